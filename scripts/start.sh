@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, puts the program into portable/ (its workspace lives there
+# beside the program file and survives rebuilds) and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+cmake --install build --prefix portable >/dev/null
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<'MSG'
+Postrix is built in portable/, but there is no display to show its window on.
+Start it on a desktop (portable/postrix), or inside a virtual display:
+    xvfb-run -a -s '-screen 0 1280x800x24' portable/postrix
+The headless front end works anywhere:  portable/postrix-cli --help
+MSG
+  exit 2
+fi
+exec portable/postrix

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: core, GUI (offscreen) and end-to-end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+cd build
+# The keyring test starts its own D-Bus session and gnome-keyring; nothing else needs a display.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,31 @@
+// The publisher's addresses and the help pages: settings of ours, not of the user's.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace postrix {
+
+inline constexpr std::string_view kProductHomePage = "https://www.quillmark.com/postrix/";
+inline constexpr std::string_view kPublisherHomePage = "https://www.quillmark.com/";
+
+// Help contexts of the pages and lists (F1).
+enum HelpContext : int {
+    kHelpCompanyInfo = 1000,
+    kHelpGeneral = 1001,
+    kHelpLocations = 1002,
+    kHelpDescription = 1003,
+    kHelpSites = 1004,
+    kHelpSubmitLog = 1005,
+    kHelpSiteBuilder = 1006,
+};
+
+// The help index in the workspace ("help/index.html"); 0 opens its top, any other context its anchor.
+std::filesystem::path HelpFile(const std::filesystem::path& root_dir);
+std::string HelpUrl(const std::filesystem::path& help_file, int context);
+
+// "file:///" and the absolute path, with characters outside the URL set percent-encoded.
+std::string FileUrl(const std::filesystem::path& path);
+
+} // namespace postrix

@@ -1,0 +1,159 @@
+#include "app/Session.h"
+
+#include "app/Messages.h"
+#include "workspace/FileErrors.h"
+#include "workspace/LineFile.h"
+#include "workspace/NameCompare.h"
+#include "workspace/ShippedData.h"
+
+namespace postrix {
+
+Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
+    : gwide_(options.root_dir), marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
+      shipped_data_(std::move(options.shipped_data)), prompts_(prompts) {}
+
+void Session::Run(const std::function<void()>& step) const {
+    if (step) {
+        step();
+    }
+}
+
+bool Session::LoadWorkspace() {
+    try {
+        std::error_code ec;
+        bool const fresh = !std::filesystem::exists(gwide_.DataDir(), ec);
+        gwide_.CreateDirectories();
+        if (fresh && shipped_data_) {
+            InstallShippedData(*shipped_data_, gwide_.RootDir());
+        }
+
+        if (hooks_.createSiteStore && !hooks_.createSiteStore()) {
+            return false;
+        }
+        if (!marks_.Open()) {
+            return false;
+        }
+
+        if (std::filesystem::exists(gwide_.CompanyListFile(), ec)) {
+            companyList = LoadLineList(gwide_.CompanyListFile());
+            if (!companyList.empty()) {
+                LoadCompany(companyList.front());
+            }
+        }
+
+        if (!marks_.ConvertDone()) {
+            gwide_.ConvertAppLists(companyList);
+            marks_.SetConvertDone();
+        }
+
+        gwide_.LoadAppList(appList);
+        if (!appList.empty()) {
+            LoadApp(appList.front());
+        }
+
+        Run(hooks_.loadSiteLibrary);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void Session::FirstShow() {
+    settings = settings_store_.LoadSettings();
+    if (!appList.empty()) {
+        std::string pick = appList.front();
+        for (auto const& name : appList) {
+            if (!settings.LastAppLoaded.empty() && SameNameNoCase(name, settings.LastAppLoaded)) {
+                pick = name; // the last match wins
+            }
+        }
+        LoadApp(pick);
+    }
+    AppChanged = false;
+    CompanyChanged = false;
+    SiteChanged = false;
+    Run(hooks_.countSitesToPost);
+    Run(hooks_.loadSimtelPassword);
+}
+
+bool Session::RequestClose() {
+    if (RestartPending) {
+        Run(hooks_.storeSimtelPassword);
+        return true;
+    }
+    // A save that fails keeps the window open, so nothing the user asked to keep is lost.
+    try {
+        if (CompanyChanged) {
+            switch (prompts_.ask(msg::WouldYouLikeToSave(msg::kChangedCompanyInfo), Buttons::YesNoCancel)) {
+            case Answer::Cancel:
+                return false;
+            case Answer::Yes:
+                Run(hooks_.saveCompany);
+                break;
+            case Answer::No:
+                break;
+            }
+        }
+        if (AppChanged) {
+            switch (prompts_.ask(msg::WouldYouLikeToSave(currentApp), Buttons::YesNoCancel)) {
+            case Answer::Cancel:
+                return false;
+            case Answer::Yes:
+                Run(hooks_.saveAppRecord);
+                break;
+            case Answer::No:
+                break;
+            }
+        }
+        if (SelectionChanged) {
+            switch (prompts_.ask(msg::WouldYouLikeToSave(msg::kSiteEngineInfo), Buttons::YesNoCancel)) {
+            case Answer::Cancel:
+                return false;
+            case Answer::Yes:
+                Run(hooks_.saveSiteSelection);
+                break;
+            case Answer::No:
+                break;
+            }
+        }
+        bool may_close = true;
+        if (SiteChanged) {
+            switch (prompts_.ask(msg::WouldYouLikeToSave(msg::kChangedEngineInfo), Buttons::YesNoCancel)) {
+            case Answer::Cancel:
+                may_close = false; // the window stays, but the last application is still recorded
+                break;
+            case Answer::Yes:
+                Run(hooks_.saveSite);
+                break;
+            case Answer::No:
+                break;
+            }
+        }
+        settings_store_.SaveLastApp(currentApp);
+        settings.LastAppLoaded = currentApp;
+        if (!may_close) {
+            return false;
+        }
+        Run(hooks_.storeSimtelPassword);
+        return true;
+    } catch (const WriteError& e) {
+        prompts_.message(e.what());
+        return false;
+    }
+}
+
+void Session::LoadCompany(const std::string& name) {
+    currentCompany = name;
+    if (hooks_.loadCompanyRecord) {
+        hooks_.loadCompanyRecord(name);
+    }
+}
+
+void Session::LoadApp(const std::string& name) {
+    currentApp = name;
+    if (hooks_.loadAppRecord) {
+        hooks_.loadAppRecord(name);
+    }
+}
+
+} // namespace postrix

@@ -1,0 +1,95 @@
+// The session: what the main window owns while the program runs (the workspace, the settings, the pick
+// lists, the current records, the change marks and the run flags), and the start-up and close sequences.
+#pragma once
+
+#include "app/Prompts.h"
+#include "workspace/GlobalWide.h"
+#include "workspace/Settings.h"
+#include "workspace/UserMarks.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace postrix {
+
+// The steps of start-up and close that belong to the catalogue, the site library, the site rows and
+// the Simtel channel. Each subsystem plugs its own in; a step left empty is one this build lacks.
+struct SessionHooks {
+    std::function<bool()> createSiteStore;                       // false fails start-up
+    std::function<void(const std::string&)> loadCompanyRecord;   // after the company became current
+    std::function<void(const std::string&)> loadAppRecord;       // after the application became current
+    std::function<void()> loadSiteLibrary;
+    std::function<void()> countSitesToPost;                      // with ShowSelectedRow
+    std::function<void()> loadSimtelPassword;
+    std::function<void()> storeSimtelPassword;
+    std::function<void()> saveCompany;
+    std::function<void()> saveAppRecord;                         // ".dat", ".lds", ".nts" only
+    std::function<void()> saveSiteSelection;
+    std::function<void()> saveSite;
+};
+
+class Session {
+public:
+    struct Options {
+        std::filesystem::path root_dir;                       // the folder of the program file
+        std::filesystem::path user_config_dir;                // per-user folder (conversion mark)
+        std::optional<std::filesystem::path> shipped_data;    // copied into a new workspace
+    };
+
+    Session(Options options, Prompts& prompts, SecretStore& secrets);
+
+    TGWide& gwide() { return gwide_; }
+    const TGWide& gwide() const { return gwide_; }
+    const SettingsStore& settingsStore() const { return settings_store_; }
+    const UserMarks& userMarks() const { return marks_; }
+    SessionHooks& hooks() { return hooks_; }
+    Prompts& prompts() { return prompts_; }
+
+    // Start-up: creates the folders (and fills a new workspace with the shipped data), opens the
+    // per-user marks, loads the company list and its first company, converts old application lists
+    // once, loads the application list and its first application, and loads the site library.
+    // False when a step failed; the caller then says "Unable to initialize Postrix!".
+    bool LoadWorkspace();
+
+    // The first showing of the main window: the settings, the last application, clean change marks,
+    // the site counts and the Simtel password. The window itself applies hints and grid lines.
+    void FirstShow();
+
+    // The close sequence with its save questions. True when the window may close.
+    bool RequestClose();
+
+    // Makes a company or an application current and loads its record.
+    void LoadCompany(const std::string& name);
+    void LoadApp(const std::string& name);
+
+    // The settings in memory.
+    Settings settings;
+
+    std::vector<std::string> companyList; // sorted without regard to case
+    std::vector<std::string> appList;     // in creation order
+    std::string currentCompany;
+    std::string currentApp;
+
+    bool AppChanged = false;
+    bool CompanyChanged = false;
+    bool SiteChanged = false;
+    bool SelectionChanged = false;
+    bool Posting = false;
+    bool RestartPending = false;
+    std::string SimtelPassword;
+
+private:
+    void Run(const std::function<void()>& step) const;
+
+    TGWide gwide_;
+    UserMarks marks_;
+    SettingsStore settings_store_;
+    std::optional<std::filesystem::path> shipped_data_;
+    Prompts& prompts_;
+    SessionHooks hooks_;
+};
+
+} // namespace postrix

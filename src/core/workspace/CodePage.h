@@ -1,0 +1,22 @@
+// Text as it lies on disk (Windows-1252 in old workspaces, UTF-8 where needed) and as the program holds it (UTF-8).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace postrix {
+
+// File bytes to UTF-8: valid UTF-8 that holds non-ASCII bytes stays as it is; anything else is Windows-1252.
+std::string DecodeFileText(std::string_view bytes);
+
+// UTF-8 to file bytes: Windows-1252 when every character fits, so old workspaces stay byte-identical;
+// otherwise the UTF-8 itself, so nothing the user typed is ever lost or turned into '?'.
+std::string EncodeFileText(std::string_view utf8);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Number of characters (code points) in UTF-8 text, and the first `count` of them.
+std::size_t Utf8Length(std::string_view utf8);
+std::string_view Utf8Prefix(std::string_view utf8, std::size_t count);
+
+} // namespace postrix

@@ -1,0 +1,202 @@
+#include "workspace/ProfileFile.h"
+
+#include "workspace/AtomicFile.h"
+#include "workspace/CodePage.h"
+#include "workspace/LineFile.h"
+
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    a = TrimBlanks(a);
+    b = TrimBlanks(b);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The section name of a "[name]" line, or nothing for any other line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+    line = TrimBlanks(line);
+    if (line.empty() || line.front() != '[') {
+        return std::nullopt;
+    }
+    auto const close = line.find(']');
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return line.substr(1, close - 1);
+}
+
+// Where a key lies in the split text: the line of the key (if present) and the line after the
+// section's last non-blank line (where a new key goes), or no section at all.
+struct Place {
+    bool section_found = false;
+    std::optional<std::size_t> key_line;
+    std::size_t insert_at = 0;
+};
+
+Place Locate(const std::vector<std::string>& lines, std::string_view section, std::string_view key) {
+    Place place;
+    bool inside = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string_view const line = lines[i];
+        if (auto name = SectionName(line)) {
+            if (inside) {
+                break; // only the first section of that name counts
+            }
+            if (SameName(*name, section)) {
+                inside = true;
+                place.section_found = true;
+                place.insert_at = i + 1;
+            }
+            continue;
+        }
+        if (!inside) {
+            continue;
+        }
+        if (!TrimBlanks(line).empty()) {
+            place.insert_at = i + 1;
+        }
+        auto const eq = line.find('=');
+        if (eq != std::string_view::npos && !place.key_line && SameName(line.substr(0, eq), key)) {
+            place.key_line = i;
+        }
+    }
+    return place;
+}
+
+std::string OneLine(std::string_view value) {
+    // A value is one line; a line break inside it would start a new key in the file.
+    std::string out(value);
+    for (char& c : out) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return out;
+}
+
+std::string ReadDecoded(const std::filesystem::path& path) {
+    auto bytes = ReadFileBytes(path);
+    return bytes ? DecodeFileText(*bytes) : std::string();
+}
+
+} // namespace
+
+namespace profile_text {
+
+std::optional<std::string> Find(std::string_view text, std::string_view section, std::string_view key) {
+    auto const lines = SplitLines(text);
+    Place const place = Locate(lines, section, key);
+    if (!place.key_line) {
+        return std::nullopt;
+    }
+    std::string_view const line = lines[*place.key_line];
+    std::string_view value = TrimBlanks(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(Utf8Prefix(value, ProfileFile::kMaxValueLength));
+}
+
+std::string Set(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
+    auto lines = SplitLines(text);
+    Place const place = Locate(lines, section, key);
+    std::string entry = std::string(TrimBlanks(key)) + "=" + OneLine(value);
+    if (place.key_line) {
+        lines[*place.key_line] = std::move(entry);
+    } else if (place.section_found) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.insert_at), std::move(entry));
+    } else {
+        lines.push_back("[" + std::string(TrimBlanks(section)) + "]");
+        lines.push_back(std::move(entry));
+    }
+    return JoinLines(lines);
+}
+
+std::optional<int> ParseNumber(std::string_view text) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+        if (text.front() == '-' || text.front() == '+') {
+            return std::nullopt;
+        }
+    } else if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text[0] == '-') {
+            return std::nullopt;
+        }
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    auto const [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace profile_text
+
+std::string ProfileFile::ReadText(std::string_view section, std::string_view key, std::string_view def) const {
+    auto value = profile_text::Find(ReadDecoded(path_), section, key);
+    return value ? *value : std::string(def);
+}
+
+int ProfileFile::ReadNumber(std::string_view section, std::string_view key, int def) const {
+    auto value = profile_text::Find(ReadDecoded(path_), section, key);
+    if (!value) {
+        return def;
+    }
+    return profile_text::ParseNumber(*value).value_or(def);
+}
+
+bool ProfileFile::ReadFlag(std::string_view section, std::string_view key, bool def) const {
+    return ReadNumber(section, key, def ? 1 : 0) != 0;
+}
+
+void ProfileFile::WriteText(std::string_view section, std::string_view key, std::string_view value) const {
+    std::string const text = profile_text::Set(ReadDecoded(path_), section, key, value);
+    WriteFileAtomically(path_, EncodeFileText(text));
+}
+
+void ProfileFile::WriteNumber(std::string_view section, std::string_view key, int value) const {
+    WriteText(section, key, std::to_string(value));
+}
+
+void ProfileFile::WriteFlag(std::string_view section, std::string_view key, bool value) const {
+    WriteText(section, key, value ? "1" : "0");
+}
+
+} // namespace postrix

@@ -1,0 +1,29 @@
+// Small text helpers several subsystems share: sizes, the report timestamp, trimming, "%20", word wrap.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace postrix {
+
+// A local calendar time, to the millisecond.
+struct LocalDateTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+std::string BytesToKB(std::string_view bytes);
+std::string BytesToMB(std::string_view bytes);
+
+// "2026-03-05-09-07-02-05": the millisecond with at least two digits.
+std::string TimestampText(const LocalDateTime& when);
+
+std::string TrimLeadingSpaces(std::string_view text);
+std::string TrimTrailingSpaces(std::string_view text);
+std::string TrimSpaces(std::string_view text);
+std::string SpacesToPercent20(std::string_view text);
+std::string LineBreaksToPercent20(std::string_view text);
+
+// Word-wraps to lines of at most `width` characters; every line, the last too, ends CR LF.
+std::string WrapText(std::string_view text, std::size_t width);
+
+} // namespace postrix
