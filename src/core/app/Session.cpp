@@ -77,12 +77,12 @@ void Session::FirstShow() {
 }
 
 bool Session::RequestClose() {
-    if (RestartPending) {
-        Run(hooks_.storeSimtelPassword);
-        return true;
-    }
     // A save that fails keeps the window open, so nothing the user asked to keep is lost.
     try {
+        if (RestartPending) {
+            Run(hooks_.storeSimtelPassword);
+            return true;
+        }
         if (CompanyChanged) {
             switch (prompts_.ask(msg::WouldYouLikeToSave(msg::kChangedCompanyInfo), Buttons::YesNoCancel)) {
             case Answer::Cancel:

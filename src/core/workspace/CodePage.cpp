@@ -100,6 +100,10 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::string DecodeFileText(std::string_view bytes) {
+    // A byte-order mark, as some editors put before UTF-8, is not part of the first line.
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+    }
     bool ascii = true;
     for (char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -133,6 +137,11 @@ std::string EncodeFileText(std::string_view utf8) {
             return std::string(utf8);
         }
         out += static_cast<char>(byte);
+    }
+    // Windows-1252 bytes that happen to form valid UTF-8 ("Spaß“" is DF 93) would read back as other
+    // characters; such text is kept as UTF-8 instead.
+    if (out != utf8 && IsValidUtf8(out)) {
+        return std::string(utf8);
     }
     return out;
 }

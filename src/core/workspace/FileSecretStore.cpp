@@ -45,19 +45,14 @@ std::optional<std::string> FromHex(std::string_view hex) {
     return out;
 }
 
-// The key is a profile-file key: no "=", no line break, no surrounding blanks.
-std::string SafeKey(std::string_view key) {
-    std::string out;
-    for (char c : key) {
-        out += (c == '=' || c == '\r' || c == '\n' || c == '[' || c == ']') ? '_' : c;
-    }
-    return out;
-}
+// Keys go in as hex too: profile-file keys match without case and lose blanks, but two workspace folders
+// that differ only in case or in a trailing blank are two workspaces with two passwords.
+std::string StoredKey(std::string_view key) { return ToHex(key); }
 
 } // namespace
 
 std::optional<std::string> FileSecretStore::Read(std::string_view key) {
-    std::string const hex = ProfileFile(file_).ReadText(kSection, SafeKey(key), "");
+    std::string const hex = ProfileFile(file_).ReadText(kSection, StoredKey(key), "");
     if (hex.empty()) {
         return std::nullopt;
     }
@@ -76,7 +71,7 @@ void FileSecretStore::Write(std::string_view key, std::string_view secret) {
     }
     ::fchmod(fd, 0600);
     ::close(fd);
-    ProfileFile(file_).WriteText(kSection, SafeKey(key), ToHex(secret));
+    ProfileFile(file_).WriteText(kSection, StoredKey(key), ToHex(secret));
 }
 
 } // namespace postrix

@@ -1,5 +1,6 @@
 #include "workspace/GlobalWide.h"
 
+#include "workspace/FileNames.h"
 #include "workspace/LineFile.h"
 #include "workspace/NameCompare.h"
 
@@ -29,6 +30,10 @@ void TGWide::SaveAppList(const std::vector<std::string>& list) const { SaveLineL
 void TGWide::ConvertAppLists(const std::vector<std::string>& companies) const {
     std::vector<std::string> merged;
     for (auto const& company : companies) {
+        // A line of "companies.dat" names a file here; one that would reach outside the folder is skipped.
+        if (!IsValidRecordName(company)) {
+            continue;
+        }
         auto const old_list = DataDir() / (company + " Apps.dat");
         std::error_code ec;
         if (!std::filesystem::exists(old_list, ec)) {

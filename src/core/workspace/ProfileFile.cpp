@@ -2,6 +2,7 @@
 
 #include "workspace/AtomicFile.h"
 #include "workspace/CodePage.h"
+#include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 
 #include <charconv>
@@ -187,7 +188,14 @@ bool ProfileFile::ReadFlag(std::string_view section, std::string_view key, bool 
 }
 
 void ProfileFile::WriteText(std::string_view section, std::string_view key, std::string_view value) const {
-    std::string const text = profile_text::Set(ReadDecoded(path_), section, key, value);
+    // A record that is there but cannot be read is not rebuilt from nothing: every other key would be lost.
+    auto const bytes = ReadFileBytes(path_);
+    std::error_code ec;
+    if (!bytes && std::filesystem::exists(path_, ec)) {
+        throw WriteError(path_);
+    }
+    std::string const text =
+        profile_text::Set(bytes ? DecodeFileText(*bytes) : std::string(), section, key, value);
     WriteFileAtomically(path_, EncodeFileText(text));
 }
 

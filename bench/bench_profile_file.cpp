@@ -1,0 +1,201 @@
+// One key of a site definition read and written through ProfileFile, against the same file's bytes read
+// and rewritten with plain streams: what the profile-file rules and the crash-safe replace cost on top
+// of the file system.
+#include "workspace/ProfileFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The benchmark's own folder, removed with its files at the end.
+class Sandbox {
+public:
+    Sandbox() {
+        std::string pattern = (fs::temp_directory_path() / "postrix-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        path_ = pattern;
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+constexpr const char* kSection = "Engine";
+// Late in the file, as most keys of a site are: the read has to pass almost every line.
+constexpr const char* kLateKey = "MUF_STATUS_DEMO";
+
+// Sixty keys shaped like a real site definition: settings, addresses, scripts' options, translations.
+std::string SiteDefinitionText() {
+    std::vector<std::pair<std::string, std::string>> const keys = {
+        {"SITE_NAME", "Example Downloads"},
+        {"SITE_URL", "http://www.example.com/"},
+        {"FREEWARE_ONLY", "0"},
+        {"ACCEPTS_16BIT", "1"},
+        {"ACCEPTS_32BIT", "1"},
+        {"USE_HTTP_POST", "1"},
+        {"HTTP_URL", "http://www.example.com/cgi-bin/submit.cgi"},
+        {"HTTP_METHOD", "POST"},
+        {"HTTP_REFERER", "http://www.example.com/submit.html"},
+        {"HTTP_SUCCESS_TEXT", "Thank you for your submission"},
+        {"USE_EMAIL", "1"},
+        {"EMAIL_TO", "submissions@example.com"},
+        {"EMAIL_TONAME", "Example Downloads Editors"},
+        {"EMAIL_SUBJECT_NEW", "New program: %APPNAME% %APPVERSION%"},
+        {"EMAIL_SUBJECT_UPDATE", "Update: %APPNAME% %APPVERSION%"},
+        {"USE_FTP", "1"},
+        {"FTP_SERVER", "ftp.example.com"},
+        {"FTP_PORT", "21"},
+        {"FTP_USER", "anonymous"},
+        {"FTP_PASSWORD", "guest@example.com"},
+        {"FTP_DIR", "/incoming/shareware"},
+        {"FTP_PASSIVE", "1"},
+        {"CATEGORY_FILE", "Example Downloads.cat"},
+        {"CATEGORY_FILE2", "Example Downloads 2.cat"},
+        {"CATEGORY_REQUIRED", "1"},
+        {"MAX_SHORT_DESC", "80"},
+        {"MAX_LONG_DESC", "2000"},
+        {"LAST_CHANGED", "2024-03-05"},
+        {"CONTACT", "webmaster@example.com"},
+        {"NOTES", "Listings appear within two weeks; updates within days."},
+    };
+    std::string text = std::string("[") + kSection + "]\r\n";
+    for (const auto& [key, value] : keys) {
+        text += key + "=" + value + "\r\n";
+    }
+    // The translations fill the rest: list values of the program mapped to the site's own words.
+    for (int i = static_cast<int>(keys.size()); i < 59; ++i) {
+        text += "MUF_PLATFORM_" + std::to_string(i) + "=Windows " + std::to_string(i) + "\r\n";
+    }
+    text += std::string(kLateKey) + "=Demo version\r\n";
+    return text;
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WritePlain(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The same replace ProfileFile does (temporary file, fsync, rename), without the profile-file rules.
+void WriteCrashSafe(const fs::path& path, const std::string& bytes) {
+    std::string const temp = path.string() + ".tmp";
+    int const fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error("cannot write " + temp);
+    }
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        throw std::runtime_error("cannot write " + temp);
+    }
+}
+
+// Console output as usual, and the time per iteration of each benchmark kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                seconds_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // "label: 1.8x", when both ran (a --benchmark_filter may have left one out).
+    void PrintRatio(const std::string& label, const std::string& measured,
+                    const std::string& baseline) const {
+        auto const m = seconds_.find(measured);
+        auto const b = seconds_.find(baseline);
+        if (m != seconds_.end() && b != seconds_.end() && b->second > 0) {
+            double const ratio = m->second / b->second;
+            std::cout << label << ": " << std::fixed << std::setprecision(1) << ratio << "x\n";
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+// File work waits on the disk, so the runs are timed (and sized) by the wall clock, not the CPU.
+template <typename Body>
+void Register(const char* name, Body body) {
+    benchmark::RegisterBenchmark(name, [body](benchmark::State& state) {
+        for (auto _ : state) {
+            body();
+        }
+    })->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+
+    Sandbox const sandbox;
+    std::string const bytes = SiteDefinitionText();
+    fs::path const read_file = sandbox.path() / "Example Downloads.ini";
+    fs::path const write_file = sandbox.path() / "Written.ini";
+    fs::path const plain_file = sandbox.path() / "Plain.ini";
+    WritePlain(read_file, bytes);
+    WritePlain(write_file, bytes);
+    if (postrix::ProfileFile(read_file).ReadText(kSection, kLateKey, "") != "Demo version") {
+        std::fprintf(stderr, "the benchmark file does not read as expected\n");
+        return 1;
+    }
+
+    postrix::ProfileFile const reader(read_file);
+    postrix::ProfileFile const writer(write_file);
+    Register("ReadText", [&] { benchmark::DoNotOptimize(reader.ReadText(kSection, kLateKey, "")); });
+    Register("PlainRead", [&] { benchmark::DoNotOptimize(ReadWhole(read_file)); });
+    // The same value every time, so the file stays the one the reads were measured on.
+    Register("WriteText", [&] { writer.WriteText(kSection, kLateKey, "Demo version"); });
+    Register("PlainWrite", [&] { WritePlain(plain_file, bytes); });
+    Register("PlainCrashSafeWrite", [&] { WriteCrashSafe(plain_file, bytes); });
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // The write's cost is mostly the fsync that makes it crash-safe; the third line shows what is left.
+    reporter.PrintRatio("ReadText / plain read", "ReadText", "PlainRead");
+    reporter.PrintRatio("WriteText / plain write", "WriteText", "PlainWrite");
+    reporter.PrintRatio("WriteText / plain crash-safe write", "WriteText", "PlainCrashSafeWrite");
+    std::cout.flush();
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "Cli.h"
+
+#include "Commands.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+constexpr std::string_view kProgram = "postrix-cli";
+
+struct Options {
+    std::optional<std::filesystem::path> workspace;
+    bool json = false;
+    bool help = false;
+    std::optional<std::string> command;
+    std::vector<std::string> args;
+};
+
+// A wrong command line: what to tell the user before pointing at --help.
+struct UsageError {
+    std::string message;
+};
+
+std::string Synopsis(const Command& command) {
+    std::string text(command.name);
+    if (!command.args.empty()) {
+        text += ' ';
+        text += command.args;
+    }
+    if (command.json) {
+        text += " [--json]";
+    }
+    return text;
+}
+
+void PrintHelp(std::ostream& out) {
+    out << "Usage: " << kProgram << " [--workspace DIR] COMMAND [ARGS] [--json]\n\n"
+        << "Reads a Postrix workspace without opening the program's window.\n\n"
+        << "Commands:\n";
+    std::size_t width = 0;
+    for (const Command& command : AllCommands()) {
+        width = std::max(width, Synopsis(command).size());
+    }
+    for (const Command& command : AllCommands()) {
+        std::string const synopsis = Synopsis(command);
+        out << "  " << synopsis << std::string(width - synopsis.size() + 2, ' ') << command.summary << '\n';
+    }
+    out << "\nOptions:\n"
+        << "  --workspace DIR  The workspace folder (default: the folder of this program).\n"
+        << "  --json           Print one JSON object instead of lines of text.\n"
+        << "  -h, --help       Show this help.\n";
+}
+
+Options Parse(int argc, char** argv) {
+    Options options;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view const arg = argv[i];
+        if (options_done || arg.size() < 2 || arg.front() != '-') {
+            if (!options.command) {
+                options.command = std::string(arg);
+            } else {
+                options.args.emplace_back(arg);
+            }
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--workspace" || arg.starts_with("--workspace=")) {
+            std::string_view value;
+            if (arg == "--workspace") {
+                if (i + 1 >= argc) {
+                    throw UsageError{"--workspace needs a folder"};
+                }
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::string_view("--workspace=").size());
+            }
+            if (value.empty()) {
+                throw UsageError{"--workspace needs a folder"};
+            }
+            options.workspace = std::filesystem::path(value);
+        } else {
+            throw UsageError{"unknown option '" + std::string(arg) + "'"};
+        }
+    }
+    return options;
+}
+
+// The portable layout: the workspace is the folder the program file lies in.
+std::filesystem::path ProgramFolder(const char* argv0) {
+    std::error_code ec;
+    auto const exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        return exe.parent_path();
+    }
+    return std::filesystem::absolute(argv0, ec).parent_path();
+}
+
+// Checks the command line against the command's row of the table.
+const Command& Resolve(const Options& options) {
+    if (!options.command) {
+        throw UsageError{"no command given"};
+    }
+    const Command* command = FindCommand(*options.command);
+    if (command == nullptr) {
+        throw UsageError{"unknown command '" + *options.command + "'"};
+    }
+    if (options.args.size() < command->min_args) {
+        throw UsageError{"usage: " + std::string(kProgram) + " " + Synopsis(*command)};
+    }
+    if (options.args.size() > command->max_args) {
+        throw UsageError{"'" + std::string(command->name) + "' does not take '" +
+                         options.args[command->max_args] + "'"};
+    }
+    if (options.json && !command->json) {
+        throw UsageError{"'" + std::string(command->name) + "' has no JSON output"};
+    }
+    return *command;
+}
+
+} // namespace
+
+int RunCli(int& argc, char** argv, std::ostream& out, std::ostream& err) {
+    if (argc < 2) {
+        PrintHelp(err);
+        return kExitUsage;
+    }
+    Options options;
+    const Command* command = nullptr;
+    try {
+        options = Parse(argc, argv);
+        if (options.help) {
+            PrintHelp(out);
+            return kExitOk;
+        }
+        command = &Resolve(options);
+    } catch (const UsageError& e) {
+        err << kProgram << ": " << e.message << "\nTry '" << kProgram << " --help'.\n";
+        return kExitUsage;
+    }
+
+    auto const workspace = options.workspace.value_or(ProgramFolder(argv[0]));
+    // Reading must never make a workspace appear, so a wrong path is refused here rather than created.
+    std::error_code ec;
+    auto const status = std::filesystem::status(workspace, ec);
+    if (!std::filesystem::exists(status)) {
+        err << kProgram << ": the workspace folder " << workspace << " does not exist\n";
+        return kExitFailure;
+    }
+    if (!std::filesystem::is_directory(status)) {
+        err << kProgram << ": the workspace " << workspace << " is not a folder\n";
+        return kExitFailure;
+    }
+
+    try {
+        Invocation invocation(workspace, options.args, options.json, {out, err}, argc, argv);
+        int const code = command->run(invocation);
+        out.flush();
+        return code;
+    } catch (const std::exception& e) {
+        err << kProgram << ": " << e.what() << '\n';
+        return kExitFailure;
+    }
+}
+
+} // namespace postrix

@@ -1,0 +1,30 @@
+// The commands of postrix-cli: one table, from which both the dispatch and the help text are made.
+#pragma once
+
+#include "Invocation.h"
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace postrix {
+
+struct Command {
+    std::string_view name;
+    std::string_view args;    // synopsis of the command's own arguments ("NAME"), empty for none
+    std::size_t min_args = 0; // how many of them it needs
+    std::size_t max_args = 0; // and how many it takes
+    bool json = false;        // whether it can print JSON (--json)
+    std::string_view summary; // one line for the help
+    int (*run)(Invocation&) = nullptr;
+};
+
+std::span<const Command> AllCommands();
+
+// The command of that exact name, or nullptr.
+const Command* FindCommand(std::string_view name);
+
+// Handlers, one per row of the table.
+int SettingsCommand(Invocation& invocation);
+
+} // namespace postrix

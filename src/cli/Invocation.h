@@ -1,0 +1,62 @@
+// What one command of postrix-cli works with: the workspace, its own arguments, the output format,
+// the output streams and, on demand, the user's secret store.
+#pragma once
+
+#include "workspace/SecretStore.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCoreApplication;
+
+namespace postrix {
+
+class KeychainSecretStore;
+
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitFailure = 1, // the command could not do its job (a missing workspace, a failed write)
+    kExitUsage = 2,   // the command line itself was wrong
+};
+
+class Invocation {
+public:
+    struct Streams {
+        std::ostream& out;
+        std::ostream& err;
+    };
+
+    // `argc` and `argv` are main's: Qt keeps a reference to them for as long as it runs.
+    Invocation(std::filesystem::path workspace, std::vector<std::string> args, bool json, Streams streams,
+               int& argc, char** argv);
+    ~Invocation();
+    Invocation(const Invocation&) = delete;
+    Invocation& operator=(const Invocation&) = delete;
+
+    const std::filesystem::path& workspace() const { return workspace_; }
+    const std::vector<std::string>& args() const { return args_; }
+    bool json() const { return json_; }
+    std::ostream& out() { return streams_.out; }
+    std::ostream& err() { return streams_.err; }
+
+    // The desktop keyring, else the per-user fallback file, exactly as the desktop program uses them.
+    // The first call starts Qt's core application: the keyring's jobs need its event loop, and
+    // commands that never touch a secret should not pay for it.
+    SecretStore& Secrets();
+
+private:
+    std::filesystem::path workspace_;
+    std::vector<std::string> args_;
+    bool json_;
+    Streams streams_;
+    int& argc_;
+    char** argv_;
+    // Declared before the store so that the store goes first: its jobs belong to the application.
+    std::unique_ptr<QCoreApplication> app_;
+    std::unique_ptr<KeychainSecretStore> secrets_;
+};
+
+} // namespace postrix

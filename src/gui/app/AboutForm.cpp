@@ -1,0 +1,39 @@
+#include "app/AboutForm.h"
+
+#include "ui_AboutForm.h"
+
+#include "app/Publisher.h"
+#include "app/Shell.h"
+
+#include <QPixmap>
+
+TAboutBox::TAboutBox(postrix::Shell& shell, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui_(std::make_unique<Ui::TAboutBox>()), shell_(shell) {
+    ui_->setupUi(this);
+    // The pictures are compiled into the static GUI library, whose resource object the linker would
+    // otherwise leave out; registering twice is harmless.
+    Q_INIT_RESOURCE(postrix);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+
+    QPixmap const picture(QStringLiteral(":/images/about.png"));
+    ui_->ProgramIcon->setPixmap(picture.width() > 100 || picture.height() > 100
+                                    ? picture.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                    : picture);
+
+    connect(ui_->QuillmarkWebBtn, &QPushButton::clicked, this, &TAboutBox::QuillmarkWebBtnClick);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->DBtn, &QPushButton::clicked, this, &TAboutBox::DBtnClick);
+}
+
+TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::QuillmarkWebBtnClick() {
+    // The box stays open: the user may still want to read it or go on to the checker.
+    shell_.OpenUrl(postrix::kPublisherHomePage);
+}
+
+void TAboutBox::DBtnClick() {
+    engine_checker_requested_ = true;
+    accept();
+}

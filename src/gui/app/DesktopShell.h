@@ -1,0 +1,13 @@
+// Opens addresses and files with the desktop's chosen program.
+#pragma once
+
+#include "app/Shell.h"
+
+namespace postrix::gui {
+
+class DesktopShell : public Shell {
+public:
+    bool OpenUrl(std::string_view url) override;
+};
+
+} // namespace postrix::gui

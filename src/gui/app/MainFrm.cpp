@@ -1,0 +1,224 @@
+#include "app/MainFrm.h"
+
+#include "ui_MainFrm.h"
+
+#include "app/AboutForm.h"
+#include "app/Hints.h"
+#include "app/Messages.h"
+#include "app/Publisher.h"
+#include "workspace/SettingsFrm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+
+namespace postrix::gui {
+namespace {
+
+QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+constexpr int kClientWidth = 596;
+constexpr int kClientHeight = 407;
+
+} // namespace
+
+TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainFrm>()), prompts_(prompts), shell_(shell),
+      shipped_data_(options.shipped_data) {
+    ui_->setupUi(this);
+    session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
+
+    setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
+    SetUpWindowShape();
+
+    ui_->CompanySheet->setProperty("helpContext", kHelpCompanyInfo);
+    ui_->GeneralSheet->setProperty("helpContext", kHelpGeneral);
+    ui_->LocationsSheet->setProperty("helpContext", kHelpLocations);
+    ui_->DescriptionSheet->setProperty("helpContext", kHelpDescription);
+    ui_->SitesSheet->setProperty("helpContext", kHelpSites);
+    ui_->log->setProperty("helpContext", kHelpSubmitLog);
+    ui_->ftplist->setProperty("helpContext", kHelpSubmitLog);
+    ui_->SiteBuilderSheet->setProperty("helpContext", kHelpSiteBuilder);
+
+    // The commands whose windows arrive with the report browser, the data-file update and the
+    // script editors stay greyed until then.
+    for (QAction* later : {ui_->Mnu_Reports, ui_->Mnu_UpdateDataFiles, ui_->Mnu_DefaultFTPScript,
+                           ui_->Mnu_DefaultEMAILScript_NEW, ui_->Mnu_DefaultEMAILScript_Update}) {
+        later->setEnabled(false);
+    }
+    ui_->Mnu_DefaultEMAILScript->setEnabled(false);
+
+    ui_->PageControl1->tabBar()->setAttribute(Qt::WA_Hover); // tabs highlight under the mouse
+    connect(ui_->PageControl1, &QTabWidget::currentChanged, this, &TMainFrm::PageControl1Changing);
+    connect(ui_->Mnu_Settings, &QAction::triggered, this, &TMainFrm::Mnu_SettingsClick);
+    connect(ui_->exitpd, &QAction::triggered, this, &QWidget::close);
+    connect(ui_->exitBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui_->Help1, &QAction::triggered, this, &TMainFrm::Help1Click);
+    connect(ui_->About2, &QAction::triggered, this, &TMainFrm::About2Click);
+    connect(ui_->Mnu_PostrixHomePage, &QAction::triggered, this, [this] { shell_.OpenUrl(kProductHomePage); });
+    connect(ui_->Mnu_QuillmarkHomePage, &QAction::triggered, this,
+            [this] { shell_.OpenUrl(kPublisherHomePage); });
+
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, &TMainFrm::HelpForFocus);
+
+    // Ctrl+A opens the About box from anywhere in the window, even from a line edit that would
+    // otherwise take it as "select all".
+    qApp->installEventFilter(this);
+}
+
+TMainFrm::~TMainFrm() { qApp->removeEventFilter(this); }
+
+void TMainFrm::SetUpWindowShape() {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    ui_->ClientArea->setFixedSize(kClientWidth, kClientHeight);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (QScreen const* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+bool TMainFrm::LoadWorkspace() { return session_->LoadWorkspace(); }
+
+void TMainFrm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (first_show_done_) {
+        return;
+    }
+    first_show_done_ = true;
+    session_->FirstShow();
+    SetHintsShown(session_->settings.ShowHints);
+    ui_->PageControl1->setCurrentWidget(ui_->AppInfoSheet);
+    ui_->AppInfoPages->setCurrentWidget(ui_->CompanySheet);
+}
+
+bool TMainFrm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && first_show_done_ && !first_activation_done_) {
+        first_activation_done_ = true;
+        if (auto const& count = session_->hooks().countSitesToPost) {
+            count();
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier && widget &&
+            widget->window() == this) {
+            // Leaving the override unaccepted lets the menu's shortcut have the key.
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event) {
+    if (session_->RequestClose()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TMainFrm::PageControl1Changing(int index) {
+    if (session_->Posting) {
+        // The run owns the pages: put the Submit page back without a second change signal.
+        QSignalBlocker const block(ui_->PageControl1);
+        ui_->PageControl1->setCurrentIndex(current_page_);
+        prompts_.beep();
+        prompts_.message(msg::kNoTabSwitch);
+        return;
+    }
+    current_page_ = index;
+}
+
+void TMainFrm::Mnu_SettingsClick() {
+    TSettingsForm dialog(session_->settingsStore(), session_->settings, this);
+    dialog.exec();
+}
+
+void TMainFrm::ShowHelp(int context) {
+    std::filesystem::path help = HelpFile(session_->gwide().RootDir());
+    std::error_code ec;
+    if (!std::filesystem::exists(help, ec) && shipped_data_) {
+        help = *shipped_data_ / "help" / "index.html";
+    }
+    shell_.OpenUrl(HelpUrl(help, context));
+}
+
+void TMainFrm::Help1Click() { ShowHelp(0); }
+
+void TMainFrm::HelpForFocus() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (QVariant const context = w->property("helpContext"); context.isValid()) {
+            ShowHelp(context.toInt());
+            return;
+        }
+    }
+    // Nothing focused carries a context: the page in front tells.
+    for (QWidget* w = ui_->PageControl1->currentWidget(); w;) {
+        if (w == ui_->AppInfoSheet) {
+            w = ui_->AppInfoPages->currentWidget();
+            continue;
+        }
+        ShowHelp(w->property("helpContext").toInt());
+        return;
+    }
+}
+
+void TMainFrm::About2Click() {
+    bool checker = false;
+    {
+        TAboutBox box(shell_, this);
+        box.exec();
+        checker = box.engineCheckerRequested();
+    }
+    if (checker) {
+        prompts_.message("The Engine Checker is not part of this version of Postrix yet.");
+    }
+}
+
+void TMainFrm::ShowErrorForm(const QString& title, const QString& message, const QString& instruction) {
+    prompts_.showErrorForm(title.toStdString(), message.toStdString(), instruction.toStdString());
+}
+
+std::optional<QString> TMainFrm::PromptForName(const QString& caption) {
+    auto name = prompts_.promptForName(caption.toStdString());
+    if (!name) {
+        return std::nullopt;
+    }
+    return FromUtf8(*name);
+}
+
+void TMainFrm::AddLogLine(const QString& text) {
+    ui_->log->addItem(text);
+    ui_->log->scrollToBottom();
+}
+
+void TMainFrm::AddFtpLine(const QString& text) {
+    ui_->ftplist->addItem(text);
+    ui_->ftplist->scrollToBottom();
+}
+
+void TMainFrm::WakeUp() {
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+        raise();
+    }
+    activateWindow();
+}
+
+} // namespace postrix::gui

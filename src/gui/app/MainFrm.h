@@ -1,0 +1,68 @@
+// TMainFrm: the main window holding the four pages, the menus, the shared dialogs and the session.
+#pragma once
+
+#include "app/Prompts.h"
+#include "app/Session.h"
+#include "app/Shell.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class TMainFrm;
+}
+
+namespace postrix::gui {
+
+class TMainFrm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The window uses the given prompts, secret store and shell for as long as it lives.
+    TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
+             QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    Session& session() { return *session_; }
+
+    // The start-up's workspace steps; false when start-up has failed.
+    bool LoadWorkspace();
+
+    // Shared helpers the pages use.
+    void ShowErrorForm(const QString& title, const QString& message, const QString& instruction = {});
+    std::optional<QString> PromptForName(const QString& caption);
+    void AddLogLine(const QString& text);
+    void AddFtpLine(const QString& text);
+
+    // A second copy asked for this one: restore it when minimised, else bring it to the front.
+    void WakeUp();
+
+    // Opens the help page at a context (0: its top).
+    void ShowHelp(int context);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PageControl1Changing(int index);
+    void Mnu_SettingsClick();
+    void Help1Click();
+    void About2Click();
+    void HelpForFocus();
+    void SetUpWindowShape();
+
+    const std::unique_ptr<Ui::TMainFrm> ui_;
+    std::unique_ptr<Session> session_;
+    Prompts& prompts_;
+    Shell& shell_;
+    std::optional<std::filesystem::path> shipped_data_;
+    int current_page_ = 0;
+    bool first_show_done_ = false;
+    bool first_activation_done_ = false;
+};
+
+} // namespace postrix::gui

@@ -1,0 +1,67 @@
+#include "app/QtPrompts.h"
+
+#include "app/ErrorFrm.h"
+#include "app/Messages.h"
+#include "app/SiteEntryForm.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Caption() {
+    return ToQt(postrix::msg::kProgramTitle);
+}
+
+} // namespace
+
+QtPrompts::QtPrompts(QWidget* parent) : parent_(parent) {}
+
+postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) {
+    QApplication::beep();
+    bool const can_cancel = buttons == postrix::Buttons::YesNoCancel;
+    QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
+    if (can_cancel) {
+        shown |= QMessageBox::Cancel;
+    }
+    QMessageBox box(QMessageBox::Question, Caption(), ToQt(text), shown, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    // The close box and Escape mean "Cancel" where there is one, otherwise "No".
+    box.setEscapeButton(can_cancel ? QMessageBox::Cancel : QMessageBox::No);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return postrix::Answer::Yes;
+    case QMessageBox::No:
+        return postrix::Answer::No;
+    default:
+        return can_cancel ? postrix::Answer::Cancel : postrix::Answer::No;
+    }
+}
+
+void QtPrompts::message(std::string_view text) {
+    QMessageBox box(QMessageBox::Information, Caption(), ToQt(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+void QtPrompts::beep() {
+    QApplication::beep();
+}
+
+void QtPrompts::showErrorForm(std::string_view title, std::string_view message,
+                              std::string_view instruction) {
+    QApplication::beep();
+    TErrorForm form(ToQt(title), ToQt(message), ToQt(instruction), parent_);
+    form.exec();
+}
+
+std::optional<std::string> QtPrompts::promptForName(std::string_view caption) {
+    TSiteEntryFrm form(ToQt(caption), parent_);
+    if (form.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return form.text().toStdString();
+}

@@ -1,0 +1,21 @@
+#include "app/SiteEntryForm.h"
+
+#include "ui_SiteEntryForm.h"
+
+TSiteEntryFrm::TSiteEntryFrm(const QString& caption, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TSiteEntryFrm>()) {
+    ui_->setupUi(this);
+    setWindowTitle(caption);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    ui_->Edit1->setFocus();
+
+    // Enter in the edit reaches the default button, so it ends the prompt with Ok.
+    connect(ui_->OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TSiteEntryFrm::~TSiteEntryFrm() = default;
+
+QString TSiteEntryFrm::text() const {
+    return ui_->Edit1->text();
+}

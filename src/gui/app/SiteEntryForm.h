@@ -1,0 +1,24 @@
+// The one-line name prompt: the caller's caption, an empty edit, "Ok" and "Cancel".
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TSiteEntryFrm;
+}
+
+class TSiteEntryFrm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TSiteEntryFrm(const QString& caption, QWidget* parent = nullptr);
+    ~TSiteEntryFrm() override;
+
+    // What the user typed, as typed.
+    QString text() const;
+
+private:
+    const std::unique_ptr<Ui::TSiteEntryFrm> ui_;
+};

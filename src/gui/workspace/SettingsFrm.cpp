@@ -1,0 +1,87 @@
+#include "workspace/SettingsFrm.h"
+
+#include "ui_SettingsFrm.h"
+
+#include "app/Hints.h"
+#include "app/Messages.h"
+#include "app/Publisher.h"
+#include "workspace/FileErrors.h"
+#include "workspace/Settings.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QString ToQt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+std::string FromQt(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+TSettingsForm::TSettingsForm(const postrix::SettingsStore& store, postrix::Settings& settings,
+                             QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TSettingsForm>()), store_(store), settings_(settings) {
+    ui_->setupUi(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    // The Settings fields share their help page with the Sites page; F1 looks this up from the focus.
+    setProperty("helpContext", static_cast<int>(postrix::kHelpSites));
+
+    store_.ReadDialogSettings(settings_);
+    FillControls();
+
+    connect(ui_->OkBtn, &QPushButton::clicked, this, &TSettingsForm::OkBtnClick);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TSettingsForm::~TSettingsForm() = default;
+
+void TSettingsForm::FillControls() {
+    ui_->HTTPproxyServerEdit->setText(ToQt(settings_.PROXY));
+    ui_->HTTPproxyUserNameEdit->setText(ToQt(settings_.PROXYUSERNAME));
+    ui_->HTTPproxyPasswordEdit->setText(ToQt(settings_.PROXYPASSWORD));
+    ui_->portedit->setText(ToQt(settings_.PORT));
+    ui_->MaxRetrySpin->setValue(settings_.FTPRetries);
+    ui_->PassiveChk->setChecked(settings_.FTPPassiveMode);
+    ui_->HTTPTimeOutSpin->setValue(settings_.HTTPTimeOut);
+    ui_->ShowHintsChk->setChecked(settings_.ShowHints);
+    ui_->ResetToNOChk->setChecked(settings_.ResetToNoPost);
+    ui_->smtpedit->setText(ToQt(settings_.SMTP));
+    ui_->emailedit->setText(ToQt(settings_.EMAIL));
+    ui_->nameedit->setText(ToQt(settings_.NAME));
+}
+
+void TSettingsForm::CopyControlsToSettings() {
+    settings_.PROXY = FromQt(ui_->HTTPproxyServerEdit->text());
+    settings_.PROXYUSERNAME = FromQt(ui_->HTTPproxyUserNameEdit->text());
+    settings_.PROXYPASSWORD = FromQt(ui_->HTTPproxyPasswordEdit->text());
+    settings_.PORT = FromQt(ui_->portedit->text());
+    settings_.FTPRetries = ui_->MaxRetrySpin->value();
+    settings_.FTPPassiveMode = ui_->PassiveChk->isChecked();
+    settings_.HTTPTimeOut = ui_->HTTPTimeOutSpin->value();
+    settings_.ShowHints = ui_->ShowHintsChk->isChecked();
+    settings_.ResetToNoPost = ui_->ResetToNOChk->isChecked();
+    settings_.SMTP = FromQt(ui_->smtpedit->text());
+    settings_.EMAIL = FromQt(ui_->emailedit->text());
+    settings_.NAME = FromQt(ui_->nameedit->text());
+}
+
+void TSettingsForm::OkBtnClick() {
+    CopyControlsToSettings();
+    SetHintsShown(settings_.ShowHints);
+    try {
+        store_.SaveSettings(settings_);
+    } catch (const postrix::WriteError& error) {
+        // The program goes on with what did reach the disk; the controls keep the user's values, so
+        // Ok can be tried again once the file is writable, and Cancel leaves settings matching the files.
+        store_.ReadDialogSettings(settings_);
+        SetHintsShown(settings_.ShowHints);
+        QMessageBox::warning(this, QString::fromUtf8(postrix::msg::kProgramTitle),
+                             QString::fromUtf8(error.what()));
+        return;
+    }
+    accept();
+}

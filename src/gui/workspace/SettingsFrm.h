@@ -1,0 +1,35 @@
+// The Settings dialog: the user's mail identity, proxy, transfer options and display options.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TSettingsForm;
+}
+
+namespace postrix {
+struct Settings;
+class SettingsStore;
+} // namespace postrix
+
+class TSettingsForm : public QDialog {
+    Q_OBJECT
+
+public:
+    // Reads the stored values into settings at once, so that settings matches the files while the dialog
+    // is open, whatever the user does with it.
+    TSettingsForm(const postrix::SettingsStore& store, postrix::Settings& settings,
+                  QWidget* parent = nullptr);
+    ~TSettingsForm() override;
+
+private:
+    void FillControls();
+    void CopyControlsToSettings();
+    void OkBtnClick();
+
+    const std::unique_ptr<Ui::TSettingsForm> ui_;
+    const postrix::SettingsStore& store_;
+    postrix::Settings& settings_;
+};

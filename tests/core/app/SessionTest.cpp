@@ -1,0 +1,355 @@
+#include "app/Session.h"
+#include "workspace/FileErrors.h"
+#include "workspace/FileSecretStore.h"
+#include "workspace/LineFile.h"
+#include "workspace/ProfileFile.h"
+#include "workspace/UserMarks.h"
+
+#include "core/FileBytes.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+using Lines = std::vector<std::string>;
+
+class SessionTest : public testing::Test {
+  protected:
+    SessionTest() {
+        std::filesystem::create_directories(shipped_ / "data");
+        std::filesystem::create_directories(shipped_ / "images");
+        std::filesystem::create_directories(shipped_ / "help");
+        WriteBytes(shipped_ / "data" / "FTP_DEF_SCRIPT.SCP", "shipped script\r\n");
+        WriteBytes(shipped_ / "images" / "pxsr.jpg", std::string("\xFF\xD8\xFF\xE0 jpeg", 9));
+        WriteBytes(shipped_ / "help" / "index.html", "<p>shipped help</p>");
+    }
+
+    std::filesystem::path UserConfigDir() const { return user_ / "Quillmark" / "Postrix"; }
+    std::filesystem::path SettingsFile() const { return root_ / "settings.dat"; }
+
+    // A session wired like the main window, with every hook recording its call.
+    std::unique_ptr<Session> MakeSession() {
+        auto session = std::make_unique<Session>(
+            Session::Options{root_.path(), UserConfigDir(), shipped_.path()}, prompts_, secrets_);
+        SessionHooks& h = session->hooks();
+        auto record = [this](std::string what) { return [this, what] { calls_.push_back(what); }; };
+        h.createSiteStore = [this] {
+            calls_.push_back("store");
+            return site_store_ok_;
+        };
+        h.loadCompanyRecord = [this](const std::string& name) { calls_.push_back("company:" + name); };
+        h.loadAppRecord = [this](const std::string& name) { calls_.push_back("app:" + name); };
+        h.loadSiteLibrary = record("sites");
+        h.countSitesToPost = record("count");
+        h.loadSimtelPassword = record("simtel-load");
+        h.storeSimtelPassword = record("simtel-store");
+        h.saveCompany = record("save-company");
+        h.saveAppRecord = record("save-app");
+        h.saveSiteSelection = record("save-selection");
+        h.saveSite = record("save-site");
+        return session;
+    }
+
+    TempDir root_;
+    TempDir user_;
+    TempDir shipped_;
+    FileSecretStore secrets_{user_ / "secrets.dat"};
+    test::ScriptedPrompts prompts_;
+    std::vector<std::string> calls_;
+    bool site_store_ok_ = true;
+};
+
+TEST_F(SessionTest, FirstStartInAnEmptyFolder) {
+    // The user's own file in a new workspace is never replaced by the shipped one.
+    std::filesystem::create_directory(root_ / "help");
+    WriteBytes(root_ / "help" / "index.html", "my own notes");
+    UserMarks const marks(UserConfigDir());
+    ASSERT_FALSE(marks.ConvertDone());
+
+    auto session = MakeSession();
+    ASSERT_TRUE(session->LoadWorkspace());
+
+    TGWide const& gwide = session->gwide();
+    for (auto const& dir : {gwide.DataDir(), gwide.CompaniesDir(), gwide.CatDir(), gwide.SitesDir(),
+                            gwide.UpdatesDir(), gwide.FilesDir(), gwide.ReportsDir(), gwide.ImagesDir()}) {
+        EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    }
+    EXPECT_TRUE(session->companyList.empty());
+    EXPECT_TRUE(session->appList.empty());
+    EXPECT_EQ(session->currentCompany, "");
+    EXPECT_EQ(session->currentApp, "");
+    EXPECT_TRUE(marks.ConvertDone());
+    EXPECT_FALSE(std::filesystem::exists(gwide.AppListFile()));
+    EXPECT_FALSE(std::filesystem::exists(gwide.CompanyListFile()));
+
+    EXPECT_EQ(ReadBytes(gwide.DataDir() / "FTP_DEF_SCRIPT.SCP"), "shipped script\r\n");
+    EXPECT_EQ(ReadBytes(gwide.ImagesDir() / "pxsr.jpg"), ReadBytes(shipped_ / "images" / "pxsr.jpg"));
+    EXPECT_EQ(ReadBytes(root_ / "help" / "index.html"), "my own notes");
+
+    session->FirstShow();
+    EXPECT_EQ(session->settings, Settings{});
+    EXPECT_EQ(calls_, (Lines{"store", "sites", "count", "simtel-load"}));
+    EXPECT_TRUE(prompts_.log.empty());
+}
+
+TEST_F(SessionTest, ShippedDataIsNotCopiedIntoAnExistingWorkspace) {
+    std::filesystem::create_directory(root_ / "data");
+    WriteBytes(root_ / "data" / "FTP_DEF_SCRIPT.SCP", "edited by the user\r\n");
+
+    ASSERT_TRUE(MakeSession()->LoadWorkspace());
+
+    EXPECT_EQ(ReadBytes(root_ / "data" / "FTP_DEF_SCRIPT.SCP"), "edited by the user\r\n");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "images" / "pxsr.jpg"));
+}
+
+TEST_F(SessionTest, OldApplicationListsAreConvertedOnce) {
+    std::filesystem::create_directories(root_ / "companies");
+    std::filesystem::create_directories(root_ / "data");
+    WriteBytes(root_ / "companies" / "companies.dat", "A\r\nB\r\n");
+    WriteBytes(root_ / "data" / "A Apps.dat", "X\r\nY\r\n");
+    WriteBytes(root_ / "data" / "B Apps.dat", "y\r\nZ\r\n");
+
+    auto first = MakeSession();
+    ASSERT_TRUE(first->LoadWorkspace());
+
+    EXPECT_EQ(ReadBytes(root_ / "data" / "Applications.dat"), "X\r\nY\r\nZ\r\n");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "A Apps.dat"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "B Apps.dat"));
+    EXPECT_TRUE(UserMarks(UserConfigDir()).ConvertDone());
+    EXPECT_EQ(first->companyList, (Lines{"A", "B"}));
+    EXPECT_EQ(first->appList, (Lines{"X", "Y", "Z"}));
+    EXPECT_EQ(first->currentCompany, "A");
+    EXPECT_EQ(first->currentApp, "X");
+    EXPECT_EQ(calls_, (Lines{"store", "company:A", "app:X", "sites"}));
+
+    // A later start leaves an old list that turns up again where it is.
+    WriteBytes(root_ / "data" / "A Apps.dat", "W\r\n");
+    auto second = MakeSession();
+    ASSERT_TRUE(second->LoadWorkspace());
+
+    EXPECT_EQ(ReadBytes(root_ / "data" / "A Apps.dat"), "W\r\n");
+    EXPECT_EQ(ReadBytes(root_ / "data" / "Applications.dat"), "X\r\nY\r\nZ\r\n");
+    EXPECT_EQ(second->appList, (Lines{"X", "Y", "Z"}));
+}
+
+TEST_F(SessionTest, StartUpFailsWhenTheSiteStoreOrTheUserFolderCannotBeMade) {
+    site_store_ok_ = false;
+    std::filesystem::create_directories(root_ / "companies");
+    WriteBytes(root_ / "companies" / "companies.dat", "A\r\n");
+    EXPECT_FALSE(MakeSession()->LoadWorkspace());
+    EXPECT_EQ(calls_, Lines{"store"});
+    EXPECT_FALSE(UserMarks(UserConfigDir()).ConvertDone());
+
+    site_store_ok_ = true;
+    calls_.clear();
+    WriteBytes(user_ / "Quillmark", "a file where the folder should be");
+    EXPECT_FALSE(MakeSession()->LoadWorkspace());
+    EXPECT_EQ(calls_, Lines{"store"});
+}
+
+TEST_F(SessionTest, FirstShowOpensTheLastApplication) {
+    struct Case {
+        Lines apps;
+        std::string last_app;
+        std::string expected; // empty: no application is loaded
+    };
+    std::vector<Case> const cases{
+        {{"Alpha", "Beta", "Gamma"}, "beta", "Beta"},         {{"Alpha", "Beta", "Gamma"}, "GAMMA", "Gamma"},
+        {{"Alpha", "beta", "BETA", "Gamma"}, "Beta", "BETA"}, {{"Alpha", "Beta"}, "", "Alpha"},
+        {{"Alpha", "Beta"}, "No Longer Listed", "Alpha"},     {{}, "Alpha", ""},
+    };
+    for (auto const& c : cases) {
+        std::filesystem::create_directories(root_ / "data");
+        SaveLineList(root_ / "data" / "Applications.dat", c.apps);
+        WriteBytes(SettingsFile(), "[SETTINGS]\r\nLastAppLoaded=" + c.last_app + "\r\n");
+        auto session = MakeSession();
+        ASSERT_TRUE(session->LoadWorkspace());
+        calls_.clear();
+
+        session->FirstShow();
+
+        EXPECT_EQ(session->currentApp, c.expected) << "LastAppLoaded=" << c.last_app;
+        Lines expected_calls{"count", "simtel-load"};
+        if (!c.expected.empty()) {
+            expected_calls.insert(expected_calls.begin(), "app:" + c.expected);
+        }
+        EXPECT_EQ(calls_, expected_calls) << "LastAppLoaded=" << c.last_app;
+        EXPECT_EQ(session->settings.LastAppLoaded, c.last_app);
+    }
+}
+
+TEST_F(SessionTest, FirstShowLoadsTheSettingsAndStartsWithCleanMarks) {
+    std::filesystem::create_directories(root_ / "data");
+    WriteBytes(root_ / "data" / "Applications.dat", "Alpha\r\n");
+    WriteBytes(SettingsFile(), "[SETTINGS]\r\nFTPRetries=7\r\nUseGridLines=1\r\nShowHints=0\r\n");
+    auto session = MakeSession();
+    // Loading a record fills the page fields, and every filled field sets its mark.
+    session->hooks().loadAppRecord = [&session](const std::string&) {
+        session->AppChanged = true;
+        session->CompanyChanged = true;
+        session->SiteChanged = true;
+    };
+    ASSERT_TRUE(session->LoadWorkspace());
+
+    session->FirstShow();
+
+    EXPECT_FALSE(session->AppChanged);
+    EXPECT_FALSE(session->CompanyChanged);
+    EXPECT_FALSE(session->SiteChanged);
+    EXPECT_EQ(session->currentApp, "Alpha");
+    EXPECT_EQ(session->settings.FTPRetries, 7);
+    EXPECT_TRUE(session->settings.UseGridLines);
+    EXPECT_FALSE(session->settings.ShowHints);
+}
+
+// The close sequence, on a workspace whose "settings.dat" remembers "Old" and whose current application
+// is "Beta".
+class CloseSequence : public SessionTest {
+  protected:
+    static constexpr const char* kOldSettings = "[SETTINGS]\r\nLastAppLoaded=Old\r\nSMTP=mail\r\n";
+    static inline const std::string kCompanyQuestion = "ask:Would you like to save Changed Company Info?";
+    static inline const std::string kAppQuestion = "ask:Would you like to save Beta?";
+    static inline const std::string kSelectionQuestion = "ask:Would you like to save Site Engine Info?";
+    static inline const std::string kSiteQuestion = "ask:Would you like to save Added/Changed Engine Info?";
+
+    void SetUp() override {
+        std::filesystem::create_directories(root_ / "data");
+        WriteBytes(root_ / "data" / "Applications.dat", "Alpha\r\nBeta\r\n");
+        WriteBytes(SettingsFile(), kOldSettings);
+        session_ = MakeSession();
+        ASSERT_TRUE(session_->LoadWorkspace());
+        session_->FirstShow();
+        session_->LoadApp("Beta");
+        calls_.clear();
+    }
+
+    void MarkEverythingChanged() {
+        session_->CompanyChanged = true;
+        session_->AppChanged = true;
+        session_->SelectionChanged = true;
+        session_->SiteChanged = true;
+    }
+
+    std::string StoredLastApp() const {
+        return ProfileFile(SettingsFile()).ReadText("SETTINGS", "LastAppLoaded", "");
+    }
+
+    std::unique_ptr<Session> session_;
+};
+
+TEST_F(CloseSequence, AsksTheFourQuestionsInOrderAndSavesOnYes) {
+    MarkEverythingChanged();
+    prompts_.answers = {Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes};
+
+    EXPECT_TRUE(session_->RequestClose());
+
+    EXPECT_EQ(prompts_.log, (Lines{kCompanyQuestion, kAppQuestion, kSelectionQuestion, kSiteQuestion}));
+    EXPECT_EQ(calls_, (Lines{"save-company", "save-app", "save-selection", "save-site", "simtel-store"}));
+    EXPECT_EQ(StoredLastApp(), "Beta");
+    EXPECT_EQ(ProfileFile(SettingsFile()).ReadText("SETTINGS", "SMTP", ""), "mail");
+}
+
+TEST_F(CloseSequence, AsksOnlyForWhatChanged) {
+    struct Case {
+        bool company, app, selection, site;
+        Lines questions;
+    };
+    std::vector<Case> const cases{
+        {false, false, false, false, {}},
+        {false, true, false, false, {kAppQuestion}},
+        {false, false, true, false, {kSelectionQuestion}},
+        {true, false, false, true, {kCompanyQuestion, kSiteQuestion}},
+    };
+    for (auto const& c : cases) {
+        session_->CompanyChanged = c.company;
+        session_->AppChanged = c.app;
+        session_->SelectionChanged = c.selection;
+        session_->SiteChanged = c.site;
+        prompts_.log.clear();
+        prompts_.answers.assign(c.questions.size(), Answer::No);
+        calls_.clear();
+        WriteBytes(SettingsFile(), kOldSettings);
+
+        EXPECT_TRUE(session_->RequestClose());
+
+        EXPECT_EQ(prompts_.log, c.questions);
+        EXPECT_EQ(calls_, Lines{"simtel-store"});
+        EXPECT_EQ(StoredLastApp(), "Beta");
+    }
+}
+
+TEST_F(CloseSequence, CancelAtOneOfTheFirstThreeQuestionsWritesNothing) {
+    Lines const questions{kCompanyQuestion, kAppQuestion, kSelectionQuestion};
+    for (std::size_t cancel_at = 0; cancel_at < questions.size(); ++cancel_at) {
+        MarkEverythingChanged();
+        prompts_.log.clear();
+        prompts_.answers.assign(cancel_at, Answer::No);
+        prompts_.answers.push_back(Answer::Cancel);
+
+        EXPECT_FALSE(session_->RequestClose()) << "cancel at " << cancel_at;
+
+        EXPECT_EQ(prompts_.log, Lines(questions.begin(), questions.begin() + cancel_at + 1));
+        EXPECT_TRUE(calls_.empty()) << "cancel at " << cancel_at;
+        EXPECT_EQ(ReadBytes(SettingsFile()), kOldSettings) << "cancel at " << cancel_at;
+    }
+}
+
+TEST_F(CloseSequence, CancelAtTheLastQuestionKeepsTheWindowButRecordsTheApplication) {
+    MarkEverythingChanged();
+    prompts_.answers = {Answer::No, Answer::No, Answer::No, Answer::Cancel};
+
+    EXPECT_FALSE(session_->RequestClose());
+
+    EXPECT_EQ(prompts_.log, (Lines{kCompanyQuestion, kAppQuestion, kSelectionQuestion, kSiteQuestion}));
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(StoredLastApp(), "Beta");
+}
+
+TEST_F(CloseSequence, RestartPendingClosesAtOnce) {
+    MarkEverythingChanged();
+    session_->RestartPending = true;
+
+    EXPECT_TRUE(session_->RequestClose());
+
+    EXPECT_TRUE(prompts_.log.empty());
+    EXPECT_EQ(calls_, Lines{"simtel-store"});
+    EXPECT_EQ(ReadBytes(SettingsFile()), kOldSettings);
+}
+
+TEST_F(CloseSequence, FailedSaveKeepsTheWindowOpenWithTheMessage) {
+    auto const company_file = root_ / "companies" / "A.dat";
+    session_->hooks().saveCompany = [&] { throw WriteError(company_file); };
+    session_->CompanyChanged = true;
+    session_->AppChanged = true;
+    prompts_.answers = {Answer::Yes};
+
+    EXPECT_FALSE(session_->RequestClose());
+
+    EXPECT_EQ(prompts_.log, (Lines{kCompanyQuestion, "message:Unable to write to " + company_file.string()}));
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(ReadBytes(SettingsFile()), kOldSettings);
+}
+
+TEST_F(CloseSequence, ReadOnlySettingsFileKeepsTheWindowOpenWithTheMessage) {
+    ::chmod(SettingsFile().c_str(), 0444);
+
+    EXPECT_FALSE(session_->RequestClose());
+
+    EXPECT_EQ(prompts_.log, Lines{"message:Unable to write to " + SettingsFile().string()});
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(ReadBytes(SettingsFile()), kOldSettings);
+}
+
+} // namespace
+} // namespace postrix

@@ -1,0 +1,241 @@
+#include "workspace/AtomicFile.h"
+#include "workspace/FileErrors.h"
+#include "workspace/LineFile.h"
+#include "workspace/ProfileFile.h"
+
+#include "core/FileBytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using test::FolderEntries;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+// What a write did, as text: "written", "refused:<message>" or "other:<message>".
+std::string Attempt(const std::function<void()>& write) {
+    try {
+        write();
+        return "written";
+    } catch (const WriteError& e) {
+        return std::string("refused:") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("other:") + e.what();
+    }
+}
+
+// Runs the write in a child process after `prepare` (which limits what the child may do), and
+// hands its outcome back through a pipe. The child is waited for at most five seconds.
+std::string AttemptInChild(const std::function<bool()>& prepare, const std::function<void()>& write) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "other:pipe failed";
+    }
+    pid_t const pid = ::fork();
+    if (pid < 0) {
+        return "other:fork failed";
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (!prepare()) {
+            ::_exit(2);
+        }
+        std::string const outcome = Attempt(write);
+        ssize_t const sent = ::write(fds[1], outcome.data(), outcome.size());
+        ::_exit(sent == static_cast<ssize_t>(outcome.size()) ? 0 : 3);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    pid_t done = 0;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ::close(fds[0]);
+        return "other:child timed out";
+    }
+    std::string outcome;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        outcome.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "other:child failed with status " + std::to_string(status);
+    }
+    return outcome;
+}
+
+// Runs the write where folder permissions count. Root ignores them, so as root the write runs in a
+// child that has become the unprivileged "nobody" (65534).
+std::string AttemptUnprivileged(const std::function<void()>& write) {
+    if (::geteuid() != 0) {
+        return Attempt(write);
+    }
+    return AttemptInChild(
+        [] { return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0; }, write);
+}
+
+// Runs the write in a child that may not make files longer than `limit` bytes: a disk that fills up
+// in the middle of the write.
+std::string AttemptWithFileSizeLimit(rlim_t limit, const std::function<void()>& write) {
+    return AttemptInChild(
+        [limit] {
+            struct rlimit const rl{limit, limit};
+            return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &rl) == 0;
+        },
+        write);
+}
+
+// The two ways the program writes a workspace file.
+void WriteProfileKey(const std::filesystem::path& path, const std::string& value) {
+    ProfileFile(path).WriteText("S", "Key", value);
+}
+void WriteLineList(const std::filesystem::path& path, const std::string& value) {
+    SaveLineList(path, {value, value});
+}
+struct Writer {
+    const char* name;
+    void (*write)(const std::filesystem::path&, const std::string&);
+};
+constexpr std::array kWriters{Writer{"ProfileFile", WriteProfileKey}, Writer{"SaveLineList", WriteLineList}};
+
+constexpr std::string_view kOldBytes = "[S]\r\nKey=old value\r\nOther=\xE9t\xE9\r\n";
+
+TEST(AtomicWrite, ReadOnlyFolderRefusesAndKeepsTheOldFile) {
+    for (auto const& writer : kWriters) {
+        TempDir tmp;
+        ::chmod(tmp.path().c_str(), 0755); // the unprivileged child must reach the folder
+        auto const folder = tmp / "locked";
+        std::filesystem::create_directory(folder);
+        auto const path = folder / "record.dat";
+        WriteBytes(path, kOldBytes);
+        ::chmod(path.c_str(), 0644);
+        ::chmod(folder.c_str(), 0555);
+
+        EXPECT_EQ(AttemptUnprivileged([&] { writer.write(path, "new value"); }),
+                  "refused:Unable to write to " + path.string())
+            << writer.name;
+        EXPECT_EQ(ReadBytes(path), kOldBytes) << writer.name;
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"record.dat"}) << writer.name;
+    }
+}
+
+TEST(AtomicWrite, RecordThatCannotBeReadIsNotRebuiltFromNothing) {
+    TempDir tmp;
+    ::chmod(tmp.path().c_str(), 0755);
+    auto const folder = tmp / "own";
+    std::filesystem::create_directory(folder);
+    auto const path = folder / "record.dat";
+    WriteBytes(path, kOldBytes);
+    ::chmod(path.c_str(), 0200);
+    if (::geteuid() == 0) {
+        // The unprivileged writer owns folder and file, so only the file's missing read right stops it.
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(AttemptUnprivileged([&] { ProfileFile(path).WriteText("S", "Other", "changed"); }),
+              "refused:Unable to write to " + path.string());
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadBytes(path), kOldBytes);
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"record.dat"});
+}
+
+TEST(AtomicWrite, ReadOnlyFileIsRefused) {
+    for (auto const& writer : kWriters) {
+        TempDir tmp;
+        auto const path = tmp / "record.dat";
+        WriteBytes(path, kOldBytes);
+        ::chmod(path.c_str(), 0444);
+
+        EXPECT_EQ(Attempt([&] { writer.write(path, "new value"); }),
+                  "refused:Unable to write to " + path.string())
+            << writer.name;
+        EXPECT_EQ(ReadBytes(path), kOldBytes) << writer.name;
+        EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{"record.dat"}) << writer.name;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << writer.name;
+    }
+}
+
+TEST(AtomicWrite, MissingFolderIsRefusedAndNotCreated) {
+    for (auto const& writer : kWriters) {
+        TempDir tmp;
+        auto const path = tmp / "no such folder" / "record.dat";
+
+        EXPECT_EQ(Attempt([&] { writer.write(path, "new value"); }),
+                  "refused:Unable to write to " + path.string())
+            << writer.name;
+        EXPECT_FALSE(std::filesystem::exists(path.parent_path())) << writer.name;
+        EXPECT_TRUE(FolderEntries(tmp.path()).empty()) << writer.name;
+    }
+}
+
+TEST(AtomicWrite, DiskFullHalfwayKeepsTheOldFileWhole) {
+    for (auto const& writer : kWriters) {
+        TempDir tmp;
+        auto const path = tmp / "record.dat";
+        WriteBytes(path, kOldBytes);
+        std::string const long_value(4096, 'v');
+        auto write = [&] { writer.write(path, long_value); };
+
+        EXPECT_EQ(AttemptWithFileSizeLimit(1024, write), "refused:Unable to write to " + path.string())
+            << writer.name;
+        EXPECT_EQ(ReadBytes(path), kOldBytes) << writer.name;
+        EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{"record.dat"}) << writer.name;
+    }
+}
+
+TEST(AtomicWrite, ReplacingAFileKeepsItsPermissionsAndLeavesNoTemporaryFile) {
+    TempDir tmp;
+    auto const path = tmp / "private.dat";
+    WriteBytes(path, kOldBytes);
+    ::chmod(path.c_str(), 0640);
+
+    WriteFileAtomically(path, "replaced");
+
+    EXPECT_EQ(ReadBytes(path), "replaced");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{"private.dat"});
+}
+
+TEST(AtomicWrite, WritingThroughALinkReplacesTheFileItNames) {
+    TempDir tmp;
+    auto const target = tmp / "real.dat";
+    auto const link = tmp / "link.dat";
+    WriteBytes(target, kOldBytes);
+    std::filesystem::create_symlink(target, link);
+
+    ProfileFile(link).WriteText("S", "Key", "through the link");
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ProfileFile(target).ReadText("S", "Key", ""), "through the link");
+    EXPECT_EQ(FolderEntries(tmp.path()), (std::vector<std::string>{"link.dat", "real.dat"}));
+}
+
+} // namespace
+} // namespace postrix

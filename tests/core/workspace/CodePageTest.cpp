@@ -1,0 +1,137 @@
+#include "workspace/CodePage.h"
+#include "workspace/LineFile.h"
+#include "workspace/ProfileFile.h"
+
+#include "core/FileBytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace postrix {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+TEST(CodePage, DecodesWindows1252AndKeepsUtf8) {
+    struct Case {
+        std::string_view bytes, utf8;
+    };
+    constexpr std::array cases{
+        Case{"plain ascii\r\n", "plain ascii\r\n"},
+        Case{"caf\xE9", "caf\xC3\xA9"},                               // é
+        Case{"\x80", "\xE2\x82\xAC"},                                 // €
+        Case{"\x81", "\xC2\x81"},                                     // undefined byte kept as U+0081
+        Case{"\x8D\x8F\x90\x9D", "\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}, // the other undefined bytes
+        Case{"\x9F", "\xC5\xB8"},                                     // Ÿ
+        Case{"\xB1", "\xC2\xB1"},                                     // ±, the site-selection separator
+        Case{"\xFF", "\xC3\xBF"},                                     // ÿ
+        Case{"caf\xC3\xA9", "caf\xC3\xA9"},                           // already UTF-8
+        Case{"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"}, // 日本
+        // Not UTF-8 after all (overlong form, surrogate, beyond U+10FFFF, cut short): Windows-1252.
+        Case{"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},
+        Case{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        Case{"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
+        Case{"ok \xC3", "ok \xC3\x83"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(DecodeFileText(c.bytes), c.utf8) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
+TEST(CodePage, EncodesToWindows1252OnlyWhenEveryCharacterFits) {
+    struct Case {
+        std::string_view utf8, bytes;
+    };
+    constexpr std::array cases{
+        Case{"plain", "plain"}, Case{"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80"}, Case{"\xC2\x81", "\x81"},
+        // One character outside Windows-1252 keeps the whole text UTF-8, accents included.
+        Case{"\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81\xC3\xB3\x64\xC5\xBA"}, // Łódź
+        Case{"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},
+        Case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, // an emoji, beyond the BMP
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(EncodeFileText(c.utf8), c.bytes) << testing::PrintToString(std::string(c.utf8));
+    }
+}
+
+TEST(CodePage, EveryByteOfAnOldFileSurvivesTheRoundTrip) {
+    std::string all_bytes;
+    for (int b = 1; b < 256; ++b) {
+        all_bytes += static_cast<char>(b);
+    }
+    std::string const utf8 = DecodeFileText(all_bytes);
+    EXPECT_TRUE(IsValidUtf8(utf8));
+    EXPECT_EQ(Utf8Length(utf8), 255u);
+    EXPECT_EQ(EncodeFileText(utf8), all_bytes);
+}
+
+TEST(CodePage, OldWorkspaceFileStaysByteIdenticalAfterAWrite) {
+    TempDir tmp;
+    auto const path = tmp / "Caf\xC3\xA9.dat";
+    std::string const old_bytes = "[App]\r\n"
+                                  "Name=Caf\xE9 \x80 \x81\r\n"
+                                  "Sep=a\xB1"
+                                  "b\r\n"
+                                  "Version=1\r\n";
+    WriteBytes(path, old_bytes);
+    ProfileFile const ini(path);
+
+    EXPECT_EQ(ini.ReadText("App", "Name", ""), "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81");
+    EXPECT_EQ(ini.ReadText("App", "Sep", ""), "a\xC2\xB1"
+                                              "b");
+
+    ini.WriteText("App", "Version", "2");
+    std::string expected = old_bytes;
+    expected.replace(expected.find("Version=1"), 9, "Version=2");
+    EXPECT_EQ(ReadBytes(path), expected);
+
+    // A value outside Windows-1252 turns the file into UTF-8; nothing is lost or replaced by '?'.
+    struct Case {
+        std::string_view key, value;
+    };
+    constexpr std::array cases{
+        Case{"City", "\xC5\x81\xC3\xB3\x64\xC5\xBA"}, // Łódź
+        Case{"Land", "\xE6\x97\xA5\xE6\x9C\xAC"},     // 日本
+    };
+    for (auto const& c : cases) {
+        ini.WriteText("App", c.key, c.value);
+    }
+    std::string const now = ReadBytes(path);
+    EXPECT_TRUE(IsValidUtf8(now));
+    EXPECT_EQ(now.find('?'), std::string::npos);
+    for (auto const& c : cases) {
+        EXPECT_EQ(ini.ReadText("App", c.key, ""), c.value) << c.key;
+    }
+    EXPECT_EQ(ini.ReadText("App", "Name", ""), "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81");
+    EXPECT_EQ(ini.ReadText("App", "Sep", ""), "a\xC2\xB1"
+                                              "b");
+}
+
+TEST(CodePage, LineFilesDecodeAndReencodeTheSameWay) {
+    TempDir tmp;
+    auto const path = tmp / "Sites.dat";
+    std::string const old_bytes = "Caf\xE9 Downloads\r\n\x80uro Soft\r\nplain\r\n";
+    WriteBytes(path, old_bytes);
+
+    auto const lines = LoadLineList(path);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Caf\xC3\xA9 Downloads");
+    EXPECT_EQ(lines[1], "\xE2\x82\xACuro Soft");
+
+    SaveLineList(path, lines);
+    EXPECT_EQ(ReadBytes(path), old_bytes);
+
+    auto with_new = lines;
+    with_new.push_back("\xE6\x97\xA5\xE6\x9C\xAC");
+    SaveLineList(path, with_new);
+    EXPECT_EQ(LoadLineList(path), with_new);
+}
+
+} // namespace
+} // namespace postrix

@@ -1,0 +1,263 @@
+#include "workspace/Settings.h"
+#include "workspace/FileSecretStore.h"
+#include "workspace/LineFile.h"
+#include "workspace/ProfileFile.h"
+
+#include "core/FileBytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+using Lines = std::vector<std::string>;
+
+class SettingsStoreTest : public testing::Test {
+  protected:
+    SettingsStoreTest()
+        : secrets_(user_.path() / "Quillmark" / "Postrix" / "secrets.dat"), store_(root_.path(), secrets_) {}
+
+    std::filesystem::path SettingsFile() const { return root_ / "settings.dat"; }
+
+    TempDir root_;
+    TempDir user_;
+    FileSecretStore secrets_;
+    SettingsStore store_;
+};
+
+TEST_F(SettingsStoreTest, FirstStartGivesTheDefaultsAndWritesNothing) {
+    Settings const s = store_.LoadSettings();
+
+    EXPECT_TRUE(s.ShowHints);
+    EXPECT_FALSE(s.UseGridLines);
+    EXPECT_EQ(s.FTPRetries, 3);
+    EXPECT_EQ(s.HTTPTimeOut, 60);
+    EXPECT_EQ(s.PORT, "80");
+    EXPECT_TRUE(s.ResetToNoPost);
+    EXPECT_FALSE(s.FTPPassiveMode);
+    for (auto const* text :
+         {&s.LastAppLoaded, &s.SMTP, &s.EMAIL, &s.NAME, &s.PROXY, &s.PROXYUSERNAME, &s.PROXYPASSWORD}) {
+        EXPECT_EQ(*text, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    EXPECT_FALSE(std::filesystem::exists(secrets_.file()));
+}
+
+TEST_F(SettingsStoreTest, SaveWritesTheDialogKeysInOrderAndThePasswordOnlyToTheSecretStore) {
+    Settings s;
+    s.SMTP = "mail.example.com";
+    s.EMAIL = "me@example.com";
+    s.NAME = "Jo Author";
+    s.PROXY = "proxy.example.com";
+    s.PROXYUSERNAME = "jo";
+    s.PROXYPASSWORD = "s3cr\"et = pass";
+    s.PORT = "3128";
+    s.FTPRetries = 5;
+    s.HTTPTimeOut = 10;
+    s.ShowHints = false;
+    s.ResetToNoPost = false;
+    s.FTPPassiveMode = true;
+
+    store_.SaveSettings(s);
+
+    EXPECT_EQ(LoadLineList(SettingsFile()),
+              (Lines{"[SETTINGS]", "SMTP=mail.example.com", "EMAIL=me@example.com", "NAME=Jo Author",
+                     "PROXY=proxy.example.com", "PROXYUSERNAME=jo", "PORT=3128", "FTPRetries=5",
+                     "HTTPTimeOut=10", "ShowHints=0", "ResetToNoPost=0", "FTPPassiveMode=1"}));
+    EXPECT_EQ(secrets_.Read(store_.SecretKey()), s.PROXYPASSWORD);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(secrets_.file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(secrets_.file().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(ReadBytes(secrets_.file()).find("s3cr"), std::string::npos);
+
+    Settings expected = s;
+    EXPECT_EQ(store_.LoadSettings(), expected);
+
+    store_.SaveLastApp("My App");
+    store_.SaveGridLines(true);
+    expected.LastAppLoaded = "My App";
+    expected.UseGridLines = true;
+    EXPECT_EQ(store_.LoadSettings(), expected);
+}
+
+TEST_F(SettingsStoreTest, OldPlainProxyPasswordIsReadAndMovedToTheSecretStore) {
+    WriteBytes(SettingsFile(), "[SETTINGS]\r\nPROXY=proxy\r\nPROXYPASSWORD=plain pw\r\nPORT=8080\r\n");
+
+    Settings s = store_.LoadSettings();
+    EXPECT_EQ(s.PROXYPASSWORD, "plain pw");
+    EXPECT_EQ(s.PORT, "8080");
+
+    store_.SaveSettings(s);
+    EXPECT_EQ(ReadBytes(SettingsFile()).find("plain pw"), std::string::npos);
+    EXPECT_EQ(secrets_.Read(store_.SecretKey()), "plain pw");
+    EXPECT_EQ(store_.LoadSettings().PROXYPASSWORD, "plain pw");
+
+    // What the store holds wins over a plain value that turns up in the file again.
+    ProfileFile(SettingsFile()).WriteText("SETTINGS", "PROXYPASSWORD", "stale");
+    EXPECT_EQ(store_.ReadProxyPassword(), "plain pw");
+}
+
+TEST_F(SettingsStoreTest, ProxyPasswordsOfTwoWorkspacesStayApart) {
+    TempDir other_root;
+    SettingsStore other(other_root.path(), secrets_);
+    Settings s;
+    s.PROXYPASSWORD = "first";
+    store_.SaveSettings(s);
+    s.PROXYPASSWORD = "second";
+    other.SaveSettings(s);
+
+    EXPECT_EQ(store_.LoadSettings().PROXYPASSWORD, "first");
+    EXPECT_EQ(other.LoadSettings().PROXYPASSWORD, "second");
+}
+
+TEST_F(SettingsStoreTest, SaveGridLinesWritesThatKeyAlone) {
+    std::string const before = "[SETTINGS]\r\n"
+                               "SMTP = mail.example.com \r\n"
+                               "LastAppLoaded=\"Quoted App\"\r\n"
+                               "HTTPTimeOut=0x1E\r\n"
+                               "\r\n"
+                               "[Custom]\r\n"
+                               "Keep=me\r\n";
+    WriteBytes(SettingsFile(), before);
+
+    store_.SaveGridLines(true);
+    std::string const with_key = "[SETTINGS]\r\n"
+                                 "SMTP = mail.example.com \r\n"
+                                 "LastAppLoaded=\"Quoted App\"\r\n"
+                                 "HTTPTimeOut=0x1E\r\n"
+                                 "UseGridLines=1\r\n"
+                                 "\r\n"
+                                 "[Custom]\r\n"
+                                 "Keep=me\r\n";
+    EXPECT_EQ(ReadBytes(SettingsFile()), with_key);
+
+    store_.SaveGridLines(false);
+    std::string expected = with_key;
+    expected.replace(expected.find("UseGridLines=1"), 14, "UseGridLines=0");
+    EXPECT_EQ(ReadBytes(SettingsFile()), expected);
+
+    Settings const s = store_.LoadSettings();
+    EXPECT_FALSE(s.UseGridLines);
+    EXPECT_EQ(s.SMTP, "mail.example.com");
+    EXPECT_EQ(s.LastAppLoaded, "Quoted App");
+    EXPECT_EQ(s.HTTPTimeOut, 30);
+}
+
+TEST_F(SettingsStoreTest, NumbersThatAreNotNumbersGiveTheDefaultsOthersStandAsTheyAre) {
+    struct Case {
+        std::string_view retries, timeout;
+        int expected_retries, expected_timeout;
+    };
+    constexpr std::array cases{
+        Case{"abc", "ten", 3, 60}, Case{"", "", 3, 60},          Case{"5x", "1e2", 3, 60},
+        Case{"99", "5", 99, 5},    Case{"-1", "3600", -1, 3600}, Case{"0", "10", 0, 10},
+    };
+    for (auto const& c : cases) {
+        WriteBytes(SettingsFile(), "[SETTINGS]\r\nFTPRetries=" + std::string(c.retries) +
+                                       "\r\nHTTPTimeOut=" + std::string(c.timeout) + "\r\n");
+        Settings const s = store_.LoadSettings();
+        EXPECT_EQ(s.FTPRetries, c.expected_retries) << c.retries;
+        EXPECT_EQ(s.HTTPTimeOut, c.expected_timeout) << c.timeout;
+    }
+}
+
+TEST_F(SettingsStoreTest, DialogReadLeavesTheOtherTwoKeysInMemory) {
+    WriteBytes(SettingsFile(),
+               "[SETTINGS]\r\nLastAppLoaded=On disk\r\nUseGridLines=1\r\nSMTP=smtp.on.disk\r\n");
+    Settings s;
+    s.LastAppLoaded = "In memory";
+    s.UseGridLines = false;
+    s.SMTP = "typed but not saved";
+
+    store_.ReadDialogSettings(s);
+
+    EXPECT_EQ(s.SMTP, "smtp.on.disk");
+    EXPECT_EQ(s.LastAppLoaded, "In memory");
+    EXPECT_FALSE(s.UseGridLines);
+}
+
+TEST(FileSecretStore, SecretsRoundTripExactly) {
+    TempDir tmp;
+    FileSecretStore store(tmp / "config" / "secrets.dat");
+    EXPECT_EQ(store.Read("key"), std::nullopt);
+
+    constexpr std::array secrets{
+        std::string_view{" blanks around "},
+        std::string_view{"\"double quoted\""},
+        std::string_view{"'single'"},
+        std::string_view{"a=b=c"},
+        std::string_view{"; not a comment"},
+        std::string_view{"[section]"},
+        std::string_view{"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"},
+        std::string_view{"line\r\nbreak"},
+        std::string_view{"x"},
+    };
+    for (auto const secret : secrets) {
+        store.Write("key", secret);
+        EXPECT_EQ(store.Read("key"), std::string(secret)) << testing::PrintToString(std::string(secret));
+        EXPECT_EQ(ReadBytes(store.file()).find(secret), std::string::npos) << "stored in the clear";
+    }
+}
+
+TEST(FileSecretStore, KeysAreKeptApartExactly) {
+    TempDir tmp;
+    FileSecretStore store(tmp / "secrets.dat");
+    struct Case {
+        std::string_view key, secret;
+    };
+    // Workspace folders that differ only in case, or by a character the file format treats specially,
+    // are different workspaces.
+    constexpr std::array cases{
+        Case{"PROXYPASSWORD@/home/jo/Postrix", "one"}, Case{"PROXYPASSWORD@/home/jo/postrix", "two"},
+        Case{"PROXYPASSWORD@/home/jo/a=b", "three"},   Case{"PROXYPASSWORD@/home/jo/a_b", "four"},
+        Case{"PROXYPASSWORD@/home/jo/x ", "five"},     Case{"PROXYPASSWORD@/home/jo/x", "six"},
+    };
+    for (auto const& c : cases) {
+        store.Write(c.key, c.secret);
+    }
+    for (auto const& c : cases) {
+        EXPECT_EQ(store.Read(c.key), std::string(c.secret)) << c.key;
+    }
+}
+
+TEST(FileSecretStore, FileLeftReadableByOthersIsMadePrivateBeforeTheSecretGoesIn) {
+    TempDir tmp;
+    FileSecretStore store(tmp / "secrets.dat");
+    WriteBytes(store.file(), "");
+    ::chmod(store.file().c_str(), 0644);
+
+    store.Write("key", "secret");
+
+    struct stat st {};
+    ASSERT_EQ(::stat(store.file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(store.Read("key"), "secret");
+}
+
+TEST(FileSecretStore, EmptySecretRemovesTheEntry) {
+    TempDir tmp;
+    FileSecretStore store(tmp / "secrets.dat");
+    store.Write("gone", "secret");
+    store.Write("stays", "kept");
+
+    store.Write("gone", "");
+
+    EXPECT_EQ(store.Read("gone"), std::nullopt);
+    EXPECT_EQ(store.Read("stays"), "kept");
+}
+
+} // namespace
+} // namespace postrix

@@ -1,0 +1,229 @@
+"""postrix-cli settings, run as a real process against workspaces in temporary folders.
+
+Usage: test_cli_settings.py PATH-TO-postrix-cli PATH-TO-e2e_store_secret [unittest options]
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+CLI = None  # both set from the command line
+STORE_SECRET = None
+
+KEY_ORDER = [
+    "LastAppLoaded", "SMTP", "EMAIL", "NAME", "PROXY", "PROXYUSERNAME", "PROXYPASSWORD",
+    "PORT", "FTPRetries", "HTTPTimeOut", "UseGridLines", "ShowHints", "ResetToNoPost", "FTPPassiveMode",
+]
+
+DEFAULTS = {
+    "LastAppLoaded": "", "SMTP": "", "EMAIL": "", "NAME": "", "PROXY": "", "PROXYUSERNAME": "",
+    "PROXYPASSWORD": "", "PORT": "80", "FTPRetries": 3, "HTTPTimeOut": 60, "UseGridLines": False,
+    "ShowHints": True, "ResetToNoPost": True, "FTPPassiveMode": False,
+}
+
+
+def plain(value):
+    """A value as the plain listing prints it: booleans as the file stores them."""
+    if isinstance(value, bool):
+        return "1" if value else "0"
+    return str(value)
+
+
+def snapshot(folder):
+    """Every file below the folder with its bytes, so a test can tell that nothing was written."""
+    return {p.relative_to(folder).as_posix(): (p.read_bytes() if p.is_file() else None)
+            for p in sorted(Path(folder).rglob("*"))}
+
+
+class CliTestCase(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="postrix-e2e-")
+        self.tmp = Path(self._tmp.name)
+        self.workspace = self.tmp / "workspace"
+        self.workspace.mkdir()
+        self.home = self.tmp / "home"
+        self.home.mkdir()
+        self.config = self.tmp / "config"
+        self.config.mkdir()
+        # Nothing may reach the real user's files or keyring: a private home and config folder,
+        # and no session bus, so the keyring falls back to the per-user file below the config folder.
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.config), LC_ALL="C.UTF-8")
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def run_cli(self, *args, cwd=None):
+        return subprocess.run([CLI, *args], env=self.env, cwd=cwd, capture_output=True, timeout=60)
+
+    def settings(self, *extra, cwd=None, workspace=None):
+        """Runs `settings` in both forms; returns (plain lines, parsed JSON, raw outputs)."""
+        ws = str(workspace if workspace is not None else self.workspace)
+        text = self.run_cli("--workspace", ws, "settings", *extra, cwd=cwd)
+        self.assertEqual(text.returncode, 0, text.stderr.decode(errors="replace"))
+        as_json = self.run_cli("--workspace", ws, "settings", "--json", *extra, cwd=cwd)
+        self.assertEqual(as_json.returncode, 0, as_json.stderr.decode(errors="replace"))
+        lines = text.stdout.decode("utf-8").splitlines()
+        parsed = json.loads(as_json.stdout.decode("utf-8"))
+        return lines, parsed, [text.stdout, text.stderr, as_json.stdout, as_json.stderr]
+
+    def assertSettings(self, lines, parsed, expected):
+        self.assertEqual(lines, [f"{key}={plain(expected[key])}" for key in KEY_ORDER])
+        self.assertEqual(list(parsed), KEY_ORDER)
+        for key in KEY_ORDER:
+            # True == 1 in Python: compare the JSON types too, so a boolean printed as a number fails.
+            self.assertIs(type(parsed[key]), type(expected[key]), key)
+            self.assertEqual(parsed[key], expected[key], key)
+
+
+class SettingsListing(CliTestCase):
+    def test_empty_workspace_lists_defaults_and_writes_nothing(self):
+        lines, parsed, _ = self.settings()
+        self.assertSettings(lines, parsed, DEFAULTS)
+        self.assertEqual(snapshot(self.workspace), {})
+        self.assertEqual(snapshot(self.config), {})
+
+    def test_settings_files_read_as_the_program_reads_them(self):
+        cases = [
+            (
+                "old Windows-1252 file, CR LF, odd casing, quotes, hex and bad numbers",
+                b"[Other]\r\nPORT=99\r\nSMTP=wrong.example.com\r\n"
+                b"[settings]\r\n"
+                b"smtp = mail.example.com \r\n"
+                b"Email='me@example.com'\r\n"
+                b"NAME=\"Jos\xe9 Garc\xeda \x80\"\r\n"
+                b"LastAppLoaded=  My App  \r\n"
+                b"proxy=proxy.example.com\r\nProxyUserName=bob\r\nPROXYPASSWORD=secret\r\n"
+                b"port=8080\r\n"
+                b"FTPRetries=0x1F\r\n"
+                b"HttpTimeOut=abc\r\n"
+                b"UseGridLines=2\r\nShowHints=0\r\nResetToNoPost=0x0\r\nFTPPassiveMode=12abc\r\n",
+                {"SMTP": "mail.example.com", "EMAIL": "me@example.com", "NAME": "José García €",
+                 "LastAppLoaded": "My App", "PROXY": "proxy.example.com", "PROXYUSERNAME": "bob",
+                 "PROXYPASSWORD": "********", "PORT": "8080", "FTPRetries": 31, "HTTPTimeOut": 60,
+                 "UseGridLines": True, "ShowHints": False, "ResetToNoPost": False, "FTPPassiveMode": False},
+            ),
+            (
+                "UTF-8 file with lone LF and lone CR line ends, numbers out of the dialog's ranges",
+                "[SETTINGS]\nNAME=Zoë ☃\rSMTP=\"  spaced  \"\nFTPRetries=99\nHTTPTimeOut=+5\n"
+                "PROXYPASSWORD=\nFTPPassiveMode=-1\n".encode("utf-8"),
+                {"NAME": "Zoë ☃", "SMTP": "  spaced  ", "FTPRetries": 99, "HTTPTimeOut": 5,
+                 "FTPPassiveMode": True},
+            ),
+            (
+                "no SETTINGS section at all",
+                b"[SETTING]\r\nSMTP=x\r\nSETTINGS=y\r\n",
+                {},
+            ),
+            (
+                "numbers beyond 32 bits and a value cut at 1023 characters",
+                b"[SETTINGS]\r\nFTPRetries=2147483648\r\nHTTPTimeOut=-2147483648\r\n"
+                b"EMAIL=" + b"e" * 1500 + b"\r\n",
+                {"FTPRetries": 3, "HTTPTimeOut": -2147483648, "EMAIL": "e" * 1023},
+            ),
+        ]
+        for name, data, overrides in cases:
+            with self.subTest(name):
+                (self.workspace / "settings.dat").write_bytes(data)
+                before = snapshot(self.workspace)
+                lines, parsed, outputs = self.settings()
+                self.assertSettings(lines, parsed, {**DEFAULTS, **overrides})
+                for output in outputs:
+                    self.assertNotIn(b"secret", output)
+                self.assertEqual(snapshot(self.workspace), before)
+                self.assertEqual(snapshot(self.config), {})
+
+    def test_password_in_the_per_user_store_is_found_for_this_workspace_and_masked(self):
+        # Stored the way the Settings dialog stores it; with no keyring on the bus that is the per-user
+        # file, keyed by the workspace's real path, so a relative or linked path must find it too.
+        stored = subprocess.run([STORE_SECRET, str(self.workspace), "hunter2"], env=self.env,
+                                capture_output=True, timeout=60)
+        self.assertEqual(stored.returncode, 0, stored.stderr)
+        self.assertNotEqual(snapshot(self.config), {})
+        link = self.tmp / "link-to-workspace"
+        link.symlink_to(self.workspace)
+        for workspace, cwd in [(self.workspace, None), ("workspace", self.tmp), (link, None)]:
+            with self.subTest(workspace=str(workspace)):
+                lines, parsed, outputs = self.settings(workspace=workspace, cwd=cwd)
+                self.assertSettings(lines, parsed, {**DEFAULTS, "PROXYPASSWORD": "********"})
+                for output in outputs:
+                    self.assertNotIn(b"hunter2", output)
+        # Another workspace has no password of its own.
+        other = self.tmp / "other"
+        other.mkdir()
+        lines, parsed, _ = self.settings(workspace=other)
+        self.assertSettings(lines, parsed, DEFAULTS)
+
+    def test_workspace_defaults_to_the_program_folder(self):
+        # A portable copy: the program file beside its settings.
+        program = self.workspace / "postrix-cli"
+        # The program finds its folder from its own file, so a link back to the build folder would not do.
+        program.write_bytes(Path(CLI).read_bytes())
+        program.chmod(0o755)
+        (self.workspace / "settings.dat").write_bytes(b"[SETTINGS]\r\nSMTP=portable.example.com\r\n")
+        result = subprocess.run([str(program), "settings"], env=self.env, cwd=self.tmp,
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("SMTP=portable.example.com", result.stdout.decode().splitlines())
+
+
+class CommandLine(CliTestCase):
+    def test_help_lists_every_command(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                result = self.run_cli(flag)
+                self.assertEqual(result.returncode, 0)
+                self.assertIn(b"Usage: postrix-cli", result.stdout)
+                self.assertRegex(result.stdout.decode(), r"(?m)^  settings \[--json\] +\S")
+        bare = self.run_cli()
+        self.assertEqual(bare.returncode, 2)
+        self.assertEqual(bare.stdout, b"")
+        self.assertIn(b"Usage: postrix-cli", bare.stderr)
+        self.assertIn(b"settings", bare.stderr)
+
+    def test_wrong_command_lines_exit_2(self):
+        ws = str(self.workspace)
+        cases = [
+            (["--workspace", ws, "frobnicate"], b"unknown command 'frobnicate'"),
+            (["--workspace", ws, "settings", "--colour"], b"unknown option '--colour'"),
+            (["--workspace", ws, "settings", "extra"], b"extra"),
+            (["settings", "--workspace"], b"--workspace needs a folder"),
+            (["--workspace=", "settings"], b"--workspace needs a folder"),
+            (["--workspace", ws, "--json"], b"no command"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = self.run_cli(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(message, result.stderr)
+                self.assertIn(b"--help", result.stderr)
+        self.assertEqual(snapshot(self.workspace), {})
+
+    def test_missing_workspace_exits_1_and_creates_nothing(self):
+        missing = self.tmp / "missing" / "workspace"
+        not_a_folder = self.tmp / "a-file"
+        not_a_folder.write_bytes(b"")
+        for path, message in [(missing, b"does not exist"), (not_a_folder, b"is not a folder")]:
+            for extra in ([], ["--json"]):
+                with self.subTest(path=str(path), extra=extra):
+                    result = self.run_cli("--workspace", str(path), "settings", *extra)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stdout, b"")
+                    self.assertIn(message, result.stderr)
+                    self.assertIn(str(path).encode(), result.stderr)
+        self.assertFalse((self.tmp / "missing").exists())
+        self.assertEqual(not_a_folder.read_bytes(), b"")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    CLI = os.path.abspath(sys.argv.pop(1))
+    STORE_SECRET = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

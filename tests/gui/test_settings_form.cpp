@@ -1,0 +1,431 @@
+// The Settings dialog over a real workspace folder and a file secret store.
+#include "GuiTestSupport.h"
+
+#include "../support/TempDir.h"
+
+#include "app/Hints.h"
+#include "workspace/AtomicFile.h"
+#include "workspace/FileSecretStore.h"
+#include "workspace/Settings.h"
+#include "workspace/SettingsFrm.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+using postrix::test::Child;
+using postrix::test::WhenModalShown;
+
+namespace {
+
+// A workspace root and a secret store beside it, as the program has them.
+struct Workspace {
+    postrix::test::TempDir temp;
+    std::filesystem::path root = temp / "workspace";
+    postrix::FileSecretStore secrets{temp / "user" / "secrets.dat"};
+    postrix::SettingsStore store{root, secrets};
+
+    Workspace() { std::filesystem::create_directories(root); }
+
+    std::optional<std::string> SettingsFile() const { return postrix::ReadFileBytes(store.file()); }
+};
+
+// What the user does to a line edit: select what is there and type over it.
+void TypeOver(QLineEdit& edit, const QString& text) {
+    edit.selectAll();
+    if (text.isEmpty()) {
+        QTest::keyClick(&edit, Qt::Key_Delete);
+    } else {
+        postrix::test::TypeText(edit, text);
+    }
+}
+
+void TypeOver(QSpinBox& spin, int value) {
+    spin.selectAll();
+    QTest::keyClicks(&spin, QString::number(value));
+}
+
+// Clicks the box itself: the widget may be wider than its caption, and only the box and caption react.
+void SetChecked(QCheckBox& check, bool on) {
+    if (check.isChecked() != on) {
+        QTest::mouseClick(&check, Qt::LeftButton, {}, QPoint(check.height() / 2, check.height() / 2));
+    }
+    QCOMPARE(check.isChecked(), on);
+}
+
+// Counts the tool-tip requests that get through to one widget.
+class ToolTipCounter : public QObject {
+public:
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            ++seen;
+        }
+        return false;
+    }
+};
+
+bool ToolTipReaches(QWidget& widget) {
+    ToolTipCounter counter;
+    widget.installEventFilter(&counter);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&widget, &help);
+    widget.removeEventFilter(&counter);
+    return counter.seen > 0;
+}
+
+std::unique_ptr<TSettingsForm> Open(Workspace& ws, postrix::Settings& settings) {
+    auto form = std::make_unique<TSettingsForm>(ws.store, settings);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        qWarning("the Settings dialog was never exposed");
+    }
+    return form;
+}
+
+} // namespace
+
+class TestSettingsForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void ControlsStandInTheirGroupsWithTheirCaptions_data();
+    void ControlsStandInTheirGroupsWithTheirCaptions();
+    void DialogLooksAndLimits();
+    void FirstOpenShowsTheDefaultsAndWritesNothing();
+    void OpeningShowsWhatIsStoredIncludingAnOldPlainPassword();
+    void OkWritesEveryFieldAndKeepsThePasswordOutOfTheWorkspace();
+    void ClosingWithoutOkWritesNothing_data();
+    void ClosingWithoutOkWritesNothing();
+    void HintsFollowShowHintsOnOk_data();
+    void HintsFollowShowHintsOnOk();
+    void AFailedWriteKeepsTheDialogOpen();
+};
+
+void TestSettingsForm::init() {
+    SetHintsShown(true);
+}
+
+void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("caption");
+    QString const proxy = "HTTP Proxy Server Info (If any):";
+    QTest::newRow("proxy server") << "HTTPproxyServerEdit" << proxy << "Proxy Server:";
+    QTest::newRow("proxy user") << "HTTPproxyUserNameEdit" << proxy << "Proxy UserName:";
+    QTest::newRow("proxy password") << "HTTPproxyPasswordEdit" << proxy << "Proxy Password:";
+    QTest::newRow("proxy port") << "portedit" << proxy << "Proxy Port:";
+    QTest::newRow("retries") << "MaxRetrySpin"
+                             << "FTP Settings:"
+                             << "Maximum retries:";
+    QTest::newRow("passive") << "PassiveChk"
+                             << "FTP Settings:"
+                             << "Passive Mode (Firewalls)";
+    QTest::newRow("time-out") << "HTTPTimeOutSpin"
+                              << "HTTP Settings:"
+                              << "Time out Seconds:";
+    QTest::newRow("hints") << "ShowHintsChk"
+                           << "Misc. Settings:"
+                           << "Show Hints";
+    QTest::newRow("reset") << "ResetToNOChk"
+                           << "Misc. Settings:"
+                           << "Reset post to 'N' in site list for successfull submissions";
+    QTest::newRow("smtp") << "smtpedit"
+                          << "Email Settings:"
+                          << "SMTP Server:";
+    QTest::newRow("email") << "emailedit"
+                           << "Email Settings:"
+                           << "Email Address:";
+    QTest::newRow("name") << "nameedit"
+                          << "Email Settings:"
+                          << "Your Name:";
+}
+
+void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions() {
+    QFETCH(QString, control);
+    QFETCH(QString, group);
+    QFETCH(QString, caption);
+    Workspace ws;
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+
+    auto& widget = Child<QWidget>(*form, control);
+    QWidget const* parent = widget.parentWidget();
+    while (parent != nullptr && qobject_cast<QGroupBox const*>(parent) == nullptr) {
+        parent = parent->parentWidget();
+    }
+    QVERIFY(parent != nullptr);
+    QCOMPARE(static_cast<QGroupBox const*>(parent)->title(), group);
+
+    if (auto const* check = qobject_cast<QCheckBox*>(&widget)) {
+        QCOMPARE(check->text(), caption);
+    } else {
+        QLabel const* label = nullptr;
+        for (QLabel const* candidate : form->findChildren<QLabel*>()) {
+            if (candidate->buddy() == &widget) {
+                label = candidate;
+            }
+        }
+        QVERIFY2(label != nullptr, "no label names this control");
+        QCOMPARE(label->text(), caption);
+        QVERIFY(label->isVisible());
+    }
+    QVERIFY(widget.isVisible());
+    QVERIFY(!widget.toolTip().isEmpty());
+    // Nothing is cut off: every control lies inside the dialog.
+    QVERIFY(form->rect().contains(QRect(widget.mapTo(form.get(), QPoint(0, 0)), widget.size())));
+}
+
+void TestSettingsForm::DialogLooksAndLimits() {
+    Workspace ws;
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+
+    QCOMPARE(form->windowTitle(), QString("Settings"));
+    QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(form->property("helpContext").toInt(), 1004);
+    auto const tabs = form->findChildren<QTabWidget*>();
+    QCOMPARE(tabs.size(), qsizetype(1));
+    QCOMPARE(tabs.front()->count(), 1);
+    QCOMPARE(tabs.front()->tabText(0), QString("Settings"));
+
+    auto& ok = Child<QPushButton>(*form, "OkBtn");
+    QCOMPARE(ok.text(), QString("&Ok"));
+    QVERIFY(ok.isDefault());
+    QCOMPARE(Child<QPushButton>(*form, "CancelBtn").text(), QString("&Cancel"));
+    QCOMPARE(Child<QLineEdit>(*form, "HTTPproxyPasswordEdit").echoMode(), QLineEdit::Password);
+
+    struct Limits {
+        const char* name;
+        int minimum, maximum;
+    };
+    for (auto const& limits : {Limits{"MaxRetrySpin", 0, 50}, Limits{"HTTPTimeOutSpin", 10, 60}}) {
+        auto& spin = Child<QSpinBox>(*form, limits.name);
+        QCOMPARE(spin.minimum(), limits.minimum);
+        QCOMPARE(spin.maximum(), limits.maximum);
+        QCOMPARE(spin.singleStep(), 1);
+        // Sized for two digits: they fit, and the spinner is not stretched across the group.
+        int const two_digits = spin.fontMetrics().horizontalAdvance("88");
+        QVERIFY(spin.width() > two_digits);
+        QVERIFY2(spin.width() < 4 * two_digits, qPrintable(QString::number(spin.width())));
+    }
+}
+
+void TestSettingsForm::FirstOpenShowsTheDefaultsAndWritesNothing() {
+    Workspace ws;
+    postrix::Settings settings;
+    settings.SMTP = "left over in memory";
+    auto form = Open(ws, settings);
+
+    for (const char* name : {"HTTPproxyServerEdit", "HTTPproxyUserNameEdit", "HTTPproxyPasswordEdit",
+                             "smtpedit", "emailedit", "nameedit"}) {
+        QVERIFY2(Child<QLineEdit>(*form, name).text().isEmpty(), name);
+    }
+    QCOMPARE(Child<QLineEdit>(*form, "portedit").text(), QString("80"));
+    QCOMPARE(Child<QSpinBox>(*form, "MaxRetrySpin").value(), 3);
+    QCOMPARE(Child<QSpinBox>(*form, "HTTPTimeOutSpin").value(), 60);
+    QVERIFY(!Child<QCheckBox>(*form, "PassiveChk").isChecked());
+    QVERIFY(Child<QCheckBox>(*form, "ShowHintsChk").isChecked());
+    QVERIFY(Child<QCheckBox>(*form, "ResetToNOChk").isChecked());
+
+    QCOMPARE(settings, postrix::Settings{});
+    QVERIFY(!std::filesystem::exists(ws.store.file()));
+}
+
+void TestSettingsForm::OpeningShowsWhatIsStoredIncludingAnOldPlainPassword() {
+    Workspace ws;
+    postrix::WriteFileAtomically(ws.store.file(), "[SETTINGS]\r\nSMTP=mail.example.com\r\nPROXY=proxy.lan\r\n"
+                                                  "PROXYPASSWORD=old secret\r\nPORT=3128\r\nFTPRetries=7\r\n"
+                                                  "HTTPTimeOut=15\r\nShowHints=0\r\nFTPPassiveMode=1\r\n");
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+
+    QCOMPARE(Child<QLineEdit>(*form, "smtpedit").text(), QString("mail.example.com"));
+    QCOMPARE(Child<QLineEdit>(*form, "HTTPproxyServerEdit").text(), QString("proxy.lan"));
+    QCOMPARE(Child<QLineEdit>(*form, "HTTPproxyPasswordEdit").text(), QString("old secret"));
+    QCOMPARE(Child<QLineEdit>(*form, "portedit").text(), QString("3128"));
+    QCOMPARE(Child<QSpinBox>(*form, "MaxRetrySpin").value(), 7);
+    QCOMPARE(Child<QSpinBox>(*form, "HTTPTimeOutSpin").value(), 15);
+    QVERIFY(!Child<QCheckBox>(*form, "ShowHintsChk").isChecked());
+    QVERIFY(Child<QCheckBox>(*form, "PassiveChk").isChecked());
+    QCOMPARE(settings.PROXYPASSWORD, std::string("old secret"));
+    QCOMPARE(settings.HTTPTimeOut, 15);
+}
+
+void TestSettingsForm::OkWritesEveryFieldAndKeepsThePasswordOutOfTheWorkspace() {
+    Workspace ws;
+    postrix::Settings settings;
+    settings.LastAppLoaded = "Widget Pro";
+    auto form = Open(ws, settings);
+
+    TypeOver(Child<QLineEdit>(*form, "HTTPproxyServerEdit"), "proxy.example.net");
+    TypeOver(Child<QLineEdit>(*form, "HTTPproxyUserNameEdit"), "jane");
+    TypeOver(Child<QLineEdit>(*form, "HTTPproxyPasswordEdit"), "s3cr=t pässword");
+    TypeOver(Child<QLineEdit>(*form, "portedit"), "8080");
+    TypeOver(Child<QSpinBox>(*form, "MaxRetrySpin"), 12);
+    SetChecked(Child<QCheckBox>(*form, "PassiveChk"), true);
+    TypeOver(Child<QSpinBox>(*form, "HTTPTimeOutSpin"), 10);
+    SetChecked(Child<QCheckBox>(*form, "ResetToNOChk"), false);
+    TypeOver(Child<QLineEdit>(*form, "smtpedit"), "smtp.example.net");
+    TypeOver(Child<QLineEdit>(*form, "emailedit"), "jane@example.net");
+    TypeOver(Child<QLineEdit>(*form, "nameedit"), "Jane Doe");
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+
+    postrix::Settings expected;
+    expected.LastAppLoaded = "Widget Pro";
+    expected.PROXY = "proxy.example.net";
+    expected.PROXYUSERNAME = "jane";
+    expected.PROXYPASSWORD = "s3cr=t pässword";
+    expected.PORT = "8080";
+    expected.FTPRetries = 12;
+    expected.FTPPassiveMode = true;
+    expected.HTTPTimeOut = 10;
+    expected.ResetToNoPost = false;
+    expected.SMTP = "smtp.example.net";
+    expected.EMAIL = "jane@example.net";
+    expected.NAME = "Jane Doe";
+    QCOMPARE(settings, expected);
+
+    postrix::Settings stored = ws.store.LoadSettings();
+    stored.LastAppLoaded = expected.LastAppLoaded;
+    QCOMPARE(stored, expected);
+
+    auto const file = ws.SettingsFile();
+    QVERIFY(file.has_value());
+    QVERIFY2(file->find("HTTPTimeOut=10\r\n") != std::string::npos, file->c_str());
+    QVERIFY2(file->find("s3cr") == std::string::npos, file->c_str());
+    QCOMPARE(ws.secrets.Read(ws.store.SecretKey()), std::optional<std::string>("s3cr=t pässword"));
+}
+
+void TestSettingsForm::ClosingWithoutOkWritesNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("file_existed");
+    for (bool existed : {false, true}) {
+        char const* const suffix = existed ? ", file there" : ", no file yet";
+        QTest::newRow(qPrintable(QString("cancel button") + suffix)) << "cancel" << existed;
+        QTest::newRow(qPrintable(QString("close box") + suffix)) << "close" << existed;
+        QTest::newRow(qPrintable(QString("escape") + suffix)) << "escape" << existed;
+    }
+}
+
+void TestSettingsForm::ClosingWithoutOkWritesNothing() {
+    QFETCH(QString, how);
+    QFETCH(bool, file_existed);
+    Workspace ws;
+    if (file_existed) {
+        postrix::Settings before;
+        before.SMTP = "mail.example.com";
+        before.PROXYPASSWORD = "kept";
+        before.HTTPTimeOut = 30;
+        ws.store.SaveSettings(before);
+    }
+    auto const file_before = ws.SettingsFile();
+    auto const secrets_before = postrix::ReadFileBytes(ws.secrets.file());
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+
+    TypeOver(Child<QLineEdit>(*form, "smtpedit"), "changed.example.com");
+    TypeOver(Child<QLineEdit>(*form, "HTTPproxyPasswordEdit"), "changed");
+    TypeOver(Child<QSpinBox>(*form, "HTTPTimeOutSpin"), 45);
+    SetChecked(Child<QCheckBox>(*form, "ShowHintsChk"), false);
+    if (how == "cancel") {
+        QTest::mouseClick(&Child<QPushButton>(*form, "CancelBtn"), Qt::LeftButton);
+    } else if (how == "close") {
+        form->close();
+    } else {
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+    }
+
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->result(), int(QDialog::Rejected));
+    QCOMPARE(ws.SettingsFile(), file_before);
+    QCOMPARE(postrix::ReadFileBytes(ws.secrets.file()), secrets_before);
+    QCOMPARE(settings, ws.store.LoadSettings());
+    QVERIFY(HintsShown());
+}
+
+void TestSettingsForm::HintsFollowShowHintsOnOk_data() {
+    QTest::addColumn<bool>("show");
+    QTest::newRow("off") << false;
+    QTest::newRow("on again") << true;
+}
+
+void TestSettingsForm::HintsFollowShowHintsOnOk() {
+    QFETCH(bool, show);
+    Workspace ws;
+    SetHintsShown(!show);
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+    auto& hints = Child<QCheckBox>(*form, "ShowHintsChk");
+
+    SetChecked(hints, show);
+    // Ticking the box alone switches nothing; Ok does.
+    QCOMPARE(HintsShown(), !show);
+    QCOMPARE(ToolTipReaches(hints), !show);
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+
+    QCOMPARE(HintsShown(), show);
+    QCOMPARE(settings.ShowHints, show);
+    QCOMPARE(ws.store.LoadSettings().ShowHints, show);
+    QLabel elsewhere("a widget of another window");
+    elsewhere.setToolTip("hint");
+    QCOMPARE(ToolTipReaches(elsewhere), show);
+}
+
+void TestSettingsForm::AFailedWriteKeepsTheDialogOpen() {
+    Workspace ws;
+    postrix::Settings before;
+    before.SMTP = "old.example.com";
+    ws.store.SaveSettings(before);
+    auto const file_before = ws.SettingsFile();
+    QCOMPARE(::chmod(ws.store.file().c_str(), 0444), 0);
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+
+    TypeOver(Child<QLineEdit>(*form, "smtpedit"), "new.example.com");
+    SetChecked(Child<QCheckBox>(*form, "ShowHintsChk"), false);
+    QString caption;
+    QString text;
+    WhenModalShown<QMessageBox>([&](QMessageBox& box) {
+        caption = box.windowTitle();
+        text = box.text();
+        box.accept();
+    });
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+
+    QCOMPARE(caption, QString("Postrix"));
+    QCOMPARE(text, "Unable to write to " + QString::fromStdString(ws.store.file().string()));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->result(), int(QDialog::Rejected));
+    QCOMPARE(ws.SettingsFile(), file_before);
+    // The program goes on with what is stored; the dialog keeps what the user typed.
+    QCOMPARE(settings.SMTP, std::string("old.example.com"));
+    QVERIFY(HintsShown());
+    QCOMPARE(Child<QLineEdit>(*form, "smtpedit").text(), QString("new.example.com"));
+
+    // Once the file can be written, Ok goes through with the same values.
+    QCOMPARE(::chmod(ws.store.file().c_str(), 0644), 0);
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(ws.store.LoadSettings().SMTP, std::string("new.example.com"));
+    QVERIFY(!HintsShown());
+}
+
+QTEST_MAIN(TestSettingsForm)
+#include "test_settings_form.moc"
