@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // The benchmark's own folder, removed with its files at the end.
 class Sandbox {
-public:
+  public:
     Sandbox() {
         std::string pattern = (fs::temp_directory_path() / "postrix-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -43,7 +43,7 @@ public:
 
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -114,7 +114,8 @@ void WriteCrashSafe(const fs::path& path, const std::string& bytes) {
     if (fd < 0) {
         throw std::runtime_error("cannot write " + temp);
     }
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+    bool ok =
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         throw std::runtime_error("cannot write " + temp);
@@ -123,7 +124,7 @@ void WriteCrashSafe(const fs::path& path, const std::string& bytes) {
 
 // Console output as usual, and the time per iteration of each benchmark kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
@@ -145,18 +146,20 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> seconds_;
 };
 
 // File work waits on the disk, so the runs are timed (and sized) by the wall clock, not the CPU.
-template <typename Body>
-void Register(const char* name, Body body) {
-    benchmark::RegisterBenchmark(name, [body](benchmark::State& state) {
-        for (auto _ : state) {
-            body();
-        }
-    })->Unit(benchmark::kMicrosecond)->UseRealTime();
+template <typename Body> void Register(const char* name, Body body) {
+    benchmark::RegisterBenchmark(name,
+                                 [body](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         body();
+                                     }
+                                 })
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
 }
 
 } // namespace

@@ -12,7 +12,9 @@ constexpr std::array kCommands = {
 
 } // namespace
 
-std::span<const Command> AllCommands() { return kCommands; }
+std::span<const Command> AllCommands() {
+    return kCommands;
+}
 
 const Command* FindCommand(std::string_view name) {
     for (const Command& command : kCommands) {

@@ -52,9 +52,9 @@ int main(int argc, char* argv[]) {
     std::filesystem::path const program_dir = QCoreApplication::applicationDirPath().toStdString();
     KeychainSecretStore secrets(DefaultSecretFile());
     gui::DesktopShell shell;
-    QtPrompts prompts(nullptr);
+    gui::QtPrompts prompts(nullptr);
 
-    auto splash = std::make_unique<TSplashForm>();
+    auto splash = std::make_unique<gui::TSplashForm>();
     splash->show();
 
     std::unique_ptr<gui::TMainFrm> main_window;
@@ -79,7 +79,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    QObject::connect(&instance, &gui::SingleInstance::wakeRequested, main_window.get(), &gui::TMainFrm::WakeUp);
+    QObject::connect(&instance, &gui::SingleInstance::wakeRequested, main_window.get(),
+                     &gui::TMainFrm::WakeUp);
     main_window->show();
     splash.reset();
     return QApplication::exec();

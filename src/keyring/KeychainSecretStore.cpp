@@ -16,7 +16,9 @@ void Wait(QKeychain::Job& job) {
     loop.exec();
 }
 
-QString ToQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString ToQString(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 } // namespace
 
@@ -64,6 +66,8 @@ void KeychainSecretStore::Write(std::string_view key, std::string_view secret) {
     fallback_.Write(key, secret);
 }
 
-std::filesystem::path DefaultSecretFile() { return PostrixUserConfigDir(UserConfigHome()) / "secrets.dat"; }
+std::filesystem::path DefaultSecretFile() {
+    return PostrixUserConfigDir(UserConfigHome()) / "secrets.dat";
+}
 
 } // namespace postrix

@@ -12,8 +12,9 @@
 namespace postrix {
 
 class KeychainSecretStore : public SecretStore {
-public:
-    explicit KeychainSecretStore(std::filesystem::path fallback_file, QString service = QStringLiteral("Postrix"));
+  public:
+    explicit KeychainSecretStore(std::filesystem::path fallback_file,
+                                 QString service = QStringLiteral("Postrix"));
 
     std::optional<std::string> Read(std::string_view key) override;
     void Write(std::string_view key, std::string_view secret) override;
@@ -21,7 +22,7 @@ public:
     // Where the last call went: true for the keyring, false for the fallback file.
     bool usedKeyring() const { return used_keyring_; }
 
-private:
+  private:
     FileSecretStore fallback_;
     QString service_;
     bool used_keyring_ = false;

@@ -45,7 +45,7 @@ template <typename T> void WhenModalShown(std::function<void(T&)> act, int timeo
 
 // A Shell that opens nothing and remembers every address it was asked to open.
 class RecordingShell : public Shell {
-public:
+  public:
     std::vector<std::string> opened;
 
     bool OpenUrl(std::string_view url) override {

@@ -8,13 +8,14 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace postrix::gui;
 using postrix::test::Child;
 using postrix::test::RecordingShell;
 
 class TestAboutBox : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void SaysWhatItIsWithoutASystemMenu();
     void QuillmarkWebOpensThePublisherAndStaysOpen();
     void ClosingButtons_data();

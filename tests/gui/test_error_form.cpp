@@ -9,13 +9,14 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace postrix::gui;
 using postrix::test::Child;
 using postrix::test::WhenModalShown;
 
 class TestErrorForm : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void ShowsEachTextInItsPlace_data();
     void ShowsEachTextInItsPlace();
     void IsAFixedAlwaysOnTopBoxWithOkAsDefault();

@@ -22,7 +22,7 @@ namespace {
 
 // Records the addresses the window asks the desktop to open.
 class UrlRecorder : public Shell {
-public:
+  public:
     std::vector<std::string> urls;
     bool OpenUrl(std::string_view url) override {
         urls.emplace_back(url);
@@ -49,7 +49,9 @@ struct Fixture {
             throw std::runtime_error("workspace did not load");
         }
     }
-    template <typename T> T* find(const char* name) const { return window->findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T> T* find(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
 };
 
 QStringList MenuTexts(QMenu* menu) {
@@ -65,7 +67,7 @@ QStringList MenuTexts(QMenu* menu) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void captionShapeAndPages() {
         Fixture f;
         f.window->show();
@@ -98,7 +100,8 @@ private slots:
         QCOMPARE(inner->currentWidget()->objectName(), QStringLiteral("CompanySheet"));
 
         // A fresh workspace: the folders exist and the shipped help page was copied in.
-        for (auto const* dir : {"data", "companies", "cat", "sites", "sites/updates", "files", "reports", "images"}) {
+        for (auto const* dir :
+             {"data", "companies", "cat", "sites", "sites/updates", "files", "reports", "images"}) {
             QVERIFY2(std::filesystem::is_directory(f.root.path() / dir), dir);
         }
         QVERIFY(std::filesystem::exists(f.root.path() / "help" / "index.html"));
@@ -117,9 +120,9 @@ private slots:
         QCOMPARE(MenuTexts(f.find<QMenu>("Mnu_DefaultEMAILScript")), (QStringList{"New", "Update"}));
         QCOMPARE(MenuTexts(help),
                  (QStringList{"&Help", "Postrix Home Page", "Quillmark Home Page", "&About"}));
-        for (auto const* name : {"Mnu_Settings", "Mnu_Reports", "Mnu_UpdateDataFiles", "Mnu_DefaultFTPScript",
-                                 "Mnu_DefaultEMAILScript_NEW", "Mnu_DefaultEMAILScript_Update", "exitpd", "Help1",
-                                 "About2"}) {
+        for (auto const* name :
+             {"Mnu_Settings", "Mnu_Reports", "Mnu_UpdateDataFiles", "Mnu_DefaultFTPScript",
+              "Mnu_DefaultEMAILScript_NEW", "Mnu_DefaultEMAILScript_Update", "exitpd", "Help1", "About2"}) {
             QVERIFY2(f.find<QAction>(name), name);
         }
         QCOMPARE(f.find<QAction>("About2")->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
@@ -137,7 +140,7 @@ private slots:
 
         QString seen;
         QTimer::singleShot(0, [&seen] {
-            if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
+            if (auto* box = qobject_cast<gui::TAboutBox*>(QApplication::activeModalWidget())) {
                 seen = box->windowTitle();
                 box->reject();
             }
@@ -155,7 +158,8 @@ private slots:
 
         QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("SubmitSheet"));
-        QCOMPARE(f.prompts.log, (std::vector<std::string>{"beep", "message:Tab switching not allowed while posting."}));
+        QCOMPARE(f.prompts.log,
+                 (std::vector<std::string>{"beep", "message:Tab switching not allowed while posting."}));
 
         f.window->session().Posting = false;
         pages->setCurrentIndex(1);
@@ -173,7 +177,8 @@ private slots:
         QVERIFY(!f.window->close());
         QVERIFY(f.window->isVisible());
         QVERIFY(!std::filesystem::exists(f.root.path() / "settings.dat"));
-        QCOMPARE(f.prompts.log, (std::vector<std::string>{"ask:Would you like to save Changed Company Info?"}));
+        QCOMPARE(f.prompts.log,
+                 (std::vector<std::string>{"ask:Would you like to save Changed Company Info?"}));
 
         f.prompts.answers = {Answer::No};
         QVERIFY(f.window->close());
@@ -213,9 +218,9 @@ private slots:
         f.find<QAction>("Mnu_QuillmarkHomePage")->trigger();
 
         std::string const page = "file://" + (f.root.path() / "help" / "index.html").string();
-        QCOMPARE(f.shell.urls, (std::vector<std::string>{page, page + "#help-1005", page + "#help-1006",
-                                                          std::string(kProductHomePage),
-                                                          std::string(kPublisherHomePage)}));
+        QCOMPARE(f.shell.urls,
+                 (std::vector<std::string>{page, page + "#help-1005", page + "#help-1006",
+                                           std::string(kProductHomePage), std::string(kPublisherHomePage)}));
     }
 
     void addLogLineAppendsAndShowsTheLastLine() {

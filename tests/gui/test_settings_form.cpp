@@ -24,6 +24,7 @@
 #include <optional>
 #include <sys/stat.h>
 
+using namespace postrix::gui;
 using postrix::test::Child;
 using postrix::test::WhenModalShown;
 
@@ -66,7 +67,7 @@ void SetChecked(QCheckBox& check, bool on) {
 
 // Counts the tool-tip requests that get through to one widget.
 class ToolTipCounter : public QObject {
-public:
+  public:
     int seen = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
@@ -99,7 +100,7 @@ std::unique_ptr<TSettingsForm> Open(Workspace& ws, postrix::Settings& settings) 
 class TestSettingsForm : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void ControlsStandInTheirGroupsWithTheirCaptions_data();
     void ControlsStandInTheirGroupsWithTheirCaptions();

@@ -23,8 +23,9 @@ QProcessEnvironment ProgramEnvironment(const std::filesystem::path& tmp, const s
 
 // Points this process's temporary folder somewhere else for one test.
 class TmpDirOverride {
-public:
-    explicit TmpDirOverride(const std::filesystem::path& dir) : old_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
+  public:
+    explicit TmpDirOverride(const std::filesystem::path& dir)
+        : old_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
         qputenv("TMPDIR", QByteArray::fromStdString(dir.string()));
     }
     ~TmpDirOverride() {
@@ -35,7 +36,7 @@ public:
         }
     }
 
-private:
+  private:
     QByteArray old_;
     bool had_;
 };
@@ -52,7 +53,7 @@ QString PortableCopy(const std::filesystem::path& folder) {
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void secondProgramWakesTheListeningCopyAndEnds() {
         postrix::test::TempDir tmp;
         postrix::test::TempDir home;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+using namespace postrix::gui;
 using postrix::test::Child;
 using postrix::test::WhenModalShown;
 
@@ -19,7 +20,7 @@ Q_DECLARE_METATYPE(std::optional<std::string>)
 class TestSiteEntryForm : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void ShowsTheCaptionAnEmptyEditAndOkAsDefault();
     void EndsWithTheTypedTextOrNothing_data();
     void EndsWithTheTypedTextOrNothing();

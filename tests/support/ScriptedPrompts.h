@@ -12,10 +12,10 @@
 namespace postrix::test {
 
 class ScriptedPrompts : public Prompts {
-public:
-    std::deque<Answer> answers;                      // for ask(), in order
-    std::deque<std::optional<std::string>> names;    // for promptForName(), in order
-    std::vector<std::string> log;                    // "ask:", "message:", "error:", "name:", "beep"
+  public:
+    std::deque<Answer> answers;                   // for ask(), in order
+    std::deque<std::optional<std::string>> names; // for promptForName(), in order
+    std::vector<std::string> log;                 // "ask:", "message:", "error:", "name:", "beep"
 
     Answer ask(std::string_view text, Buttons) override {
         log.push_back("ask:" + std::string(text));
@@ -28,8 +28,10 @@ public:
     }
     void message(std::string_view text) override { log.push_back("message:" + std::string(text)); }
     void beep() override { log.push_back("beep"); }
-    void showErrorForm(std::string_view title, std::string_view message, std::string_view instruction) override {
-        log.push_back("error:" + std::string(title) + "|" + std::string(message) + "|" + std::string(instruction));
+    void showErrorForm(std::string_view title, std::string_view message,
+                       std::string_view instruction) override {
+        log.push_back("error:" + std::string(title) + "|" + std::string(message) + "|" +
+                      std::string(instruction));
     }
     std::optional<std::string> promptForName(std::string_view caption) override {
         log.push_back("name:" + std::string(caption));

@@ -14,7 +14,7 @@ enum class Answer { Yes, No, Cancel };
 enum class Buttons { YesNo, YesNoCancel };
 
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
 
     // A question; beeps first.
@@ -25,7 +25,8 @@ public:
     virtual void beep() = 0;
     // The "ERROR" box: title, word-wrapped message, and the instruction beside its Ok button
     // ("Please click OK to continue..." when empty). Beeps first.
-    virtual void showErrorForm(std::string_view title, std::string_view message, std::string_view instruction = {}) = 0;
+    virtual void showErrorForm(std::string_view title, std::string_view message,
+                               std::string_view instruction = {}) = 0;
     // The one-line name prompt: the typed text after Ok, nothing after Cancel.
     virtual std::optional<std::string> promptForName(std::string_view caption) = 0;
 };

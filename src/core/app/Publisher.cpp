@@ -2,7 +2,9 @@
 
 namespace postrix {
 
-std::filesystem::path HelpFile(const std::filesystem::path& root_dir) { return root_dir / "help" / "index.html"; }
+std::filesystem::path HelpFile(const std::filesystem::path& root_dir) {
+    return root_dir / "help" / "index.html";
+}
 
 std::string HelpUrl(const std::filesystem::path& help_file, int context) {
     std::string url = FileUrl(help_file);

@@ -18,25 +18,25 @@ namespace postrix {
 // The steps of start-up and close that belong to the catalogue, the site library, the site rows and
 // the Simtel channel. Each subsystem plugs its own in; a step left empty is one this build lacks.
 struct SessionHooks {
-    std::function<bool()> createSiteStore;                       // false fails start-up
-    std::function<void(const std::string&)> loadCompanyRecord;   // after the company became current
-    std::function<void(const std::string&)> loadAppRecord;       // after the application became current
+    std::function<bool()> createSiteStore;                     // false fails start-up
+    std::function<void(const std::string&)> loadCompanyRecord; // after the company became current
+    std::function<void(const std::string&)> loadAppRecord;     // after the application became current
     std::function<void()> loadSiteLibrary;
-    std::function<void()> countSitesToPost;                      // with ShowSelectedRow
+    std::function<void()> countSitesToPost; // with ShowSelectedRow
     std::function<void()> loadSimtelPassword;
     std::function<void()> storeSimtelPassword;
     std::function<void()> saveCompany;
-    std::function<void()> saveAppRecord;                         // ".dat", ".lds", ".nts" only
+    std::function<void()> saveAppRecord; // ".dat", ".lds", ".nts" only
     std::function<void()> saveSiteSelection;
     std::function<void()> saveSite;
 };
 
 class Session {
-public:
+  public:
     struct Options {
-        std::filesystem::path root_dir;                       // the folder of the program file
-        std::filesystem::path user_config_dir;                // per-user folder (conversion mark)
-        std::optional<std::filesystem::path> shipped_data;    // copied into a new workspace
+        std::filesystem::path root_dir;                    // the folder of the program file
+        std::filesystem::path user_config_dir;             // per-user folder (conversion mark)
+        std::optional<std::filesystem::path> shipped_data; // copied into a new workspace
     };
 
     Session(Options options, Prompts& prompts, SecretStore& secrets);
@@ -81,7 +81,7 @@ public:
     bool RestartPending = false;
     std::string SimtelPassword;
 
-private:
+  private:
     void Run(const std::function<void()>& step) const;
 
     TGWide gwide_;

@@ -1,4 +1,5 @@
-// Text as it lies on disk (Windows-1252 in old workspaces, UTF-8 where needed) and as the program holds it (UTF-8).
+// Text as it lies on disk (Windows-1252 in old workspaces, UTF-8 where needed) and as the program holds it
+// (UTF-8).
 #pragma once
 
 #include <string>

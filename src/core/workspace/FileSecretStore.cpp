@@ -28,9 +28,12 @@ std::optional<std::string> FromHex(std::string_view hex) {
         return std::nullopt;
     }
     auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     std::string out;
@@ -47,7 +50,9 @@ std::optional<std::string> FromHex(std::string_view hex) {
 
 // Keys go in as hex too: profile-file keys match without case and lose blanks, but two workspace folders
 // that differ only in case or in a trailing blank are two workspaces with two passwords.
-std::string StoredKey(std::string_view key) { return ToHex(key); }
+std::string StoredKey(std::string_view key) {
+    return ToHex(key);
+}
 
 } // namespace
 

@@ -9,7 +9,7 @@
 namespace postrix {
 
 class FileSecretStore : public SecretStore {
-public:
+  public:
     explicit FileSecretStore(std::filesystem::path file) : file_(std::move(file)) {}
 
     const std::filesystem::path& file() const { return file_; }
@@ -17,7 +17,7 @@ public:
     std::optional<std::string> Read(std::string_view key) override;
     void Write(std::string_view key, std::string_view secret) override;
 
-private:
+  private:
     std::filesystem::path file_;
 };
 

@@ -11,8 +11,8 @@ namespace postrix {
 TGWide::TGWide(std::filesystem::path root_dir) : root_(std::move(root_dir)) {}
 
 void TGWide::CreateDirectories() const {
-    for (auto const& dir : {DataDir(), CompaniesDir(), CatDir(), SitesDir(), UpdatesDir(), FilesDir(), ReportsDir(),
-                            ImagesDir()}) {
+    for (auto const& dir : {DataDir(), CompaniesDir(), CatDir(), SitesDir(), UpdatesDir(), FilesDir(),
+                            ReportsDir(), ImagesDir()}) {
         std::error_code ec;
         std::filesystem::create_directory(dir, ec);
     }
@@ -25,7 +25,9 @@ void TGWide::LoadAppList(std::vector<std::string>& list) const {
     }
 }
 
-void TGWide::SaveAppList(const std::vector<std::string>& list) const { SaveLineList(AppListFile(), list); }
+void TGWide::SaveAppList(const std::vector<std::string>& list) const {
+    SaveLineList(AppListFile(), list);
+}
 
 void TGWide::ConvertAppLists(const std::vector<std::string>& companies) const {
     std::vector<std::string> merged;

@@ -8,7 +8,7 @@
 namespace postrix {
 
 class TGWide {
-public:
+  public:
     // `root_dir` is the folder of the program file (tests pass a temporary folder).
     explicit TGWide(std::filesystem::path root_dir);
 
@@ -38,7 +38,7 @@ public:
     // in company order, dropping names already taken (compared without case), and deletes them.
     void ConvertAppLists(const std::vector<std::string>& companies) const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 

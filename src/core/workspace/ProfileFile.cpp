@@ -12,7 +12,9 @@
 namespace postrix {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
@@ -24,7 +26,9 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
     a = TrimBlanks(a);
@@ -119,13 +123,15 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
     }
     std::string_view const line = lines[*place.key_line];
     std::string_view value = TrimBlanks(line.substr(line.find('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     return std::string(Utf8Prefix(value, ProfileFile::kMaxValueLength));
 }
 
-std::string Set(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
+std::string Set(std::string_view text, std::string_view section, std::string_view key,
+                std::string_view value) {
     auto lines = SplitLines(text);
     Place const place = Locate(lines, section, key);
     std::string entry = std::string(TrimBlanks(key)) + "=" + OneLine(value);
@@ -170,7 +176,8 @@ std::optional<int> ParseNumber(std::string_view text) {
 
 } // namespace profile_text
 
-std::string ProfileFile::ReadText(std::string_view section, std::string_view key, std::string_view def) const {
+std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
+                                  std::string_view def) const {
     auto value = profile_text::Find(ReadDecoded(path_), section, key);
     return value ? *value : std::string(def);
 }

@@ -9,7 +9,7 @@
 namespace postrix {
 
 class ProfileFile {
-public:
+  public:
     // The longest value a read returns, in characters; longer stored values are cut.
     static constexpr std::size_t kMaxValueLength = 1023;
 
@@ -28,7 +28,7 @@ public:
     void WriteNumber(std::string_view section, std::string_view key, int value) const;
     void WriteFlag(std::string_view section, std::string_view key, bool value) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -39,7 +39,8 @@ namespace profile_text {
 std::optional<std::string> Find(std::string_view text, std::string_view section, std::string_view key);
 
 // The text with the key set to the value; every line ends CR LF afterwards.
-std::string Set(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
+std::string Set(std::string_view text, std::string_view section, std::string_view key,
+                std::string_view value);
 
 // A whole number in the signed 32-bit range: decimal, or hexadecimal after "0x"/"0X" when longer than two.
 std::optional<int> ParseNumber(std::string_view text);

@@ -10,7 +10,7 @@
 namespace postrix {
 
 class SecretStore {
-public:
+  public:
     virtual ~SecretStore() = default;
 
     // The stored secret, or nothing when the store holds none under that key.

@@ -73,6 +73,8 @@ void SettingsStore::SaveLastApp(std::string_view app_name) const {
     ProfileFile(file()).WriteText(kSection, "LastAppLoaded", app_name);
 }
 
-void SettingsStore::SaveGridLines(bool on) const { ProfileFile(file()).WriteFlag(kSection, "UseGridLines", on); }
+void SettingsStore::SaveGridLines(bool on) const {
+    ProfileFile(file()).WriteFlag(kSection, "UseGridLines", on);
+}
 
 } // namespace postrix

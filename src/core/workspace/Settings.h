@@ -30,7 +30,7 @@ struct Settings {
 // Reads and writes Settings. The proxy password lives in the per-user secret store under a key tied to
 // this workspace; a plain "PROXYPASSWORD" of an older "settings.dat" is still read when the store has none.
 class SettingsStore {
-public:
+  public:
     static constexpr const char* kSection = "SETTINGS";
 
     SettingsStore(std::filesystem::path root_dir, SecretStore& secrets);
@@ -53,7 +53,7 @@ public:
 
     std::string ReadProxyPassword() const;
 
-private:
+  private:
     std::filesystem::path root_dir_;
     SecretStore& secrets_;
 };

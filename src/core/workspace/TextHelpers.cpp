@@ -30,13 +30,19 @@ std::int64_t KiloBytes(std::string_view bytes) {
 
 // Positions here count characters, not bytes, so that a wrapped line of accented text is as wide as
 // one of plain letters.
-std::size_t CharCount(std::string_view s) { return Utf8Length(s); }
+std::size_t CharCount(std::string_view s) {
+    return Utf8Length(s);
+}
 
-std::string_view TakeChars(std::string_view s, std::size_t n) { return Utf8Prefix(s, n); }
+std::string_view TakeChars(std::string_view s, std::size_t n) {
+    return Utf8Prefix(s, n);
+}
 
 } // namespace
 
-std::string BytesToKB(std::string_view bytes) { return std::to_string(KiloBytes(bytes)); }
+std::string BytesToKB(std::string_view bytes) {
+    return std::to_string(KiloBytes(bytes));
+}
 
 std::string BytesToMB(std::string_view bytes) {
     std::int64_t const k = KiloBytes(bytes);
@@ -72,7 +78,9 @@ std::string TrimTrailingSpaces(std::string_view text) {
     return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
-std::string TrimSpaces(std::string_view text) { return TrimLeadingSpaces(TrimTrailingSpaces(text)); }
+std::string TrimSpaces(std::string_view text) {
+    return TrimLeadingSpaces(TrimTrailingSpaces(text));
+}
 
 std::string SpacesToPercent20(std::string_view text) {
     std::string out;

@@ -10,8 +10,12 @@ bool UserMarks::Open() const {
     return std::filesystem::is_directory(config_dir_, ec);
 }
 
-bool UserMarks::ConvertDone() const { return ProfileFile(file()).ReadNumber("NewSettings", "Convert210", 0) != 0; }
+bool UserMarks::ConvertDone() const {
+    return ProfileFile(file()).ReadNumber("NewSettings", "Convert210", 0) != 0;
+}
 
-void UserMarks::SetConvertDone() const { ProfileFile(file()).WriteText("NewSettings", "Convert210", "1"); }
+void UserMarks::SetConvertDone() const {
+    ProfileFile(file()).WriteText("NewSettings", "Convert210", "1");
+}
 
 } // namespace postrix

@@ -7,7 +7,7 @@
 namespace postrix {
 
 class UserMarks {
-public:
+  public:
     explicit UserMarks(std::filesystem::path config_dir) : config_dir_(std::move(config_dir)) {}
 
     // Makes sure the folder exists; false when it cannot be made (start-up then fails).
@@ -19,7 +19,7 @@ public:
 
     std::filesystem::path file() const { return config_dir_ / "user.dat"; }
 
-private:
+  private:
     std::filesystem::path config_dir_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/AboutForm.h"
+#include "app/Resources.h"
 
 #include "ui_AboutForm.h"
 
@@ -7,13 +8,15 @@
 
 #include <QPixmap>
 
+namespace postrix::gui {
+
 TAboutBox::TAboutBox(postrix::Shell& shell, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::TAboutBox>()), shell_(shell) {
     ui_->setupUi(this);
     // The pictures are compiled into the static GUI library, whose resource object the linker would
     // otherwise leave out; registering twice is harmless.
-    Q_INIT_RESOURCE(postrix);
+    InitResources();
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
     QPixmap const picture(QStringLiteral(":/images/about.png"));
@@ -37,3 +40,5 @@ void TAboutBox::DBtnClick() {
     engine_checker_requested_ = true;
     accept();
 }
+
+} // namespace postrix::gui

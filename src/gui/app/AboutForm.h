@@ -13,10 +13,12 @@ namespace postrix {
 class Shell;
 }
 
+namespace postrix::gui {
+
 class TAboutBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TAboutBox(postrix::Shell& shell, QWidget* parent = nullptr);
     ~TAboutBox() override;
 
@@ -24,7 +26,7 @@ public:
     // is gone, so the two never stand on screen together.
     bool engineCheckerRequested() const { return engine_checker_requested_; }
 
-private:
+  private:
     void QuillmarkWebBtnClick();
     void DBtnClick();
 
@@ -32,3 +34,5 @@ private:
     postrix::Shell& shell_;
     bool engine_checker_requested_ = false;
 };
+
+} // namespace postrix::gui

@@ -6,7 +6,7 @@
 namespace postrix::gui {
 
 class DesktopShell : public Shell {
-public:
+  public:
     bool OpenUrl(std::string_view url) override;
 };
 

@@ -6,6 +6,8 @@
 
 #include <QStyle>
 
+namespace postrix::gui {
+
 TErrorForm::TErrorForm(const QString& title, const QString& message, const QString& instruction,
                        QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TErrorForm>()) {
@@ -26,3 +28,5 @@ TErrorForm::TErrorForm(const QString& title, const QString& message, const QStri
 }
 
 TErrorForm::~TErrorForm() = default;
+
+} // namespace postrix::gui

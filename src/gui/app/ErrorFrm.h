@@ -9,15 +9,19 @@ namespace Ui {
 class TErrorForm;
 }
 
+namespace postrix::gui {
+
 class TErrorForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // An empty instruction shows the standard "Please click OK to continue...".
     TErrorForm(const QString& title, const QString& message, const QString& instruction,
                QWidget* parent = nullptr);
     ~TErrorForm() override;
 
-private:
+  private:
     const std::unique_ptr<Ui::TErrorForm> ui_;
 };
+
+} // namespace postrix::gui

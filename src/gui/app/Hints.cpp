@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QToolTip>
 
+namespace postrix::gui {
+
 namespace {
 
 // Sits on the application and swallows every tool-tip request while hints are off, so no widget has
 // to know about the setting.
 class HintFilter : public QObject {
-public:
+  public:
     using QObject::QObject;
 
     bool shown = true;
@@ -45,3 +47,5 @@ void SetHintsShown(bool shown) {
 bool HintsShown() {
     return Filter().shown;
 }
+
+} // namespace postrix::gui

@@ -6,6 +6,7 @@
 #include "app/Hints.h"
 #include "app/Messages.h"
 #include "app/Publisher.h"
+#include "app/Resources.h"
 #include "workspace/SettingsFrm.h"
 
 #include <QApplication>
@@ -18,17 +19,21 @@
 namespace postrix::gui {
 namespace {
 
-QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString FromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 constexpr int kClientWidth = 596;
 constexpr int kClientHeight = 407;
 
 } // namespace
 
-TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell, QWidget* parent)
+TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
+                   QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TMainFrm>()), prompts_(prompts), shell_(shell),
       shipped_data_(options.shipped_data) {
     ui_->setupUi(this);
+    InitResources();
     session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
 
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
@@ -58,7 +63,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     connect(ui_->exitBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(ui_->Help1, &QAction::triggered, this, &TMainFrm::Help1Click);
     connect(ui_->About2, &QAction::triggered, this, &TMainFrm::About2Click);
-    connect(ui_->Mnu_PostrixHomePage, &QAction::triggered, this, [this] { shell_.OpenUrl(kProductHomePage); });
+    connect(ui_->Mnu_PostrixHomePage, &QAction::triggered, this,
+            [this] { shell_.OpenUrl(kProductHomePage); });
     connect(ui_->Mnu_QuillmarkHomePage, &QAction::triggered, this,
             [this] { shell_.OpenUrl(kPublisherHomePage); });
 
@@ -71,7 +77,9 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     qApp->installEventFilter(this);
 }
 
-TMainFrm::~TMainFrm() { qApp->removeEventFilter(this); }
+TMainFrm::~TMainFrm() {
+    qApp->removeEventFilter(this);
+}
 
 void TMainFrm::SetUpWindowShape() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -86,7 +94,9 @@ void TMainFrm::SetUpWindowShape() {
     }
 }
 
-bool TMainFrm::LoadWorkspace() { return session_->LoadWorkspace(); }
+bool TMainFrm::LoadWorkspace() {
+    return session_->LoadWorkspace();
+}
 
 void TMainFrm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -157,7 +167,9 @@ void TMainFrm::ShowHelp(int context) {
     shell_.OpenUrl(HelpUrl(help, context));
 }
 
-void TMainFrm::Help1Click() { ShowHelp(0); }
+void TMainFrm::Help1Click() {
+    ShowHelp(0);
+}
 
 void TMainFrm::HelpForFocus() {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {

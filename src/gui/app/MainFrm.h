@@ -18,7 +18,7 @@ namespace postrix::gui {
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // The window uses the given prompts, secret store and shell for as long as it lives.
     TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
              QWidget* parent = nullptr);
@@ -41,13 +41,13 @@ public:
     // Opens the help page at a context (0: its top).
     void ShowHelp(int context);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void PageControl1Changing(int index);
     void Mnu_SettingsClick();
     void Help1Click();

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace postrix::gui {
+
 namespace {
 
 QString ToQt(std::string_view text) {
@@ -65,3 +67,5 @@ std::optional<std::string> QtPrompts::promptForName(std::string_view caption) {
     }
     return form.text().toStdString();
 }
+
+} // namespace postrix::gui

@@ -6,8 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace postrix::gui {
+
 class QtPrompts : public postrix::Prompts {
-public:
+  public:
     // The dialogs are centred over parent; with none they stand alone, centred on the screen.
     explicit QtPrompts(QWidget* parent);
 
@@ -20,7 +22,9 @@ public:
                        std::string_view instruction) override;
     std::optional<std::string> promptForName(std::string_view caption) override;
 
-private:
+  private:
     // A parent that goes away leaves the dialogs without one instead of with a dangling pointer.
     QPointer<QWidget> parent_;
 };
+
+} // namespace postrix::gui

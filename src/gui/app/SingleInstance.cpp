@@ -16,7 +16,9 @@ SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent),
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::DefaultName() { return QStringLiteral("Postrix-%1").arg(::getuid()); }
+QString SingleInstance::DefaultName() {
+    return QStringLiteral("Postrix-%1").arg(::getuid());
+}
 
 bool SingleInstance::SendWake() {
     QLocalSocket socket;

@@ -13,7 +13,7 @@ namespace postrix::gui {
 class SingleInstance : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // `name` is the socket name; the lock file sits beside it in the temporary folder.
     explicit SingleInstance(QString name = DefaultName(), QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -25,10 +25,10 @@ public:
     // The per-user name every copy of this user agrees on.
     static QString DefaultName();
 
-signals:
+  signals:
     void wakeRequested();
 
-private:
+  private:
     bool SendWake();
     void OnNewConnection();
 

@@ -2,6 +2,8 @@
 
 #include "ui_SiteEntryForm.h"
 
+namespace postrix::gui {
+
 TSiteEntryFrm::TSiteEntryFrm(const QString& caption, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TSiteEntryFrm>()) {
     ui_->setupUi(this);
@@ -19,3 +21,5 @@ TSiteEntryFrm::~TSiteEntryFrm() = default;
 QString TSiteEntryFrm::text() const {
     return ui_->Edit1->text();
 }
+
+} // namespace postrix::gui

@@ -9,16 +9,20 @@ namespace Ui {
 class TSiteEntryFrm;
 }
 
+namespace postrix::gui {
+
 class TSiteEntryFrm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TSiteEntryFrm(const QString& caption, QWidget* parent = nullptr);
     ~TSiteEntryFrm() override;
 
     // What the user typed, as typed.
     QString text() const;
 
-private:
+  private:
     const std::unique_ptr<Ui::TSiteEntryFrm> ui_;
 };
+
+} // namespace postrix::gui

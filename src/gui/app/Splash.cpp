@@ -1,10 +1,13 @@
 #include "app/Splash.h"
+#include "app/Resources.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+
+namespace postrix::gui {
 
 namespace {
 
@@ -20,7 +23,7 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
     setObjectName(QStringLiteral("TSplashForm"));
     // The pictures are compiled into the static GUI library, whose resource object the linker would
     // otherwise leave out; registering twice is harmless.
-    Q_INIT_RESOURCE(postrix);
+    InitResources();
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -74,3 +77,5 @@ void TSplashForm::waitForTimer() {
     connect(&timer_, &QTimer::timeout, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+} // namespace postrix::gui

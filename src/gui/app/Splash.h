@@ -6,10 +6,12 @@
 
 class QLabel;
 
+namespace postrix::gui {
+
 class TSplashForm : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // The window's fixed client size.
     static constexpr int kWidth = 261;
     static constexpr int kHeight = 188;
@@ -22,7 +24,9 @@ public:
     // Handles events until the timer has fired at least once; returns at once if it already has.
     void waitForTimer();
 
-private:
+  private:
     QTimer timer_;
     bool timer_fired_ = false;
 };
+
+} // namespace postrix::gui

@@ -10,6 +10,8 @@
 
 #include <QMessageBox>
 
+namespace postrix::gui {
+
 namespace {
 
 QString ToQt(const std::string& text) {
@@ -85,3 +87,5 @@ void TSettingsForm::OkBtnClick() {
     }
     accept();
 }
+
+} // namespace postrix::gui

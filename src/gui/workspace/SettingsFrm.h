@@ -14,17 +14,19 @@ struct Settings;
 class SettingsStore;
 } // namespace postrix
 
+namespace postrix::gui {
+
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Reads the stored values into settings at once, so that settings matches the files while the dialog
     // is open, whatever the user does with it.
     TSettingsForm(const postrix::SettingsStore& store, postrix::Settings& settings,
                   QWidget* parent = nullptr);
     ~TSettingsForm() override;
 
-private:
+  private:
     void FillControls();
     void CopyControlsToSettings();
     void OkBtnClick();
@@ -33,3 +35,5 @@ private:
     const postrix::SettingsStore& store_;
     postrix::Settings& settings_;
 };
+
+} // namespace postrix::gui
