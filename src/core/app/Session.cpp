@@ -83,52 +83,24 @@ bool Session::RequestClose() {
             Run(hooks_.storeSimtelPassword);
             return true;
         }
-        if (CompanyChanged) {
-            switch (prompts_.ask(msg::WouldYouLikeToSave(msg::kChangedCompanyInfo), Buttons::YesNoCancel)) {
-            case Answer::Cancel:
-                return false;
-            case Answer::Yes:
-                Run(hooks_.saveCompany);
-                break;
-            case Answer::No:
-                break;
+        // Each mark that is set asks its question; Yes saves, No goes on, Cancel keeps the window.
+        auto offer_save = [this](bool changed, std::string_view what, const std::function<void()>& save) {
+            if (!changed) {
+                return true;
             }
-        }
-        if (AppChanged) {
-            switch (prompts_.ask(msg::WouldYouLikeToSave(currentApp), Buttons::YesNoCancel)) {
-            case Answer::Cancel:
-                return false;
-            case Answer::Yes:
-                Run(hooks_.saveAppRecord);
-                break;
-            case Answer::No:
-                break;
+            Answer const answer = prompts_.ask(msg::WouldYouLikeToSave(what), Buttons::YesNoCancel);
+            if (answer == Answer::Yes) {
+                Run(save);
             }
+            return answer != Answer::Cancel;
+        };
+        if (!offer_save(CompanyChanged, msg::kChangedCompanyInfo, hooks_.saveCompany) ||
+            !offer_save(AppChanged, currentApp, hooks_.saveAppRecord) ||
+            !offer_save(SelectionChanged, msg::kSiteEngineInfo, hooks_.saveSiteSelection)) {
+            return false;
         }
-        if (SelectionChanged) {
-            switch (prompts_.ask(msg::WouldYouLikeToSave(msg::kSiteEngineInfo), Buttons::YesNoCancel)) {
-            case Answer::Cancel:
-                return false;
-            case Answer::Yes:
-                Run(hooks_.saveSiteSelection);
-                break;
-            case Answer::No:
-                break;
-            }
-        }
-        bool may_close = true;
-        if (SiteChanged) {
-            switch (prompts_.ask(msg::WouldYouLikeToSave(msg::kChangedEngineInfo), Buttons::YesNoCancel)) {
-            case Answer::Cancel:
-                may_close = false; // the window stays, but the last application is still recorded
-                break;
-            case Answer::Yes:
-                Run(hooks_.saveSite);
-                break;
-            case Answer::No:
-                break;
-            }
-        }
+        // Cancel at the site question keeps the window, but the last application is still recorded.
+        bool const may_close = offer_save(SiteChanged, msg::kChangedEngineInfo, hooks_.saveSite);
         settings_store_.SaveLastApp(currentApp);
         settings.LastAppLoaded = currentApp;
         if (!may_close) {
