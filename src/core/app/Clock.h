@@ -6,14 +6,14 @@
 namespace postrix {
 
 class Clock {
-  public:
+public:
     virtual ~Clock() = default;
     virtual LocalDateTime Now() const = 0;
 };
 
 // The machine's local time.
 class SystemClock : public Clock {
-  public:
+public:
     LocalDateTime Now() const override;
 };
 

@@ -15,6 +15,23 @@ inline constexpr std::string_view kChangedCompanyInfo = "Changed Company Info";
 inline constexpr std::string_view kSiteEngineInfo = "Site Engine Info";
 inline constexpr std::string_view kChangedEngineInfo = "Added/Changed Engine Info";
 
+inline constexpr std::string_view kNewAppCaption = "New Application Name";
+inline constexpr std::string_view kAppDuplicateTitle = "APP NAME DUPLICATE";
+inline constexpr std::string_view kAppDuplicate = "The App name you entered is already on the list!";
+inline constexpr std::string_view kDeleteApp = "Delete This Application ?";
+inline constexpr std::string_view kNewCompanyCaption = "New Company Name";
+inline constexpr std::string_view kCompanyDuplicateTitle = "COMPANY NAME DUPLICATE";
+inline constexpr std::string_view kCompanyDuplicate = "The company name you entered is already on the list!";
+inline constexpr std::string_view kDeleteCompany = "Delete This Company ?";
+inline constexpr std::string_view kBadNameTitle = "NAME NOT USABLE";
+inline constexpr std::string_view kBadName =
+    "A name cannot contain / or \\ or control characters, cannot be . or .., and must be at most 200 "
+    "bytes long, because it becomes the name of the record's files.";
+inline constexpr std::string_view kChar8NameRefused = "You can only have alpha-numeric values in this field.";
+inline constexpr std::string_view kNoCompany = "You have not entered your company info. Please do so now!";
+inline constexpr std::string_view kNoApplication =
+    "You have not entered or selected an application yet. Please do so now!";
+
 // "Would you like to save %s?"
 inline std::string WouldYouLikeToSave(std::string_view what) {
     return "Would you like to save " + std::string(what) + "?";

@@ -14,7 +14,7 @@ enum class Answer { Yes, No, Cancel };
 enum class Buttons { YesNo, YesNoCancel };
 
 class Prompts {
-  public:
+public:
     virtual ~Prompts() = default;
 
     // A question; beeps first.

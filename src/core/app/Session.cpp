@@ -94,8 +94,8 @@ bool Session::RequestClose() {
             }
             return answer != Answer::Cancel;
         };
-        if (!offer_save(CompanyChanged, msg::kChangedCompanyInfo, hooks_.saveCompany) ||
-            !offer_save(AppChanged, currentApp, hooks_.saveAppRecord) ||
+        if (!offer_save(CompanyChanged, msg::kChangedCompanyInfo, [this] { SaveCompany(); }) ||
+            !offer_save(AppChanged, currentApp, [this] { SaveAppRecord(); }) ||
             !offer_save(SelectionChanged, msg::kSiteEngineInfo, hooks_.saveSiteSelection)) {
             return false;
         }
@@ -111,20 +111,6 @@ bool Session::RequestClose() {
     } catch (const WriteError& e) {
         prompts_.message(e.what());
         return false;
-    }
-}
-
-void Session::LoadCompany(const std::string& name) {
-    currentCompany = name;
-    if (hooks_.loadCompanyRecord) {
-        hooks_.loadCompanyRecord(name);
-    }
-}
-
-void Session::LoadApp(const std::string& name) {
-    currentApp = name;
-    if (hooks_.loadAppRecord) {
-        hooks_.loadAppRecord(name);
     }
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "app/Prompts.h"
+#include "catalogue/AppRecord.h"
+#include "catalogue/CompanyRecord.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/Settings.h"
 #include "workspace/UserMarks.h"
@@ -15,24 +17,22 @@
 
 namespace postrix {
 
-// The steps of start-up and close that belong to the catalogue, the site library, the site rows and
-// the Simtel channel. Each subsystem plugs its own in; a step left empty is one this build lacks.
+// The steps of start-up, close and the catalogue that belong to the site library, the site rows and the
+// Simtel channel. Each subsystem plugs its own in; a step left empty is one this build lacks.
 struct SessionHooks {
-    std::function<bool()> createSiteStore;                     // false fails start-up
-    std::function<void(const std::string&)> loadCompanyRecord; // after the company became current
-    std::function<void(const std::string&)> loadAppRecord;     // after the application became current
+    std::function<bool()> createSiteStore; // false fails start-up
     std::function<void()> loadSiteLibrary;
-    std::function<void()> countSitesToPost; // with ShowSelectedRow
+    std::function<void(const std::string&)> loadSiteSelection; // rows of the application just loaded
+    std::function<bool()> hasSiteRows;                         // whether the Sites page shows rows
+    std::function<void()> countSitesToPost;                    // with ShowSelectedRow
     std::function<void()> loadSimtelPassword;
     std::function<void()> storeSimtelPassword;
-    std::function<void()> saveCompany;
-    std::function<void()> saveAppRecord; // ".dat", ".lds", ".nts" only
     std::function<void()> saveSiteSelection;
     std::function<void()> saveSite;
 };
 
 class Session {
-  public:
+public:
     struct Options {
         std::filesystem::path root_dir;                    // the folder of the program file
         std::filesystem::path user_config_dir;             // per-user folder (conversion mark)
@@ -61,17 +61,46 @@ class Session {
     // The close sequence with its save questions. True when the window may close.
     bool RequestClose();
 
-    // Makes a company or an application current and loads its record.
-    void LoadCompany(const std::string& name);
+    // The catalogue (defined in catalogue/Catalogue.cpp). Each works on the current application and
+    // company as the App Info page shows them; the page shows the session's state again afterwards.
+    // Failed writes throw WriteError ("Unable to write to <path>").
+
+    // Makes the application current and fills `app` from its files (a missing file gives empty fields),
+    // selects its company, and builds its site rows.
     void LoadApp(const std::string& name);
+    // Writes the record file, ".lds" and ".nts" of the current application; clears AppChanged.
+    void SaveAppRecord();
+    // SaveAppRecord, SaveCompany, and the site rows when the Sites page has none.
+    void SaveApp();
+    // Asks for a name (again after a duplicate or an unusable name), adds it, empties the fields, saves.
+    void NewApp();
+    // Asks, removes the current application from the list with its site choices, loads the first left.
+    void DeleteApp();
+
+    // Makes the company current and fills `company` from its file (a missing file gives empty fields).
+    void LoadCompany(const std::string& name);
+    // Writes the current company's record file; clears CompanyChanged.
+    void SaveCompany();
+    void NewCompany();
+    void DeleteCompany();
+    // Empties every company field but the name.
+    void ClearCompanyFields();
+
+    // An App Info field of the first three tabs changed: sets AppChanged, upgrades old platform names.
+    void AppInfoChanged();
+    // A company field changed.
+    void CompanyInfoChanged();
+
+    AppRecord app;
+    CompanyRecord company;
 
     // The settings in memory.
     Settings settings;
 
     std::vector<std::string> companyList; // sorted without regard to case
     std::vector<std::string> appList;     // in creation order
-    std::string currentCompany;
-    std::string currentApp;
+    std::string currentCompany;           // the company pick list's text; empty when none is shown
+    std::string currentApp;               // the application pick list's text; empty when none is current
 
     bool AppChanged = false;
     bool CompanyChanged = false;
@@ -81,7 +110,7 @@ class Session {
     bool RestartPending = false;
     std::string SimtelPassword;
 
-  private:
+private:
     void Run(const std::function<void()>& step) const;
 
     TGWide gwide_;

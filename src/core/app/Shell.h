@@ -6,7 +6,7 @@
 namespace postrix {
 
 class Shell {
-  public:
+public:
     virtual ~Shell() = default;
     // False when nothing could open it; the desktop has said why.
     virtual bool OpenUrl(std::string_view url) = 0;

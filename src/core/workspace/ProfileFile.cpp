@@ -195,14 +195,20 @@ bool ProfileFile::ReadFlag(std::string_view section, std::string_view key, bool 
 }
 
 void ProfileFile::WriteText(std::string_view section, std::string_view key, std::string_view value) const {
+    WriteValues({{section, key, value}});
+}
+
+void ProfileFile::WriteValues(const std::vector<ProfileEntry>& entries) const {
     // A record that is there but cannot be read is not rebuilt from nothing: every other key would be lost.
     auto const bytes = ReadFileBytes(path_);
     std::error_code ec;
     if (!bytes && std::filesystem::exists(path_, ec)) {
         throw WriteError(path_);
     }
-    std::string const text =
-        profile_text::Set(bytes ? DecodeFileText(*bytes) : std::string(), section, key, value);
+    std::string text = bytes ? DecodeFileText(*bytes) : std::string();
+    for (auto const& entry : entries) {
+        text = profile_text::Set(text, entry.section, entry.key, entry.value);
+    }
     WriteFileAtomically(path_, EncodeFileText(text));
 }
 

@@ -5,11 +5,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace postrix {
 
+// One key to set, for writing a whole record at once.
+struct ProfileEntry {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+};
+
 class ProfileFile {
-  public:
+public:
     // The longest value a read returns, in characters; longer stored values are cut.
     static constexpr std::size_t kMaxValueLength = 1023;
 
@@ -28,7 +36,10 @@ class ProfileFile {
     void WriteNumber(std::string_view section, std::string_view key, int value) const;
     void WriteFlag(std::string_view section, std::string_view key, bool value) const;
 
-  private:
+    // Sets every entry, in order, and replaces the file once: a record is written whole or not at all.
+    void WriteValues(const std::vector<ProfileEntry>& entries) const;
+
+private:
     std::filesystem::path path_;
 };
 

@@ -25,7 +25,7 @@ using test::WriteBytes;
 using Lines = std::vector<std::string>;
 
 class SessionTest : public testing::Test {
-  protected:
+protected:
     SessionTest() {
         std::filesystem::create_directories(shipped_ / "data");
         std::filesystem::create_directories(shipped_ / "images");
@@ -48,14 +48,11 @@ class SessionTest : public testing::Test {
             calls_.push_back("store");
             return site_store_ok_;
         };
-        h.loadCompanyRecord = [this](const std::string& name) { calls_.push_back("company:" + name); };
-        h.loadAppRecord = [this](const std::string& name) { calls_.push_back("app:" + name); };
+        h.loadSiteSelection = [this](const std::string& name) { calls_.push_back("rows:" + name); };
         h.loadSiteLibrary = record("sites");
         h.countSitesToPost = record("count");
         h.loadSimtelPassword = record("simtel-load");
         h.storeSimtelPassword = record("simtel-store");
-        h.saveCompany = record("save-company");
-        h.saveAppRecord = record("save-app");
         h.saveSiteSelection = record("save-selection");
         h.saveSite = record("save-site");
         return session;
@@ -129,9 +126,10 @@ TEST_F(SessionTest, OldApplicationListsAreConvertedOnce) {
     EXPECT_TRUE(UserMarks(UserConfigDir()).ConvertDone());
     EXPECT_EQ(first->companyList, (Lines{"A", "B"}));
     EXPECT_EQ(first->appList, (Lines{"X", "Y", "Z"}));
-    EXPECT_EQ(first->currentCompany, "A");
+    // X has no record yet, so it names no company and none stays shown.
+    EXPECT_EQ(first->currentCompany, "");
     EXPECT_EQ(first->currentApp, "X");
-    EXPECT_EQ(calls_, (Lines{"store", "company:A", "app:X", "sites"}));
+    EXPECT_EQ(calls_, (Lines{"store", "rows:X", "sites"}));
 
     // A later start leaves an old list that turns up again where it is.
     WriteBytes(root_ / "data" / "A Apps.dat", "W\r\n");
@@ -182,7 +180,7 @@ TEST_F(SessionTest, FirstShowOpensTheLastApplication) {
         EXPECT_EQ(session->currentApp, c.expected) << "LastAppLoaded=" << c.last_app;
         Lines expected_calls{"count", "simtel-load"};
         if (!c.expected.empty()) {
-            expected_calls.insert(expected_calls.begin(), "app:" + c.expected);
+            expected_calls.insert(expected_calls.begin(), "rows:" + c.expected);
         }
         EXPECT_EQ(calls_, expected_calls) << "LastAppLoaded=" << c.last_app;
         EXPECT_EQ(session->settings.LastAppLoaded, c.last_app);
@@ -195,7 +193,7 @@ TEST_F(SessionTest, FirstShowLoadsTheSettingsAndStartsWithCleanMarks) {
     WriteBytes(SettingsFile(), "[SETTINGS]\r\nFTPRetries=7\r\nUseGridLines=1\r\nShowHints=0\r\n");
     auto session = MakeSession();
     // Loading a record fills the page fields, and every filled field sets its mark.
-    session->hooks().loadAppRecord = [&session](const std::string&) {
+    session->hooks().loadSiteSelection = [&session](const std::string&) {
         session->AppChanged = true;
         session->CompanyChanged = true;
         session->SiteChanged = true;
@@ -216,7 +214,7 @@ TEST_F(SessionTest, FirstShowLoadsTheSettingsAndStartsWithCleanMarks) {
 // The close sequence, on a workspace whose "settings.dat" remembers "Old" and whose current application
 // is "Beta".
 class CloseSequence : public SessionTest {
-  protected:
+protected:
     static constexpr const char* kOldSettings = "[SETTINGS]\r\nLastAppLoaded=Old\r\nSMTP=mail\r\n";
     static inline const std::string kCompanyQuestion = "ask:Would you like to save Changed Company Info?";
     static inline const std::string kAppQuestion = "ask:Would you like to save Beta?";
@@ -225,12 +223,18 @@ class CloseSequence : public SessionTest {
 
     void SetUp() override {
         std::filesystem::create_directories(root_ / "data");
+        std::filesystem::create_directories(root_ / "companies");
         WriteBytes(root_ / "data" / "Applications.dat", "Alpha\r\nBeta\r\n");
+        WriteBytes(root_ / "data" / "Beta.dat", "[COMPANY]\r\nCONAME=A\r\n");
+        WriteBytes(root_ / "companies" / "companies.dat", "A\r\n");
         WriteBytes(SettingsFile(), kOldSettings);
         session_ = MakeSession();
         ASSERT_TRUE(session_->LoadWorkspace());
         session_->FirstShow();
         session_->LoadApp("Beta");
+        ASSERT_EQ(session_->currentCompany, "A");
+        session_->AppChanged = false;
+        session_->CompanyChanged = false;
         calls_.clear();
     }
 
@@ -255,7 +259,9 @@ TEST_F(CloseSequence, AsksTheFourQuestionsInOrderAndSavesOnYes) {
     EXPECT_TRUE(session_->RequestClose());
 
     EXPECT_EQ(prompts_.log, (Lines{kCompanyQuestion, kAppQuestion, kSelectionQuestion, kSiteQuestion}));
-    EXPECT_EQ(calls_, (Lines{"save-company", "save-app", "save-selection", "save-site", "simtel-store"}));
+    EXPECT_EQ(calls_, (Lines{"save-selection", "save-site", "simtel-store"}));
+    EXPECT_EQ(ProfileFile(root_ / "companies" / "A.dat").ReadText("COMPANY", "CONAME", ""), "A");
+    EXPECT_EQ(ProfileFile(root_ / "data" / "Beta.dat").ReadText("APPINFO", "NAME", ""), "Beta");
     EXPECT_EQ(StoredLastApp(), "Beta");
     EXPECT_EQ(ProfileFile(SettingsFile()).ReadText("SETTINGS", "SMTP", ""), "mail");
 }
@@ -329,7 +335,8 @@ TEST_F(CloseSequence, RestartPendingClosesAtOnce) {
 
 TEST_F(CloseSequence, FailedSaveKeepsTheWindowOpenWithTheMessage) {
     auto const company_file = root_ / "companies" / "A.dat";
-    session_->hooks().saveCompany = [&] { throw WriteError(company_file); };
+    WriteBytes(company_file, "[COMPANY]\r\nCONAME=A\r\n");
+    ::chmod(company_file.c_str(), 0444);
     session_->CompanyChanged = true;
     session_->AppChanged = true;
     prompts_.answers = {Answer::Yes};

@@ -1,0 +1,122 @@
+#include "catalogue/RecordFiles.h"
+
+#include "workspace/FileErrors.h"
+#include "workspace/FileNames.h"
+#include "workspace/LineFile.h"
+#include "workspace/NameCompare.h"
+#include "workspace/ProfileFile.h"
+
+#include <algorithm>
+
+namespace postrix {
+namespace {
+
+std::vector<std::string> LoadLinesIfPresent(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        return {};
+    }
+    try {
+        return LoadLineList(path);
+    } catch (const ReadError&) {
+        return {};
+    }
+}
+
+std::filesystem::path Required(std::optional<std::filesystem::path> file, const std::filesystem::path& folder,
+                               std::string_view name) {
+    if (!file) {
+        // Never reached through the pages, which refuse such names; a list edited by hand could.
+        throw WriteError(folder / std::string(name));
+    }
+    return *file;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> AppFile(const TGWide& gwide, std::string_view name,
+                                             std::string_view ending) {
+    if (!IsValidRecordName(name)) {
+        return std::nullopt;
+    }
+    return gwide.DataDir() / (std::string(name) + std::string(ending));
+}
+
+std::optional<std::filesystem::path> CompanyFile(const TGWide& gwide, std::string_view name) {
+    if (!IsValidRecordName(name)) {
+        return std::nullopt;
+    }
+    return gwide.CompaniesDir() / (std::string(name) + ".dat");
+}
+
+AppRecord ReadAppRecord(const TGWide& gwide, std::string_view name) {
+    AppRecord record;
+    record.specreq.clear();
+    auto const file = AppFile(gwide, name, ".dat");
+    if (!file) {
+        return record;
+    }
+    ProfileFile const ini(*file);
+    record.company = ini.ReadText(kAppCompanySection, "CONAME", "");
+    for (auto const& [key, field] : kAppInfoKeys) {
+        if (field) {
+            record.*field = ini.ReadText(kAppInfoSection, key, "");
+        }
+    }
+    record.longdesc = LoadLinesIfPresent(*AppFile(gwide, name, ".lds"));
+    record.NotesToReviewer = LoadLinesIfPresent(*AppFile(gwide, name, ".nts"));
+    return record;
+}
+
+void WriteAppRecord(const TGWide& gwide, std::string_view name, const AppRecord& record) {
+    auto const file = Required(AppFile(gwide, name, ".dat"), gwide.DataDir(), name);
+    std::vector<ProfileEntry> entries;
+    entries.push_back({kAppCompanySection, "CONAME", record.company});
+    for (auto const& [key, field] : kAppInfoKeys) {
+        entries.push_back({kAppInfoSection, key, field ? std::string_view(record.*field) : name});
+    }
+    ProfileFile(file).WriteValues(entries);
+    SaveLineList(*AppFile(gwide, name, ".lds"), record.longdesc);
+    SaveLineList(*AppFile(gwide, name, ".nts"), record.NotesToReviewer);
+}
+
+std::optional<StoredCompany> ReadCompanyRecord(const TGWide& gwide, std::string_view name) {
+    auto const file = CompanyFile(gwide, name);
+    std::error_code ec;
+    if (!file || !std::filesystem::exists(*file, ec)) {
+        return std::nullopt;
+    }
+    ProfileFile const ini(*file);
+    StoredCompany stored;
+    for (auto const& [key, field] : kCompanyKeys) {
+        std::string value = ini.ReadText(kCompanySection, key, "");
+        if (field) {
+            stored.record.*field = std::move(value);
+        } else {
+            stored.name = std::move(value);
+        }
+    }
+    return stored;
+}
+
+void WriteCompanyRecord(const TGWide& gwide, std::string_view name, const CompanyRecord& record) {
+    auto const file = Required(CompanyFile(gwide, name), gwide.CompaniesDir(), name);
+    std::vector<ProfileEntry> entries;
+    for (auto const& [key, field] : kCompanyKeys) {
+        entries.push_back({kCompanySection, key, field ? std::string_view(record.*field) : name});
+    }
+    ProfileFile(file).WriteValues(entries);
+}
+
+void InsertSorted(std::vector<std::string>& list, const std::string& name) {
+    auto const at =
+        std::upper_bound(list.begin(), list.end(), name,
+                         [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+    list.insert(at, name);
+}
+
+void SaveCompanyList(const TGWide& gwide, const std::vector<std::string>& list) {
+    SaveLineList(gwide.CompanyListFile(), list);
+}
+
+} // namespace postrix

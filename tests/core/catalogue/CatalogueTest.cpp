@@ -1,0 +1,338 @@
+#include "app/Session.h"
+#include "catalogue/RecordFiles.h"
+#include "workspace/FileErrors.h"
+#include "workspace/FileSecretStore.h"
+#include "workspace/LineFile.h"
+#include "workspace/ProfileFile.h"
+
+#include "core/FileBytes.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace postrix {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+using Lines = std::vector<std::string>;
+
+// A started session over a workspace in a temporary folder, with answers queued in `prompts_`.
+class Catalogue : public testing::Test {
+protected:
+    void Start() {
+        session_ = std::make_unique<Session>(Session::Options{root_.path(), user_.path(), std::nullopt},
+                                             prompts_, secrets_);
+        ASSERT_TRUE(session_->LoadWorkspace());
+        session_->FirstShow();
+    }
+    std::filesystem::path Data(const std::string& file) const { return root_ / "data" / file; }
+    std::filesystem::path Companies(const std::string& file) const { return root_ / "companies" / file; }
+    void PrepareFolders() const {
+        std::filesystem::create_directories(root_ / "data");
+        std::filesystem::create_directories(root_ / "companies");
+    }
+
+    TempDir root_;
+    TempDir user_;
+    FileSecretStore secrets_{user_ / "secrets.dat"};
+    test::ScriptedPrompts prompts_;
+    std::unique_ptr<Session> session_;
+};
+
+// An application record in the stored format, with a Windows-1252 "é" (byte E9) and a long description
+// of 5000 characters, as an older workspace holds it.
+std::string StoredRecord() {
+    std::string s = "[COMPANY]\r\nCONAME=Quillmark Software\r\n[APPINFO]\r\n";
+    Lines const lines = {"FILENAME=zipt224.zip",
+                         "NAME=Zip Tool",
+                         "8CHAR=ziptool",
+                         "VERSION=2.24",
+                         "DAY=15",
+                         "MONTH=1",
+                         "YEAR=98",
+                         "PLATFORM=Windows 95/98",
+                         "DSTATUS=Author",
+                         "SIZE32=1500000",
+                         "INSTSIZE32=3000000",
+                         "SIZE16=",
+                         "INSTSIZE16=",
+                         "PRICE=19.95",
+                         "STATUS=Shareware",
+                         "EVAL=30 days",
+                         "XDATE=",
+                         "XDAYS=30",
+                         "installer=Install/Uninstall",
+                         "APPURL=http://www.example.com/ziptool",
+                         "DL1_32=ftp://ftp.example.com/zipt224.zip",
+                         "DL2_32=",
+                         "DL3_32=",
+                         "DL4_32=",
+                         "DL1_16=",
+                         "DL2_16=",
+                         "DL3_16=",
+                         "DL4_16=",
+                         "SHOT=http://www.example.com/shot.gif",
+                         "GIF=",
+                         "ICO=",
+                         "PATH=/home/jo/zipt224.zip",
+                         "ICOPATH=",
+                         "GIFPATH=",
+                         "SCREENPATH=",
+                         "OTHERPATH=",
+                         "SHORTDESC=Caf\xE9-fast ZIP tool"};
+    for (auto const& line : lines) {
+        s += line + "\r\n";
+    }
+    return s;
+}
+
+TEST_F(Catalogue, RecordRoundTripsByteForByte) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "Zip Tool\r\n");
+    WriteBytes(Companies("companies.dat"), "Quillmark Software\r\n");
+    std::string const stored = StoredRecord();
+    std::string const long_line(5000, 'x');
+    std::string const lds = long_line + "\r\nSecond line with \xE9\r\n\r\nLast\r\n";
+    WriteBytes(Data("Zip Tool.dat"), stored);
+    WriteBytes(Data("Zip Tool.lds"), lds);
+    WriteBytes(Data("Zip Tool.nts"), "Reg code on request\r\n");
+    Start();
+
+    ASSERT_EQ(session_->currentApp, "Zip Tool");
+    EXPECT_EQ(session_->currentCompany, "Quillmark Software");
+    EXPECT_EQ(session_->app.shortdesc, "Caf\xC3\xA9-fast ZIP tool");
+    ASSERT_EQ(session_->app.longdesc.size(), 4u);
+    EXPECT_EQ(session_->app.longdesc[0], long_line);
+    EXPECT_EQ(session_->app.NotesToReviewer, Lines{"Reg code on request"});
+
+    session_->SaveAppRecord();
+
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored);
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.lds")), lds);
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.nts")), "Reg code on request\r\n");
+    EXPECT_FALSE(session_->AppChanged);
+}
+
+TEST_F(Catalogue, NewRecordsListEveryKeyInStoredOrder) {
+    Start();
+    prompts_.names = {"Acme", "Zip Tool"};
+    session_->NewCompany();
+    session_->NewApp();
+
+    std::string expected_app = "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\n";
+    for (auto const& [key, field] : kAppInfoKeys) {
+        expected_app += std::string(key) + "=" + (field ? "" : "Zip Tool") + "\r\n";
+    }
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), expected_app);
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.lds")), "");
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.nts")), "");
+    EXPECT_EQ(ReadBytes(Companies("Acme.dat")),
+              "[COMPANY]\r\nCONAME=Acme\r\nBHSID=\r\nCONTACT=\r\nCTITLE=\r\nCEMAIL=\r\nCPHONE=\r\nCFAX=\r\n"
+              "CADDR=\r\nCCITY=\r\nCSTATE=\r\nCZIP=\r\nCCOUNTRY=\r\nCURL=\r\nCCMAIL=\r\n");
+    EXPECT_EQ(ReadBytes(Data("Applications.dat")), "Zip Tool\r\n");
+    EXPECT_FALSE(session_->AppChanged);
+    EXPECT_FALSE(session_->CompanyChanged);
+}
+
+TEST_F(Catalogue, NewApplicationNames) {
+    struct Case {
+        const char* what;
+        Lines listed;
+        std::deque<std::optional<std::string>> typed;
+        Lines list_after;
+        Lines said; // errors shown, in order
+    };
+    const std::string dup = "error:APP NAME DUPLICATE|The App name you entered is already on the list!|";
+    const std::string bad = "error:NAME NOT USABLE|";
+    for (auto const& c : std::vector<Case>{
+             {"cancel", {"A"}, {std::nullopt}, {"A"}, {}},
+             {"empty line", {"A"}, {""}, {"A"}, {}},
+             {"blanks only", {"A"}, {"   "}, {"A"}, {}},
+             {"duplicate asks again", {"Zip Tool"}, {"Zip Tool", "Other"}, {"Zip Tool", "Other"}, {dup}},
+             {"case differs: allowed", {"zip tool"}, {"Zip Tool"}, {"zip tool", "Zip Tool"}, {}},
+             {"leading blanks go", {"A"}, {"  Zip Tool"}, {"A", "Zip Tool"}, {}},
+             {"duplicate once blanks go", {"Zip Tool"}, {"  Zip Tool", std::nullopt}, {"Zip Tool"}, {dup}},
+             {"path separator refused", {}, {"../evil", "a\\b", "ok"}, {"ok"}, {bad, bad}},
+             {"dot names refused", {}, {"..", ".", "ok"}, {"ok"}, {bad, bad}},
+         }) {
+        PrepareFolders();
+        std::filesystem::remove_all(root_ / "data");
+        std::filesystem::create_directories(root_ / "data");
+        SaveLineList(Data("Applications.dat"), c.listed);
+        prompts_ = {};
+        Start();
+        prompts_.names = c.typed;
+
+        session_->NewApp();
+
+        EXPECT_EQ(session_->appList, c.list_after) << c.what;
+        EXPECT_EQ(LoadLineList(Data("Applications.dat")), c.list_after) << c.what;
+        Lines errors;
+        for (auto const& line : prompts_.log) {
+            if (line.rfind(bad, 0) == 0) {
+                errors.push_back(bad); // its wording is the page's; the title is what matters here
+            } else if (line.rfind("error:", 0) == 0) {
+                errors.push_back(line);
+            }
+        }
+        EXPECT_EQ(errors, c.said) << c.what;
+        EXPECT_TRUE(prompts_.names.empty()) << c.what << ": the prompt did not come back";
+        EXPECT_FALSE(std::filesystem::exists(root_.path().parent_path() / "evil.dat")) << c.what;
+    }
+}
+
+TEST_F(Catalogue, DeletingApplications) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "A\r\nB\r\n");
+    WriteBytes(Data("A_SITES.dat"), "rows");
+    WriteBytes(Data("A.dat"), "[APPINFO]\r\nVERSION=1\r\n");
+    WriteBytes(Data("B.dat"), "[APPINFO]\r\nVERSION=2\r\n");
+    Start();
+    ASSERT_EQ(session_->currentApp, "A");
+
+    prompts_.answers = {Answer::No};
+    session_->DeleteApp();
+    EXPECT_EQ(session_->appList, (Lines{"A", "B"}));
+
+    prompts_.answers = {Answer::Yes};
+    session_->DeleteApp();
+    EXPECT_EQ(prompts_.log, (Lines{"ask:Delete This Application ?", "ask:Delete This Application ?"}));
+    EXPECT_EQ(ReadBytes(Data("Applications.dat")), "B\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Data("A_SITES.dat")));
+    EXPECT_TRUE(std::filesystem::exists(Data("A.dat"))); // the record stays
+    EXPECT_EQ(session_->currentApp, "B");
+    EXPECT_EQ(session_->app.version, "2");
+
+    // The last one: the list is written empty and no name is left to save under.
+    prompts_.answers = {Answer::Yes};
+    session_->DeleteApp();
+    EXPECT_EQ(ReadBytes(Data("Applications.dat")), "");
+    EXPECT_EQ(session_->currentApp, "");
+    EXPECT_EQ(session_->app.version, "");
+    session_->SaveAppRecord();
+    EXPECT_EQ(ReadBytes(Data("B.dat")), "[APPINFO]\r\nVERSION=2\r\n");
+
+    // Recreating a deleted name writes its record anew, descriptions emptied.
+    WriteBytes(Data("A.lds"), "old text\r\n");
+    prompts_.names = {"A"};
+    session_->NewApp();
+    EXPECT_EQ(ProfileFile(Data("A.dat")).ReadText("APPINFO", "VERSION", "?"), "");
+    EXPECT_EQ(ReadBytes(Data("A.lds")), "");
+}
+
+TEST_F(Catalogue, OldPlatformNamesLoadAsTodaysAndAreWrittenBack) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "Old95\r\nOldNT\r\n");
+    WriteBytes(Data("Old95.dat"), "[APPINFO]\r\nPLATFORM=Windows 95\r\n");
+    WriteBytes(Data("OldNT.dat"), "[APPINFO]\r\nPLATFORM=Windows 95 and NT\r\n");
+    Start();
+
+    for (auto const& [name, now] :
+         {std::pair{"Old95", "Windows 95/98"}, std::pair{"OldNT", "Windows 95/98 and NT"}}) {
+        session_->LoadApp(name);
+        EXPECT_EQ(session_->app.platforms, now);
+        EXPECT_TRUE(session_->AppChanged);
+        session_->SaveAppRecord();
+        EXPECT_EQ(ProfileFile(Data(std::string(name) + ".dat")).ReadText("APPINFO", "PLATFORM", ""), now);
+    }
+}
+
+TEST_F(Catalogue, CompaniesStaySortedWithoutRegardToCase) {
+    Start();
+    prompts_.names = {"Zeta", "alpha", "Mid", "  beta"};
+    for (int i = 0; i < 4; ++i) {
+        session_->NewCompany();
+    }
+    EXPECT_EQ(ReadBytes(Companies("companies.dat")), "alpha\r\nbeta\r\nMid\r\nZeta\r\n");
+    EXPECT_EQ(session_->currentCompany, "beta");
+    EXPECT_TRUE(std::filesystem::exists(Companies("beta.dat")));
+
+    prompts_.names = {"Mid", std::nullopt};
+    session_->NewCompany();
+    EXPECT_EQ(prompts_.log.back(), "name:New Company Name");
+    EXPECT_NE(std::find(prompts_.log.begin(), prompts_.log.end(),
+                        "error:COMPANY NAME DUPLICATE|The company name you entered is already on the list!|"),
+              prompts_.log.end());
+}
+
+TEST_F(Catalogue, DeletingCompanies) {
+    Start();
+    prompts_.names = {"Acme"};
+    session_->NewCompany();
+    session_->company.conname = "Jo";
+    session_->SaveCompany();
+    prompts_.names = {"Beta Soft"};
+    session_->NewCompany();
+
+    prompts_.answers = {Answer::Yes};
+    session_->DeleteCompany();
+    EXPECT_EQ(ReadBytes(Companies("companies.dat")), "Acme\r\n");
+    EXPECT_EQ(session_->currentCompany, "Acme");
+    EXPECT_EQ(session_->company.conname, "Jo");
+    EXPECT_TRUE(std::filesystem::exists(Companies("Beta Soft.dat"))); // the record stays
+
+    prompts_.answers = {Answer::Yes};
+    session_->DeleteCompany();
+    EXPECT_EQ(ReadBytes(Companies("companies.dat")), "");
+    EXPECT_EQ(session_->currentCompany, "");
+    EXPECT_EQ(prompts_.log.back(), "ask:Delete This Company ?");
+}
+
+TEST_F(Catalogue, ApplicationShowsItsCompanyOrNone) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "Tool\r\nOrphan\r\nNew\r\n");
+    WriteBytes(Data("Tool.dat"), "[COMPANY]\r\nCONAME=acme\r\n");
+    WriteBytes(Data("Orphan.dat"), "[COMPANY]\r\nCONAME=Gone Inc\r\n");
+    WriteBytes(Companies("companies.dat"), "Acme\r\nNoFile\r\n");
+    WriteBytes(Companies("Acme.dat"), "[COMPANY]\r\nCONAME=Acme\r\nCONTACT=Jo\r\nBHSID=77\r\n");
+    Start();
+
+    session_->LoadApp("Tool"); // the stored name matches the list without regard to case
+    EXPECT_EQ(session_->currentCompany, "Acme");
+    EXPECT_EQ(session_->company.conname, "Jo");
+    EXPECT_EQ(session_->company.BHSID, "77");
+
+    session_->LoadApp("Orphan"); // its company was deleted from the list
+    EXPECT_EQ(session_->currentCompany, "");
+    EXPECT_EQ(session_->company, CompanyRecord{});
+    session_->SaveApp();
+    EXPECT_EQ(ProfileFile(Data("Orphan.dat")).ReadText("COMPANY", "CONAME", "?"), "");
+
+    // A listed company without a record file shows empty fields, not the previous company's.
+    session_->LoadCompany("Acme");
+    session_->LoadCompany("NoFile");
+    EXPECT_EQ(session_->company, CompanyRecord{});
+    EXPECT_EQ(session_->currentCompany, "NoFile");
+
+    // An application without descriptions on disk does not keep the previous one's.
+    WriteBytes(Data("Tool.lds"), "Tool text\r\n");
+    session_->LoadApp("Tool");
+    session_->app.specreq = "Needs a mouse";
+    session_->LoadApp("New");
+    EXPECT_TRUE(session_->app.longdesc.empty());
+    EXPECT_EQ(session_->app.specreq, "Needs a mouse"); // typed, never stored: it stays
+}
+
+TEST_F(Catalogue, SaveThatCannotWriteReportsThePath) {
+    Start();
+    prompts_.names = {"Acme"};
+    session_->NewCompany();
+    ::chmod(Companies("Acme.dat").c_str(), 0444);
+    session_->company.conname = "Jo";
+    session_->CompanyInfoChanged();
+    try {
+        session_->SaveCompany();
+        FAIL() << "no error";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + Companies("Acme.dat").string());
+    }
+    EXPECT_TRUE(session_->CompanyChanged);
+}
+
+} // namespace
+} // namespace postrix
