@@ -23,6 +23,12 @@ inline constexpr std::string_view kNewCompanyCaption = "New Company Name";
 inline constexpr std::string_view kCompanyDuplicateTitle = "COMPANY NAME DUPLICATE";
 inline constexpr std::string_view kCompanyDuplicate = "The company name you entered is already on the list!";
 inline constexpr std::string_view kDeleteCompany = "Delete This Company ?";
+inline constexpr std::string_view kSiteDuplicateTitle = "SITE NAME DUPLICATE";
+inline constexpr std::string_view kSiteDuplicate = "The site name you entered is already on the list!";
+inline constexpr std::string_view kNewSiteCaption = "New Site Name:";
+inline constexpr std::string_view kDeleteSite = "Delete This Site ?";
+inline constexpr std::string_view kSureDefaultScript = "Sure you want to do this?";
+inline constexpr std::string_view kDefaultScriptNotFound = "Default Script File Not Found!";
 inline constexpr std::string_view kBadNameTitle = "NAME NOT USABLE";
 inline constexpr std::string_view kBadName =
     "A name cannot contain / or \\ or control characters, cannot be . or .., and must be at most 200 "

@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include "app/Messages.h"
+#include "partners/SimtelPassword.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 #include "workspace/NameCompare.h"
@@ -9,8 +10,9 @@
 namespace postrix {
 
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
-    : gwide_(options.root_dir), marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
-      shipped_data_(std::move(options.shipped_data)), prompts_(prompts) {}
+    : engine(gwide_, prompts), gwide_(options.root_dir), marks_(options.user_config_dir),
+      settings_store_(options.root_dir, secrets), shipped_data_(std::move(options.shipped_data)),
+      prompts_(prompts) {}
 
 void Session::Run(const std::function<void()>& step) const {
     if (step) {
@@ -27,9 +29,6 @@ bool Session::LoadWorkspace() {
             InstallShippedData(*shipped_data_, gwide_.RootDir());
         }
 
-        if (hooks_.createSiteStore && !hooks_.createSiteStore()) {
-            return false;
-        }
         if (!marks_.Open()) {
             return false;
         }
@@ -51,7 +50,7 @@ bool Session::LoadWorkspace() {
             LoadApp(appList.front());
         }
 
-        Run(hooks_.loadSiteLibrary);
+        engine.LoadSiteLists();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -73,14 +72,14 @@ void Session::FirstShow() {
     CompanyChanged = false;
     SiteChanged = false;
     Run(hooks_.countSitesToPost);
-    Run(hooks_.loadSimtelPassword);
+    SimtelPassword = LoadSimtelPassword(gwide_);
 }
 
 bool Session::RequestClose() {
     // A save that fails keeps the window open, so nothing the user asked to keep is lost.
     try {
         if (RestartPending) {
-            Run(hooks_.storeSimtelPassword);
+            StoreSimtelPassword(gwide_, SimtelPassword);
             return true;
         }
         // Each mark that is set asks its question; Yes saves, No goes on, Cancel keeps the window.
@@ -100,13 +99,13 @@ bool Session::RequestClose() {
             return false;
         }
         // Cancel at the site question keeps the window, but the last application is still recorded.
-        bool const may_close = offer_save(SiteChanged, msg::kChangedEngineInfo, hooks_.saveSite);
+        bool const may_close = offer_save(SiteChanged, msg::kChangedEngineInfo, [this] { SaveSite(); });
         settings_store_.SaveLastApp(currentApp);
         settings.LastAppLoaded = currentApp;
         if (!may_close) {
             return false;
         }
-        Run(hooks_.storeSimtelPassword);
+        StoreSimtelPassword(gwide_, SimtelPassword);
         return true;
     } catch (const WriteError& e) {
         prompts_.message(e.what());

@@ -5,6 +5,7 @@
 #include "app/Prompts.h"
 #include "catalogue/AppRecord.h"
 #include "catalogue/CompanyRecord.h"
+#include "sites/EngineBuilder.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/Settings.h"
 #include "workspace/UserMarks.h"
@@ -17,18 +18,13 @@
 
 namespace postrix {
 
-// The steps of start-up, close and the catalogue that belong to the site library, the site rows and the
-// Simtel channel. Each subsystem plugs its own in; a step left empty is one this build lacks.
+// The steps that belong to the site rows of the Sites page. That page plugs its own in; a step left empty
+// is one this build lacks.
 struct SessionHooks {
-    std::function<bool()> createSiteStore; // false fails start-up
-    std::function<void()> loadSiteLibrary;
     std::function<void(const std::string&)> loadSiteSelection; // rows of the application just loaded
     std::function<bool()> hasSiteRows;                         // whether the Sites page shows rows
     std::function<void()> countSitesToPost;                    // with ShowSelectedRow
-    std::function<void()> loadSimtelPassword;
-    std::function<void()> storeSimtelPassword;
     std::function<void()> saveSiteSelection;
-    std::function<void()> saveSite;
 };
 
 class Session {
@@ -93,6 +89,24 @@ public:
 
     AppRecord app;
     CompanyRecord company;
+
+    // The Site Builder (defined in sites/SiteBuilder.cpp), over `engine`'s current definition.
+
+    // Makes the site current from its files and drops unsaved edits; clears SiteChanged.
+    void SelectSite(const std::string& name);
+    // Asks for a name until one is added or the user gives up; the new site is saved at once with
+    // cleared values. True when a site was added.
+    bool NewSite();
+    // Saves the current site and rebuilds the application's rows; nothing while no site is shown.
+    void SaveSite();
+    // Asks, deletes the current site's files and name, shows the first site left.
+    void DeleteSite();
+    // Any edit of the Site Builder: sets SiteChanged; on a Simtel site the login password is the Simtel one.
+    void EngineInfoChanged();
+    // Rebuilds the current application's site rows (after the library changed).
+    void RebuildSiteRows();
+
+    TEngBuild engine;
 
     // The settings in memory.
     Settings settings;

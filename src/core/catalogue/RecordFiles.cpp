@@ -5,6 +5,7 @@
 #include "workspace/LineFile.h"
 #include "workspace/NameCompare.h"
 #include "workspace/ProfileFile.h"
+#include "workspace/ProfileReader.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ AppRecord ReadAppRecord(const TGWide& gwide, std::string_view name) {
     if (!file) {
         return record;
     }
-    ProfileFile const ini(*file);
+    ProfileReader const ini(*file);
     record.company = ini.ReadText(kAppCompanySection, "CONAME", "");
     for (auto const& [key, field] : kAppInfoKeys) {
         if (field) {
@@ -86,7 +87,7 @@ std::optional<StoredCompany> ReadCompanyRecord(const TGWide& gwide, std::string_
     if (!file || !std::filesystem::exists(*file, ec)) {
         return std::nullopt;
     }
-    ProfileFile const ini(*file);
+    ProfileReader const ini(*file);
     StoredCompany stored;
     for (auto const& [key, field] : kCompanyKeys) {
         std::string value = ini.ReadText(kCompanySection, key, "");

@@ -1,4 +1,5 @@
 #include "workspace/ProfileFile.h"
+#include "workspace/ProfileReader.h"
 
 #include "workspace/AtomicFile.h"
 #include "workspace/CodePage.h"
@@ -106,6 +107,24 @@ std::string OneLine(std::string_view value) {
     return out;
 }
 
+// What a read returns of the text after "=": blanks and one pair of matching quotes dropped, then cut.
+std::string CleanValue(std::string_view raw) {
+    std::string_view value = TrimBlanks(raw);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(Utf8Prefix(value, ProfileFile::kMaxValueLength));
+}
+
+std::string LowerName(std::string_view name) {
+    std::string out(TrimBlanks(name));
+    for (char& c : out) {
+        c = Lower(c);
+    }
+    return out;
+}
+
 std::string ReadDecoded(const std::filesystem::path& path) {
     auto bytes = ReadFileBytes(path);
     return bytes ? DecodeFileText(*bytes) : std::string();
@@ -122,12 +141,7 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
         return std::nullopt;
     }
     std::string_view const line = lines[*place.key_line];
-    std::string_view value = TrimBlanks(line.substr(line.find('=') + 1));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
-        value = value.substr(1, value.size() - 2);
-    }
-    return std::string(Utf8Prefix(value, ProfileFile::kMaxValueLength));
+    return CleanValue(line.substr(line.find('=') + 1));
 }
 
 std::string Set(std::string_view text, std::string_view section, std::string_view key,
@@ -218,6 +232,54 @@ void ProfileFile::WriteNumber(std::string_view section, std::string_view key, in
 
 void ProfileFile::WriteFlag(std::string_view section, std::string_view key, bool value) const {
     WriteText(section, key, value ? "1" : "0");
+}
+
+ProfileReader::ProfileReader(const std::filesystem::path& path) {
+    auto const bytes = ReadFileBytes(path);
+    if (!bytes) {
+        return;
+    }
+    exists_ = true;
+    std::unordered_map<std::string, bool> sections_seen;
+    std::string current; // lower-case name of the section being read; empty before the first
+    bool counting = false;
+    for (auto const& line : SplitLines(DecodeFileText(*bytes))) {
+        if (auto name = SectionName(line)) {
+            current = LowerName(*name);
+            // Only the first section of a name counts, as for ProfileFile.
+            counting = sections_seen.emplace(current, true).second;
+            continue;
+        }
+        auto const eq = line.find('=');
+        if (!counting || eq == std::string::npos) {
+            continue;
+        }
+        values_.emplace(current + '\n' + LowerName(std::string_view(line).substr(0, eq)),
+                        line.substr(eq + 1));
+    }
+}
+
+std::optional<std::string> ProfileReader::Find(std::string_view section, std::string_view key) const {
+    auto const it = values_.find(LowerName(section) + '\n' + LowerName(key));
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    return CleanValue(it->second);
+}
+
+std::string ProfileReader::ReadText(std::string_view section, std::string_view key,
+                                    std::string_view def) const {
+    auto value = Find(section, key);
+    return value ? *value : std::string(def);
+}
+
+int ProfileReader::ReadNumber(std::string_view section, std::string_view key, int def) const {
+    auto value = Find(section, key);
+    return value ? profile_text::ParseNumber(*value).value_or(def) : def;
+}
+
+bool ProfileReader::ReadFlag(std::string_view section, std::string_view key, bool def) const {
+    return ReadNumber(section, key, def ? 1 : 0) != 0;
 }
 
 } // namespace postrix

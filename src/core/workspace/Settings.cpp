@@ -1,6 +1,7 @@
 #include "workspace/Settings.h"
 
 #include "workspace/ProfileFile.h"
+#include "workspace/ProfileReader.h"
 
 namespace postrix {
 
@@ -26,7 +27,7 @@ std::string SettingsStore::ReadProxyPassword() const {
 
 Settings SettingsStore::LoadSettings() const {
     Settings s;
-    ProfileFile const ini(file());
+    ProfileReader const ini(file());
     s.LastAppLoaded = ini.ReadText(kSection, "LastAppLoaded", "");
     ReadDialogSettings(s);
     s.UseGridLines = ini.ReadFlag(kSection, "UseGridLines", false);
@@ -34,7 +35,7 @@ Settings SettingsStore::LoadSettings() const {
 }
 
 void SettingsStore::ReadDialogSettings(Settings& s) const {
-    ProfileFile const ini(file());
+    ProfileReader const ini(file());
     s.SMTP = ini.ReadText(kSection, "SMTP", "");
     s.EMAIL = ini.ReadText(kSection, "EMAIL", "");
     s.NAME = ini.ReadText(kSection, "NAME", "");

@@ -44,17 +44,9 @@ protected:
             Session::Options{root_.path(), UserConfigDir(), shipped_.path()}, prompts_, secrets_);
         SessionHooks& h = session->hooks();
         auto record = [this](std::string what) { return [this, what] { calls_.push_back(what); }; };
-        h.createSiteStore = [this] {
-            calls_.push_back("store");
-            return site_store_ok_;
-        };
         h.loadSiteSelection = [this](const std::string& name) { calls_.push_back("rows:" + name); };
-        h.loadSiteLibrary = record("sites");
         h.countSitesToPost = record("count");
-        h.loadSimtelPassword = record("simtel-load");
-        h.storeSimtelPassword = record("simtel-store");
         h.saveSiteSelection = record("save-selection");
-        h.saveSite = record("save-site");
         return session;
     }
 
@@ -64,7 +56,6 @@ protected:
     FileSecretStore secrets_{user_ / "secrets.dat"};
     test::ScriptedPrompts prompts_;
     std::vector<std::string> calls_;
-    bool site_store_ok_ = true;
 };
 
 TEST_F(SessionTest, FirstStartInAnEmptyFolder) {
@@ -96,7 +87,8 @@ TEST_F(SessionTest, FirstStartInAnEmptyFolder) {
 
     session->FirstShow();
     EXPECT_EQ(session->settings, Settings{});
-    EXPECT_EQ(calls_, (Lines{"store", "sites", "count", "simtel-load"}));
+    EXPECT_EQ(calls_, (Lines{"count"}));
+    EXPECT_EQ(session->SimtelPassword, "");
     EXPECT_TRUE(prompts_.log.empty());
 }
 
@@ -129,7 +121,7 @@ TEST_F(SessionTest, OldApplicationListsAreConvertedOnce) {
     // X has no record yet, so it names no company and none stays shown.
     EXPECT_EQ(first->currentCompany, "");
     EXPECT_EQ(first->currentApp, "X");
-    EXPECT_EQ(calls_, (Lines{"store", "rows:X", "sites"}));
+    EXPECT_EQ(calls_, (Lines{"rows:X"}));
 
     // A later start leaves an old list that turns up again where it is.
     WriteBytes(root_ / "data" / "A Apps.dat", "W\r\n");
@@ -141,19 +133,13 @@ TEST_F(SessionTest, OldApplicationListsAreConvertedOnce) {
     EXPECT_EQ(second->appList, (Lines{"X", "Y", "Z"}));
 }
 
-TEST_F(SessionTest, StartUpFailsWhenTheSiteStoreOrTheUserFolderCannotBeMade) {
-    site_store_ok_ = false;
+TEST_F(SessionTest, StartUpFailsWhenTheUserFolderCannotBeMade) {
     std::filesystem::create_directories(root_ / "companies");
     WriteBytes(root_ / "companies" / "companies.dat", "A\r\n");
-    EXPECT_FALSE(MakeSession()->LoadWorkspace());
-    EXPECT_EQ(calls_, Lines{"store"});
-    EXPECT_FALSE(UserMarks(UserConfigDir()).ConvertDone());
-
-    site_store_ok_ = true;
-    calls_.clear();
     WriteBytes(user_ / "Quillmark", "a file where the folder should be");
     EXPECT_FALSE(MakeSession()->LoadWorkspace());
-    EXPECT_EQ(calls_, Lines{"store"});
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_FALSE(UserMarks(UserConfigDir()).ConvertDone());
 }
 
 TEST_F(SessionTest, FirstShowOpensTheLastApplication) {
@@ -178,7 +164,7 @@ TEST_F(SessionTest, FirstShowOpensTheLastApplication) {
         session->FirstShow();
 
         EXPECT_EQ(session->currentApp, c.expected) << "LastAppLoaded=" << c.last_app;
-        Lines expected_calls{"count", "simtel-load"};
+        Lines expected_calls{"count"};
         if (!c.expected.empty()) {
             expected_calls.insert(expected_calls.begin(), "rows:" + c.expected);
         }
@@ -227,6 +213,8 @@ protected:
         WriteBytes(root_ / "data" / "Applications.dat", "Alpha\r\nBeta\r\n");
         WriteBytes(root_ / "data" / "Beta.dat", "[COMPANY]\r\nCONAME=A\r\n");
         WriteBytes(root_ / "companies" / "companies.dat", "A\r\n");
+        std::filesystem::create_directories(root_ / "sites");
+        WriteBytes(root_ / "sites" / "Sites.dat", "Simtel\r\n");
         WriteBytes(SettingsFile(), kOldSettings);
         session_ = MakeSession();
         ASSERT_TRUE(session_->LoadWorkspace());
@@ -235,6 +223,8 @@ protected:
         ASSERT_EQ(session_->currentCompany, "A");
         session_->AppChanged = false;
         session_->CompanyChanged = false;
+        session_->SelectSite("Simtel");
+        session_->SimtelPassword = "up-pw";
         calls_.clear();
     }
 
@@ -243,6 +233,16 @@ protected:
         session_->AppChanged = true;
         session_->SelectionChanged = true;
         session_->SiteChanged = true;
+    }
+
+    // The password as both Simtel sites' files hold it, or "none" where a file is missing.
+    Lines StoredSimtelPasswords() const {
+        Lines found;
+        for (auto const* file : {"Simtel.ini", "Simtel 16bit.ini"}) {
+            found.push_back(
+                ProfileFile(root_ / "sites" / file).ReadText("SETTINGS", "LOGIN_PASSWORD", "none"));
+        }
+        return found;
     }
 
     std::string StoredLastApp() const {
@@ -259,7 +259,9 @@ TEST_F(CloseSequence, AsksTheFourQuestionsInOrderAndSavesOnYes) {
     EXPECT_TRUE(session_->RequestClose());
 
     EXPECT_EQ(prompts_.log, (Lines{kCompanyQuestion, kAppQuestion, kSelectionQuestion, kSiteQuestion}));
-    EXPECT_EQ(calls_, (Lines{"save-selection", "save-site", "simtel-store"}));
+    EXPECT_EQ(calls_, (Lines{"save-selection", "rows:Beta"})); // the site's save rebuilds the rows
+    EXPECT_EQ(ProfileFile(root_ / "sites" / "Simtel.ini").ReadText("SETTINGS", "BYTE_FORMAT", ""), "1");
+    EXPECT_EQ(StoredSimtelPasswords(), (Lines{"up-pw", "up-pw"}));
     EXPECT_EQ(ProfileFile(root_ / "companies" / "A.dat").ReadText("COMPANY", "CONAME", ""), "A");
     EXPECT_EQ(ProfileFile(root_ / "data" / "Beta.dat").ReadText("APPINFO", "NAME", ""), "Beta");
     EXPECT_EQ(StoredLastApp(), "Beta");
@@ -290,7 +292,8 @@ TEST_F(CloseSequence, AsksOnlyForWhatChanged) {
         EXPECT_TRUE(session_->RequestClose());
 
         EXPECT_EQ(prompts_.log, c.questions);
-        EXPECT_EQ(calls_, Lines{"simtel-store"});
+        EXPECT_TRUE(calls_.empty());
+        EXPECT_EQ(StoredSimtelPasswords(), (Lines{"up-pw", "up-pw"}));
         EXPECT_EQ(StoredLastApp(), "Beta");
     }
 }
@@ -329,7 +332,8 @@ TEST_F(CloseSequence, RestartPendingClosesAtOnce) {
     EXPECT_TRUE(session_->RequestClose());
 
     EXPECT_TRUE(prompts_.log.empty());
-    EXPECT_EQ(calls_, Lines{"simtel-store"});
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(StoredSimtelPasswords(), (Lines{"up-pw", "up-pw"}));
     EXPECT_EQ(ReadBytes(SettingsFile()), kOldSettings);
 }
 

@@ -1,0 +1,40 @@
+#include "partners/SimtelPassword.h"
+
+#include "workspace/ProfileFile.h"
+
+namespace postrix {
+namespace {
+
+// The "Simtel" site's settings file is "Simtel.ini" like every site's; workspaces from a desktop that
+// ignores case may hold it as "simtel.ini", which is used when that is the one present.
+std::filesystem::path SimtelFile(const TGWide& gwide) {
+    auto const own = gwide.SitesDir() / "Simtel.ini";
+    auto const lower = gwide.SitesDir() / "simtel.ini";
+    std::error_code ec;
+    return !std::filesystem::exists(own, ec) && std::filesystem::exists(lower, ec) ? lower : own;
+}
+
+std::filesystem::path Simtel16File(const TGWide& gwide) {
+    return gwide.SitesDir() / "Simtel 16bit.ini";
+}
+
+} // namespace
+
+bool IsSimtelSite(std::string_view site_name) {
+    return site_name == kSimtelSite || site_name == kSimtel16Site;
+}
+
+std::string LoadSimtelPassword(const TGWide& gwide) {
+    std::string password = ProfileFile(SimtelFile(gwide)).ReadText("SETTINGS", "LOGIN_PASSWORD", "");
+    if (password.empty()) {
+        password = ProfileFile(Simtel16File(gwide)).ReadText("SETTINGS", "LOGIN_PASSWORD", "");
+    }
+    return password;
+}
+
+void StoreSimtelPassword(const TGWide& gwide, std::string_view password) {
+    ProfileFile(SimtelFile(gwide)).WriteText("SETTINGS", "LOGIN_PASSWORD", password);
+    ProfileFile(Simtel16File(gwide)).WriteText("SETTINGS", "LOGIN_PASSWORD", password);
+}
+
+} // namespace postrix
