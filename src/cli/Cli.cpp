@@ -53,9 +53,26 @@ void PrintHelp(std::ostream& out) {
         std::string const synopsis = Synopsis(command);
         out << "  " << synopsis << std::string(width - synopsis.size() + 2, ' ') << command.summary << '\n';
     }
+    bool details_heading = false;
+    for (const Command& command : AllCommands()) {
+        if (command.details.empty()) {
+            continue;
+        }
+        if (!details_heading) {
+            out << "\nPlain output and arguments:\n";
+            details_heading = true;
+        }
+        out << "  " << Synopsis(command) << '\n';
+        std::string_view rest = command.details;
+        while (!rest.empty()) {
+            auto const end = rest.find('\n');
+            out << "    " << rest.substr(0, end) << '\n';
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
     out << "\nOptions:\n"
         << "  --workspace DIR  The workspace folder (default: the folder of this program).\n"
-        << "  --json           Print one JSON object instead of lines of text.\n"
+        << "  --json           Print JSON (an object, or an array for a list) instead of lines of text.\n"
         << "  -h, --help       Show this help.\n";
 }
 

@@ -17,6 +17,7 @@ struct Command {
     bool json = false;        // whether it can print JSON (--json)
     std::string_view summary; // one line for the help
     int (*run)(Invocation&) = nullptr;
+    std::string_view details = {}; // further help lines ('\n' between them): layout, argument matching
 };
 
 std::span<const Command> AllCommands();
@@ -26,5 +27,9 @@ const Command* FindCommand(std::string_view name);
 
 // Handlers, one per row of the table.
 int SettingsCommand(Invocation& invocation);
+int AppsCommand(Invocation& invocation);
+int AppCommand(Invocation& invocation);
+int CompaniesCommand(Invocation& invocation);
+int CompanyCommand(Invocation& invocation);
 
 } // namespace postrix

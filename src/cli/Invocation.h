@@ -23,7 +23,7 @@ enum ExitCode : int {
 };
 
 class Invocation {
-  public:
+public:
     struct Streams {
         std::ostream& out;
         std::ostream& err;
@@ -47,7 +47,7 @@ class Invocation {
     // commands that never touch a secret should not pay for it.
     SecretStore& Secrets();
 
-  private:
+private:
     std::filesystem::path workspace_;
     std::vector<std::string> args_;
     bool json_;

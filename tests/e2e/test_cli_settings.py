@@ -4,15 +4,10 @@ Usage: test_cli_settings.py PATH-TO-postrix-cli PATH-TO-e2e_store_secret [unitte
 """
 
 import json
-import os
 import subprocess
-import sys
-import tempfile
-import unittest
 from pathlib import Path
 
-CLI = None  # both set from the command line
-STORE_SECRET = None
+from cli_harness import PROGRAMS, CliTestCase, main, snapshot
 
 KEY_ORDER = [
     "LastAppLoaded", "SMTP", "EMAIL", "NAME", "PROXY", "PROXYUSERNAME", "PROXYPASSWORD",
@@ -33,34 +28,7 @@ def plain(value):
     return str(value)
 
 
-def snapshot(folder):
-    """Every file below the folder with its bytes, so a test can tell that nothing was written."""
-    return {p.relative_to(folder).as_posix(): (p.read_bytes() if p.is_file() else None)
-            for p in sorted(Path(folder).rglob("*"))}
-
-
-class CliTestCase(unittest.TestCase):
-    def setUp(self):
-        self._tmp = tempfile.TemporaryDirectory(prefix="postrix-e2e-")
-        self.tmp = Path(self._tmp.name)
-        self.workspace = self.tmp / "workspace"
-        self.workspace.mkdir()
-        self.home = self.tmp / "home"
-        self.home.mkdir()
-        self.config = self.tmp / "config"
-        self.config.mkdir()
-        # Nothing may reach the real user's files or keyring: a private home and config folder,
-        # and no session bus, so the keyring falls back to the per-user file below the config folder.
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY")}
-        self.env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.config), LC_ALL="C.UTF-8")
-
-    def tearDown(self):
-        self._tmp.cleanup()
-
-    def run_cli(self, *args, cwd=None):
-        return subprocess.run([CLI, *args], env=self.env, cwd=cwd, capture_output=True, timeout=60)
-
+class SettingsTestCase(CliTestCase):
     def settings(self, *extra, cwd=None, workspace=None):
         """Runs `settings` in both forms; returns (plain lines, parsed JSON, raw outputs)."""
         ws = str(workspace if workspace is not None else self.workspace)
@@ -81,7 +49,7 @@ class CliTestCase(unittest.TestCase):
             self.assertEqual(parsed[key], expected[key], key)
 
 
-class SettingsListing(CliTestCase):
+class SettingsListing(SettingsTestCase):
     def test_empty_workspace_lists_defaults_and_writes_nothing(self):
         lines, parsed, _ = self.settings()
         self.assertSettings(lines, parsed, DEFAULTS)
@@ -141,7 +109,7 @@ class SettingsListing(CliTestCase):
     def test_password_in_the_per_user_store_is_found_for_this_workspace_and_masked(self):
         # Stored the way the Settings dialog stores it; with no keyring on the bus that is the per-user
         # file, keyed by the workspace's real path, so a relative or linked path must find it too.
-        stored = subprocess.run([STORE_SECRET, str(self.workspace), "hunter2"], env=self.env,
+        stored = subprocess.run([PROGRAMS["store_secret"], str(self.workspace), "hunter2"], env=self.env,
                                 capture_output=True, timeout=60)
         self.assertEqual(stored.returncode, 0, stored.stderr)
         self.assertNotEqual(snapshot(self.config), {})
@@ -163,7 +131,7 @@ class SettingsListing(CliTestCase):
         # A portable copy: the program file beside its settings.
         program = self.workspace / "postrix-cli"
         # The program finds its folder from its own file, so a link back to the build folder would not do.
-        program.write_bytes(Path(CLI).read_bytes())
+        program.write_bytes(Path(PROGRAMS["cli"]).read_bytes())
         program.chmod(0o755)
         (self.workspace / "settings.dat").write_bytes(b"[SETTINGS]\r\nSMTP=portable.example.com\r\n")
         result = subprocess.run([str(program), "settings"], env=self.env, cwd=self.tmp,
@@ -172,7 +140,7 @@ class SettingsListing(CliTestCase):
         self.assertIn("SMTP=portable.example.com", result.stdout.decode().splitlines())
 
 
-class CommandLine(CliTestCase):
+class CommandLine(SettingsTestCase):
     def test_help_lists_every_command(self):
         for flag in ("--help", "-h"):
             with self.subTest(flag):
@@ -222,8 +190,4 @@ class CommandLine(CliTestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    CLI = os.path.abspath(sys.argv.pop(1))
-    STORE_SECRET = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    main(__doc__, "cli", "store_secret")

@@ -1,0 +1,155 @@
+// The catalogue commands: the application and company lists, and one record of each as the program loads it.
+#include "Commands.h"
+
+#include "catalogue/RecordFiles.h"
+#include "workspace/GlobalWide.h"
+#include "workspace/LineFile.h"
+#include "workspace/NameCompare.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<std::string> AppList(const TGWide& gwide) {
+    std::vector<std::string> list;
+    gwide.LoadAppList(list);
+    return list;
+}
+
+// As the program's start-up reads it: no file is an empty list.
+std::vector<std::string> CompanyList(const TGWide& gwide) {
+    std::error_code ec;
+    if (!std::filesystem::exists(gwide.CompanyListFile(), ec)) {
+        return {};
+    }
+    return LoadLineList(gwide.CompanyListFile());
+}
+
+// The entry NAME stands for: the one equal to it, else the only one equal without regard to case. The
+// entry, not NAME, names the record's files, exactly as selecting it in the pick list would.
+std::string FindListed(const std::vector<std::string>& list, const std::string& name,
+                       std::string_view list_name) {
+    if (std::find(list.begin(), list.end(), name) != list.end()) {
+        return name;
+    }
+    std::vector<std::string> matches;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(matches),
+                 [&name](const std::string& entry) { return SameNameNoCase(entry, name); });
+    if (matches.size() == 1) {
+        return matches.front();
+    }
+    if (matches.empty()) {
+        throw std::runtime_error("'" + name + "' is not on the " + std::string(list_name));
+    }
+    std::string quoted;
+    for (const auto& match : matches) {
+        quoted += (quoted.empty() ? "'" : ", '") + match + "'";
+    }
+    throw std::runtime_error("'" + name + "' matches several entries of the " + std::string(list_name) +
+                             " (" + quoted + "); give one exactly");
+}
+
+int PrintList(Invocation& invocation, const std::vector<std::string>& list) {
+    if (invocation.json()) {
+        invocation.out() << Json(list).dump(2) << '\n';
+    } else {
+        for (const auto& entry : list) {
+            invocation.out() << entry << '\n';
+        }
+    }
+    return kExitOk;
+}
+
+// A description in the plain layout: its line count first, so that no line of it can pass for a heading.
+void PrintDescription(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines) {
+    out << '[' << heading << "] " << lines.size() << '\n';
+    for (const auto& line : lines) {
+        out << line << '\n';
+    }
+}
+
+} // namespace
+
+int AppsCommand(Invocation& invocation) {
+    return PrintList(invocation, AppList(TGWide(invocation.workspace())));
+}
+
+int CompaniesCommand(Invocation& invocation) {
+    return PrintList(invocation, CompanyList(TGWide(invocation.workspace())));
+}
+
+int AppCommand(Invocation& invocation) {
+    TGWide const gwide(invocation.workspace());
+    std::string const name = FindListed(AppList(gwide), invocation.args().front(), "application list");
+    AppRecord record = ReadAppRecord(gwide, name);
+    // Loading shows an older workspace's platform under today's name.
+    UpgradePlatformName(record.platforms);
+
+    auto value = [&](const AppKey& key) -> const std::string& {
+        return key.field ? record.*key.field : name;
+    };
+    if (invocation.json()) {
+        Json object = Json::object();
+        object["name"] = name;
+        object[std::string(kAppCompanySection)]["CONAME"] = record.company;
+        Json& info = object[std::string(kAppInfoSection)] = Json::object();
+        for (const AppKey& key : kAppInfoKeys) {
+            info[std::string(key.key)] = value(key);
+        }
+        object["longdesc"] = record.longdesc;
+        object["NotesToReviewer"] = record.NotesToReviewer;
+        invocation.out() << object.dump(2) << '\n';
+        return kExitOk;
+    }
+    std::ostream& out = invocation.out();
+    out << '[' << kAppCompanySection << "]\nCONAME=" << record.company << '\n';
+    out << '[' << kAppInfoSection << "]\n";
+    for (const AppKey& key : kAppInfoKeys) {
+        out << key.key << '=' << value(key) << '\n';
+    }
+    PrintDescription(out, "longdesc", record.longdesc);
+    PrintDescription(out, "NotesToReviewer", record.NotesToReviewer);
+    return kExitOk;
+}
+
+int CompanyCommand(Invocation& invocation) {
+    TGWide const gwide(invocation.workspace());
+    std::string const name = FindListed(CompanyList(gwide), invocation.args().front(), "company list");
+    // The program loads the company under its list entry, whatever the file's "CONAME" says, and shows
+    // empty fields when the file is missing.
+    auto const stored = ReadCompanyRecord(gwide, name);
+    CompanyRecord const record = stored ? stored->record : CompanyRecord{};
+
+    auto value = [&](const CompanyKey& key) -> const std::string& {
+        return key.field ? record.*key.field : name;
+    };
+    if (invocation.json()) {
+        Json object = Json::object();
+        object["name"] = name;
+        Json& fields = object[std::string(kCompanySection)] = Json::object();
+        for (const CompanyKey& key : kCompanyKeys) {
+            fields[std::string(key.key)] = value(key);
+        }
+        invocation.out() << object.dump(2) << '\n';
+        return kExitOk;
+    }
+    invocation.out() << '[' << kCompanySection << "]\n";
+    for (const CompanyKey& key : kCompanyKeys) {
+        invocation.out() << key.key << '=' << value(key) << '\n';
+    }
+    return kExitOk;
+}
+
+} // namespace postrix

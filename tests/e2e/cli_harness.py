@@ -1,0 +1,50 @@
+"""Shared by the postrix-cli end-to-end tests: the programs under test, a private temporary folder and
+environment per test, and a snapshot of a folder's files to tell that nothing was written."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+PROGRAMS = {}  # name -> absolute path, filled by main() from the command line
+
+
+def snapshot(folder):
+    """Every file below the folder with its bytes, so a test can tell that nothing was written."""
+    return {p.relative_to(folder).as_posix(): (p.read_bytes() if p.is_file() else None)
+            for p in sorted(Path(folder).rglob("*"))}
+
+
+class CliTestCase(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="postrix-e2e-")
+        self.tmp = Path(self._tmp.name)
+        self.workspace = self.tmp / "workspace"
+        self.workspace.mkdir()
+        self.home = self.tmp / "home"
+        self.home.mkdir()
+        self.config = self.tmp / "config"
+        self.config.mkdir()
+        # Nothing may reach the real user's files or keyring: a private home and config folder,
+        # and no session bus, so the keyring falls back to the per-user file below the config folder.
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.config), LC_ALL="C.UTF-8")
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def run_cli(self, *args, cwd=None):
+        return subprocess.run([PROGRAMS["cli"], *args], env=self.env, cwd=cwd, capture_output=True,
+                              timeout=60)
+
+
+def main(doc, *names):
+    """Takes the programs' paths, in the order of `names`, off the command line, then runs the tests."""
+    if len(sys.argv) <= len(names):
+        sys.exit(doc)
+    for name in names:
+        PROGRAMS[name] = os.path.abspath(sys.argv.pop(1))
+    unittest.main(module="__main__", verbosity=2)
