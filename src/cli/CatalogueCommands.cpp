@@ -1,26 +1,19 @@
 // The catalogue commands: the application and company lists, and one record of each as the program loads it.
+#include "CommandHelpers.h"
 #include "Commands.h"
 
 #include "catalogue/RecordFiles.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/LineFile.h"
-#include "workspace/NameCompare.h"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace postrix {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::vector<std::string> AppList(const TGWide& gwide) {
     std::vector<std::string> list;
@@ -37,30 +30,6 @@ std::vector<std::string> CompanyList(const TGWide& gwide) {
     return LoadLineList(gwide.CompanyListFile());
 }
 
-// The entry NAME stands for: the one equal to it, else the only one equal without regard to case. The
-// entry, not NAME, names the record's files, exactly as selecting it in the pick list would.
-std::string FindListed(const std::vector<std::string>& list, const std::string& name,
-                       std::string_view list_name) {
-    if (std::find(list.begin(), list.end(), name) != list.end()) {
-        return name;
-    }
-    std::vector<std::string> matches;
-    std::copy_if(list.begin(), list.end(), std::back_inserter(matches),
-                 [&name](const std::string& entry) { return SameNameNoCase(entry, name); });
-    if (matches.size() == 1) {
-        return matches.front();
-    }
-    if (matches.empty()) {
-        throw std::runtime_error("'" + name + "' is not on the " + std::string(list_name));
-    }
-    std::string quoted;
-    for (const auto& match : matches) {
-        quoted += (quoted.empty() ? "'" : ", '") + match + "'";
-    }
-    throw std::runtime_error("'" + name + "' matches several entries of the " + std::string(list_name) +
-                             " (" + quoted + "); give one exactly");
-}
-
 int PrintList(Invocation& invocation, const std::vector<std::string>& list) {
     if (invocation.json()) {
         invocation.out() << Json(list).dump(2) << '\n';
@@ -70,14 +39,6 @@ int PrintList(Invocation& invocation, const std::vector<std::string>& list) {
         }
     }
     return kExitOk;
-}
-
-// A description in the plain layout: its line count first, so that no line of it can pass for a heading.
-void PrintDescription(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines) {
-    out << '[' << heading << "] " << lines.size() << '\n';
-    for (const auto& line : lines) {
-        out << line << '\n';
-    }
 }
 
 } // namespace
@@ -119,8 +80,8 @@ int AppCommand(Invocation& invocation) {
     for (const AppKey& key : kAppInfoKeys) {
         out << key.key << '=' << value(key) << '\n';
     }
-    PrintDescription(out, "longdesc", record.longdesc);
-    PrintDescription(out, "NotesToReviewer", record.NotesToReviewer);
+    PrintCountedLines(out, "longdesc", record.longdesc);
+    PrintCountedLines(out, "NotesToReviewer", record.NotesToReviewer);
     return kExitOk;
 }
 

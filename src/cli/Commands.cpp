@@ -22,6 +22,25 @@ constexpr std::array kCommands = {
             "Plain: [COMPANY], then its keys in stored order, one KEY=value a line; CONAME shows the\n"
             "listed name. A listed company without a record file shows empty fields.\n"
             "JSON: {\"name\", \"COMPANY\": {...}}."},
+    Command{
+        "sites", "", 0, 0, true, "The site library, in its order, with the Sites page's columns.",
+        &SitesCommand,
+        "Plain: one line a site, NAME, TYPE, H, F, Z and E separated by tabs. TYPE is \"Free\" or \"All\",\n"
+        "then \" 32\", \" 16\" or \" 16-32\"; H, F, Z, E are Y or N: HTTP post, FTP upload, upload zipped,\n"
+        "e-mail. A listed site without a settings file shows what it loads as (All 16-32, N N N N);\n"
+        "the Sites page gives it no row.\n"
+        "JSON: [{\"name\", \"type\", \"http\", \"ftp\", \"zip\", \"email\"}, ...], the flags true or false."},
+    Command{
+        "site", "NAME", 1, 1, true, "One site definition as the program loads it.", &SiteCommand,
+        "NAME: matched as for app, on the site library.\n"
+        "Plain: [SITE] and NAME=..., then [SETTINGS] and every key of the settings file in stored\n"
+        "order, one KEY=value a line (flags 1/0; the placement as ADD_FILE_TO_ZIP, INCLUDE_IN_ZIP,\n"
+        "ADDED_TEXT_BOTH), then \"[Categories1] N\", \"[Categories2] N\" and one \"[KIND] N\" for each\n"
+        "script (HTTP_NEW, HTTP_UPDATE, FTP_NEW, EMAIL_NEW, EMAIL_UPDATE), each followed by exactly\n"
+        "N lines. LOGIN_PASSWORD shows ******** when set, unless it is a template: a text that uses\n"
+        "variables (%CONTEMAIL% for an anonymous log-on) and expands without error is shown as stored.\n"
+        "JSON: {\"name\", \"SETTINGS\": {...}, \"Categories1\": [{\"line\", \"value\", \"label\"}, ...],\n"
+        "\"Categories2\": [...], \"scripts\": {\"HTTP_NEW\": [lines], ...}}; numbers and flags typed."},
 };
 
 } // namespace

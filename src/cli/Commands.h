@@ -31,5 +31,7 @@ int AppsCommand(Invocation& invocation);
 int AppCommand(Invocation& invocation);
 int CompaniesCommand(Invocation& invocation);
 int CompanyCommand(Invocation& invocation);
+int SitesCommand(Invocation& invocation);
+int SiteCommand(Invocation& invocation);
 
 } // namespace postrix

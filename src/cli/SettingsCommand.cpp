@@ -1,25 +1,19 @@
+#include "CommandHelpers.h"
 #include "Commands.h"
 
 #include "workspace/Settings.h"
 
-#include <nlohmann/json.hpp>
-
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace postrix {
 namespace {
 
-using Value = std::variant<std::string, int, bool>;
-
-// What a set password looks like on screen: the fact that there is one, never the password or its length.
-constexpr std::string_view kPasswordMask = "********";
-
 // The fourteen keys in a fixed order that scripts may rely on, with their values as the program holds them.
-std::vector<std::pair<std::string_view, Value>> Fields(const Settings& s) {
+std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
     return {
         {"LastAppLoaded", s.LastAppLoaded},
         {"SMTP", s.SMTP},
@@ -38,17 +32,6 @@ std::vector<std::pair<std::string_view, Value>> Fields(const Settings& s) {
     };
 }
 
-// Plain form: booleans as "1"/"0", the way the file stores them.
-std::string PlainText(const Value& value) {
-    if (auto const* text = std::get_if<std::string>(&value)) {
-        return *text;
-    }
-    if (auto const* number = std::get_if<int>(&value)) {
-        return std::to_string(*number);
-    }
-    return std::get<bool>(value) ? "1" : "0";
-}
-
 } // namespace
 
 int SettingsCommand(Invocation& invocation) {
@@ -61,9 +44,9 @@ int SettingsCommand(Invocation& invocation) {
         }
         return kExitOk;
     }
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    Json object = Json::object();
     for (const auto& [key, value] : fields) {
-        std::visit([&object, key = key](const auto& v) { object[std::string(key)] = v; }, value);
+        object[std::string(key)] = ToJson(value);
     }
     invocation.out() << object.dump(2) << '\n';
     return kExitOk;

@@ -1,0 +1,55 @@
+#include "CommandHelpers.h"
+
+#include "workspace/NameCompare.h"
+
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <stdexcept>
+
+namespace postrix {
+
+std::string FindListed(const std::vector<std::string>& list, const std::string& name,
+                       std::string_view list_name) {
+    if (std::find(list.begin(), list.end(), name) != list.end()) {
+        return name;
+    }
+    std::vector<std::string> matches;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(matches),
+                 [&name](const std::string& entry) { return SameNameNoCase(entry, name); });
+    if (matches.size() == 1) {
+        return matches.front();
+    }
+    if (matches.empty()) {
+        throw std::runtime_error("'" + name + "' is not on the " + std::string(list_name));
+    }
+    std::string quoted;
+    for (const auto& match : matches) {
+        quoted += (quoted.empty() ? "'" : ", '") + match + "'";
+    }
+    throw std::runtime_error("'" + name + "' matches several entries of the " + std::string(list_name) +
+                             " (" + quoted + "); give one exactly");
+}
+
+std::string PlainText(const FieldValue& value) {
+    if (auto const* text = std::get_if<std::string>(&value)) {
+        return *text;
+    }
+    if (auto const* number = std::get_if<int>(&value)) {
+        return std::to_string(*number);
+    }
+    return std::get<bool>(value) ? "1" : "0";
+}
+
+Json ToJson(const FieldValue& value) {
+    return std::visit([](const auto& v) { return Json(v); }, value);
+}
+
+void PrintCountedLines(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines) {
+    out << '[' << heading << "] " << lines.size() << '\n';
+    for (const auto& line : lines) {
+        out << line << '\n';
+    }
+}
+
+} // namespace postrix
