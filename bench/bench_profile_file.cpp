@@ -1,18 +1,12 @@
 // One key of a site definition read and written through ProfileFile, against the same file's bytes read
 // and rewritten with plain streams: what the profile-file rules and the crash-safe replace cost on top
 // of the file system.
+#include "BenchSupport.h"
+
 #include "workspace/ProfileFile.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iomanip>
 #include <iostream>
-#include <iterator>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,29 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The benchmark's own folder, removed with its files at the end.
-class Sandbox {
-  public:
-    Sandbox() {
-        std::string pattern = (fs::temp_directory_path() / "postrix-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~Sandbox() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using bench::ReadWhole;
+using bench::Register;
+using bench::WritePlain;
 
 constexpr const char* kSection = "Engine";
 // Late in the file, as most keys of a site are: the read has to pass almost every line.
@@ -97,16 +71,6 @@ std::string SiteDefinitionText() {
     return text;
 }
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WritePlain(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The same replace ProfileFile does (temporary file, fsync, rename), without the profile-file rules.
 void WriteCrashSafe(const fs::path& path, const std::string& bytes) {
     std::string const temp = path.string() + ".tmp";
@@ -122,46 +86,6 @@ void WriteCrashSafe(const fs::path& path, const std::string& bytes) {
     }
 }
 
-// Console output as usual, and the time per iteration of each benchmark kept for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                seconds_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // "label: 1.8x", when both ran (a --benchmark_filter may have left one out).
-    void PrintRatio(const std::string& label, const std::string& measured,
-                    const std::string& baseline) const {
-        auto const m = seconds_.find(measured);
-        auto const b = seconds_.find(baseline);
-        if (m != seconds_.end() && b != seconds_.end() && b->second > 0) {
-            double const ratio = m->second / b->second;
-            std::cout << label << ": " << std::fixed << std::setprecision(1) << ratio << "x\n";
-        }
-    }
-
-  private:
-    std::map<std::string, double> seconds_;
-};
-
-// File work waits on the disk, so the runs are timed (and sized) by the wall clock, not the CPU.
-template <typename Body> void Register(const char* name, Body body) {
-    benchmark::RegisterBenchmark(name,
-                                 [body](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         body();
-                                     }
-                                 })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Sandbox const sandbox;
+    bench::Sandbox const sandbox;
     std::string const bytes = SiteDefinitionText();
     fs::path const read_file = sandbox.path() / "Example Downloads.ini";
     fs::path const write_file = sandbox.path() / "Written.ini";
@@ -191,7 +115,7 @@ int main(int argc, char** argv) {
     Register("PlainWrite", [&] { WritePlain(plain_file, bytes); });
     Register("PlainCrashSafeWrite", [&] { WriteCrashSafe(plain_file, bytes); });
 
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -210,50 +210,22 @@ void TEngBuild::SaveSite() const {
         throw WriteError(gwide_.SitesDir() / site.name);
     }
     SiteDefinition const& s = site;
-    auto flag = [](bool b) -> std::string { return b ? "1" : "0"; };
-    auto number = [](int n) { return std::to_string(n); };
-    // Values the entries point into, kept alive until the write.
-    std::vector<std::pair<std::string_view, std::string>> values = {
-        {"BYTE_FORMAT", number(s.BYTE_FORMAT)},
-        {"SITES_WEB_URL", s.SITES_WEB_URL},
-        {"USE_CAT1", flag(s.USE_CAT1)},
-        {"USE_CAT2", flag(s.USE_CAT2)},
-        {"SITE_TYPE", number(s.SITE_TYPE)},
-        {"SITE_SYSTEM", number(s.SITE_SYSTEM)},
-        {"USE_HTTP_POST", flag(s.USE_HTTP_POST)},
-        {"HTTP_POST_TYPE", number(s.HTTP_POST_TYPE)},
-        {"HTTP_NEW_SCRIPT_URL", s.HTTP_NEW_SCRIPT_URL},
-        {"HTTP_UPDATE_SCRIPT_URL", s.HTTP_UPDATE_SCRIPT_URL},
-    };
-    for (std::size_t i = 0; i < kTranslations; ++i) {
-        values.emplace_back(kTranslationKeys[i].key, s.translations[i]);
+    // The entries point into these texts, kept alive until the write.
+    std::vector<std::pair<std::string_view, std::string>> values;
+    for (auto const& [key, value] : SiteSettings(s)) {
+        values.emplace_back(key, std::visit(
+                                     [](auto const& v) -> std::string {
+                                         using T = std::decay_t<decltype(v)>;
+                                         if constexpr (std::is_same_v<T, bool>) {
+                                             return v ? "1" : "0";
+                                         } else if constexpr (std::is_same_v<T, int>) {
+                                             return std::to_string(v);
+                                         } else {
+                                             return v;
+                                         }
+                                     },
+                                     value));
     }
-    std::vector<std::pair<std::string_view, std::string>> const rest = {
-        {"USE_FTP_UPLOAD", flag(s.USE_FTP_UPLOAD)},
-        {"USE_ZIP_FILE", flag(s.USE_ZIP_FILE)},
-        {"USE_8X3_FILENAME", flag(s.USE_8X3_FILENAME)},
-        {"FTP_SERVER", s.FTP_SERVER},
-        {"LOGIN_NAME", s.LOGIN_NAME},
-        {"REMOTE_PATH", s.REMOTE_PATH},
-        {"LOGIN_PASSWORD", s.LOGIN_PASSWORD},
-        {"ADD_FILE_TO_ZIP", flag(s.placement == Placement::AddToUpload)},
-        {"INCLUDE_IN_ZIP", flag(s.placement == Placement::IncludeInZip)},
-        {"ADDED_TEXT_BOTH", flag(s.placement == Placement::Both)},
-        {"FTP_FILENAME", s.FTP_FILENAME},
-        {"USE_EMAIL", flag(s.USE_EMAIL)},
-        {"EMAIL_SEND_COPY", flag(s.EMAIL_SEND_COPY)},
-        {"EMAIL_ATTACH_GIF", flag(s.EMAIL_ATTACH_GIF)},
-        {"EMAIL_ATTACH_ICO", flag(s.EMAIL_ATTACH_ICO)},
-        {"EMAIL_ATTACH_SCREEN", flag(s.EMAIL_ATTACH_SCREEN)},
-        {"EMAIL_ATTACH_OTHER", flag(s.EMAIL_ATTACH_OTHER)},
-        {"EMAIL_ATTACH_SCRIPT", flag(s.EMAIL_ATTACH_SCRIPT)},
-        {"EMAIL_ATTACH_APPLICATION", flag(s.EMAIL_ATTACH_APPLICATION)},
-        {"EMAIL_TONAME", s.EMAIL_TONAME},
-        {"EMAIL_SUBJECT", s.EMAIL_SUBJECT},
-        {"EMAIL_TONAME_UPDATE", s.EMAIL_TONAME_UPDATE},
-        {"EMAIL_SUBJECT_UPDATE", s.EMAIL_SUBJECT_UPDATE},
-    };
-    values.insert(values.end(), rest.begin(), rest.end());
     std::vector<ProfileEntry> entries;
     entries.reserve(values.size());
     for (auto const& [key, value] : values) {

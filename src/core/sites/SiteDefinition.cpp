@@ -48,4 +48,49 @@ std::string CategoryLabel(std::string_view line) {
     return std::string(line);
 }
 
+std::vector<std::pair<std::string_view, SettingValue>> SiteSettings(const SiteDefinition& s) {
+    std::vector<std::pair<std::string_view, SettingValue>> fields = {
+        {"BYTE_FORMAT", s.BYTE_FORMAT},
+        {"SITES_WEB_URL", s.SITES_WEB_URL},
+        {"USE_CAT1", s.USE_CAT1},
+        {"USE_CAT2", s.USE_CAT2},
+        {"SITE_TYPE", s.SITE_TYPE},
+        {"SITE_SYSTEM", s.SITE_SYSTEM},
+        {"USE_HTTP_POST", s.USE_HTTP_POST},
+        {"HTTP_POST_TYPE", s.HTTP_POST_TYPE},
+        {"HTTP_NEW_SCRIPT_URL", s.HTTP_NEW_SCRIPT_URL},
+        {"HTTP_UPDATE_SCRIPT_URL", s.HTTP_UPDATE_SCRIPT_URL},
+    };
+    for (std::size_t i = 0; i < kTranslations; ++i) {
+        fields.emplace_back(kTranslationKeys[i].key, s.translations[i]);
+    }
+    std::vector<std::pair<std::string_view, SettingValue>> const ftp_and_email = {
+        {"USE_FTP_UPLOAD", s.USE_FTP_UPLOAD},
+        {"USE_ZIP_FILE", s.USE_ZIP_FILE},
+        {"USE_8X3_FILENAME", s.USE_8X3_FILENAME},
+        {"FTP_SERVER", s.FTP_SERVER},
+        {"LOGIN_NAME", s.LOGIN_NAME},
+        {"REMOTE_PATH", s.REMOTE_PATH},
+        {"LOGIN_PASSWORD", s.LOGIN_PASSWORD},
+        {"ADD_FILE_TO_ZIP", s.placement == Placement::AddToUpload},
+        {"INCLUDE_IN_ZIP", s.placement == Placement::IncludeInZip},
+        {"ADDED_TEXT_BOTH", s.placement == Placement::Both},
+        {"FTP_FILENAME", s.FTP_FILENAME},
+        {"USE_EMAIL", s.USE_EMAIL},
+        {"EMAIL_SEND_COPY", s.EMAIL_SEND_COPY},
+        {"EMAIL_ATTACH_GIF", s.EMAIL_ATTACH_GIF},
+        {"EMAIL_ATTACH_ICO", s.EMAIL_ATTACH_ICO},
+        {"EMAIL_ATTACH_SCREEN", s.EMAIL_ATTACH_SCREEN},
+        {"EMAIL_ATTACH_OTHER", s.EMAIL_ATTACH_OTHER},
+        {"EMAIL_ATTACH_SCRIPT", s.EMAIL_ATTACH_SCRIPT},
+        {"EMAIL_ATTACH_APPLICATION", s.EMAIL_ATTACH_APPLICATION},
+        {"EMAIL_TONAME", s.EMAIL_TONAME},
+        {"EMAIL_SUBJECT", s.EMAIL_SUBJECT},
+        {"EMAIL_TONAME_UPDATE", s.EMAIL_TONAME_UPDATE},
+        {"EMAIL_SUBJECT_UPDATE", s.EMAIL_SUBJECT_UPDATE},
+    };
+    fields.insert(fields.end(), ftp_and_email.begin(), ftp_and_email.end());
+    return fields;
+}
+
 } // namespace postrix

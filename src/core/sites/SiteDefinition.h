@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace postrix {
@@ -73,6 +75,13 @@ struct SiteDefinition {
 
     bool operator==(const SiteDefinition&) const = default;
 };
+
+// A setting as the settings file stores it: text, a number, or a flag.
+using SettingValue = std::variant<std::string, int, bool>;
+
+// Every key of the settings file with its value, in the order a save writes them (the three placement
+// keys hold the one choice as 1/0).
+std::vector<std::pair<std::string_view, SettingValue>> SiteSettings(const SiteDefinition& site);
 
 // What a category line sends to the site, and what the user picks from. A line is a label, or
 // value + "\">" + label.
