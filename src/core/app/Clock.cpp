@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 namespace postrix {
 
@@ -14,6 +17,37 @@ LocalDateTime SystemClock::Now() const {
     auto const ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
             local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
+}
+
+namespace {
+
+// strftime's "%x" and "%X" in the user's locale (LC_TIME and friends from the environment).
+std::string FormatLocal(const LocalDateTime& when, const char* format) {
+    std::tm tm{};
+    tm.tm_year = when.year - 1900;
+    tm.tm_mon = when.month - 1;
+    tm.tm_mday = when.day;
+    tm.tm_hour = when.hour;
+    tm.tm_min = when.minute;
+    tm.tm_sec = when.second;
+    std::ostringstream out;
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::runtime_error&) {
+        // An environment naming a locale this machine lacks: the plain C formats.
+    }
+    out << std::put_time(&tm, format);
+    return out.str();
+}
+
+} // namespace
+
+std::string Clock::ShortDateText(const LocalDateTime& when) const {
+    return FormatLocal(when, "%x");
+}
+
+std::string Clock::LongTimeText(const LocalDateTime& when) const {
+    return FormatLocal(when, "%X");
 }
 
 } // namespace postrix

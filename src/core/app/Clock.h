@@ -3,12 +3,17 @@
 
 #include "workspace/TextHelpers.h"
 
+#include <string>
+
 namespace postrix {
 
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalDateTime Now() const = 0;
+    // The date and the time of day as the user's regional settings write them (short date, long time).
+    virtual std::string ShortDateText(const LocalDateTime& when) const;
+    virtual std::string LongTimeText(const LocalDateTime& when) const;
 };
 
 // The machine's local time.

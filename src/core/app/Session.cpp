@@ -12,7 +12,13 @@ namespace postrix {
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
     : engine(gwide_, prompts), gwide_(options.root_dir), marks_(options.user_config_dir),
       settings_store_(options.root_dir, secrets), shipped_data_(std::move(options.shipped_data)),
-      prompts_(prompts) {}
+      prompts_(prompts) {
+    // Expansion reads the records the page shows, unsaved edits included.
+    engine.sources.app = &app;
+    engine.sources.app_name = &currentApp;
+    engine.sources.company = &company;
+    engine.sources.company_name = &currentCompany;
+}
 
 void Session::Run(const std::function<void()>& step) const {
     if (step) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Prompts.h"
+#include "scripts/Variables.h"
 #include "sites/SiteDefinition.h"
 #include "workspace/GlobalWide.h"
 
@@ -56,7 +57,20 @@ public:
     // The publisher's default scripts in the data folder: 0 FTP, 1 e-mail New, 2 e-mail Update.
     std::filesystem::path DefaultScriptFile(int kind) const;
 
+    // Expansion (scripts/Expansion.cpp). A template's %NAME% variables replaced by their values in one
+    // left-to-right pass; values are never scanned again. On the first error the input comes back
+    // unchanged and the error state says why; the state stays readable until the next call.
+    std::string ExpandText(std::string_view text, ExpansionMode mode);
+    // One variable's value (the name without percent signs); an unknown name is an error.
+    std::string ExpandVariable(std::string_view name, ExpansionMode mode);
+
+    ExpansionSources sources;
+    bool ExpansionError = false;
+    std::string ExpansionErrorText; // the unknown name, "%UNKNOWN%", or empty
+
 private:
+    void AppendVariable(std::string& out, std::string_view name, ExpansionMode mode);
+
     const TGWide& gwide_;
     Prompts& prompts_;
 };

@@ -1,0 +1,80 @@
+#include "scripts/ScriptCheck.h"
+
+#include "workspace/FileErrors.h"
+#include "workspace/LineFile.h"
+
+namespace postrix {
+
+std::string ScriptProblem::ListEntry() const {
+    // The columns are separated by "±" (Windows-1252 byte 177), held here as UTF-8.
+    return site + "\xC2\xB1" + "Error! -> [" + error_text + "]" + "\xC2\xB1" + file.string();
+}
+
+std::string ScriptErrorText(std::string_view error_text) {
+    return "Script Error! -> [" + std::string(error_text) + "]";
+}
+
+std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine) {
+    std::vector<ScriptProblem> problems;
+    for (auto const& name : engine.lists.SiteList) {
+        for (std::size_t k = 0; k < kScriptKinds; ++k) {
+            auto const file = engine.ScriptFile(name, static_cast<ScriptKind>(k));
+            std::error_code ec;
+            if (!file || !std::filesystem::exists(*file, ec)) {
+                continue;
+            }
+            engine.ExpandText(JoinLines(LoadLineList(*file)), ExpansionMode::Test);
+            if (engine.ExpansionError) {
+                problems.push_back({name, engine.ExpansionErrorText, *file});
+            }
+        }
+    }
+    return problems;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to, int* count) {
+    std::string out;
+    if (from.empty()) {
+        return std::string(text);
+    }
+    std::size_t pos = 0;
+    while (true) {
+        auto const hit = text.find(from, pos);
+        if (hit == std::string_view::npos) {
+            break;
+        }
+        out += text.substr(pos, hit - pos);
+        out += to;
+        pos = hit + from.size();
+        if (count) {
+            ++*count;
+        }
+    }
+    out += text.substr(pos);
+    return out;
+}
+
+int MassChange(const TEngBuild& engine, const std::string& from, const std::string& to) {
+    if (from.empty() || from == to) {
+        return 0;
+    }
+    int changed_files = 0;
+    for (auto const& name : engine.lists.SiteList) {
+        for (std::size_t k = 0; k < kScriptKinds; ++k) {
+            auto const file = engine.ScriptFile(name, static_cast<ScriptKind>(k));
+            std::error_code ec;
+            if (!file || !std::filesystem::exists(*file, ec)) {
+                continue;
+            }
+            int count = 0;
+            std::string const text = ReplaceAll(JoinLines(LoadLineList(*file)), from, to, &count);
+            if (count > 0) {
+                SaveLineList(*file, SplitLines(text));
+                ++changed_files;
+            }
+        }
+    }
+    return changed_files;
+}
+
+} // namespace postrix

@@ -1,0 +1,37 @@
+// The Engine Checker's pass over every stored script, and Mass Change's replacement in all of them.
+#pragma once
+
+#include "sites/EngineBuilder.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace postrix {
+
+struct ScriptProblem {
+    std::string site;
+    std::string error_text; // the expansion's error text
+    std::filesystem::path file;
+
+    // "site±Error! -> [text]±path", the error list's stored form.
+    std::string ListEntry() const;
+};
+
+// Expands every existing script file of every listed site in Test mode (kinds in order) and lists those
+// that fail. SITECATn is judged against the site currently loaded, as the checker always has.
+std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine);
+
+// Replaces every occurrence of `from` by `to` in every existing script file, left to right, never searching
+// an inserted text again; files without a match are not rewritten. Nothing when `from` is empty or equals
+// `to`. Returns how many files were changed. Throws WriteError.
+int MassChange(const TEngBuild& engine, const std::string& from, const std::string& to);
+
+// The text with every occurrence of `from` replaced by `to` in one left-to-right pass.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to,
+                       int* count = nullptr);
+
+// "Script Error! -> [text]", what Test Script shows for a script that fails.
+std::string ScriptErrorText(std::string_view error_text);
+
+} // namespace postrix

@@ -1,0 +1,54 @@
+// What each of the current site's texts turns into for its channel: the HTTP request, the submission
+// mail's recipient, subject and body, the FTP log-on and the added text file. The channels and the
+// preview use these same functions, so what a preview shows is what a run sends.
+#pragma once
+
+#include "sites/EngineBuilder.h"
+
+#include <string>
+
+namespace postrix {
+
+enum class Submission { New, Update };
+
+// A script's outcome: sent, absent (empty once leading spaces go), or failed to expand.
+enum class ScriptOutcome { Ready, NoScript, ScriptError };
+
+struct HttpRequest {
+    ScriptOutcome outcome = ScriptOutcome::Ready;
+    bool post = true;
+    std::string url;       // the request target: for GET, the URL followed by the form data
+    std::string form_data; // the body of a POST; empty for GET
+};
+
+struct MailText {
+    ScriptOutcome outcome = ScriptOutcome::Ready;
+    std::string to;
+    std::string subject;
+    bool subject_expanded = true; // false: the subject as written went out, its expansion failed
+    std::string body;             // the expanded script, line breaks included
+};
+
+struct FtpLogon {
+    std::string host;
+    std::string user;
+    std::string password;
+    std::string remote_path; // prefix of every remote file name
+};
+
+struct AddedTextFile {
+    enum class State { None, Ready, Failed };
+    State state = State::None;
+    std::string name;
+    std::string content; // every line ending CR LF
+};
+
+// All in Run mode, on the engine's current site, with the row the engine's sources point at.
+HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind);
+// `copy`: the copy to the company contact (`contact_mail`), whose subject names the site.
+MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy = false,
+                             std::string_view contact_mail = {});
+FtpLogon BuildFtpLogon(TEngBuild& engine);
+AddedTextFile BuildAddedTextFile(TEngBuild& engine);
+
+} // namespace postrix

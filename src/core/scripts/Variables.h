@@ -1,0 +1,44 @@
+// The template variables: their names and descriptions, and what an expansion reads its values from.
+#pragma once
+
+#include "app/Clock.h"
+#include "catalogue/AppRecord.h"
+#include "catalogue/CompanyRecord.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postrix {
+
+// Run: for a real submission; Test: for checking a script. They differ only in SITECAT1 and SITECAT2.
+enum class ExpansionMode { Run, Test };
+
+struct VariableInfo {
+    std::string_view name; // without percent signs
+    std::string_view description;
+};
+inline constexpr std::size_t kVariableCount = 61;
+// Every variable, in the order the variables window lists them.
+extern const std::array<VariableInfo, kVariableCount> kVariables;
+
+// The categories chosen for the site in the row a run is processing (labels, "NOT SET!" or "N/A").
+struct RowCategories {
+    std::string category1;
+    std::string category2;
+};
+
+// Where an expansion reads its values, at the moment it runs. The session points these at its records.
+struct ExpansionSources {
+    const AppRecord* app = nullptr;
+    const std::string* app_name = nullptr;
+    const CompanyRecord* company = nullptr;
+    const std::string* company_name = nullptr;
+    // Run mode: the row at CurrentRowIndex; nothing when there is no such row (the lookup then fails).
+    std::function<std::optional<RowCategories>()> row;
+    const Clock* clock = nullptr;
+};
+
+} // namespace postrix
