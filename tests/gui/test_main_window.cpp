@@ -22,7 +22,7 @@ namespace {
 
 // Records the addresses the window asks the desktop to open.
 class UrlRecorder : public Shell {
-  public:
+public:
     std::vector<std::string> urls;
     bool OpenUrl(std::string_view url) override {
         urls.emplace_back(url);
@@ -67,7 +67,7 @@ QStringList MenuTexts(QMenu* menu) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void captionShapeAndPages() {
         Fixture f;
         f.window->show();
@@ -161,7 +161,10 @@ class TestMainWindow : public QObject {
         QCOMPARE(f.prompts.log,
                  (std::vector<std::string>{"beep", "message:Tab switching not allowed while posting."}));
 
+        // With a company and an application shown, the Sites page asks for nothing either.
         f.window->session().Posting = false;
+        f.window->session().currentCompany = "Acme";
+        f.window->session().currentApp = "Widget Pro";
         pages->setCurrentIndex(1);
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("SitesSheet"));
         QCOMPARE(f.prompts.log.size(), std::size_t{2});

@@ -38,6 +38,11 @@ bool WriteAll(int fd, std::string_view bytes) {
 } // namespace
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
+    // A folder where a file should be reads as missing, not as an exception from the stream.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "app/Messages.h"
 #include "app/Publisher.h"
 #include "app/Resources.h"
+#include "catalogue/AppInfoPage.h"
 #include "workspace/SettingsFrm.h"
 
 #include <QApplication>
@@ -35,14 +36,12 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->setupUi(this);
     InitResources();
     session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
+    page_ = new AppInfoPage(*session_, prompts, ui_->AppInfoSheet);
+    ui_->AppInfoLayout->addWidget(page_);
 
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
     SetUpWindowShape();
 
-    ui_->CompanySheet->setProperty("helpContext", kHelpCompanyInfo);
-    ui_->GeneralSheet->setProperty("helpContext", kHelpGeneral);
-    ui_->LocationsSheet->setProperty("helpContext", kHelpLocations);
-    ui_->DescriptionSheet->setProperty("helpContext", kHelpDescription);
     ui_->SitesSheet->setProperty("helpContext", kHelpSites);
     ui_->log->setProperty("helpContext", kHelpSubmitLog);
     ui_->ftplist->setProperty("helpContext", kHelpSubmitLog);
@@ -106,8 +105,10 @@ void TMainFrm::showEvent(QShowEvent* event) {
     first_show_done_ = true;
     session_->FirstShow();
     SetHintsShown(session_->settings.ShowHints);
-    ui_->PageControl1->setCurrentWidget(ui_->AppInfoSheet);
-    ui_->AppInfoPages->setCurrentWidget(ui_->CompanySheet);
+    page_->ShowRecords();
+    // The window brings App Info to the front itself: the checks are for the user's choices.
+    BringToFront(ui_->AppInfoSheet);
+    page_->ShowCompanySheet();
 }
 
 bool TMainFrm::event(QEvent* event) {
@@ -151,6 +152,48 @@ void TMainFrm::PageControl1Changing(int index) {
         return;
     }
     current_page_ = index;
+    if (first_show_done_) {
+        CheckPageBroughtToFront(ui_->PageControl1->widget(index));
+    }
+}
+
+void TMainFrm::CheckPageBroughtToFront(QWidget* page) {
+    SessionHooks const& hooks = session_->hooks();
+    if (page == ui_->AppInfoSheet) {
+        if (session_->currentCompany.empty()) {
+            AskForCompany();
+        }
+    } else if (page == ui_->SitesSheet) {
+        if (session_->currentCompany.empty()) {
+            BringToFront(ui_->AppInfoSheet);
+            AskForCompany();
+        } else if (session_->currentApp.empty()) {
+            prompts_.beep();
+            prompts_.message(msg::kNoApplication);
+            BringToFront(ui_->AppInfoSheet);
+        } else if (hooks.hasSiteRows && hooks.hasSiteRows() && hooks.countSitesToPost) {
+            hooks.countSitesToPost();
+        }
+    } else if (page == ui_->SubmitSheet) {
+        if (hooks.countSitesToPost) {
+            hooks.countSitesToPost();
+        }
+    }
+}
+
+void TMainFrm::AskForCompany() {
+    prompts_.beep();
+    prompts_.message(msg::kNoCompany);
+    page_->ShowCompanySheet();
+    page_->NewCompany();
+}
+
+void TMainFrm::BringToFront(QWidget* page) {
+    // Without the change signal: a page the window brings forward runs no checks of its own (bringing
+    // App Info forward from the Sites check would otherwise ask for the company a second time).
+    QSignalBlocker const block(ui_->PageControl1);
+    ui_->PageControl1->setCurrentWidget(page);
+    current_page_ = ui_->PageControl1->currentIndex();
 }
 
 void TMainFrm::Mnu_SettingsClick() {
@@ -179,14 +222,11 @@ void TMainFrm::HelpForFocus() {
         }
     }
     // Nothing focused carries a context: the page in front tells.
-    for (QWidget* w = ui_->PageControl1->currentWidget(); w;) {
-        if (w == ui_->AppInfoSheet) {
-            w = ui_->AppInfoPages->currentWidget();
-            continue;
-        }
-        ShowHelp(w->property("helpContext").toInt());
-        return;
+    QWidget* page = ui_->PageControl1->currentWidget();
+    if (page == ui_->AppInfoSheet) {
+        page = page_->CurrentSheet();
     }
+    ShowHelp(page->property("helpContext").toInt());
 }
 
 void TMainFrm::About2Click() {

@@ -15,10 +15,12 @@ class TMainFrm;
 
 namespace postrix::gui {
 
+class AppInfoPage;
+
 class TMainFrm : public QMainWindow {
     Q_OBJECT
 
-  public:
+public:
     // The window uses the given prompts, secret store and shell for as long as it lives.
     TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
              QWidget* parent = nullptr);
@@ -41,14 +43,19 @@ class TMainFrm : public QMainWindow {
     // Opens the help page at a context (0: its top).
     void ShowHelp(int context);
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void PageControl1Changing(int index);
+    // The checks when the user brings a page to the front: App Info and Sites need a company, Sites an
+    // application too.
+    void CheckPageBroughtToFront(QWidget* page);
+    void AskForCompany();
+    void BringToFront(QWidget* page);
     void Mnu_SettingsClick();
     void Help1Click();
     void About2Click();
@@ -57,6 +64,7 @@ class TMainFrm : public QMainWindow {
 
     const std::unique_ptr<Ui::TMainFrm> ui_;
     std::unique_ptr<Session> session_;
+    AppInfoPage* page_ = nullptr; // owned by its sheet
     Prompts& prompts_;
     Shell& shell_;
     std::optional<std::filesystem::path> shipped_data_;

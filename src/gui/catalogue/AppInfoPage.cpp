@@ -1,0 +1,545 @@
+#include "catalogue/AppInfoPage.h"
+
+#include "ui_AppInfoPage.h"
+
+#include "app/BusyCursor.h"
+#include "app/Messages.h"
+#include "app/Publisher.h"
+#include "workspace/FileErrors.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace postrix::gui {
+namespace {
+
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FromQt(const QString& text) {
+    return text.toStdString();
+}
+
+// A memo's text as the record holds it: one entry per line, none for an empty memo.
+std::vector<std::string> MemoLines(const QString& text) {
+    std::vector<std::string> lines;
+    if (text.isEmpty()) {
+        return lines;
+    }
+    for (QString const& line : text.split(QLatin1Char('\n'))) {
+        lines.push_back(FromQt(line));
+    }
+    return lines;
+}
+
+QString MemoText(const std::vector<std::string>& lines) {
+    QStringList text;
+    for (auto const& line : lines) {
+        text << ToQt(line);
+    }
+    return text.join(QLatin1Char('\n'));
+}
+
+void ShowPick(QComboBox* pick, const std::string& value) {
+    QSignalBlocker const block(pick);
+    pick->setCurrentIndex(pick->findText(ToQt(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void ShowList(QComboBox* pick, const std::vector<std::string>& names, const std::string& current) {
+    QSignalBlocker const block(pick);
+    QStringList items;
+    for (auto const& name : names) {
+        items << ToQt(name);
+    }
+    // Rebuilt only when the list changed: this runs from the list's own selection signal too.
+    bool same = pick->count() == items.size();
+    for (int i = 0; same && i < pick->count(); ++i) {
+        same = pick->itemText(i) == items[i];
+    }
+    if (!same) {
+        pick->clear();
+        pick->addItems(items);
+    }
+    // No entry selected (empty text) when the current name is not listed, or there is none.
+    pick->setCurrentIndex(pick->findText(ToQt(current), Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+// Typed characters, judged one at a time as they arrive, so a refused key leaves the field (its text,
+// selection and undo history) as it was. Editing keys and shortcuts (control characters, Ctrl or Alt
+// held) are not characters typed into the field and pass: Ctrl+V must still paste, and a paste is
+// filtered as a whole by the field's validator or cleaner.
+class TypedKeyFilter : public QObject {
+public:
+    TypedKeyFilter(QWidget* field, KeyFilter filter, Prompts& prompts)
+        : QObject(field), filter_(filter), prompts_(prompts) {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto const* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            return false;
+        }
+        QList<uint> const chars = key->text().toUcs4();
+        if (chars.size() != 1 || !QChar::isPrint(static_cast<char32_t>(chars.front()))) {
+            return false;
+        }
+        switch (FilterKey(filter_, static_cast<char32_t>(chars.front()))) {
+        case KeyVerdict::Accept:
+            return false;
+        case KeyVerdict::DiscardWithBeep:
+            prompts_.beep();
+            return true;
+        case KeyVerdict::Discard:
+            return true;
+        }
+        return false;
+    }
+
+private:
+    KeyFilter filter_;
+    Prompts& prompts_;
+};
+
+// What reaches a line edit other than by typing (a paste, a drop, an input method) keeps only the
+// characters typing would have kept, the cursor staying after the last one inserted.
+class FilteredText : public QValidator {
+public:
+    FilteredText(KeyFilter filter, Prompts& prompts, QObject* parent)
+        : QValidator(parent), filter_(filter), prompts_(prompts) {}
+
+    // The text the page has just put into the field passes as it is, even from a record holding
+    // characters the filter refuses, so the checks Qt repeats (leaving the field, Return) neither
+    // change the field nor beep.
+    void Shown(const QString& text) { shown_ = text; }
+
+    State validate(QString& input, int& pos) const override {
+        if (input == shown_) {
+            return Acceptable;
+        }
+        bool beeped = false;
+        QString const before = ToQt(FilterText(filter_, FromQt(input.left(pos)), &beeped));
+        QString const after = ToQt(FilterText(filter_, FromQt(input.mid(pos)), &beeped));
+        input = before + after;
+        pos = static_cast<int>(before.size());
+        shown_ = input;
+        if (beeped) {
+            prompts_.beep();
+        }
+        return Acceptable;
+    }
+
+private:
+    KeyFilter filter_;
+    Prompts& prompts_;
+    mutable QString shown_;
+};
+
+// The same for a memo: typed characters through TypedKeyFilter; inserted text is cleaned right after it
+// arrives, in the same undo step, so Ctrl+Z takes back the paste as a whole. Only the inserted range is
+// looked at: what a loaded record holds stays.
+class FilteredMemo : public QObject {
+public:
+    FilteredMemo(QPlainTextEdit* memo, KeyFilter filter, Prompts& prompts)
+        : QObject(memo), memo_(memo), filter_(filter), prompts_(prompts) {
+        new TypedKeyFilter(memo, filter, prompts);
+        connect(memo->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+            inserted_from_ = position;
+            inserted_to_ = position + added;
+        });
+        connect(memo, &QPlainTextEdit::textChanged, this, &FilteredMemo::Clean);
+    }
+
+private:
+    void Clean() {
+        QTextDocument* const document = memo_->document();
+        int const to = std::min(inserted_to_, document->characterCount() - 1);
+        QTextCursor cursor(document);
+        bool editing = false;
+        bool beeped = false;
+        // Backwards, so the positions still to look at do not move.
+        for (int pos = to - 1; pos >= inserted_from_; --pos) {
+            KeyVerdict const verdict = FilterKey(filter_, document->characterAt(pos).unicode());
+            if (verdict == KeyVerdict::Accept) {
+                continue;
+            }
+            if (!editing) {
+                cursor.joinPreviousEditBlock();
+                editing = true;
+            }
+            beeped = beeped || verdict == KeyVerdict::DiscardWithBeep;
+            cursor.setPosition(pos);
+            cursor.setPosition(pos + 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        inserted_to_ = inserted_from_;
+        if (editing) {
+            cursor.endEditBlock();
+        }
+        if (beeped) {
+            prompts_.beep();
+        }
+    }
+
+    QPlainTextEdit* memo_;
+    KeyFilter filter_;
+    Prompts& prompts_;
+    int inserted_from_ = 0;
+    int inserted_to_ = 0;
+};
+
+QString ChooseWithDialog(QWidget* parent, const AppInfoPage::FileRequest& request) {
+    QString const folder = request.current.isEmpty() ? QString() : QFileInfo(request.current).absolutePath();
+    QFileDialog dialog(parent, request.title, folder, request.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A name that does not exist yet may be typed (the archive is often built after its profile).
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(request.default_suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::AppInfoPage>()), session_(session), prompts_(prompts),
+      choose_file_([this](const FileRequest& request) { return ChooseWithDialog(this, request); }) {
+    ui_->setupUi(this);
+
+    ui_->GeneralSheet->setProperty("helpContext", kHelpGeneral);
+    ui_->LocationsSheet->setProperty("helpContext", kHelpLocations);
+    ui_->DescriptionSheet->setProperty("helpContext", kHelpDescription);
+    ui_->CompanySheet->setProperty("helpContext", kHelpCompanyInfo);
+
+    AppRecord& app = session_.app;
+    BindEdit(ui_->version, app.version, Owner::App);
+    BindEdit(ui_->month, app.month, Owner::App, KeyFilter::monthKeyPress);
+    BindEdit(ui_->day, app.day, Owner::App, KeyFilter::monthKeyPress);
+    BindEdit(ui_->year, app.year, Owner::App, KeyFilter::monthKeyPress);
+    BindPick(ui_->platforms, app.platforms, kPlatforms);
+    BindPick(ui_->status, app.status, kStatuses);
+    BindEdit(ui_->bytesize32, app.bytesize32, Owner::App, KeyFilter::bytesize32KeyPress);
+    BindEdit(ui_->instsize32, app.instsize32, Owner::App, KeyFilter::bytesize32KeyPress);
+    BindEdit(ui_->bytesize16, app.bytesize16, Owner::App, KeyFilter::bytesize32KeyPress);
+    BindEdit(ui_->instsize16, app.instsize16, Owner::App, KeyFilter::bytesize32KeyPress);
+    BindPick(ui_->installer, app.installer, kInstallers);
+    BindPick(ui_->diststatus, app.diststatus, kDistStatuses);
+    BindEdit(ui_->price, app.price, Owner::App, KeyFilter::priceKeyPress);
+    BindEdit(ui_->eval, app.eval, Owner::App);
+    BindEdit(ui_->expiredate, app.expiredate, Owner::App);
+    BindEdit(ui_->expireafter, app.expireafter, Owner::App);
+    BindEdit(ui_->filename, app.filename, Owner::App);
+    BindEdit(ui_->char8name, app.char8name, Owner::App);
+    BindEdit(ui_->specreq, app.specreq, Owner::App);
+
+    BindEdit(ui_->appurl, app.appurl, Owner::App, KeyFilter::NoSpaceKeyPress);
+    for (auto [edit, field] : {std::pair{ui_->dl1_32, &app.dl1_32}, std::pair{ui_->dl2_32, &app.dl2_32},
+                               std::pair{ui_->dl3_32, &app.dl3_32}, std::pair{ui_->dl4_32, &app.dl4_32},
+                               std::pair{ui_->dl1_16, &app.dl1_16}, std::pair{ui_->dl2_16, &app.dl2_16},
+                               std::pair{ui_->dl3_16, &app.dl3_16}, std::pair{ui_->dl4_16, &app.dl4_16}}) {
+        BindEdit(edit, *field, Owner::App, KeyFilter::NoSpaceKeyPress);
+    }
+    BindEdit(ui_->screenshot, app.screenshot, Owner::App, KeyFilter::NoSpaceKeyPress);
+    BindEdit(ui_->URLGifEdit, app.URLGifEdit, Owner::App, KeyFilter::NoSpaceKeyPress);
+    BindEdit(ui_->URLIcoEdit, app.URLIcoEdit, Owner::App, KeyFilter::NoSpaceKeyPress);
+    BindEdit(ui_->localpath, app.localpath, Owner::App);
+    BindEdit(ui_->IcoFileEdit, app.IcoFileEdit, Owner::App);
+    BindEdit(ui_->GifFileEdit, app.GifFileEdit, Owner::App);
+    BindEdit(ui_->ScreenShotEdit, app.ScreenShotEdit, Owner::App);
+    BindEdit(ui_->OtherFileEdit, app.OtherFileEdit, Owner::App);
+
+    BindEdit(ui_->shortdesc, app.shortdesc, Owner::App, KeyFilter::NoDollarKeyPress);
+    BindLines(ui_->longdesc, app.longdesc);
+    BindLines(ui_->NotesToReviewer, app.NotesToReviewer);
+
+    CompanyRecord& company = session_.company;
+    BindEdit(ui_->conname, company.conname, Owner::Company);
+    BindEdit(ui_->contitle, company.contitle, Owner::Company);
+    BindEdit(ui_->conmail, company.conmail, Owner::Company);
+    BindEdit(ui_->conphone, company.conphone, Owner::Company);
+    BindEdit(ui_->confax, company.confax, Owner::Company);
+    BindEdit(ui_->conaddr, company.conaddr, Owner::Company);
+    BindEdit(ui_->concity, company.concity, Owner::Company);
+    BindEdit(ui_->constate, company.constate, Owner::Company);
+    BindEdit(ui_->conzip, company.conzip, Owner::Company);
+    BindEdit(ui_->concountry, company.concountry, Owner::Company);
+    BindEdit(ui_->pubpage, company.pubpage, Owner::Company, KeyFilter::NoSpaceKeyPress);
+    BindEdit(ui_->pubmail, company.pubmail, Owner::Company, KeyFilter::NoSpaceKeyPress);
+
+    for (QComboBox* pick :
+         {ui_->AppName, ui_->platforms, ui_->status, ui_->installer, ui_->diststatus, ui_->compname}) {
+        new TypedKeyFilter(pick, KeyFilter::NoKeyPress, prompts_);
+    }
+    connect(ui_->AppName, &QComboBox::activated, this, &AppInfoPage::AppNameChange);
+    connect(ui_->compname, &QComboBox::activated, this, &AppInfoPage::compnameChange);
+
+    // Leaving these fields runs their checks (eventFilter).
+    for (QLineEdit* checked : {ui_->day, ui_->month, ui_->year, ui_->char8name}) {
+        checked->installEventFilter(this);
+    }
+
+    for (QPushButton* button : {ui_->NewAppBtn1, ui_->NewAppBtn2, ui_->NewAppBtn3}) {
+        connect(button, &QPushButton::clicked, this, &AppInfoPage::NewAppBtnClick);
+    }
+    for (QPushButton* button : {ui_->DelAppBtn1, ui_->DelAppBtn2, ui_->DelAppBtn3}) {
+        connect(button, &QPushButton::clicked, this, &AppInfoPage::DelAppBtnClick);
+    }
+    for (QPushButton* button : {ui_->SaveAppBtn1, ui_->SaveAppBtn2, ui_->SaveAppBtn3, ui_->SaveAppBtn4}) {
+        connect(button, &QPushButton::clicked, this, &AppInfoPage::SaveAppBtnClick);
+    }
+    connect(ui_->NewCompanyBtn, &QPushButton::clicked, this, &AppInfoPage::NewCompanyBtnClick);
+    connect(ui_->DelCompanyBtn, &QPushButton::clicked, this, &AppInfoPage::DelCompanyBtnClick);
+    connect(ui_->SaveCompanyBtn, &QPushButton::clicked, this, &AppInfoPage::SaveCompanyBtnClick);
+    connect(ui_->BHSBtn, &QPushButton::clicked, this, &AppInfoPage::BHSBtnClick);
+
+    // Windows and Qt name the filters differently ("Programs|*.ZIP;*.EXE"); the visible names stay.
+    // "*" stands for every file, as "*.*" does on Windows (on other systems "*.*" needs a dot).
+    connect(ui_->LocalPathbrowsebtn, &QToolButton::clicked, this, [this] {
+        Browse(ui_->localpath, QStringLiteral("Select your program"),
+               QStringLiteral("Programs (*.ZIP *.EXE *.zip *.exe)"), QStringLiteral("EXE"));
+    });
+    connect(ui_->IciFileBrowse, &QToolButton::clicked, this, [this] {
+        Browse(ui_->IcoFileEdit, QStringLiteral("Select Icon File"), QStringLiteral("Icons (*.ICO *.ico)"),
+               QStringLiteral("ICO"));
+    });
+    connect(ui_->GifFileBrowse, &QToolButton::clicked, this, [this] {
+        Browse(ui_->GifFileEdit, QStringLiteral("Select Gif File"), QStringLiteral("Gifs (*.GIF *.gif)"),
+               QStringLiteral("GIF"));
+    });
+    connect(ui_->ScreenShotBrowse, &QToolButton::clicked, this, [this] {
+        Browse(ui_->ScreenShotEdit, QStringLiteral("Select File"), QStringLiteral("ScreenShots (*)"));
+    });
+    connect(ui_->OtherFileBrowse, &QToolButton::clicked, this, [this] {
+        Browse(ui_->OtherFileEdit, QStringLiteral("Select File"), QStringLiteral("Files (*)"));
+    });
+
+    ShowRecords();
+}
+
+AppInfoPage::~AppInfoPage() = default;
+
+void AppInfoPage::BindEdit(QLineEdit* edit, std::string& field, Owner owner, KeyFilter filter) {
+    FilteredText* validator = nullptr;
+    if (filter != KeyFilter::None) {
+        new TypedKeyFilter(edit, filter, prompts_);
+        validator = new FilteredText(filter, prompts_, edit);
+        edit->setValidator(validator);
+    }
+    fills_.emplace_back([edit, &field, validator] {
+        QString const text = ToQt(field);
+        if (validator != nullptr) {
+            validator->Shown(text);
+        }
+        QSignalBlocker const block(edit);
+        edit->setText(text);
+        edit->setCursorPosition(0); // a long address shows its beginning
+    });
+    connect(edit, &QLineEdit::textChanged, this, [this, &field, owner](const QString& text) {
+        std::string value = FromQt(text);
+        if (value == field) {
+            return; // a refused character, or a paste that left the text as it was
+        }
+        field = std::move(value);
+        FieldChanged(owner);
+    });
+}
+
+void AppInfoPage::BindPick(QComboBox* pick, std::string& field, std::span<const std::string_view> values) {
+    for (std::string_view const value : values) {
+        pick->addItem(ToQt(value));
+    }
+    fills_.emplace_back([pick, &field] { ShowPick(pick, field); });
+    connect(pick, &QComboBox::currentIndexChanged, this, [this, pick, &field] {
+        std::string value = FromQt(pick->currentText());
+        if (value == field) {
+            return;
+        }
+        field = std::move(value);
+        FieldChanged(Owner::App);
+    });
+}
+
+void AppInfoPage::BindLines(QPlainTextEdit* memo, std::vector<std::string>& lines) {
+    new FilteredMemo(memo, KeyFilter::NoDollarKeyPress, prompts_);
+    fills_.emplace_back([memo, &lines] {
+        QSignalBlocker const block(memo);
+        memo->setPlainText(MemoText(lines));
+    });
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, &lines] {
+        std::vector<std::string> value = MemoLines(memo->toPlainText());
+        if (value == lines) {
+            return;
+        }
+        lines = std::move(value);
+        FieldChanged(Owner::App);
+    });
+}
+
+void AppInfoPage::FieldChanged(Owner owner) {
+    if (owner == Owner::Company) {
+        session_.CompanyInfoChanged();
+        return;
+    }
+    session_.AppInfoChanged();
+    // AppInfoChanged gives an old platform name its current form.
+    ShowPick(ui_->platforms, session_.app.platforms);
+}
+
+void AppInfoPage::ShowLongDate() {
+    AppRecord const& app = session_.app;
+    ui_->ldatel->setText(ToQt(LongDate(app.day, app.month, app.year)));
+}
+
+void AppInfoPage::ShowRecords() {
+    ShowList(ui_->AppName, session_.appList, session_.currentApp);
+    ShowList(ui_->compname, session_.companyList, session_.currentCompany);
+    for (auto const& fill : fills_) {
+        fill();
+    }
+    ShowLongDate();
+}
+
+void AppInfoPage::SetFileChooser(FileChooser chooser) {
+    choose_file_ = std::move(chooser);
+}
+
+QWidget* AppInfoPage::CurrentSheet() const {
+    return ui_->AppInfoPages->currentWidget();
+}
+
+void AppInfoPage::ShowCompanySheet() {
+    ui_->AppInfoPages->setCurrentWidget(ui_->CompanySheet);
+}
+
+void AppInfoPage::Run(Busy busy, const std::function<void()>& operation) {
+    try {
+        // The hourglass goes before a failure is reported.
+        std::optional<BusyCursor> cursor;
+        if (busy == Busy::Yes) {
+            cursor.emplace();
+        }
+        operation();
+    } catch (const WriteError& error) {
+        prompts_.message(error.what());
+    } catch (const ReadError& error) {
+        prompts_.message(error.what());
+    }
+    ShowRecords();
+}
+
+void AppInfoPage::AppNameChange(int index) {
+    session_.SelectionChanged = false;
+    std::string const name = FromQt(ui_->AppName->itemText(index));
+    if (name == session_.currentApp) {
+        return;
+    }
+    Run(Busy::Yes, [this, &name] { session_.LoadApp(name); });
+}
+
+void AppInfoPage::compnameChange(int index) {
+    std::string const name = FromQt(ui_->compname->itemText(index));
+    if (name == session_.currentCompany) {
+        return;
+    }
+    Run(Busy::Yes, [this, &name] { session_.LoadCompany(name); });
+}
+
+void AppInfoPage::NewAppBtnClick() {
+    Run(Busy::No, [this] { session_.NewApp(); });
+}
+
+void AppInfoPage::DelAppBtnClick() {
+    Run(Busy::No, [this] { session_.DeleteApp(); });
+}
+
+void AppInfoPage::SaveAppBtnClick() {
+    Run(Busy::Yes, [this] { session_.SaveApp(); });
+}
+
+void AppInfoPage::NewCompany() {
+    Run(Busy::No, [this] { session_.NewCompany(); });
+}
+
+void AppInfoPage::NewCompanyBtnClick() {
+    NewCompany();
+}
+
+void AppInfoPage::DelCompanyBtnClick() {
+    Run(Busy::No, [this] { session_.DeleteCompany(); });
+}
+
+void AppInfoPage::SaveCompanyBtnClick() {
+    Run(Busy::Yes, [this] { session_.SaveCompany(); });
+}
+
+void AppInfoPage::BHSBtnClick() {
+    // The account lookup and sign-up dialogs come with the BHS exchange; until then the button tells
+    // what the company has on record.
+    std::string const& id = session_.company.BHSID;
+    if (!session_.currentCompany.empty() && !id.empty()) {
+        prompts_.message("The Beverly Hills Software account number of " + session_.currentCompany + " is " +
+                         id + ".");
+    } else {
+        prompts_.message("Looking up or creating a Beverly Hills Software account is not available in this "
+                         "version of Postrix yet.");
+    }
+}
+
+void AppInfoPage::Browse(QLineEdit* field, const QString& title, const QString& filter,
+                         const std::optional<QString>& default_suffix) {
+    if (default_suffix) {
+        default_suffix_ = *default_suffix;
+    }
+    QString const path = choose_file_(FileRequest{title, filter, default_suffix_, field->text()});
+    if (!path.isEmpty()) {
+        field->setText(QDir::toNativeSeparators(path));
+    }
+}
+
+void AppInfoPage::char8nameExit() {
+    QString const text = ui_->char8name->text();
+    std::optional<std::string> const name = Char8NameExit(FromQt(text));
+    if (!name) {
+        prompts_.message(msg::kChar8NameRefused);
+        ui_->char8name->clear();
+        ui_->char8name->setFocus();
+        return;
+    }
+    if (ToQt(*name) != text) {
+        ui_->char8name->setText(ToQt(*name));
+    }
+}
+
+bool AppInfoPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == ui_->char8name) {
+            // Switching to another window or opening the context menu does not leave the field. The
+            // check waits until the field has finished losing the focus, since it may give it back.
+            Qt::FocusReason const reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                QTimer::singleShot(0, this, &AppInfoPage::char8nameExit);
+            }
+        } else {
+            ShowLongDate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace postrix::gui

@@ -1,0 +1,98 @@
+// AppInfoPage: the App Info page, whose four tabs show and edit the current application and company.
+#pragma once
+
+#include "app/Prompts.h"
+#include "app/Session.h"
+#include "catalogue/EditRules.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace Ui {
+class AppInfoPage;
+}
+
+namespace postrix::gui {
+
+class AppInfoPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // What a browse button asks the file dialog for.
+    struct FileRequest {
+        QString title;
+        QString filter;         // "Programs (*.ZIP *.EXE *.zip *.exe)"
+        QString default_suffix; // added to a typed name that has none
+        QString current;        // the field's path, where the dialog starts
+    };
+    // The chosen file's full path, or an empty text when the user cancelled.
+    using FileChooser = std::function<QString(const FileRequest&)>;
+
+    AppInfoPage(Session& session, Prompts& prompts, QWidget* parent = nullptr);
+    ~AppInfoPage() override;
+
+    // Fills every control from the session: the pick lists, their selections and every field.
+    void ShowRecords();
+
+    // Replaces the file dialog of the browse buttons (tests answer it without a window).
+    void SetFileChooser(FileChooser chooser);
+
+    // The tab in front, and bringing the Company Information tab there.
+    QWidget* CurrentSheet() const;
+    void ShowCompanySheet();
+
+    // The session's NewCompany with its failures reported and the page showing the outcome; the
+    // "New Company" button and the main window's missing-company check both run it.
+    void NewCompany();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Owner { App, Company };
+
+    void BindEdit(QLineEdit* edit, std::string& field, Owner owner, KeyFilter filter = KeyFilter::None);
+    void BindPick(QComboBox* pick, std::string& field, std::span<const std::string_view> values);
+    void BindLines(QPlainTextEdit* memo, std::vector<std::string>& lines);
+    void FieldChanged(Owner owner);
+    void ShowLongDate();
+
+    // Runs one of the session's operations: failed writes are reported, the page shows the outcome.
+    enum class Busy { No, Yes };
+    void Run(Busy busy, const std::function<void()>& operation);
+
+    void AppNameChange(int index);
+    void compnameChange(int index);
+    void char8nameExit();
+    void NewAppBtnClick();
+    void DelAppBtnClick();
+    void SaveAppBtnClick();
+    void NewCompanyBtnClick();
+    void DelCompanyBtnClick();
+    void SaveCompanyBtnClick();
+    void BHSBtnClick();
+    // Asks for a file and puts its path into field; a suffix given becomes the dialog's default one.
+    void Browse(QLineEdit* field, const QString& title, const QString& filter,
+                const std::optional<QString>& default_suffix = std::nullopt);
+
+    const std::unique_ptr<Ui::AppInfoPage> ui_;
+    Session& session_;
+    Prompts& prompts_;
+    FileChooser choose_file_;
+    QString default_suffix_; // the dialog keeps the last one set, as the browse buttons rely on
+    std::vector<std::function<void()>> fills_; // one per bound control: shows its field again
+};
+
+} // namespace postrix::gui

@@ -1,0 +1,43 @@
+// TDefaultScriptFrm: the editor of one of the publisher's three default scripts (FTP, e-mail New, e-mail
+// Update), which the Site Builder's "Default Script" buttons copy into a site.
+#pragma once
+
+#include "app/Prompts.h"
+#include "sites/EngineBuilder.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TDefaultScriptFrm;
+}
+
+namespace postrix::gui {
+
+class TDefaultScriptFrm : public QDialog {
+    Q_OBJECT
+
+public:
+    // kind: 0 FTP, 1 e-mail New, 2 e-mail Update. The script is read from its file in the data folder;
+    // a missing file is reported once the editor is on screen, and the editor starts empty.
+    TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, int kind, QWidget* parent = nullptr);
+    ~TDefaultScriptFrm() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ReportMissingFile();
+    void SaveBtnClick();
+
+    const std::unique_ptr<Ui::TDefaultScriptFrm> ui_;
+    Prompts& prompts_;
+    std::filesystem::path file_;
+    std::string problem_; // why the file could not be loaded; empty when it was
+    bool shown_ = false;
+};
+
+} // namespace postrix::gui
