@@ -2,6 +2,7 @@
 // workspace in a temporary folder.
 #include "GuiTestSupport.h"
 
+#include "app/MainFrm.h"
 #include "app/Session.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/MatchUpForm.h"
@@ -133,16 +134,18 @@ void SeedLibrary(const fs::path& root, const std::vector<SiteDefinition>& maker,
     }
 }
 
-// The page over a session of a workspace seeded with a small library.
+// The main window over a workspace seeded with a small library, its Site Builder tab in front.
 struct Fixture {
     test::TempDir root;
     test::TempDir config;
     test::ScriptedPrompts prompts;
     FileSecretStore secrets{config.path() / "secrets.dat"};
-    std::unique_ptr<Session> session;
-    std::unique_ptr<gui::SiteBuilderPage> page;
+    test::RecordingShell shell;
+    std::unique_ptr<gui::TMainFrm> window;
+    Session* session = nullptr;
+    gui::SiteBuilderPage* page = nullptr;
 
-    explicit Fixture(bool seeded = true) {
+    explicit Fixture(bool seeded = true, bool open_site_builder = true) {
         if (seeded) {
             SiteDefinition zip_depot = NamedSite("ZipDepot");
             zip_depot.USE_FTP_UPLOAD = true;
@@ -153,14 +156,25 @@ struct Fixture {
         Session::Options options;
         options.root_dir = root.path();
         options.user_config_dir = config.path();
-        session = std::make_unique<Session>(options, prompts, secrets);
-        if (!session->LoadWorkspace()) {
+        window = std::make_unique<gui::TMainFrm>(options, prompts, secrets, shell);
+        if (!window->LoadWorkspace()) {
             throw std::runtime_error("workspace did not load");
         }
-        session->FirstShow();
-        page = std::make_unique<gui::SiteBuilderPage>(*session, prompts);
-        page->resize(588, 370);
-        page->show();
+        session = &window->session();
+        page = &Child<gui::SiteBuilderPage>(*window, "SiteBuilderPage");
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) {
+            throw std::runtime_error("the main window was never shown");
+        }
+        if (open_site_builder) {
+            OpenSiteBuilder();
+        }
+    }
+
+    // Clicks the main window's "Site Builder" tab.
+    void OpenSiteBuilder() const {
+        auto& pages = Child<QTabWidget>(*window, "PageControl1");
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(3).center());
     }
 
     template <typename T> T& C(const char* name) const { return Child<T>(*page, QString::fromLatin1(name)); }
@@ -194,8 +208,8 @@ struct Fixture {
         }
     }
 
-    // The window's close sequence, with its save questions.
-    bool Close() const { return session->RequestClose(); }
+    // The window's close box, with its save questions.
+    bool Close() const { return window->close(); }
 };
 
 QStringList Items(const QComboBox& combo) {
@@ -403,21 +417,47 @@ private slots:
             QCOMPARE(f.C<QPlainTextEdit>(memo).lineWrapMode(), QPlainTextEdit::WidgetWidth);
         }
 
-        // Nothing is selected until the user asks for a site.
         QCOMPARE(Items(f.C<QComboBox>("EB_SiteNameCombo")),
                  (QStringList{"FileHaven", "Simtel", "Simtel 16bit", "ZipDepot"}));
-        QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentIndex(), -1);
         QCOMPARE(Items(f.C<QComboBox>("EB_UserSiteNameCombo")), (QStringList{"FileHaven"}));
         QCOMPARE(Items(f.C<QComboBox>("EB_QuillmarkSiteNameCombo")),
                  (QStringList{"Simtel", "Simtel 16bit", "ZipDepot"}));
     }
 
+    void theSiteBuilderTabShowsTheFirstSiteWhenNoneIsSelected() {
+        Fixture f(true, false);
+        QVERIFY(f.session->engine.site.name.empty()); // nothing is selected at start-up
+        f.OpenSiteBuilder();
+        QCOMPARE(f.session->engine.site.name, std::string("FileHaven"));
+        QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentText(), QStringLiteral("FileHaven"));
+        QCOMPARE(f.C<QLineEdit>("EB_SitesWebUrlEdit").text(),
+                 QStringLiteral("https://www.filehaven.example/"));
+        QVERIFY(!f.session->SiteChanged);
+
+        // Coming back keeps the site the user picked, unsaved edits included.
+        f.Select("ZipDepot");
+        QTest::keyClick(&f.C<QLineEdit>("EB_FTPServerEdit"), Qt::Key_End);
+        QTest::keyClicks(&f.C<QLineEdit>("EB_FTPServerEdit"), ".net");
+        auto& pages = Child<QTabWidget>(*f.window, "PageControl1");
+        pages.setCurrentWidget(&Child<QWidget>(*f.window, "SubmitSheet"));
+        f.OpenSiteBuilder();
+        QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentText(), QStringLiteral("ZipDepot"));
+        QCOMPARE(f.C<QLineEdit>("EB_FTPServerEdit").text(), QStringLiteral("ftp.zipdepot.example.net"));
+        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.prompts.log.empty());
+    }
+
+    void theSiteBuilderTabOfAnEmptyLibraryShowsNoSite() {
+        Fixture f(false, false);
+        f.OpenSiteBuilder();
+        QCOMPARE(Child<QTabWidget>(*f.window, "PageControl1").currentWidget()->objectName(),
+                 QStringLiteral("SiteBuilderSheet"));
+        QVERIFY(f.session->engine.site.name.empty());
+        QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").count(), 0);
+    }
+
     void everyTabFitsTheMainWindowAndIsPictured() {
         Fixture f;
-        f.Select("FileHaven");
-        // The main window's client area less its tab bar.
-        f.page->setFixedSize(580, 367);
-        QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
         QByteArray const pictures = qgetenv("POSTRIX_SCREENSHOT_DIR");
         struct Tab {
             const char* sheet;
@@ -430,7 +470,7 @@ private slots:
             QApplication::processEvents();
             ExpectNothingClipped(*f.page);
             if (!pictures.isEmpty()) {
-                QVERIFY(f.page->grab().save(QString::fromLocal8Bit(pictures) + "/" + tab.picture));
+                QVERIFY(f.window->grab().save(QString::fromLocal8Bit(pictures) + "/" + tab.picture));
             }
         }
     }
@@ -1048,30 +1088,34 @@ private slots:
                                                           "available in this version of Postrix yet."}));
     }
 
-    void defaultScriptEditorLoadsAndSavesItsFile_data() {
-        QTest::addColumn<int>("kind");
+    void theFileMenuEditsTheDefaultScripts_data() {
+        QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("file");
-        QTest::newRow("FTP") << 0 << "Default FTP Script"
+        QTest::newRow("FTP") << "Mnu_DefaultFTPScript"
+                             << "Default FTP Script"
                              << "FTP_DEF_SCRIPT.SCP";
-        QTest::newRow("e-mail New") << 1 << "Default NEW EMAIL Script"
+        QTest::newRow("e-mail New") << "Mnu_DefaultEMAILScript_NEW"
+                                    << "Default NEW EMAIL Script"
                                     << "EMAIL_DEF_SCRIPT_NEW.SCP";
-        QTest::newRow("e-mail Update") << 2 << "Default UPDATE EMAIL Script"
+        QTest::newRow("e-mail Update") << "Mnu_DefaultEMAILScript_Update"
+                                       << "Default UPDATE EMAIL Script"
                                        << "EMAIL_DEF_SCRIPT_UPDATE.SCP";
     }
 
-    void defaultScriptEditorLoadsAndSavesItsFile() {
-        QFETCH(int, kind);
+    void theFileMenuEditsTheDefaultScripts() {
+        QFETCH(QString, item);
         QFETCH(QString, heading);
         QFETCH(QString, file);
         Fixture f;
+        auto& action = Child<QAction>(*f.window, item);
+        QVERIFY(action.isEnabled());
+        QVERIFY(Child<QMenu>(*f.window, "Mnu_DefaultEMAILScript").isEnabled());
         fs::path const path = f.root.path() / "data" / file.toStdString();
         SaveLineList(path, {"Program: %APPNAME%", "", "Version: %APPVERSION%"});
 
-        {
-            // Closed without saving: the file stays as it was.
-            gui::TDefaultScriptFrm editor(f.session->engine, f.prompts, kind);
-            editor.show();
+        // Closed without saving: the file stays as it was.
+        WhenModalShown<gui::TDefaultScriptFrm>([&heading](gui::TDefaultScriptFrm& editor) {
             QCOMPARE(editor.windowTitle(), QStringLiteral("Default Script:"));
             QCOMPARE(Child<QLabel>(editor, "HeadLbl").text(), heading);
             auto& memo = Child<QPlainTextEdit>(editor, "DefaultScriptMemo");
@@ -1080,40 +1124,47 @@ private slots:
             QCOMPARE(Child<QPushButton>(editor, "SaveBtn").text(), QStringLiteral("Save Script"));
             TypeInto(memo, "changed");
             editor.close();
-        }
+        });
+        action.trigger();
         QCOMPARE(ReadFileBytes(path),
                  std::optional<std::string>("Program: %APPNAME%\r\n\r\nVersion: %APPVERSION%\r\n"));
 
-        {
-            gui::TDefaultScriptFrm editor(f.session->engine, f.prompts, kind);
-            editor.show();
+        // "Save Script" writes the lines and closes the editor.
+        bool closed = false;
+        WhenModalShown<gui::TDefaultScriptFrm>([&closed](gui::TDefaultScriptFrm& editor) {
             auto& memo = Child<QPlainTextEdit>(editor, "DefaultScriptMemo");
             TypeInto(memo, "!");
             QTest::keyClick(&memo, Qt::Key_Return);
             QTest::keyClicks(&memo, "%CONTEMAIL%");
             Child<QPushButton>(editor, "SaveBtn").click();
-            QVERIFY(!editor.isVisible());
-            QCOMPARE(editor.result(), int(QDialog::Accepted));
-        }
+            closed = !editor.isVisible();
+        });
+        action.trigger();
+        QVERIFY(closed);
         QCOMPARE(ReadFileBytes(path),
                  std::optional<std::string>("Program: %APPNAME%\r\n\r\n"
                                             "Version: %APPVERSION%!\r\n%CONTEMAIL%\r\n"));
         QVERIFY(f.prompts.log.empty());
     }
 
-    void defaultScriptEditorReportsAMissingFileAndCanCreateIt() {
+    void theDefaultScriptEditorReportsAMissingFileAndCanCreateIt() {
         Fixture f;
-        fs::path const path = f.root.path() / "data" / "EMAIL_DEF_SCRIPT_NEW.SCP";
-        gui::TDefaultScriptFrm editor(f.session->engine, f.prompts, 1);
-        QVERIFY(f.prompts.log.empty()); // said once the editor is on screen
-        editor.show();
-        QTRY_COMPARE(f.prompts.log, (std::vector<std::string>{"error:Default Script File Not Found!|" +
-                                                              path.string() + "|"}));
-        QVERIFY(editor.isVisible());
-        auto& memo = Child<QPlainTextEdit>(editor, "DefaultScriptMemo");
-        QCOMPARE(memo.toPlainText(), QString());
-        TypeInto(memo, "Hello");
-        Child<QPushButton>(editor, "SaveBtn").click();
+        fs::path const path = f.root.path() / "data" / "EMAIL_DEF_SCRIPT_UPDATE.SCP";
+        QString shown_text = "not looked at";
+        bool open_after_message = false;
+        WhenModalShown<gui::TDefaultScriptFrm>([&](gui::TDefaultScriptFrm& editor) {
+            QTRY_COMPARE(f.prompts.log.size(), std::size_t{1});
+            open_after_message = editor.isVisible();
+            auto& memo = Child<QPlainTextEdit>(editor, "DefaultScriptMemo");
+            shown_text = memo.toPlainText();
+            TypeInto(memo, "Hello");
+            Child<QPushButton>(editor, "SaveBtn").click();
+        });
+        Child<QAction>(*f.window, "Mnu_DefaultEMAILScript_Update").trigger();
+        QCOMPARE(f.prompts.log,
+                 (std::vector<std::string>{"error:Default Script File Not Found!|" + path.string() + "|"}));
+        QVERIFY(open_after_message);
+        QCOMPARE(shown_text, QString());
         QCOMPARE(ReadFileBytes(path), std::optional<std::string>("Hello\r\n"));
     }
 };

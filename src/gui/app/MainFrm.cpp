@@ -8,6 +8,8 @@
 #include "app/Publisher.h"
 #include "app/Resources.h"
 #include "catalogue/AppInfoPage.h"
+#include "sites/DefaultScriptForm.h"
+#include "sites/SiteBuilderPage.h"
 #include "workspace/SettingsFrm.h"
 
 #include <QApplication>
@@ -38,6 +40,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
     page_ = new AppInfoPage(*session_, prompts, ui_->AppInfoSheet);
     ui_->AppInfoLayout->addWidget(page_);
+    site_page_ = new SiteBuilderPage(*session_, prompts, ui_->SiteBuilderSheet);
+    ui_->SiteBuilderLayout->addWidget(site_page_);
 
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
     SetUpWindowShape();
@@ -47,17 +51,20 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->ftplist->setProperty("helpContext", kHelpSubmitLog);
     ui_->SiteBuilderSheet->setProperty("helpContext", kHelpSiteBuilder);
 
-    // The commands whose windows arrive with the report browser, the data-file update and the
-    // script editors stay greyed until then.
-    for (QAction* later : {ui_->Mnu_Reports, ui_->Mnu_UpdateDataFiles, ui_->Mnu_DefaultFTPScript,
-                           ui_->Mnu_DefaultEMAILScript_NEW, ui_->Mnu_DefaultEMAILScript_Update}) {
+    // The commands whose windows arrive with the report browser and the data-file update stay greyed
+    // until then.
+    for (QAction* later : {ui_->Mnu_Reports, ui_->Mnu_UpdateDataFiles}) {
         later->setEnabled(false);
     }
-    ui_->Mnu_DefaultEMAILScript->setEnabled(false);
 
     ui_->PageControl1->tabBar()->setAttribute(Qt::WA_Hover); // tabs highlight under the mouse
     connect(ui_->PageControl1, &QTabWidget::currentChanged, this, &TMainFrm::PageControl1Changing);
     connect(ui_->Mnu_Settings, &QAction::triggered, this, &TMainFrm::Mnu_SettingsClick);
+    connect(ui_->Mnu_DefaultFTPScript, &QAction::triggered, this, [this] { Mnu_DefaultScriptClick(0); });
+    connect(ui_->Mnu_DefaultEMAILScript_NEW, &QAction::triggered, this,
+            [this] { Mnu_DefaultScriptClick(1); });
+    connect(ui_->Mnu_DefaultEMAILScript_Update, &QAction::triggered, this,
+            [this] { Mnu_DefaultScriptClick(2); });
     connect(ui_->exitpd, &QAction::triggered, this, &QWidget::close);
     connect(ui_->exitBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(ui_->Help1, &QAction::triggered, this, &TMainFrm::Help1Click);
@@ -178,6 +185,8 @@ void TMainFrm::CheckPageBroughtToFront(QWidget* page) {
         if (hooks.countSitesToPost) {
             hooks.countSitesToPost();
         }
+    } else if (page == ui_->SiteBuilderSheet) {
+        site_page_->ActivatedByTab();
     }
 }
 
@@ -199,6 +208,11 @@ void TMainFrm::BringToFront(QWidget* page) {
 void TMainFrm::Mnu_SettingsClick() {
     TSettingsForm dialog(session_->settingsStore(), session_->settings, this);
     dialog.exec();
+}
+
+void TMainFrm::Mnu_DefaultScriptClick(int kind) {
+    TDefaultScriptFrm editor(session_->engine, prompts_, kind, this);
+    editor.exec();
 }
 
 void TMainFrm::ShowHelp(int context) {

@@ -16,6 +16,7 @@ class TMainFrm;
 namespace postrix::gui {
 
 class AppInfoPage;
+class SiteBuilderPage;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -52,11 +53,13 @@ protected:
 private:
     void PageControl1Changing(int index);
     // The checks when the user brings a page to the front: App Info and Sites need a company, Sites an
-    // application too.
+    // application too; the Site Builder shows a site.
     void CheckPageBroughtToFront(QWidget* page);
     void AskForCompany();
     void BringToFront(QWidget* page);
     void Mnu_SettingsClick();
+    // The File menu's default script editors: 0 FTP, 1 e-mail New, 2 e-mail Update.
+    void Mnu_DefaultScriptClick(int kind);
     void Help1Click();
     void About2Click();
     void HelpForFocus();
@@ -64,7 +67,8 @@ private:
 
     const std::unique_ptr<Ui::TMainFrm> ui_;
     std::unique_ptr<Session> session_;
-    AppInfoPage* page_ = nullptr; // owned by its sheet
+    AppInfoPage* page_ = nullptr;          // owned by its sheet
+    SiteBuilderPage* site_page_ = nullptr; // owned by its sheet
     Prompts& prompts_;
     Shell& shell_;
     std::optional<std::filesystem::path> shipped_data_;

@@ -47,6 +47,7 @@ TMatchUpFrm::TMatchUpFrm(Translations& translations, QWidget* parent)
     for (std::size_t i = 0; i < kTranslations; ++i) {
         edits_[i]->setText(
             ToQt(set_up ? std::string_view(translations_[i]) : kTranslationKeys[i].untranslated));
+        edits_[i]->setCursorPosition(0);
     }
 
     connect(ui_->OkBtn, &QPushButton::clicked, this, &QDialog::accept);
