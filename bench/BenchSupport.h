@@ -81,6 +81,14 @@ public:
         }
     }
 
+    // "label: 12.3 ms", the time per iteration, when it ran.
+    void PrintTime(const std::string& label, const std::string& measured) const {
+        auto const m = seconds_.find(measured);
+        if (m != seconds_.end()) {
+            std::cout << label << ": " << std::fixed << std::setprecision(1) << m->second * 1e3 << " ms\n";
+        }
+    }
+
 private:
     std::map<std::string, double> seconds_;
 };

@@ -1,10 +1,10 @@
 // Fuzz target: plain line files, the code page they are stored in, and the word wrapper that lays out
 // mails from the same texts.
 //
-// Invariants: decoding gives UTF-8 and keeps valid UTF-8 as it is; any other bytes are one Windows-1252
-// character each and encode back to the same bytes; text the program read is read the same again after
-// the program wrote it; splitting and joining lines only ever normalises the line breaks; a wrapped
-// line is never wider than asked, and wrapping loses or adds no character.
+// Invariants: decoding gives UTF-8, drops a leading byte-order mark and keeps valid UTF-8 as it is; any
+// other bytes are one Windows-1252 character each and encode back to the same bytes; text the program read
+// is read the same again after the program wrote it; splitting and joining lines only ever normalises the
+// line breaks; a wrapped line is never wider than asked, and wrapping loses or adds no character.
 #include "FuzzCheck.h"
 
 #include "workspace/CodePage.h"
@@ -57,11 +57,22 @@ std::size_t EmptyLines(const std::vector<std::string>& lines) {
 
 void CheckCodePage(std::string_view bytes, const std::string& text) {
     Check(postrix::IsValidUtf8(text), "decoded text is UTF-8");
+    // A leading byte-order mark is dropped on reading and never written, whatever the rest holds.
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
     if (postrix::IsValidUtf8(bytes)) {
         Check(text == bytes, "UTF-8 (and ASCII) files are read as they are");
     } else {
         Check(postrix::Utf8Length(text) == bytes.size(), "a Windows-1252 file is one character per byte");
-        Check(postrix::EncodeFileText(text) == bytes, "a Windows-1252 file is written back byte for byte");
+        if (bytes.starts_with("\xEF\xBB\xBF")) {
+            // Text that begins "ï»¿" would read back as a byte-order mark: it is written as UTF-8 instead.
+            Check(postrix::DecodeFileText(postrix::EncodeFileText(text)) == text,
+                  "text starting like a mark survives");
+        } else {
+            Check(postrix::EncodeFileText(text) == bytes,
+                  "a Windows-1252 file is written back byte for byte");
+        }
     }
     Check(postrix::DecodeFileText(postrix::EncodeFileText(text)) == text,
           "text read from a file reads the same after the program wrote it");

@@ -20,12 +20,13 @@ if [[ ! -x /usr/bin/clang++ ]]; then
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target fuzz_profile_file fuzz_line_file
+cmake --build "$build" --target fuzz_profile_file fuzz_line_file fuzz_expand
 
 failed=()
-for pair in profile_file:profile line_file:lines; do
-    name="${pair%%:*}"
-    seeds="$here/corpus/${pair#*:}"
+# target:corpus folder:dictionary
+for spec in profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict; do
+    IFS=: read -r name corpus dict <<<"$spec"
+    seeds="$here/corpus/$corpus"
     work="$build/corpus/$name"
     artifacts="$build/artifacts/$name"
     mkdir -p "$work" "$artifacts"
@@ -34,7 +35,7 @@ for pair in profile_file:profile line_file:lines; do
     done
     echo "== fuzz_$name for ${seconds} s"
     if ! "$build/fuzz_$name" -max_total_time="$seconds" -artifact_prefix="$artifacts/" \
-        -dict="$here/postrix.dict" -print_final_stats=1 "$@" "$work"; then
+        -dict="$here/$dict" -print_final_stats=1 "$@" "$work"; then
         failed+=("$name")
     fi
 done

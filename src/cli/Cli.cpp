@@ -22,11 +22,7 @@ struct Options {
     bool help = false;
     std::optional<std::string> command;
     std::vector<std::string> args;
-};
-
-// A wrong command line: what to tell the user before pointing at --help.
-struct UsageError {
-    std::string message;
+    NamedOptions named;
 };
 
 std::string Synopsis(const Command& command) {
@@ -34,6 +30,14 @@ std::string Synopsis(const Command& command) {
     if (!command.args.empty()) {
         text += ' ';
         text += command.args;
+    }
+    for (const OptionSpec& option : command.options) {
+        std::string shown(option.name);
+        if (!option.value.empty()) {
+            shown += ' ';
+            shown += option.value;
+        }
+        text += option.required ? " " + shown : " [" + shown + "]";
     }
     if (command.json) {
         text += " [--json]";
@@ -45,13 +49,23 @@ void PrintHelp(std::ostream& out) {
     out << "Usage: " << kProgram << " [--workspace DIR] COMMAND [ARGS] [--json]\n\n"
         << "Reads a Postrix workspace without opening the program's window.\n\n"
         << "Commands:\n";
+    // A synopsis longer than this puts its summary on the next line, so that one long command line does
+    // not push every summary off the screen.
+    constexpr std::size_t kMaxColumn = 24;
     std::size_t width = 0;
     for (const Command& command : AllCommands()) {
-        width = std::max(width, Synopsis(command).size());
+        if (Synopsis(command).size() <= kMaxColumn) {
+            width = std::max(width, Synopsis(command).size());
+        }
     }
     for (const Command& command : AllCommands()) {
         std::string const synopsis = Synopsis(command);
-        out << "  " << synopsis << std::string(width - synopsis.size() + 2, ' ') << command.summary << '\n';
+        if (synopsis.size() > width) {
+            out << "  " << synopsis << '\n' << std::string(width + 4, ' ') << command.summary << '\n';
+        } else {
+            out << "  " << synopsis << std::string(width - synopsis.size() + 2, ' ') << command.summary
+                << '\n';
+        }
     }
     bool details_heading = false;
     for (const Command& command : AllCommands()) {
@@ -74,6 +88,40 @@ void PrintHelp(std::ostream& out) {
         << "  --workspace DIR  The workspace folder (default: the folder of this program).\n"
         << "  --json           Print JSON (an object, or an array for a list) instead of lines of text.\n"
         << "  -h, --help       Show this help.\n";
+}
+
+// One of the command's own options, given after the command's name: "--app NAME", "--app=NAME" or a flag.
+// False when the command has no such option.
+bool ParseNamed(Options& options, std::string_view arg, int argc, char** argv, int& i) {
+    const Command* command = options.command ? FindCommand(*options.command) : nullptr;
+    if (command == nullptr) {
+        return false;
+    }
+    auto const equals = arg.find('=');
+    std::string_view const name = arg.substr(0, equals);
+    const OptionSpec* spec = FindOption(*command, name);
+    if (spec == nullptr) {
+        return false;
+    }
+    if (options.named.contains(name)) {
+        throw UsageError{std::string(name) + " given twice"};
+    }
+    std::string value;
+    if (spec->value.empty()) {
+        if (equals != std::string_view::npos) {
+            throw UsageError{std::string(name) + " takes no value"};
+        }
+    } else if (equals != std::string_view::npos) {
+        value = arg.substr(equals + 1);
+    } else {
+        if (i + 1 >= argc) {
+            throw UsageError{std::string(name) + " needs " + std::string(spec->value)};
+        }
+        // The next word is the value even when it begins with a dash: a text may.
+        value = argv[++i];
+    }
+    options.named.emplace(name, std::move(value));
+    return true;
 }
 
 Options Parse(int argc, char** argv) {
@@ -107,11 +155,16 @@ Options Parse(int argc, char** argv) {
                 throw UsageError{"--workspace needs a folder"};
             }
             options.workspace = std::filesystem::path(value);
-        } else {
+        } else if (!ParseNamed(options, arg, argc, argv, i)) {
             throw UsageError{"unknown option '" + std::string(arg) + "'"};
         }
     }
     return options;
+}
+
+int ReportUsage(std::ostream& err, const UsageError& error) {
+    err << kProgram << ": " << error.what() << "\nTry '" << kProgram << " --help'.\n";
+    return kExitUsage;
 }
 
 // The portable layout: the workspace is the folder the program file lies in.
@@ -143,6 +196,11 @@ const Command& Resolve(const Options& options) {
     if (options.json && !command->json) {
         throw UsageError{"'" + std::string(command->name) + "' has no JSON output"};
     }
+    for (const OptionSpec& option : command->options) {
+        if (option.required && !options.named.contains(option.name)) {
+            throw UsageError{"usage: " + std::string(kProgram) + " " + Synopsis(*command)};
+        }
+    }
     return *command;
 }
 
@@ -163,8 +221,7 @@ int RunCli(int& argc, char** argv, std::ostream& out, std::ostream& err) {
         }
         command = &Resolve(options);
     } catch (const UsageError& e) {
-        err << kProgram << ": " << e.message << "\nTry '" << kProgram << " --help'.\n";
-        return kExitUsage;
+        return ReportUsage(err, e);
     }
 
     auto const workspace = options.workspace.value_or(ProgramFolder(argv[0]));
@@ -181,10 +238,12 @@ int RunCli(int& argc, char** argv, std::ostream& out, std::ostream& err) {
     }
 
     try {
-        Invocation invocation(workspace, options.args, options.json, {out, err}, argc, argv);
+        Invocation invocation(workspace, options.args, options.named, options.json, {out, err}, argc, argv);
         int const code = command->run(invocation);
         out.flush();
         return code;
+    } catch (const UsageError& e) {
+        return ReportUsage(err, e);
     } catch (const std::exception& e) {
         err << kProgram << ": " << e.what() << '\n';
         return kExitFailure;

@@ -1,5 +1,6 @@
 #include "CommandHelpers.h"
 
+#include "scripts/Variables.h"
 #include "workspace/NameCompare.h"
 
 #include <algorithm>
@@ -29,6 +30,37 @@ std::string FindListed(const std::vector<std::string>& list, const std::string& 
     }
     throw std::runtime_error("'" + name + "' matches several entries of the " + std::string(list_name) +
                              " (" + quoted + "); give one exactly");
+}
+
+bool IsPasswordTemplate(std::string_view text) {
+    // Scanned as the expansion scans it: each percent sign opens a name that the next one closes.
+    auto const known = [](std::string_view name) {
+        return std::any_of(kVariables.begin(), kVariables.end(),
+                           [name](const VariableInfo& variable) { return variable.name == name; });
+    };
+    bool uses_variable = false;
+    while (true) {
+        auto const open = text.find('%');
+        if (open == std::string_view::npos) {
+            return uses_variable;
+        }
+        text.remove_prefix(open);
+        // A percent sign that ends the text after ordinary characters is an ordinary character.
+        if (open > 0 && text.size() == 1) {
+            return uses_variable;
+        }
+        text.remove_prefix(1);
+        auto const close = text.find('%');
+        if (close == std::string_view::npos || !known(text.substr(0, close))) {
+            return false;
+        }
+        uses_variable = true;
+        text.remove_prefix(close + 1);
+    }
+}
+
+std::string ShownPassword(std::string_view stored) {
+    return stored.empty() || IsPasswordTemplate(stored) ? std::string(stored) : std::string(kPasswordMask);
 }
 
 std::string PlainText(const FieldValue& value) {

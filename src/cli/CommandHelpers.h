@@ -1,9 +1,12 @@
 // What several commands share: finding a listed name as typed, values in both output forms, counted blocks.
 #pragma once
 
+#include "app/Prompts.h"
+
 #include <nlohmann/json.hpp>
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,6 +21,24 @@ using FieldValue = std::variant<std::string, int, bool>;
 
 // What a set password looks like on screen: the fact that there is one, never the password or its length.
 inline constexpr std::string_view kPasswordMask = "********";
+
+// Reading a workspace never asks anything; should a core step start to, reading still must not wait for an
+// answer nobody can give, so every question gets the answer that changes nothing.
+class SilentPrompts : public Prompts {
+public:
+    Answer ask(std::string_view, Buttons) override { return Answer::Cancel; }
+    void message(std::string_view) override {}
+    void beep() override {}
+    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
+    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
+};
+
+// A stored FTP password as it may be shown: empty, ******** for a secret, or as stored for a template.
+// A template is a text that uses variables and expands without error (%CONTEMAIL% for an anonymous
+// log-on): the log-on sends its expansion, so it holds no secret. Any other text, one with an unknown or
+// unclosed variable included, is sent as written, so it is the secret itself.
+std::string ShownPassword(std::string_view stored);
+bool IsPasswordTemplate(std::string_view stored);
 
 // The entry NAME stands for: the one equal to it, else the only one equal without regard to case. The
 // entry, not NAME, names the record's files, exactly as selecting it in the pick list would. Throws

@@ -5,6 +5,16 @@
 namespace postrix {
 namespace {
 
+constexpr std::array kPreviewOptions = {
+    OptionSpec{"--app", "NAME", true}, OptionSpec{"--site", "NAME", true}, OptionSpec{"--update", ""},
+    OptionSpec{"--cat1", "LABEL"},     OptionSpec{"--cat2", "LABEL"},
+};
+constexpr std::array kExpandOptions = {
+    OptionSpec{"--app", "NAME", true}, OptionSpec{"--site", "NAME", true}, OptionSpec{"--mode", "run|test"},
+    OptionSpec{"--cat1", "LABEL"},     OptionSpec{"--cat2", "LABEL"},      OptionSpec{"--text", "TEXT"},
+    OptionSpec{"--file", "FILE"},
+};
+
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
     Command{"settings", "", 0, 0, true, "The fourteen settings as the program reads them.", &SettingsCommand},
@@ -41,12 +51,64 @@ constexpr std::array kCommands = {
         "variables (%CONTEMAIL% for an anonymous log-on) and expands without error is shown as stored.\n"
         "JSON: {\"name\", \"SETTINGS\": {...}, \"Categories1\": [{\"line\", \"value\", \"label\"}, ...],\n"
         "\"Categories2\": [...], \"scripts\": {\"HTTP_NEW\": [lines], ...}}; numbers and flags typed."},
+    Command{
+        "preview", "", 0, 0, true, "What a run would send to one site for one application, sending nothing.",
+        &PreviewCommand,
+        "--app, --site: matched as for app and site. The application is loaded with its company as the\n"
+        "program loads it, and its long description and notes are wrapped to 72 columns as a run does.\n"
+        "--update: the Update texts instead of the New ones. --cat1, --cat2: the category labels chosen\n"
+        "for the site; by default the label of the list's first line for a site that uses that list,\n"
+        "else N/A (as the Sites page's rows hold them).\n"
+        "Plain: [PREVIEW] with APP, COMPANY, SITE, SUBMISSION, CATEGORY1, CATEGORY2; then, for each\n"
+        "channel the site uses, in the order a run takes them:\n"
+        "[FTP] HOST, USER, PASSWORD (******** unless the stored text is a template such as %CONTEMAIL%),\n"
+        "REMOTE_PATH, PACKAGING (zip: the file is zipped; copy: it is a ZIP already; as is), STAGED (the\n"
+        "archive in the files folder), \"[INTO_ARCHIVE] N\" files added to it, \"[UPLOADS] N\" lines of\n"
+        "mode, local file and remote name separated by tabs, ADDED_FILE (ready, none or failed, then\n"
+        "ERROR_TEXT), ADDED_NAME, \"[ADDED_CONTENT] N bytes\".\n"
+        "[HTTP] OUTCOME (ready, no URL: the run passes the channel over, no script, script error, then\n"
+        "ERROR_TEXT), METHOD, URL (for GET with the form data), \"[BODY] N bytes\" (the POST body).\n"
+        "[MAIL] OUTCOME (as for HTTP; no recipient: passed over), TO, SUBJECT, SUBJECT_EXPANDED (0: the\n"
+        "subject as written, its expansion failed), \"[BODY] N bytes\", \"[ATTACHMENTS] N\" lines of kind\n"
+        "and path (script, application, gif, icon, screenshot, other), \"[SCRIPT_FILE] N bytes\" when the\n"
+        "script travels as an attachment, and [COPY] with the same lines for the copy to the contact.\n"
+        "The closing lines a run appends to a submission mail are not part of BODY.\n"
+        "\"[X] N bytes\" is followed by exactly N bytes and a line break.\n"
+        "JSON: {\"app\", \"company\", \"site\", \"submission\", \"category1\", \"category2\",\n"
+        "\"ftp\", \"http\", \"mail\"}, a channel the site does not use as null; keys as above in camelCase.",
+        kPreviewOptions},
+    Command{"expand", "", 0, 0, true, "One template expanded for an application and a site.", &ExpandCommand,
+            "--app, --site, --cat1, --cat2: as for preview. --mode: test (the default; what Test Script\n"
+            "and the Engine Checker use: SITECATn is the list's first line) or run (as a run expands: the\n"
+            "chosen categories, descriptions wrapped to 72 columns). Exactly one of --text TEXT and\n"
+            "--file FILE (read as a script file is read: every line ending CR LF).\n"
+            "Plain: the expansion exactly, with nothing added. A text that does not expand prints\n"
+            "\"Script Error! -> [name]\" on stderr and exits with status 3.\n"
+            "JSON: {\"error\": false, \"text\"}, or {\"error\": true, \"errorText\"} with status 3, both on\n"
+            "stdout.",
+            kExpandOptions},
+    Command{"check-scripts", "", 0, 0, true, "The Engine Checker's list of scripts that do not expand.",
+            &CheckScriptsCommand,
+            "Every script file of every site, in Test mode, against the application and company the\n"
+            "program shows first. As at the program's start no site is loaded in the Site Builder, so a\n"
+            "script using %SITECAT1% or %SITECAT2% is listed with %UNKNOWN%.\n"
+            "Plain: one line a failing script, \"site±Error! -> [text]±path\"; \"No Errors found! :)\"\n"
+            "when none. JSON: [{\"site\", \"errorText\", \"file\"}, ...]. The exit status is 0 either way."},
 };
 
 } // namespace
 
 std::span<const Command> AllCommands() {
     return kCommands;
+}
+
+const OptionSpec* FindOption(const Command& command, std::string_view name) {
+    for (const OptionSpec& option : command.options) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
 const Command* FindCommand(std::string_view name) {

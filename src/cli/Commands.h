@@ -9,6 +9,13 @@
 
 namespace postrix {
 
+// A command's own named option: "--app NAME" takes a value, "--update" is a flag.
+struct OptionSpec {
+    std::string_view name;  // with its dashes
+    std::string_view value; // what the value is, for the help; empty for a flag
+    bool required = false;
+};
+
 struct Command {
     std::string_view name;
     std::string_view args;    // synopsis of the command's own arguments ("NAME"), empty for none
@@ -18,7 +25,11 @@ struct Command {
     std::string_view summary; // one line for the help
     int (*run)(Invocation&) = nullptr;
     std::string_view details = {}; // further help lines ('\n' between them): layout, argument matching
+    std::span<const OptionSpec> options = {};
 };
+
+// The command's named option of that exact name, or nullptr.
+const OptionSpec* FindOption(const Command& command, std::string_view name);
 
 std::span<const Command> AllCommands();
 
@@ -33,5 +44,8 @@ int CompaniesCommand(Invocation& invocation);
 int CompanyCommand(Invocation& invocation);
 int SitesCommand(Invocation& invocation);
 int SiteCommand(Invocation& invocation);
+int PreviewCommand(Invocation& invocation);
+int ExpandCommand(Invocation& invocation);
+int CheckScriptsCommand(Invocation& invocation);
 
 } // namespace postrix

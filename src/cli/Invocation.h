@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCoreApplication;
@@ -18,9 +22,20 @@ class KeychainSecretStore;
 
 enum ExitCode : int {
     kExitOk = 0,
-    kExitFailure = 1, // the command could not do its job (a missing workspace, a failed write)
-    kExitUsage = 2,   // the command line itself was wrong
+    kExitFailure = 1,   // the command could not do its job (a missing workspace, a failed write)
+    kExitUsage = 2,     // the command line itself was wrong
+    kExitExpansion = 3, // expand: the text did not expand
 };
+
+// A command line that a command finds wrong once it looks at its options (a bad value, a missing choice):
+// reported like the parser's own complaints, with the usage exit code.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A command's own named options as given: the option (with its dashes) -> its value, empty for a flag.
+using NamedOptions = std::map<std::string, std::string, std::less<>>;
 
 class Invocation {
 public:
@@ -30,14 +45,17 @@ public:
     };
 
     // `argc` and `argv` are main's: Qt keeps a reference to them for as long as it runs.
-    Invocation(std::filesystem::path workspace, std::vector<std::string> args, bool json, Streams streams,
-               int& argc, char** argv);
+    Invocation(std::filesystem::path workspace, std::vector<std::string> args, NamedOptions options,
+               bool json, Streams streams, int& argc, char** argv);
     ~Invocation();
     Invocation(const Invocation&) = delete;
     Invocation& operator=(const Invocation&) = delete;
 
     const std::filesystem::path& workspace() const { return workspace_; }
     const std::vector<std::string>& args() const { return args_; }
+    // The value of a named option, or nothing when it was not given.
+    std::optional<std::string> option(std::string_view name) const;
+    bool flag(std::string_view name) const { return options_.contains(name); }
     bool json() const { return json_; }
     std::ostream& out() { return streams_.out; }
     std::ostream& err() { return streams_.err; }
@@ -50,6 +68,7 @@ public:
 private:
     std::filesystem::path workspace_;
     std::vector<std::string> args_;
+    NamedOptions options_;
     bool json_;
     Streams streams_;
     int& argc_;

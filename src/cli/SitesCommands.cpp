@@ -2,15 +2,11 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "app/Prompts.h"
 #include "sites/EngineBuilder.h"
 #include "sites/SiteDefinition.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/LineFile.h"
 
-#include <algorithm>
-#include <array>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,64 +15,6 @@
 
 namespace postrix {
 namespace {
-
-// Loading the lists and a site never asks anything; should that change, reading still must not wait for
-// an answer nobody can give, so every question gets the answer that changes nothing.
-class SilentPrompts : public Prompts {
-public:
-    Answer ask(std::string_view, Buttons) override { return Answer::Cancel; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
-
-// The names of the expansion language's variables, matched exactly as the expansion matches them.
-constexpr auto kVariableNames = std::to_array<std::string_view>({
-    "COMPNAME",      "COMPURL",       "COMPMAIL",     "CONTNAME",    "CONTTITLE",    "CONTEMAIL",
-    "CONTPHONE",     "CONTFAX",       "CONTADDR",     "CONTCITY",    "CONTSTATE",    "CONTZIP",
-    "CONTCOUNTRY",   "APPNAME",       "8PLUS3",       "APPFILENAME", "APPVERSION",   "APPMONTH",
-    "APPDAY",        "APPYEAR",       "APPPLAT",      "APPSUBMITBY", "APPSIZE32",    "APPINSTSIZE32",
-    "APPSIZE16",     "APPINSTSIZE16", "APPLOCALPATH", "APPPRICE",    "APPSTATUS",    "APPEVAL",
-    "APPEXPDATE",    "APPEXPAFTER",   "APPREQ",       "APPINSTALL",  "APPURL",       "APP32DL1",
-    "APP32DL2",      "APP32DL3",      "APP32DL4",     "APP16DL1",    "APP16DL2",     "APP16DL3",
-    "APP16DL4",      "APPSCREEN",     "APPICONGIF",   "APPICONICO",  "APPSHORTDESC", "APPLONGDESC",
-    "APPNOTES",      "SITENAME",      "SITECAT1",     "SITECAT2",    "CURDATE",      "CURDATE_DAY",
-    "CURDATE_MONTH", "CURDATE_YEAR",  "CURTIME",      "CURTIME_HRS", "CURTIME_MIN",  "BHSID",
-    "FBBSDESC",
-});
-static_assert(kVariableNames.size() == 61);
-
-// True when the text uses at least one variable and expands without error, scanned as the expansion scans
-// it (each percent sign opens a name that the next one closes). Such a password is a template: the FTP
-// log-on sends its expansion, %CONTEMAIL% for an anonymous log-on. Any other text, one with an unknown or
-// unclosed variable included, is sent as written, so it is the secret itself.
-bool IsTemplate(std::string_view text) {
-    bool uses_variable = false;
-    while (true) {
-        auto const open = text.find('%');
-        if (open == std::string_view::npos) {
-            return uses_variable;
-        }
-        text.remove_prefix(open);
-        // A percent sign that ends the text after ordinary characters is an ordinary character.
-        if (open > 0 && text.size() == 1) {
-            return uses_variable;
-        }
-        text.remove_prefix(1);
-        auto const close = text.find('%');
-        if (close == std::string_view::npos || std::find(kVariableNames.begin(), kVariableNames.end(),
-                                                         text.substr(0, close)) == kVariableNames.end()) {
-            return false;
-        }
-        uses_variable = true;
-        text.remove_prefix(close + 1);
-    }
-}
-
-std::string ShownPassword(const std::string& password) {
-    return password.empty() || IsTemplate(password) ? password : std::string(kPasswordMask);
-}
 
 // The settings as the program writes them, with a password that is a secret masked; the three
 // placement keys hold the one choice as the program saves it.

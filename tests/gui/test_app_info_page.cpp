@@ -556,7 +556,7 @@ private slots:
 
         // The busy cursor is up while the application loads.
         bool busy_while_loading = false;
-        f.session().hooks().loadSiteSelection = [&busy_while_loading](const std::string&) {
+        f.session().hooks().rowsChanged = [&busy_while_loading] {
             busy_while_loading =
                 QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         };

@@ -4,6 +4,7 @@
 
 #include "app/MainFrm.h"
 #include "app/Session.h"
+#include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/MatchUpForm.h"
 #include "sites/SiteBuilderPage.h"
@@ -1037,14 +1038,6 @@ private slots:
     void laterCommandsSayTheyAreNotAvailableYet() {
         Fixture f;
         f.Select("FileHaven");
-        for (auto const* button : {"EB_HTTPNew_ScriptCheck", "EB_HTTPUpdate_ScriptCheck", "EB_FTPScriptCheck",
-                                   "EB_EMailNew_ScriptCheck", "EB_EMailUpdate_ScriptCheck"}) {
-            f.prompts.log.clear();
-            f.C<QPushButton>(button).click();
-            QCOMPARE(f.prompts.log,
-                     (std::vector<std::string>{
-                         "message:Script testing is not available in this version of Postrix yet."}));
-        }
         f.prompts.names = {std::string("Brand New")};
         f.C<QPushButton>("EB_AddNewSiteBtn").click();
         f.prompts.log.clear();
@@ -1073,10 +1066,12 @@ private slots:
             QWidget& control = f.C<QWidget>(name);
             f.ShowTabOf(control);
             f.prompts.log.clear();
+            auto* variables = f.window->findChild<gui::TVarsForm*>();
+            QVERIFY(variables != nullptr);
+            variables->hide();
             QCOMPARE(RightClick(control), QStringList{"Variable List"});
-            QCOMPARE(f.prompts.log,
-                     (std::vector<std::string>{
-                         "message:The variable list is not available in this version of Postrix yet."}));
+            QTRY_VERIFY2(variables->isVisible(), name);
+            QVERIFY(f.prompts.log.empty());
         }
         // Other edits keep their usual menu.
         QVERIFY(f.C<QLineEdit>("EB_FTPServerEdit").contextMenuPolicy() == Qt::DefaultContextMenu);

@@ -29,6 +29,8 @@ inline constexpr std::string_view kNewSiteCaption = "New Site Name:";
 inline constexpr std::string_view kDeleteSite = "Delete This Site ?";
 inline constexpr std::string_view kSureDefaultScript = "Sure you want to do this?";
 inline constexpr std::string_view kDefaultScriptNotFound = "Default Script File Not Found!";
+inline constexpr std::string_view kNoScriptErrors = "No Errors found! :)";
+inline constexpr std::string_view kMassChangeDone = "Mass Change Done!";
 inline constexpr std::string_view kBadNameTitle = "NAME NOT USABLE";
 inline constexpr std::string_view kBadName =
     "A name cannot contain / or \\ or control characters, cannot be . or .., and must be at most 200 "

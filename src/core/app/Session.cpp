@@ -12,12 +12,19 @@ namespace postrix {
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
     : engine(gwide_, prompts), gwide_(options.root_dir), marks_(options.user_config_dir),
       settings_store_(options.root_dir, secrets), shipped_data_(std::move(options.shipped_data)),
-      prompts_(prompts) {
+      read_only_(options.read_only), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.
     engine.sources.app = &app;
     engine.sources.app_name = &currentApp;
     engine.sources.company = &company;
     engine.sources.company_name = &currentCompany;
+    engine.sources.row = [this]() -> std::optional<RowCategories> {
+        if (CurrentRowIndex < 0 || static_cast<std::size_t>(CurrentRowIndex) >= rows.size()) {
+            return std::nullopt;
+        }
+        auto const& row = rows[static_cast<std::size_t>(CurrentRowIndex)];
+        return RowCategories{row.Category1, row.Category2};
+    };
 }
 
 void Session::Run(const std::function<void()>& step) const {
@@ -77,7 +84,7 @@ void Session::FirstShow() {
     AppChanged = false;
     CompanyChanged = false;
     SiteChanged = false;
-    Run(hooks_.countSitesToPost);
+    CountSitesToPost();
     SimtelPassword = LoadSimtelPassword(gwide_);
 }
 
@@ -101,7 +108,7 @@ bool Session::RequestClose() {
         };
         if (!offer_save(CompanyChanged, msg::kChangedCompanyInfo, [this] { SaveCompany(); }) ||
             !offer_save(AppChanged, currentApp, [this] { SaveAppRecord(); }) ||
-            !offer_save(SelectionChanged, msg::kSiteEngineInfo, hooks_.saveSiteSelection)) {
+            !offer_save(SelectionChanged, msg::kSiteEngineInfo, [this] { SaveSiteSelection(currentApp); })) {
             return false;
         }
         // Cancel at the site question keeps the window, but the last application is still recorded.

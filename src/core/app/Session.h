@@ -6,6 +6,7 @@
 #include "catalogue/AppRecord.h"
 #include "catalogue/CompanyRecord.h"
 #include "sites/EngineBuilder.h"
+#include "submit/SiteSelection.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/Settings.h"
 #include "workspace/UserMarks.h"
@@ -18,13 +19,11 @@
 
 namespace postrix {
 
-// The steps that belong to the site rows of the Sites page. That page plugs its own in; a step left empty
-// is one this build lacks.
+// What the window hears from the session: the site rows were rebuilt, or the totals to post changed.
+// Called on the user-interface thread, right after the change.
 struct SessionHooks {
-    std::function<void(const std::string&)> loadSiteSelection; // rows of the application just loaded
-    std::function<bool()> hasSiteRows;                         // whether the Sites page shows rows
-    std::function<void()> countSitesToPost;                    // with ShowSelectedRow
-    std::function<void()> saveSiteSelection;
+    std::function<void()> rowsChanged;
+    std::function<void()> countsChanged;
 };
 
 class Session {
@@ -33,6 +32,7 @@ public:
         std::filesystem::path root_dir;                    // the folder of the program file
         std::filesystem::path user_config_dir;             // per-user folder (conversion mark)
         std::optional<std::filesystem::path> shipped_data; // copied into a new workspace
+        bool read_only = false; // a front end that only looks: rebuilt site rows are not written back
     };
 
     Session(Options options, Prompts& prompts, SecretStore& secrets);
@@ -108,6 +108,22 @@ public:
 
     TEngBuild engine;
 
+    // The site choices of the current application (defined in submit/SiteRows.cpp).
+
+    // Builds a row per site, merges the application's stored choices, forces incompatible rows to "N",
+    // writes the file back at once and counts. A stored file that cannot be read is reported.
+    void LoadSiteSelection();
+    // Writes the rows for the application; nothing when there are none. Clears SelectionChanged.
+    void SaveSiteSelection(const std::string& app_name);
+    // Whether the current application may be posted to the row's site.
+    bool IsRowCompatible(std::size_t row) const;
+    // Recomputes `counts` from the rows marked to post.
+    void CountSitesToPost();
+
+    std::vector<SiteSelection> rows;
+    PostCounts counts;
+    int CurrentRowIndex = -1; // the row a run is processing; expansion reads its categories
+
     // The settings in memory.
     Settings settings;
 
@@ -131,6 +147,7 @@ private:
     UserMarks marks_;
     SettingsStore settings_store_;
     std::optional<std::filesystem::path> shipped_data_;
+    bool read_only_ = false;
     Prompts& prompts_;
     SessionHooks hooks_;
 };

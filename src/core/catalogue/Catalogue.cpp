@@ -64,9 +64,7 @@ void Session::LoadApp(const std::string& name) {
     } else {
         LoadCompany(*entry);
     }
-    if (hooks_.loadSiteSelection) {
-        hooks_.loadSiteSelection(name);
-    }
+    LoadSiteSelection();
 }
 
 void Session::SaveAppRecord() {
@@ -81,8 +79,8 @@ void Session::SaveAppRecord() {
 void Session::SaveApp() {
     SaveAppRecord();
     SaveCompany();
-    if (hooks_.loadSiteSelection && !(hooks_.hasSiteRows && hooks_.hasSiteRows()) && !currentApp.empty()) {
-        hooks_.loadSiteSelection(currentApp);
+    if (rows.empty() && !currentApp.empty()) {
+        LoadSiteSelection();
     }
 }
 

@@ -3,7 +3,10 @@
 #include "workspace/LineFile.h"
 #include "workspace/TextHelpers.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "scripts/Variables.h"
 
@@ -39,17 +42,84 @@ const std::string& Either(const std::string& first, const std::string& otherwise
     return first.empty() ? otherwise : first;
 }
 
-// The variable's position in kVariables, or -1: one hash lookup per variable keeps expansion linear.
-int VariableIndex(std::string_view name) {
-    static auto const index = [] {
-        std::unordered_map<std::string_view, int> map;
+// The variables by name: an open-addressed table. Expansion looks one up for every variable of a
+// template, so the hash reads the length and three characters rather than the whole name, and names are
+// compared word-wise in line (a general-purpose hash map took half of the time of expanding a script).
+class VariableTable {
+public:
+    VariableTable() {
+        slots_.fill(-1);
         for (std::size_t i = 0; i < kVariables.size(); ++i) {
-            map.emplace(kVariables[i].name, static_cast<int>(i));
+            std::string_view const name = kVariables[i].name;
+            shortest_ = std::min(shortest_, name.size());
+            longest_ = std::max(longest_, name.size());
+            std::size_t slot = Hash(name);
+            while (slots_[slot] >= 0) {
+                slot = (slot + 1) % kSlots;
+            }
+            slots_[slot] = static_cast<std::int8_t>(i);
         }
-        return map;
-    }();
-    auto const it = index.find(name);
-    return it == index.end() ? -1 : it->second;
+    }
+
+    // The variable's position in kVariables, or -1.
+    int Find(std::string_view name) const {
+        if (name.size() < shortest_ || name.size() > longest_) {
+            return -1;
+        }
+        // More than a quarter of the slots stay empty, so every probe sequence ends.
+        for (std::size_t slot = Hash(name);; slot = (slot + 1) % kSlots) {
+            int const index = slots_[slot];
+            if (index < 0 || SameName(kVariables[static_cast<std::size_t>(index)].name, name)) {
+                return index;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256;
+    static_assert(kVariableCount * 4 <= kSlots * 3);
+
+    // The multipliers put each of today's names in a slot of its own; a name added later that collides
+    // still works, one probe slower.
+    static std::size_t Hash(std::string_view name) {
+        std::size_t const n = name.size();
+        if (n < 4) {
+            return n;
+        }
+        auto const at = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(name[i]));
+        };
+        return (n * 60 + at(n - 1) * 21 + at(n - 2) + at(3) * 7) % kSlots;
+    }
+
+    // Names of 4 to 16 characters compare as two overlapping words each, without a library call.
+    static bool SameName(std::string_view known, std::string_view name) {
+        if (known.size() != name.size()) {
+            return false;
+        }
+        if (name.size() < 4 || name.size() > 16) {
+            return known == name;
+        }
+        auto const same_ends = [&](auto word) {
+            std::size_t const tail = name.size() - sizeof word;
+            decltype(word) a, b, c, d;
+            std::memcpy(&a, known.data(), sizeof a);
+            std::memcpy(&b, name.data(), sizeof b);
+            std::memcpy(&c, known.data() + tail, sizeof c);
+            std::memcpy(&d, name.data() + tail, sizeof d);
+            return a == b && c == d;
+        };
+        return name.size() >= 8 ? same_ends(std::uint64_t{}) : same_ends(std::uint32_t{});
+    }
+
+    std::array<std::int8_t, kSlots> slots_;
+    std::size_t shortest_ = SIZE_MAX;
+    std::size_t longest_ = 0;
+};
+
+int VariableIndex(std::string_view name) {
+    static VariableTable const table;
+    return table.Find(name);
 }
 
 } // namespace
@@ -79,8 +149,12 @@ std::string TEngBuild::ExpandText(std::string_view text, ExpansionMode mode) {
             }
         }
         rest.remove_prefix(1);
-        auto const close = rest.find('%');
-        if (close == std::string_view::npos) {
+        // Names are short: a plain loop finds the closing sign sooner than a library search would start.
+        std::size_t close = 0;
+        while (close < rest.size() && rest[close] != '%') {
+            ++close;
+        }
+        if (close == rest.size()) {
             ExpansionError = true;
             return std::string(text);
         }
@@ -139,8 +213,9 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
         }
         std::string const& label = first ? row->category1 : row->category2;
         std::string value = label;
+        // No label chosen is found in no line (an empty text would otherwise match the first one).
         for (auto const& line : lines) {
-            if (line.find(label) != std::string::npos) {
+            if (!label.empty() && line.find(label) != std::string::npos) {
                 value = CategoryValue(line);
                 break;
             }

@@ -7,7 +7,11 @@ namespace postrix {
 
 std::string ScriptProblem::ListEntry() const {
     // The columns are separated by "±" (Windows-1252 byte 177), held here as UTF-8.
-    return site + "\xC2\xB1" + "Error! -> [" + error_text + "]" + "\xC2\xB1" + file.string();
+    return site + "\xC2\xB1" + ErrorColumn() + "\xC2\xB1" + file.string();
+}
+
+std::string ScriptProblem::ErrorColumn() const {
+    return "Error! -> [" + error_text + "]";
 }
 
 std::string ScriptErrorText(std::string_view error_text) {

@@ -14,6 +14,8 @@ struct ScriptProblem {
     std::string error_text; // the expansion's error text
     std::filesystem::path file;
 
+    // "Error! -> [text]", the error list's middle column.
+    std::string ErrorColumn() const;
     // "site±Error! -> [text]±path", the error list's stored form.
     std::string ListEntry() const;
 };

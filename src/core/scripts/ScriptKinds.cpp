@@ -51,7 +51,8 @@ HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
     if (request.post) {
         request.form_data = data;
     } else {
-        request.url = TrimBlanksAndControls(request.url + LineBreaksToPercent20(data));
+        // The whole request line is one line: breaks from the URL's values go the way of the script's.
+        request.url = TrimBlanksAndControls(LineBreaksToPercent20(request.url + data));
     }
     return request;
 }

@@ -60,6 +60,53 @@ int OneOf(int value, std::initializer_list<int> allowed, int otherwise) {
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end() ? value : otherwise;
 }
 
+// The settings file's keys into a cleared definition; absent keys and out-of-range values take defaults.
+void ReadSettings(SiteDefinition& s, const ProfileReader& ini) {
+    s.BYTE_FORMAT = OneOf(ini.ReadNumber(kSection, "BYTE_FORMAT", 1), {1, 2, 3}, 1);
+    s.SITES_WEB_URL = ini.ReadText(kSection, "SITES_WEB_URL", "");
+    s.USE_CAT1 = ini.ReadFlag(kSection, "USE_CAT1", false);
+    s.USE_CAT2 = ini.ReadFlag(kSection, "USE_CAT2", false);
+    s.SITE_TYPE = OneOf(ini.ReadNumber(kSection, "SITE_TYPE", 2), {1, 2}, 2);
+    s.SITE_SYSTEM = OneOf(ini.ReadNumber(kSection, "SITE_SYSTEM", 3), {1, 2, 3}, 3);
+    s.USE_HTTP_POST = ini.ReadFlag(kSection, "USE_HTTP_POST", false);
+    s.HTTP_POST_TYPE = OneOf(ini.ReadNumber(kSection, "HTTP_POST_TYPE", 1), {1, 2}, 1);
+    s.HTTP_NEW_SCRIPT_URL = ini.ReadText(kSection, "HTTP_NEW_SCRIPT_URL", "");
+    s.HTTP_UPDATE_SCRIPT_URL = ini.ReadText(kSection, "HTTP_UPDATE_SCRIPT_URL", "");
+    for (std::size_t i = 0; i < kTranslations; ++i) {
+        s.translations[i] = ini.ReadText(kSection, kTranslationKeys[i].key, kTranslationKeys[i].untranslated);
+    }
+    s.USE_FTP_UPLOAD = ini.ReadFlag(kSection, "USE_FTP_UPLOAD", false);
+    s.USE_ZIP_FILE = ini.ReadFlag(kSection, "USE_ZIP_FILE", false);
+    s.USE_8X3_FILENAME = ini.ReadFlag(kSection, "USE_8X3_FILENAME", false);
+    s.FTP_SERVER = ini.ReadText(kSection, "FTP_SERVER", "");
+    s.LOGIN_NAME = ini.ReadText(kSection, "LOGIN_NAME", "");
+    s.REMOTE_PATH = ini.ReadText(kSection, "REMOTE_PATH", "");
+    s.LOGIN_PASSWORD = ini.ReadText(kSection, "LOGIN_PASSWORD", "");
+    // The three placement keys are one choice, applied in this order: "1" selects, "0" deselects.
+    for (auto const& [key, choice] : {std::pair{"ADD_FILE_TO_ZIP", Placement::AddToUpload},
+                                      std::pair{"INCLUDE_IN_ZIP", Placement::IncludeInZip},
+                                      std::pair{"ADDED_TEXT_BOTH", Placement::Both}}) {
+        if (ini.ReadFlag(kSection, key, false)) {
+            s.placement = choice;
+        } else if (s.placement == choice) {
+            s.placement = Placement::None;
+        }
+    }
+    s.FTP_FILENAME = ini.ReadText(kSection, "FTP_FILENAME", "");
+    s.USE_EMAIL = ini.ReadFlag(kSection, "USE_EMAIL", false);
+    s.EMAIL_SEND_COPY = ini.ReadFlag(kSection, "EMAIL_SEND_COPY", false);
+    s.EMAIL_ATTACH_GIF = ini.ReadFlag(kSection, "EMAIL_ATTACH_GIF", false);
+    s.EMAIL_ATTACH_ICO = ini.ReadFlag(kSection, "EMAIL_ATTACH_ICO", false);
+    s.EMAIL_ATTACH_SCREEN = ini.ReadFlag(kSection, "EMAIL_ATTACH_SCREEN", false);
+    s.EMAIL_ATTACH_OTHER = ini.ReadFlag(kSection, "EMAIL_ATTACH_OTHER", false);
+    s.EMAIL_ATTACH_SCRIPT = ini.ReadFlag(kSection, "EMAIL_ATTACH_SCRIPT", false);
+    s.EMAIL_ATTACH_APPLICATION = ini.ReadFlag(kSection, "EMAIL_ATTACH_APPLICATION", false);
+    s.EMAIL_TONAME = ini.ReadText(kSection, "EMAIL_TONAME", "");
+    s.EMAIL_SUBJECT = ini.ReadText(kSection, "EMAIL_SUBJECT", "");
+    s.EMAIL_TONAME_UPDATE = ini.ReadText(kSection, "EMAIL_TONAME_UPDATE", "");
+    s.EMAIL_SUBJECT_UPDATE = ini.ReadText(kSection, "EMAIL_SUBJECT_UPDATE", "");
+}
+
 } // namespace
 
 bool SiteNameLess(std::string_view a, std::string_view b) {
@@ -143,57 +190,25 @@ void TEngBuild::ClearSite() {
     site = std::move(cleared);
 }
 
+SiteDefinition TEngBuild::ReadSiteSettings(const std::string& name) const {
+    SiteDefinition settings;
+    settings.name = name;
+    if (auto const file = SettingsFile(name)) {
+        ProfileReader const ini(*file);
+        if (ini.exists()) {
+            ReadSettings(settings, ini);
+        }
+    }
+    return settings;
+}
+
 void TEngBuild::LoadSite(const std::string& name) {
     site.name = name;
     ClearSite();
     if (auto const file = SettingsFile(name)) {
         ProfileReader const ini(*file);
         if (ini.exists()) {
-            SiteDefinition& s = site;
-            s.BYTE_FORMAT = OneOf(ini.ReadNumber(kSection, "BYTE_FORMAT", 1), {1, 2, 3}, 1);
-            s.SITES_WEB_URL = ini.ReadText(kSection, "SITES_WEB_URL", "");
-            s.USE_CAT1 = ini.ReadFlag(kSection, "USE_CAT1", false);
-            s.USE_CAT2 = ini.ReadFlag(kSection, "USE_CAT2", false);
-            s.SITE_TYPE = OneOf(ini.ReadNumber(kSection, "SITE_TYPE", 2), {1, 2}, 2);
-            s.SITE_SYSTEM = OneOf(ini.ReadNumber(kSection, "SITE_SYSTEM", 3), {1, 2, 3}, 3);
-            s.USE_HTTP_POST = ini.ReadFlag(kSection, "USE_HTTP_POST", false);
-            s.HTTP_POST_TYPE = OneOf(ini.ReadNumber(kSection, "HTTP_POST_TYPE", 1), {1, 2}, 1);
-            s.HTTP_NEW_SCRIPT_URL = ini.ReadText(kSection, "HTTP_NEW_SCRIPT_URL", "");
-            s.HTTP_UPDATE_SCRIPT_URL = ini.ReadText(kSection, "HTTP_UPDATE_SCRIPT_URL", "");
-            for (std::size_t i = 0; i < kTranslations; ++i) {
-                s.translations[i] =
-                    ini.ReadText(kSection, kTranslationKeys[i].key, kTranslationKeys[i].untranslated);
-            }
-            s.USE_FTP_UPLOAD = ini.ReadFlag(kSection, "USE_FTP_UPLOAD", false);
-            s.USE_ZIP_FILE = ini.ReadFlag(kSection, "USE_ZIP_FILE", false);
-            s.USE_8X3_FILENAME = ini.ReadFlag(kSection, "USE_8X3_FILENAME", false);
-            s.FTP_SERVER = ini.ReadText(kSection, "FTP_SERVER", "");
-            s.LOGIN_NAME = ini.ReadText(kSection, "LOGIN_NAME", "");
-            s.REMOTE_PATH = ini.ReadText(kSection, "REMOTE_PATH", "");
-            s.LOGIN_PASSWORD = ini.ReadText(kSection, "LOGIN_PASSWORD", "");
-            // The three placement keys are one choice, applied in this order: "1" selects, "0" deselects.
-            for (auto const& [key, choice] : {std::pair{"ADD_FILE_TO_ZIP", Placement::AddToUpload},
-                                              std::pair{"INCLUDE_IN_ZIP", Placement::IncludeInZip},
-                                              std::pair{"ADDED_TEXT_BOTH", Placement::Both}}) {
-                if (ini.ReadFlag(kSection, key, false)) {
-                    s.placement = choice;
-                } else if (s.placement == choice) {
-                    s.placement = Placement::None;
-                }
-            }
-            s.FTP_FILENAME = ini.ReadText(kSection, "FTP_FILENAME", "");
-            s.USE_EMAIL = ini.ReadFlag(kSection, "USE_EMAIL", false);
-            s.EMAIL_SEND_COPY = ini.ReadFlag(kSection, "EMAIL_SEND_COPY", false);
-            s.EMAIL_ATTACH_GIF = ini.ReadFlag(kSection, "EMAIL_ATTACH_GIF", false);
-            s.EMAIL_ATTACH_ICO = ini.ReadFlag(kSection, "EMAIL_ATTACH_ICO", false);
-            s.EMAIL_ATTACH_SCREEN = ini.ReadFlag(kSection, "EMAIL_ATTACH_SCREEN", false);
-            s.EMAIL_ATTACH_OTHER = ini.ReadFlag(kSection, "EMAIL_ATTACH_OTHER", false);
-            s.EMAIL_ATTACH_SCRIPT = ini.ReadFlag(kSection, "EMAIL_ATTACH_SCRIPT", false);
-            s.EMAIL_ATTACH_APPLICATION = ini.ReadFlag(kSection, "EMAIL_ATTACH_APPLICATION", false);
-            s.EMAIL_TONAME = ini.ReadText(kSection, "EMAIL_TONAME", "");
-            s.EMAIL_SUBJECT = ini.ReadText(kSection, "EMAIL_SUBJECT", "");
-            s.EMAIL_TONAME_UPDATE = ini.ReadText(kSection, "EMAIL_TONAME_UPDATE", "");
-            s.EMAIL_SUBJECT_UPDATE = ini.ReadText(kSection, "EMAIL_SUBJECT_UPDATE", "");
+            ReadSettings(site, ini);
         }
     }
     site.Categories1 = LoadLinesIfPresent(CategoryFile(name, 1));

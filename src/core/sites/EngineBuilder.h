@@ -43,6 +43,8 @@ public:
     void ClearSite();
     // Makes the named site current from its files; missing files leave the cleared values.
     void LoadSite(const std::string& name);
+    // A site's settings file alone, read into a fresh definition; the current one stays as it is.
+    SiteDefinition ReadSiteSettings(const std::string& name) const;
     // Writes the settings file, the category files (an empty list deletes its file) and the scripts (an
     // emptied script deletes its file). Throws WriteError.
     void SaveSite() const;

@@ -53,9 +53,7 @@ void Session::EngineInfoChanged() {
 }
 
 void Session::RebuildSiteRows() {
-    if (hooks_.loadSiteSelection && !currentApp.empty()) {
-        hooks_.loadSiteSelection(currentApp);
-    }
+    LoadSiteSelection();
 }
 
 } // namespace postrix

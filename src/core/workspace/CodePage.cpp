@@ -143,6 +143,10 @@ std::string EncodeFileText(std::string_view utf8) {
     if (out != utf8 && IsValidUtf8(out)) {
         return std::string(utf8);
     }
+    // Text that begins "ï»¿" would go out as the bytes of a byte-order mark, which reading drops.
+    if (out.rfind("\xEF\xBB\xBF", 0) == 0) {
+        return std::string(utf8);
+    }
     return out;
 }
 

@@ -8,6 +8,8 @@
 #include "app/Publisher.h"
 #include "app/Resources.h"
 #include "catalogue/AppInfoPage.h"
+#include "scripts/EngineCheckForm.h"
+#include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/SiteBuilderPage.h"
 #include "workspace/SettingsFrm.h"
@@ -42,6 +44,7 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->AppInfoLayout->addWidget(page_);
     site_page_ = new SiteBuilderPage(*session_, prompts, ui_->SiteBuilderSheet);
     ui_->SiteBuilderLayout->addWidget(site_page_);
+    vars_ = new TVarsForm(this);
 
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
     SetUpWindowShape();
@@ -69,6 +72,7 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     connect(ui_->exitBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(ui_->Help1, &QAction::triggered, this, &TMainFrm::Help1Click);
     connect(ui_->About2, &QAction::triggered, this, &TMainFrm::About2Click);
+    connect(site_page_, &SiteBuilderPage::variableListRequested, this, &TMainFrm::ShowVariables);
     connect(ui_->Mnu_PostrixHomePage, &QAction::triggered, this,
             [this] { shell_.OpenUrl(kProductHomePage); });
     connect(ui_->Mnu_QuillmarkHomePage, &QAction::triggered, this,
@@ -121,9 +125,7 @@ void TMainFrm::showEvent(QShowEvent* event) {
 bool TMainFrm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && first_show_done_ && !first_activation_done_) {
         first_activation_done_ = true;
-        if (auto const& count = session_->hooks().countSitesToPost) {
-            count();
-        }
+        session_->CountSitesToPost();
     }
     return QMainWindow::event(event);
 }
@@ -165,7 +167,6 @@ void TMainFrm::PageControl1Changing(int index) {
 }
 
 void TMainFrm::CheckPageBroughtToFront(QWidget* page) {
-    SessionHooks const& hooks = session_->hooks();
     if (page == ui_->AppInfoSheet) {
         if (session_->currentCompany.empty()) {
             AskForCompany();
@@ -178,13 +179,11 @@ void TMainFrm::CheckPageBroughtToFront(QWidget* page) {
             prompts_.beep();
             prompts_.message(msg::kNoApplication);
             BringToFront(ui_->AppInfoSheet);
-        } else if (hooks.hasSiteRows && hooks.hasSiteRows() && hooks.countSitesToPost) {
-            hooks.countSitesToPost();
+        } else if (!session_->rows.empty()) {
+            session_->CountSitesToPost();
         }
     } else if (page == ui_->SubmitSheet) {
-        if (hooks.countSitesToPost) {
-            hooks.countSitesToPost();
-        }
+        session_->CountSitesToPost();
     } else if (page == ui_->SiteBuilderSheet) {
         site_page_->ActivatedByTab();
     }
@@ -251,8 +250,13 @@ void TMainFrm::About2Click() {
         checker = box.engineCheckerRequested();
     }
     if (checker) {
-        prompts_.message("The Engine Checker is not part of this version of Postrix yet.");
+        TEngineCheckFrm dialog(session_->engine, prompts_, this);
+        dialog.exec();
     }
+}
+
+void TMainFrm::ShowVariables() {
+    vars_->ShowVariables();
 }
 
 void TMainFrm::ShowErrorForm(const QString& title, const QString& message, const QString& instruction) {

@@ -17,6 +17,7 @@ namespace postrix::gui {
 
 class AppInfoPage;
 class SiteBuilderPage;
+class TVarsForm;
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
@@ -62,6 +63,8 @@ private:
     void Mnu_DefaultScriptClick(int kind);
     void Help1Click();
     void About2Click();
+    // The variables window, beside this one; it types into this window's active control.
+    void ShowVariables();
     void HelpForFocus();
     void SetUpWindowShape();
 
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<Session> session_;
     AppInfoPage* page_ = nullptr;          // owned by its sheet
     SiteBuilderPage* site_page_ = nullptr; // owned by its sheet
+    TVarsForm* vars_ = nullptr;            // owned by this window, kept while the program runs
     Prompts& prompts_;
     Shell& shell_;
     std::optional<std::filesystem::path> shipped_data_;

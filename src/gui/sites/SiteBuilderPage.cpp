@@ -4,6 +4,7 @@
 
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
+#include "scripts/ScriptCheckForm.h"
 #include "sites/MatchUpForm.h"
 #include "sites/MemoText.h"
 #include "workspace/FileErrors.h"
@@ -13,15 +14,13 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace postrix::gui {
 namespace {
 
 // Said by the commands whose windows come with later versions, so a click is never met with silence.
-constexpr std::string_view kNoVariableList =
-    "The variable list is not available in this version of Postrix yet.";
-constexpr std::string_view kNoScriptTest = "Script testing is not available in this version of Postrix yet.";
 constexpr std::string_view kNoContribution =
     "Contributing a site to Quillmark is not available in this version of Postrix yet.";
 
@@ -150,10 +149,12 @@ SiteBuilderPage::SiteBuilderPage(Session& session, Prompts& prompts, QWidget* pa
             [this] { Eb_ScriptDefaultBtnClick(1, ui_->EB_Email_NewSubmissionScriptMemo); });
     connect(ui_->Eb_MailUpdateScriptDefaultBtn, &QPushButton::clicked, this,
             [this] { Eb_ScriptDefaultBtnClick(2, ui_->EB_Email_UpdateSubmissionScriptMemo); });
-    for (QPushButton* test :
-         {ui_->EB_HTTPNew_ScriptCheck, ui_->EB_HTTPUpdate_ScriptCheck, ui_->EB_FTPScriptCheck,
-          ui_->EB_EMailNew_ScriptCheck, ui_->EB_EMailUpdate_ScriptCheck}) {
-        connect(test, &QPushButton::clicked, this, &SiteBuilderPage::ScriptCheckClick);
+    for (auto [test, kind] : {std::pair{ui_->EB_HTTPNew_ScriptCheck, ScriptKind::HTTP_NEW},
+                              std::pair{ui_->EB_HTTPUpdate_ScriptCheck, ScriptKind::HTTP_UPDATE},
+                              std::pair{ui_->EB_FTPScriptCheck, ScriptKind::FTP_NEW},
+                              std::pair{ui_->EB_EMailNew_ScriptCheck, ScriptKind::EMAIL_NEW},
+                              std::pair{ui_->EB_EMailUpdate_ScriptCheck, ScriptKind::EMAIL_UPDATE}}) {
+        connect(test, &QPushButton::clicked, this, [this, kind] { ScriptCheckClick(kind); });
     }
 
     ShowSite();
@@ -226,6 +227,7 @@ void SiteBuilderPage::BindLines(QPlainTextEdit* memo, std::vector<std::string>& 
 }
 
 void SiteBuilderPage::BindScript(QPlainTextEdit* memo, ScriptKind kind) {
+    script_memos_.at(static_cast<std::size_t>(kind)) = memo;
     // The site holds a script as text with CR LF after every line; the memo shows its lines.
     fills_.emplace_back([this, memo, kind] {
         QSignalBlocker const block(memo);
@@ -254,6 +256,14 @@ void SiteBuilderPage::ActivatedByTab() {
         return;
     }
     ShowSite();
+}
+
+void SiteBuilderPage::SelectSiteByName(const QString& name) {
+    auto const& sites = session_.engine.lists.SiteList;
+    auto const found = std::find(sites.begin(), sites.end(), name.toStdString());
+    if (found != sites.end()) {
+        EB_SiteNameComboChange(static_cast<int>(found - sites.begin()));
+    }
 }
 
 void SiteBuilderPage::ApplyEnablingRules() {
@@ -391,12 +401,14 @@ void SiteBuilderPage::EB_MatchUpFieldsClick() {
     dialog.exec();
 }
 
-void SiteBuilderPage::ScriptCheckClick() {
-    prompts_.message(kNoScriptTest);
+void SiteBuilderPage::ScriptCheckClick(ScriptKind kind) {
+    // The editor's text as it stands, so a script can be tried before it is saved.
+    QPlainTextEdit const* memo = script_memos_.at(static_cast<std::size_t>(kind));
+    TestScript(session_.engine, JoinLines(MemoLines(memo->toPlainText())), this);
 }
 
 void SiteBuilderPage::Mnu_ScriptClick() {
-    prompts_.message(kNoVariableList);
+    emit variableListRequested();
 }
 
 void SiteBuilderPage::Mnu_ContributeClick() {

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -43,6 +44,15 @@ public:
     // loaded; otherwise the page shows the session's current site again.
     void ActivatedByTab();
 
+    // Selects and loads the named site as picking it from the site list does; a name the library does not
+    // list changes nothing.
+    void SelectSiteByName(const QString& name);
+
+signals:
+    // The "Variable List" item of a template control's menu: the variables window belongs to the main
+    // window, which shows it.
+    void variableListRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,7 +80,7 @@ private:
     void EB_IncludeInZipChkClick(Placement clicked);
     void Eb_ScriptDefaultBtnClick(int kind, QPlainTextEdit* memo);
     void EB_MatchUpFieldsClick();
-    void ScriptCheckClick();
+    void ScriptCheckClick(ScriptKind kind);
     void Mnu_ScriptClick();
     void Mnu_ContributeClick();
     void ContributeBtnClick();
@@ -80,6 +90,7 @@ private:
     Prompts& prompts_;
     QButtonGroup* placement_ = nullptr; // owned by the page
     std::vector<std::function<void()>> fills_;
+    std::array<QPlainTextEdit*, kScriptKinds> script_memos_{}; // the editor of each script kind
 };
 
 } // namespace postrix::gui

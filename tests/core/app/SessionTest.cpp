@@ -44,9 +44,8 @@ protected:
             Session::Options{root_.path(), UserConfigDir(), shipped_.path()}, prompts_, secrets_);
         SessionHooks& h = session->hooks();
         auto record = [this](std::string what) { return [this, what] { calls_.push_back(what); }; };
-        h.loadSiteSelection = [this](const std::string& name) { calls_.push_back("rows:" + name); };
-        h.countSitesToPost = record("count");
-        h.saveSiteSelection = record("save-selection");
+        h.rowsChanged = [this, s = session.get()] { calls_.push_back("rows:" + s->currentApp); };
+        h.countsChanged = record("count");
         return session;
     }
 
@@ -121,7 +120,7 @@ TEST_F(SessionTest, OldApplicationListsAreConvertedOnce) {
     // X has no record yet, so it names no company and none stays shown.
     EXPECT_EQ(first->currentCompany, "");
     EXPECT_EQ(first->currentApp, "X");
-    EXPECT_EQ(calls_, (Lines{"rows:X"}));
+    EXPECT_EQ(calls_, (Lines{"rows:X", "count"}));
 
     // A later start leaves an old list that turns up again where it is.
     WriteBytes(root_ / "data" / "A Apps.dat", "W\r\n");
@@ -166,7 +165,7 @@ TEST_F(SessionTest, FirstShowOpensTheLastApplication) {
         EXPECT_EQ(session->currentApp, c.expected) << "LastAppLoaded=" << c.last_app;
         Lines expected_calls{"count"};
         if (!c.expected.empty()) {
-            expected_calls.insert(expected_calls.begin(), "rows:" + c.expected);
+            expected_calls = {"rows:" + c.expected, "count", "count"};
         }
         EXPECT_EQ(calls_, expected_calls) << "LastAppLoaded=" << c.last_app;
         EXPECT_EQ(session->settings.LastAppLoaded, c.last_app);
@@ -179,7 +178,7 @@ TEST_F(SessionTest, FirstShowLoadsTheSettingsAndStartsWithCleanMarks) {
     WriteBytes(SettingsFile(), "[SETTINGS]\r\nFTPRetries=7\r\nUseGridLines=1\r\nShowHints=0\r\n");
     auto session = MakeSession();
     // Loading a record fills the page fields, and every filled field sets its mark.
-    session->hooks().loadSiteSelection = [&session](const std::string&) {
+    session->hooks().rowsChanged = [&session] {
         session->AppChanged = true;
         session->CompanyChanged = true;
         session->SiteChanged = true;
@@ -259,7 +258,9 @@ TEST_F(CloseSequence, AsksTheFourQuestionsInOrderAndSavesOnYes) {
     EXPECT_TRUE(session_->RequestClose());
 
     EXPECT_EQ(prompts_.log, (Lines{kCompanyQuestion, kAppQuestion, kSelectionQuestion, kSiteQuestion}));
-    EXPECT_EQ(calls_, (Lines{"save-selection", "rows:Beta"})); // the site's save rebuilds the rows
+    // The site's save rebuilds the rows, which are written for the application at once.
+    EXPECT_EQ(calls_, (Lines{"rows:Beta", "count"}));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "data" / "Beta_SITES.dat"));
     EXPECT_EQ(ProfileFile(root_ / "sites" / "Simtel.ini").ReadText("SETTINGS", "BYTE_FORMAT", ""), "1");
     EXPECT_EQ(StoredSimtelPasswords(), (Lines{"up-pw", "up-pw"}));
     EXPECT_EQ(ProfileFile(root_ / "companies" / "A.dat").ReadText("COMPANY", "CONAME", ""), "A");

@@ -1,0 +1,421 @@
+// The script commands: what a run would send to one site, one template's expansion, and the Engine
+// Checker's list, all over the application and company as the program loads them and without writing.
+#include "CommandHelpers.h"
+#include "Commands.h"
+#include "SendPlan.h"
+#include "app/Messages.h"
+
+#include "app/Session.h"
+#include "scripts/ScriptCheck.h"
+#include "scripts/ScriptKinds.h"
+#include "workspace/CodePage.h"
+#include "workspace/FileErrors.h"
+#include "workspace/LineFile.h"
+#include "workspace/TextHelpers.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+// A run word-wraps the two descriptions to this width before the first site (and expansion reads them so).
+constexpr std::size_t kRunWrapWidth = 72;
+
+// Reading needs no secret: the proxy password is the only one and nothing here sends anything. A write
+// would mean a core step started saving settings, which a reading command must never do.
+class NoSecrets : public SecretStore {
+public:
+    std::optional<std::string> Read(std::string_view) override { return std::nullopt; }
+    void Write(std::string_view, std::string_view) override {
+        throw std::logic_error("a reading command tried to store a secret");
+    }
+};
+
+// The program's session over the workspace, started as the program starts it but without the steps that
+// write: no folders are made, no shipped data copied, no per-user mark opened, no old lists converted.
+class ReadOnlySession {
+    // Declared before the session, which keeps references to them.
+    SilentPrompts prompts_;
+    NoSecrets secrets_;
+
+public:
+    Session session;
+
+    explicit ReadOnlySession(const std::filesystem::path& workspace)
+        : session(
+              Session::Options{std::filesystem::absolute(workspace), {}, std::nullopt, /*read_only=*/true},
+              prompts_, secrets_) {
+        TGWide const& gwide = session.gwide();
+        std::error_code ec;
+        if (std::filesystem::exists(gwide.CompanyListFile(), ec)) {
+            session.companyList = LoadLineList(gwide.CompanyListFile());
+            if (!session.companyList.empty()) {
+                session.LoadCompany(session.companyList.front());
+            }
+        }
+        gwide.LoadAppList(session.appList);
+        if (!session.appList.empty()) {
+            session.LoadApp(session.appList.front());
+        }
+        session.engine.LoadSiteLists();
+    }
+
+    // The application and site the command names, as the pick lists would select them.
+    void Select(const Invocation& invocation) {
+        session.LoadApp(FindListed(session.appList, *invocation.option("--app"), "application list"));
+        session.SelectSite(
+            FindListed(session.engine.lists.SiteList, *invocation.option("--site"), "site list"));
+    }
+
+    // What the run does to the descriptions before its first site.
+    void WrapDescriptions() {
+        for (auto* lines : {&session.app.longdesc, &session.app.NotesToReviewer}) {
+            *lines = SplitLines(WrapText(JoinLines(*lines), kRunWrapWidth));
+        }
+    }
+
+    // The row a run would be processing: the given labels, else the Sites page's choice for a site that
+    // uses the list (its first line) and "N/A" for one that does not.
+    RowCategories UseRow(const Invocation& invocation) {
+        SiteDefinition const& site = session.engine.site;
+        auto pick = [&invocation](std::string_view option, const std::vector<std::string>& lines, bool used) {
+            if (auto given = invocation.option(option)) {
+                return *given;
+            }
+            return used && !lines.empty() ? CategoryLabel(lines.front()) : std::string("N/A");
+        };
+        RowCategories const row{pick("--cat1", site.Categories1, site.USE_CAT1),
+                                pick("--cat2", site.Categories2, site.USE_CAT2)};
+        session.engine.sources.row = [row] { return std::optional<RowCategories>(row); };
+        return row;
+    }
+};
+
+// A text that may hold any bytes and line breaks, in the plain layout: "[heading] N bytes", the N bytes,
+// then one line break, so that a reader can take it exactly and nothing in it can pass for a heading.
+void PrintCountedBytes(std::ostream& out, std::string_view heading, std::string_view text) {
+    out << '[' << heading << "] " << text.size() << " bytes\n" << text << '\n';
+}
+
+std::string_view OutcomeText(ScriptOutcome outcome) {
+    switch (outcome) {
+    case ScriptOutcome::Ready:
+        return "ready";
+    case ScriptOutcome::NoScript:
+        return "no script";
+    case ScriptOutcome::ScriptError:
+        break;
+    }
+    return "script error";
+}
+
+std::string_view PackagingText(UploadPlan::Packaging packaging) {
+    switch (packaging) {
+    case UploadPlan::Packaging::Zip:
+        return "zip";
+    case UploadPlan::Packaging::Copy:
+        return "copy";
+    case UploadPlan::Packaging::AsIs:
+        break;
+    }
+    return "as is";
+}
+
+std::string_view AddedStateText(AddedTextFile::State state) {
+    switch (state) {
+    case AddedTextFile::State::Ready:
+        return "ready";
+    case AddedTextFile::State::Failed:
+        return "failed";
+    case AddedTextFile::State::None:
+        break;
+    }
+    return "none";
+}
+
+// One channel's preview, kept as JSON and printed from it in either layout, so the two cannot disagree.
+// A channel a run passes over ("no URL", "no recipient") is shown with that outcome and nothing more.
+Json FtpPreview(ReadOnlySession& ro) {
+    Session& s = ro.session;
+    FtpLogon const logon = BuildFtpLogon(s.engine);
+    AddedTextFile const added = BuildAddedTextFile(s.engine);
+    std::string const added_error = s.engine.ExpansionErrorText;
+    UploadPlan const plan = PlanUpload(s.gwide(), s.engine.site, s.app, logon.remote_path, added);
+
+    Json ftp = {{"host", logon.host},
+                {"user", logon.user},
+                // The stored text tells a secret from a template; the expansion is what would be sent.
+                {"password", IsPasswordTemplate(s.engine.site.LOGIN_PASSWORD) || logon.password.empty()
+                                 ? logon.password
+                                 : std::string(kPasswordMask)},
+                {"remotePath", logon.remote_path},
+                {"packaging", PackagingText(plan.packaging)},
+                {"staged", plan.staged},
+                {"intoArchive", plan.to_archive}};
+    Json& uploads = ftp["uploads"] = Json::array();
+    for (const FtpUpload& upload : plan.uploads) {
+        uploads.push_back({{"local", upload.local},
+                           {"remote", upload.remote},
+                           {"mode", upload.ascii ? "ascii" : "binary"}});
+    }
+    Json file = {{"state", AddedStateText(added.state)}, {"name", added.name}, {"content", added.content}};
+    if (added.state == AddedTextFile::State::Failed) {
+        file["errorText"] = added_error;
+    }
+    ftp["addedFile"] = std::move(file);
+    return ftp;
+}
+
+Json HttpPreview(ReadOnlySession& ro, Submission kind) {
+    TEngBuild& engine = ro.session.engine;
+    SiteDefinition const& site = engine.site;
+    std::string const& url_text =
+        kind == Submission::New ? site.HTTP_NEW_SCRIPT_URL : site.HTTP_UPDATE_SCRIPT_URL;
+    if (TrimLeadingSpaces(url_text).empty()) {
+        return {{"outcome", "no URL"}};
+    }
+    HttpRequest const request = BuildHttpRequest(engine, kind);
+    Json http = {{"outcome", OutcomeText(request.outcome)}};
+    if (request.outcome == ScriptOutcome::ScriptError) {
+        http["errorText"] = engine.ExpansionErrorText;
+    }
+    http["method"] = request.post ? "POST" : "GET";
+    http["url"] = request.url;
+    http["body"] = request.form_data;
+    return http;
+}
+
+Json OneMail(ReadOnlySession& ro, Submission kind, bool copy) {
+    Session& s = ro.session;
+    MailText const mail = BuildSubmissionMail(s.engine, kind, copy, s.company.conmail);
+    Json json = {{"outcome", OutcomeText(mail.outcome)}};
+    if (mail.outcome == ScriptOutcome::ScriptError) {
+        json["errorText"] = s.engine.ExpansionErrorText;
+    }
+    json["to"] = mail.to;
+    json["subject"] = mail.subject;
+    json["subjectExpanded"] = mail.subject_expanded;
+    MailAttachments const attachments =
+        mail.outcome == ScriptOutcome::Ready
+            ? PlanMailAttachments(s.gwide(), s.engine.site, s.app, mail.body, copy)
+            : MailAttachments{};
+    json["body"] = attachments.script_attached ? std::string() : mail.body;
+    Json& files = json["attachments"] = Json::array();
+    for (const MailAttachment& file : attachments.files) {
+        files.push_back({{"kind", file.kind}, {"path", file.path}});
+    }
+    json["scriptFile"] = attachments.script_attached ? Json(attachments.script_file) : Json(nullptr);
+    return json;
+}
+
+Json MailPreview(ReadOnlySession& ro, Submission kind) {
+    SiteDefinition const& site = ro.session.engine.site;
+    // The run mails an update only to the update recipient, although the mail itself falls back.
+    if (TrimLeadingSpaces(kind == Submission::New ? site.EMAIL_TONAME : site.EMAIL_TONAME_UPDATE).empty()) {
+        return {{"outcome", "no recipient"}};
+    }
+    Json mail = OneMail(ro, kind, false);
+    // The copy follows only a submission mail that went out.
+    bool const copy = site.EMAIL_SEND_COPY && mail["outcome"] == "ready";
+    mail["copy"] = copy ? OneMail(ro, kind, true) : Json(nullptr);
+    return mail;
+}
+
+void PrintTextFields(std::ostream& out, const Json& object, std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys) {
+        auto const it = object.find(std::string(key));
+        if (it == object.end()) {
+            continue;
+        }
+        std::string name;
+        for (char c : key) {
+            // camelCase keys become UPPER_CASE: "remotePath" -> "REMOTE_PATH".
+            if (c >= 'A' && c <= 'Z') {
+                name += '_';
+            }
+            name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+        out << name << '=' << (it->is_boolean() ? (it->get<bool>() ? "1" : "0") : it->get<std::string>())
+            << '\n';
+    }
+}
+
+void PrintFtp(std::ostream& out, const Json& ftp) {
+    out << "[FTP]\n";
+    PrintTextFields(out, ftp, {"host", "user", "password", "remotePath", "packaging", "staged"});
+    PrintCountedLines(out, "INTO_ARCHIVE", ftp["intoArchive"].get<std::vector<std::string>>());
+    std::vector<std::string> uploads;
+    for (const Json& upload : ftp["uploads"]) {
+        uploads.push_back(upload["mode"].get<std::string>() + '\t' + upload["local"].get<std::string>() +
+                          '\t' + upload["remote"].get<std::string>());
+    }
+    PrintCountedLines(out, "UPLOADS", uploads);
+    Json const& file = ftp["addedFile"];
+    out << "ADDED_FILE=" << file["state"].get<std::string>() << '\n';
+    PrintTextFields(out, file, {"errorText"});
+    out << "ADDED_NAME=" << file["name"].get<std::string>() << '\n';
+    PrintCountedBytes(out, "ADDED_CONTENT", file["content"].get<std::string>());
+}
+
+void PrintHttp(std::ostream& out, const Json& http) {
+    out << "[HTTP]\n";
+    PrintTextFields(out, http, {"outcome", "errorText", "method", "url"});
+    if (http.contains("body")) {
+        PrintCountedBytes(out, "BODY", http["body"].get<std::string>());
+    }
+}
+
+void PrintMailFields(std::ostream& out, const Json& mail) {
+    PrintTextFields(out, mail, {"outcome", "errorText", "to", "subject", "subjectExpanded"});
+    if (!mail.contains("body")) {
+        return;
+    }
+    PrintCountedBytes(out, "BODY", mail["body"].get<std::string>());
+    std::vector<std::string> files;
+    for (const Json& file : mail["attachments"]) {
+        files.push_back(file["kind"].get<std::string>() + '\t' + file["path"].get<std::string>());
+    }
+    PrintCountedLines(out, "ATTACHMENTS", files);
+    if (mail["scriptFile"].is_string()) {
+        PrintCountedBytes(out, "SCRIPT_FILE", mail["scriptFile"].get<std::string>());
+    }
+}
+
+void PrintMail(std::ostream& out, const Json& mail) {
+    out << "[MAIL]\n";
+    PrintMailFields(out, mail);
+    if (mail.contains("copy") && mail["copy"].is_object()) {
+        out << "[COPY]\n";
+        PrintMailFields(out, mail["copy"]);
+    }
+}
+
+ExpansionMode ModeOption(const Invocation& invocation) {
+    std::string const mode = invocation.option("--mode").value_or("test");
+    if (mode == "test") {
+        return ExpansionMode::Test;
+    }
+    if (mode == "run") {
+        return ExpansionMode::Run;
+    }
+    throw UsageError("--mode takes run or test, not '" + mode + "'");
+}
+
+// The template to expand: a typed text as it is, a file as a script file is read (lines ending CR LF).
+std::string TemplateOption(const Invocation& invocation) {
+    auto const text = invocation.option("--text");
+    auto const file = invocation.option("--file");
+    if (text.has_value() == file.has_value()) {
+        throw UsageError("give exactly one of --text and --file");
+    }
+    if (text) {
+        // Text that is not UTF-8 is read as the program reads old files, so the output stays UTF-8.
+        return DecodeFileText(*text);
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*file, ec)) {
+        throw ReadError(*file);
+    }
+    return JoinLines(LoadLineList(*file));
+}
+
+} // namespace
+
+int PreviewCommand(Invocation& invocation) {
+    ReadOnlySession ro(invocation.workspace());
+    ro.Select(invocation);
+    ro.WrapDescriptions();
+    RowCategories const row = ro.UseRow(invocation);
+    Submission const kind = invocation.flag("--update") ? Submission::Update : Submission::New;
+    SiteDefinition const& site = ro.session.engine.site;
+
+    Json preview = {{"app", ro.session.currentApp},
+                    {"company", ro.session.currentCompany},
+                    {"site", site.name},
+                    {"submission", kind == Submission::New ? "New" : "Update"},
+                    {"category1", row.category1},
+                    {"category2", row.category2}};
+    // The channels in the order a run takes them.
+    preview["ftp"] = site.USE_FTP_UPLOAD ? FtpPreview(ro) : Json(nullptr);
+    preview["http"] = site.USE_HTTP_POST ? HttpPreview(ro, kind) : Json(nullptr);
+    preview["mail"] = site.USE_EMAIL ? MailPreview(ro, kind) : Json(nullptr);
+
+    std::ostream& out = invocation.out();
+    if (invocation.json()) {
+        out << preview.dump(2) << '\n';
+        return kExitOk;
+    }
+    out << "[PREVIEW]\n";
+    PrintTextFields(out, preview, {"app", "company", "site", "submission", "category1", "category2"});
+    if (preview["ftp"].is_object()) {
+        PrintFtp(out, preview["ftp"]);
+    }
+    if (preview["http"].is_object()) {
+        PrintHttp(out, preview["http"]);
+    }
+    if (preview["mail"].is_object()) {
+        PrintMail(out, preview["mail"]);
+    }
+    return kExitOk;
+}
+
+int ExpandCommand(Invocation& invocation) {
+    ExpansionMode const mode = ModeOption(invocation);
+    std::string const text = TemplateOption(invocation);
+    ReadOnlySession ro(invocation.workspace());
+    ro.Select(invocation);
+    if (mode == ExpansionMode::Run) {
+        ro.WrapDescriptions();
+        ro.UseRow(invocation);
+    }
+    TEngBuild& engine = ro.session.engine;
+    std::string const expanded = engine.ExpandText(text, mode);
+    if (engine.ExpansionError) {
+        if (invocation.json()) {
+            invocation.out() << Json{{"error", true}, {"errorText", engine.ExpansionErrorText}}.dump(2)
+                             << '\n';
+        } else {
+            invocation.err() << ScriptErrorText(engine.ExpansionErrorText) << '\n';
+        }
+        return kExitExpansion;
+    }
+    if (invocation.json()) {
+        invocation.out() << Json{{"error", false}, {"text", expanded}}.dump(2) << '\n';
+    } else {
+        invocation.out() << expanded;
+    }
+    return kExitOk;
+}
+
+int CheckScriptsCommand(Invocation& invocation) {
+    ReadOnlySession ro(invocation.workspace());
+    // The application the main window shows first; no site is selected in the Site Builder yet.
+    ro.session.FirstShow();
+    auto const problems = CheckAllScripts(ro.session.engine);
+
+    if (invocation.json()) {
+        Json array = Json::array();
+        for (const ScriptProblem& problem : problems) {
+            array.push_back(
+                {{"site", problem.site}, {"errorText", problem.error_text}, {"file", problem.file.string()}});
+        }
+        invocation.out() << array.dump(2) << '\n';
+        return kExitOk;
+    }
+    if (problems.empty()) {
+        invocation.out() << msg::kNoScriptErrors << "\n";
+    }
+    for (const ScriptProblem& problem : problems) {
+        invocation.out() << problem.ListEntry() << '\n';
+    }
+    return kExitOk;
+}
+
+} // namespace postrix

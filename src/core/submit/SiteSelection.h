@@ -1,0 +1,65 @@
+// One application's choice of sites: a row per site of the library, the file that keeps the choices,
+// the rule that says whether the application may go to a site, and the totals to post.
+#pragma once
+
+#include "sites/EngineBuilder.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+
+struct SiteSelection {
+    std::string Site;
+    std::string Type;           // "Free"/"All" + " 32"/" 16"/" 16-32"
+    std::string Submit = "New"; // "New" or "Update" (any other stored text counts as an update)
+    std::string Category1;      // a label, "NOT SET!" or "N/A"
+    std::string Category2;
+    std::string H, F, Z, E; // "Y"/"N": HTTP post, FTP upload, zipped upload, e-mail
+    std::string LastPost = "Unknown";
+    std::string Post = "Y"; // "Y": submit to this site in the next run
+
+    bool operator==(const SiteSelection&) const = default;
+};
+
+inline constexpr std::string_view kNotSet = "NOT SET!";
+inline constexpr std::string_view kNotUsed = "N/A";
+
+struct PostCounts {
+    int total = 0;
+    int new_submissions = 0;
+    int updates = 0;
+    int http = 0;
+    int ftp = 0;
+    int ftp_zipped = 0;
+    int email = 0;
+
+    bool operator==(const PostCounts&) const = default;
+};
+
+// The row a site definition starts with (its Type, channels and category defaults).
+SiteSelection InitialRow(const SiteDefinition& site);
+
+// One row per listed site whose settings file exists, in the library's order, with initial values.
+std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine);
+
+// The application's choices file: "<name>_SITES.dat" in the data folder; nothing for an unusable name.
+std::optional<std::filesystem::path> SiteSelectionFile(const TGWide& gwide, std::string_view app_name);
+
+// Applies a stored file's choices to the rows (lines of sites without a row are ignored). Throws ReadError
+// when the file exists but cannot be read.
+void MergeSiteSelectionFile(std::vector<SiteSelection>& rows, const std::filesystem::path& file);
+
+// Writes every row's six stored fields, separated by the byte 0xB1, one line per row. Throws WriteError.
+void WriteSiteSelectionFile(const std::filesystem::path& file, const std::vector<SiteSelection>& rows);
+
+// Whether an application with this platform and status may be posted to the row's site.
+bool IsRowCompatible(const SiteSelection& row, std::string_view platform, std::string_view status);
+
+// The totals of the rows marked to post that are compatible.
+PostCounts CountPosts(const std::vector<SiteSelection>& rows, std::string_view platform,
+                      std::string_view status);
+
+} // namespace postrix

@@ -1,0 +1,28 @@
+#include "scripts/ScriptCheckForm.h"
+
+#include "ui_ScriptCheckForm.h"
+
+#include "scripts/ScriptCheck.h"
+#include "sites/MemoText.h"
+#include "workspace/LineFile.h"
+
+namespace postrix::gui {
+
+TScriptCheckFrm::TScriptCheckFrm(const QString& shown, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TScriptCheckFrm>()) {
+    ui_->setupUi(this);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    ui_->ScriptMemo->setPlainText(shown);
+    connect(ui_->Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+TScriptCheckFrm::~TScriptCheckFrm() = default;
+
+void TestScript(TEngBuild& engine, std::string_view script, QWidget* parent) {
+    std::string const expanded = engine.ExpandText(script, ExpansionMode::Test);
+    std::string const shown = engine.ExpansionError ? ScriptErrorText(engine.ExpansionErrorText) : expanded;
+    TScriptCheckFrm dialog(MemoText(SplitLines(shown)), parent);
+    dialog.exec();
+}
+
+} // namespace postrix::gui

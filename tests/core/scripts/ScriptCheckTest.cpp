@@ -1,0 +1,197 @@
+#include "scripts/ScriptCheck.h"
+#include "workspace/LineFile.h"
+
+#include "core/FileBytes.h"
+#include "core/scripts/ScriptFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using test::ReadBytes;
+using test::WriteBytes;
+namespace fs = std::filesystem;
+
+class ScriptCheck : public test::ScriptTest {
+protected:
+    fs::path Script(const std::string& site, ScriptKind kind) const {
+        return *engine_.ScriptFile(site, kind);
+    }
+    fs::path WriteScript(const std::string& site, ScriptKind kind, std::string_view bytes) const {
+        fs::path const path = Script(site, kind);
+        WriteBytes(path, bytes);
+        return path;
+    }
+    // "site|error text|file name" for each problem, in the order the checker lists them.
+    std::vector<std::string> Problems() {
+        std::vector<std::string> listed;
+        for (auto const& p : CheckAllScripts(engine_)) {
+            listed.push_back(p.site + "|" + p.error_text + "|" + p.file.filename().string());
+        }
+        return listed;
+    }
+};
+
+TEST_F(ScriptCheck, ListsEveryFailingScriptBySiteAndKind) {
+    engine_.lists.SiteList = {"Alpha Files", "Beta Downloads", "Gamma Shareware"};
+    // Alpha: all five scripts, three fail; Beta: no script files at all; Gamma: one failing script.
+    WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "name=%APPNAME%&ver=%APPVERSION%\r\n");
+    WriteScript("Alpha Files", ScriptKind::HTTP_UPDATE, "name=%APPNAME%&rate=100%\r\n");
+    WriteScript("Alpha Files", ScriptKind::FTP_NEW, "%FBBSDESC%\r\n");
+    WriteScript("Alpha Files", ScriptKind::EMAIL_NEW, "Dear %SITENAME%,\r\n%AppName%\r\n");
+    // A file's last line ends with a line break once loaded, so a sign ending the file is unclosed.
+    WriteScript("Alpha Files", ScriptKind::EMAIL_UPDATE, "Rate%");
+    WriteScript("Gamma Shareware", ScriptKind::EMAIL_UPDATE, "%APPNAME% %bad% %worse%\r\n");
+    // Not listed, so not checked.
+    WriteScript("Delta", ScriptKind::HTTP_NEW, "%bad%");
+
+    EXPECT_EQ(Problems(), (std::vector<std::string>{
+                              "Alpha Files||Alpha Files HTTP_UPDATE.scp",
+                              "Alpha Files|AppName|Alpha Files EMAIL_NEW.scp",
+                              "Alpha Files||Alpha Files EMAIL_UPDATE.scp",
+                              "Gamma Shareware|bad|Gamma Shareware EMAIL_UPDATE.scp",
+                          }));
+}
+
+TEST_F(ScriptCheck, SiteWithoutScriptFilesAddsNothing) {
+    engine_.lists.SiteList = {"Empty Site"};
+    EXPECT_TRUE(CheckAllScripts(engine_).empty());
+    engine_.lists.SiteList.clear();
+    EXPECT_TRUE(CheckAllScripts(engine_).empty());
+}
+
+TEST_F(ScriptCheck, EntryTextAndTestScriptText) {
+    engine_.lists.SiteList = {"Alpha Files"};
+    fs::path const path = WriteScript("Alpha Files", ScriptKind::FTP_NEW, "%nope%");
+    auto const problems = CheckAllScripts(engine_);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].file, path);
+    EXPECT_EQ(problems[0].ListEntry(), "Alpha Files\xC2\xB1"
+                                       "Error! -> [nope]\xC2\xB1" +
+                                           path.string());
+
+    EXPECT_EQ(ScriptErrorText("nope"), "Script Error! -> [nope]");
+    EXPECT_EQ(ScriptErrorText(""), "Script Error! -> []");
+    EXPECT_EQ(ScriptErrorText("%UNKNOWN%"), "Script Error! -> [%UNKNOWN%]");
+}
+
+// The checker loads none of the sites it checks: categories are those of the site loaded in the builder,
+// read as Test mode reads them (the first line, whatever the flag and the run's row).
+TEST_F(ScriptCheck, CategoriesAreJudgedAgainstTheLoadedSite) {
+    engine_.lists.SiteList = {"Alpha Files"};
+    WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "cat=%SITECAT1%\r\n");
+    // The checked site's own category file has lines; it plays no part.
+    WriteBytes(*engine_.CategoryFile("Alpha Files", 1), "10\">Games\r\n");
+    row_ = std::nullopt;
+    engine_.site.USE_CAT1 = false;
+    SiteDefinition const loaded = engine_.site;
+
+    EXPECT_TRUE(Problems().empty());
+    EXPECT_EQ(engine_.site, loaded);
+
+    engine_.site.Categories1.clear();
+    EXPECT_EQ(Problems(), std::vector<std::string>{"Alpha Files|%UNKNOWN%|Alpha Files HTTP_NEW.scp"});
+    // Only the primary list counts for %SITECAT1%.
+    engine_.site.Categories2 = {"Kids"};
+    EXPECT_EQ(Problems().size(), 1u);
+}
+
+TEST_F(ScriptCheck, ReplaceAllIsOneLeftToRightPass) {
+    struct Case {
+        std::string_view text, from, to, result;
+        int count;
+    };
+    std::vector<Case> const cases = {
+        {"From COMP", "COMP", "%COMPNAME%", "From %COMPNAME%", 1},
+        {"%COMPNAME%", "COMP", "%COMPNAME%", "%%COMPNAME%NAME%", 1},
+        {"aaa", "a", "aa", "aaaaaa", 3},
+        {"aaaa", "aa", "b", "bb", 2},
+        {"aaa", "aa", "b", "ba", 1},
+        {"x%APPNAME%y%APPNAME%", "%APPNAME%", "", "xy", 2},
+        {"no match", "COMP", "x", "no match", 0},
+        {"", "COMP", "x", "", 0},
+        {"text", "", "x", "text", 0},
+        {"comp", "COMP", "x", "comp", 0},
+    };
+    for (auto const& c : cases) {
+        int count = 0;
+        EXPECT_EQ(ReplaceAll(c.text, c.from, c.to, &count), c.result) << c.text << " / " << c.from;
+        EXPECT_EQ(count, c.count) << c.text << " / " << c.from;
+    }
+}
+
+class MassChangeTest : public ScriptCheck {
+protected:
+    MassChangeTest() {
+        engine_.lists.SiteList = {"Alpha Files", "Beta Downloads"};
+        matching_ = {
+            WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "co=COMP&n=%APPNAME%\r\n"),
+            WriteScript("Alpha Files", ScriptKind::EMAIL_NEW, "From COMP\nto COMP\n"),
+            WriteScript("Beta Downloads", ScriptKind::FTP_NEW, "COMPCOMP"),
+        };
+        untouched_ = {
+            WriteScript("Alpha Files", ScriptKind::EMAIL_UPDATE, "Dear %SITENAME%,\n%CONTNAME%\n"),
+            WriteScript("Beta Downloads", ScriptKind::HTTP_UPDATE, "comp=%CONTNAME%"),
+        };
+        // Stamped in the past, so that a rewrite shows even within the file system's time resolution.
+        for (auto const& path : untouched_) {
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+            before_.push_back({ReadBytes(path), fs::last_write_time(path)});
+        }
+    }
+
+    void ExpectUntouched() const {
+        for (std::size_t i = 0; i < untouched_.size(); ++i) {
+            EXPECT_EQ(ReadBytes(untouched_[i]), before_[i].first) << untouched_[i];
+            EXPECT_EQ(fs::last_write_time(untouched_[i]), before_[i].second) << untouched_[i];
+        }
+    }
+
+    std::vector<fs::path> matching_;
+    std::vector<fs::path> untouched_;
+    std::vector<std::pair<std::string, fs::file_time_type>> before_;
+};
+
+TEST_F(MassChangeTest, ReplacesOnceInEveryScriptThatHoldsTheText) {
+    EXPECT_EQ(MassChange(engine_, "COMP", "%COMPNAME%"), 3);
+    EXPECT_EQ(ReadBytes(matching_[0]), "co=%COMPNAME%&n=%APPNAME%\r\n");
+    EXPECT_EQ(ReadBytes(matching_[1]), "From %COMPNAME%\r\nto %COMPNAME%\r\n");
+    EXPECT_EQ(ReadBytes(matching_[2]), "%COMPNAME%%COMPNAME%\r\n");
+    ExpectUntouched();
+
+    // The changed scripts now expand; a second pass finds the inserted names and inserts again.
+    EXPECT_TRUE(Problems().empty());
+    EXPECT_EQ(MassChange(engine_, "COMP", "%COMPNAME%"), 3);
+    EXPECT_EQ(ReadBytes(matching_[0]), "co=%%COMPNAME%NAME%&n=%APPNAME%\r\n");
+}
+
+TEST_F(MassChangeTest, VariableToVariable) {
+    EXPECT_EQ(MassChange(engine_, "%CONTNAME%", "%CONTEMAIL%"), 2);
+    EXPECT_EQ(ReadBytes(untouched_[0]), "Dear %SITENAME%,\r\n%CONTEMAIL%\r\n");
+    EXPECT_EQ(ReadBytes(untouched_[1]), "comp=%CONTEMAIL%\r\n");
+    EXPECT_EQ(ReadBytes(matching_[2]), "COMPCOMP");
+}
+
+TEST_F(MassChangeTest, NothingToDoChangesNoFile) {
+    struct Case {
+        std::string from, to;
+    };
+    for (auto const& c : {Case{"%COMPNAME%", "%COMPNAME%"}, Case{"COMP", "COMP"}, Case{"", "%COMPNAME%"},
+                          Case{"%APPVERSION%", "%COMPNAME%"}}) {
+        EXPECT_EQ(MassChange(engine_, c.from, c.to), 0) << c.from;
+    }
+    EXPECT_EQ(ReadBytes(matching_[1]), "From COMP\nto COMP\n");
+    EXPECT_EQ(ReadBytes(matching_[2]), "COMPCOMP");
+    ExpectUntouched();
+}
+
+} // namespace
+} // namespace postrix
