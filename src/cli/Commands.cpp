@@ -14,6 +14,7 @@ constexpr std::array kExpandOptions = {
     OptionSpec{"--cat1", "LABEL"},     OptionSpec{"--cat2", "LABEL"},      OptionSpec{"--text", "TEXT"},
     OptionSpec{"--file", "FILE"},
 };
+constexpr std::array kSelectionOptions = {OptionSpec{"--app", "NAME", true}};
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -94,6 +95,19 @@ constexpr std::array kCommands = {
             "script using %SITECAT1% or %SITECAT2% is listed with %UNKNOWN%.\n"
             "Plain: one line a failing script, \"site±Error! -> [text]±path\"; \"No Errors found! :)\"\n"
             "when none. JSON: [{\"site\", \"errorText\", \"file\"}, ...]. The exit status is 0 either way."},
+    Command{"selection", "", 0, 0, true, "One application's site rows as the Sites page shows them.",
+            &SelectionCommand,
+            "--app: matched as for app. The rows are built from the site library and the application's\n"
+            "stored choices exactly as the program builds them on selecting it; nothing is written back.\n"
+            "Plain: [SELECTION] with APP, PLATFORM, STATUS; \"[ROWS] N\" and N lines of Site, Type, Submit,\n"
+            "Category1, Category2, H, F, Z, E, Last Post, P and COMPATIBLE (Y: the application may be\n"
+            "posted to the site) separated by tabs; [COUNTS] with TOTAL, NEW, UPDATE, HTTP, FTP,\n"
+            "FTP_ZIPPED, EMAIL: the rows to post.\n"
+            "JSON: {\"app\", \"platform\", \"status\", \"rows\": [{\"site\", \"type\", \"submit\", "
+            "\"category1\",\n"
+            "\"category2\", \"h\", \"f\", \"z\", \"e\", \"lastPost\", \"post\", \"compatible\"}, ...],\n"
+            "\"counts\": {\"total\", \"new\", \"update\", \"http\", \"ftp\", \"ftpZipped\", \"email\"}}.",
+            kSelectionOptions},
 };
 
 } // namespace

@@ -47,5 +47,6 @@ int SiteCommand(Invocation& invocation);
 int PreviewCommand(Invocation& invocation);
 int ExpandCommand(Invocation& invocation);
 int CheckScriptsCommand(Invocation& invocation);
+int SelectionCommand(Invocation& invocation);
 
 } // namespace postrix

@@ -8,12 +8,15 @@ void Session::LoadSiteSelection() {
     rows = BuildSiteRows(engine);
     auto const file = SiteSelectionFile(gwide_, currentApp);
     std::error_code ec;
+    bool stored_file_readable = true;
     if (file && std::filesystem::exists(*file, ec)) {
         try {
             MergeSiteSelectionFile(rows, *file);
         } catch (const ReadError& e) {
-            // The rows keep their initial values and the rebuild goes on.
+            // The rows keep their initial values and the rebuild goes on; the unreadable file is left as
+            // it is rather than replaced by the defaults.
             prompts_.message(e.what());
+            stored_file_readable = false;
         }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -22,7 +25,7 @@ void Session::LoadSiteSelection() {
             rows[i].Post.assign(1, 'N');
         }
     }
-    if (!currentApp.empty() && !read_only_) {
+    if (!currentApp.empty() && !read_only_ && stored_file_readable) {
         SaveSiteSelection(currentApp);
     }
     if (hooks_.rowsChanged) {

@@ -3,6 +3,9 @@
 #include "workspace/FileErrors.h"
 #include "workspace/FileNames.h"
 #include "workspace/LineFile.h"
+#include "workspace/ProfileReader.h"
+
+#include <unordered_map>
 
 namespace postrix {
 namespace {
@@ -30,20 +33,43 @@ std::vector<std::string> Fields(std::string_view line) {
     return fields;
 }
 
+// The settings a row shows, with the definition's defaults.
+struct RowSettings {
+    int site_type = 2;
+    int site_system = 3;
+    bool cat1 = false, cat2 = false, http = false, ftp = false, zip = false, email = false;
+};
+
+// Only the keys a row shows: the whole definition of every site in a large library, read on every change
+// of application, would cost several times what the file system does.
+RowSettings ReadRowSettings(const ProfileReader& ini) {
+    constexpr std::string_view kSection = "SETTINGS";
+    return RowSettings{
+        ini.ReadNumber(kSection, "SITE_TYPE", 2),       ini.ReadNumber(kSection, "SITE_SYSTEM", 3),
+        ini.ReadFlag(kSection, "USE_CAT1", false),      ini.ReadFlag(kSection, "USE_CAT2", false),
+        ini.ReadFlag(kSection, "USE_HTTP_POST", false), ini.ReadFlag(kSection, "USE_FTP_UPLOAD", false),
+        ini.ReadFlag(kSection, "USE_ZIP_FILE", false),  ini.ReadFlag(kSection, "USE_EMAIL", false)};
+}
+
+SiteSelection MakeRow(const std::string& name, const RowSettings& s) {
+    SiteSelection row;
+    row.Site = name;
+    row.Type = s.site_type == 1 ? "Free" : "All";
+    row.Type += s.site_system == 1 ? " 32" : s.site_system == 2 ? " 16" : " 16-32";
+    row.Category1 = std::string(s.cat1 ? kNotSet : kNotUsed);
+    row.Category2 = std::string(s.cat2 ? kNotSet : kNotUsed);
+    row.H = YesNo(s.http);
+    row.F = YesNo(s.ftp);
+    row.Z = YesNo(s.zip);
+    row.E = YesNo(s.email);
+    return row;
+}
+
 } // namespace
 
 SiteSelection InitialRow(const SiteDefinition& site) {
-    SiteSelection row;
-    row.Site = site.name;
-    row.Type = site.SITE_TYPE == 1 ? "Free" : "All";
-    row.Type += site.SITE_SYSTEM == 1 ? " 32" : site.SITE_SYSTEM == 2 ? " 16" : " 16-32";
-    row.Category1 = std::string(site.USE_CAT1 ? kNotSet : kNotUsed);
-    row.Category2 = std::string(site.USE_CAT2 ? kNotSet : kNotUsed);
-    row.H = YesNo(site.USE_HTTP_POST);
-    row.F = YesNo(site.USE_FTP_UPLOAD);
-    row.Z = YesNo(site.USE_ZIP_FILE);
-    row.E = YesNo(site.USE_EMAIL);
-    return row;
+    return MakeRow(site.name, {site.SITE_TYPE, site.SITE_SYSTEM, site.USE_CAT1, site.USE_CAT2,
+                               site.USE_HTTP_POST, site.USE_FTP_UPLOAD, site.USE_ZIP_FILE, site.USE_EMAIL});
 }
 
 std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine) {
@@ -52,11 +78,17 @@ std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine) {
     // Each site's settings are read without touching the current definition.
     for (auto const& name : engine.lists.SiteList) {
         auto const file = engine.SettingsFile(name);
-        std::error_code ec;
-        if (!file || !std::filesystem::exists(*file, ec)) {
+        if (!file) {
             continue;
         }
-        rows.push_back(InitialRow(engine.ReadSiteSettings(name)));
+        ProfileReader const ini(*file);
+        std::error_code ec;
+        if (ini.exists()) {
+            rows.push_back(MakeRow(name, ReadRowSettings(ini)));
+        } else if (std::filesystem::exists(*file, ec)) {
+            // There but unreadable (or a folder): the row shows what such a site loads as.
+            rows.push_back(MakeRow(name, RowSettings{}));
+        }
     }
     return rows;
 }
@@ -69,23 +101,29 @@ std::optional<std::filesystem::path> SiteSelectionFile(const TGWide& gwide, std:
 }
 
 void MergeSiteSelectionFile(std::vector<SiteSelection>& rows, const std::filesystem::path& file) {
-    for (auto const& line : LoadLineList(file)) {
+    auto const lines = LoadLineList(file);
+    // Names are unique; should one repeat, the first row keeps it, as a search from the top finds it.
+    std::unordered_map<std::string_view, SiteSelection*> by_name;
+    by_name.reserve(rows.size());
+    for (auto& row : rows) {
+        by_name.emplace(row.Site, &row);
+    }
+    for (auto const& line : lines) {
         auto const f = Fields(line);
-        for (auto& row : rows) {
-            if (row.Site != f[0]) {
-                continue;
-            }
-            row.Submit = f[1];
-            if (row.Category1 != kNotUsed && f[2] != kNotUsed) {
-                row.Category1 = f[2];
-            }
-            if (row.Category2 != kNotUsed && f[3] != kNotUsed) {
-                row.Category2 = f[3];
-            }
-            row.LastPost = f[4];
-            row.Post = f[5];
-            break;
+        auto const found = by_name.find(f[0]);
+        if (found == by_name.end()) {
+            continue;
         }
+        SiteSelection& row = *found->second;
+        row.Submit = f[1];
+        if (row.Category1 != kNotUsed && f[2] != kNotUsed) {
+            row.Category1 = f[2];
+        }
+        if (row.Category2 != kNotUsed && f[3] != kNotUsed) {
+            row.Category2 = f[3];
+        }
+        row.LastPost = f[4];
+        row.Post = f[5];
     }
 }
 

@@ -40,7 +40,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
     // A folder where a file should be reads as missing, not as an exception from the stream.
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    auto const status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,96 @@
+// The program's session over a workspace, started as the program starts it but without writing anything,
+// for the commands that only look.
+#pragma once
+
+#include "CommandHelpers.h"
+#include "Invocation.h"
+
+#include "app/Session.h"
+#include "sites/SiteDefinition.h"
+#include "workspace/LineFile.h"
+#include "workspace/SecretStore.h"
+#include "workspace/TextHelpers.h"
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+
+// A run word-wraps the two descriptions to this width before the first site (and expansion reads them so).
+inline constexpr std::size_t kRunWrapWidth = 72;
+
+// Reading needs no secret: the proxy password is the only one and nothing here sends anything. A write
+// would mean a core step started saving settings, which a reading command must never do.
+class NoSecrets : public SecretStore {
+public:
+    std::optional<std::string> Read(std::string_view) override { return std::nullopt; }
+    void Write(std::string_view, std::string_view) override {
+        throw std::logic_error("a reading command tried to store a secret");
+    }
+};
+
+// The program's session over the workspace, started as the program starts it but without the steps that
+// write: no folders are made, no shipped data copied, no per-user mark opened, no old lists converted.
+class ReadOnlySession {
+    // Declared before the session, which keeps references to them.
+    SilentPrompts prompts_;
+    NoSecrets secrets_;
+
+public:
+    Session session;
+
+    explicit ReadOnlySession(const std::filesystem::path& workspace)
+        : session(
+              Session::Options{std::filesystem::absolute(workspace), {}, std::nullopt, /*read_only=*/true},
+              prompts_, secrets_) {
+        TGWide const& gwide = session.gwide();
+        std::error_code ec;
+        if (std::filesystem::exists(gwide.CompanyListFile(), ec)) {
+            session.companyList = LoadLineList(gwide.CompanyListFile());
+            if (!session.companyList.empty()) {
+                session.LoadCompany(session.companyList.front());
+            }
+        }
+        gwide.LoadAppList(session.appList);
+        if (!session.appList.empty()) {
+            session.LoadApp(session.appList.front());
+        }
+        session.engine.LoadSiteLists();
+    }
+
+    // The application and site the command names, as the pick lists would select them.
+    void Select(const Invocation& invocation) {
+        session.LoadApp(FindListed(session.appList, *invocation.option("--app"), "application list"));
+        session.SelectSite(
+            FindListed(session.engine.lists.SiteList, *invocation.option("--site"), "site list"));
+    }
+
+    // What the run does to the descriptions before its first site.
+    void WrapDescriptions() {
+        for (auto* lines : {&session.app.longdesc, &session.app.NotesToReviewer}) {
+            *lines = SplitLines(WrapText(JoinLines(*lines), kRunWrapWidth));
+        }
+    }
+
+    // The row a run would be processing: the given labels, else the Sites page's choice for a site that
+    // uses the list (its first line) and "N/A" for one that does not.
+    RowCategories UseRow(const Invocation& invocation) {
+        SiteDefinition const& site = session.engine.site;
+        auto pick = [&invocation](std::string_view option, const std::vector<std::string>& lines, bool used) {
+            if (auto given = invocation.option(option)) {
+                return *given;
+            }
+            return used && !lines.empty() ? CategoryLabel(lines.front()) : std::string("N/A");
+        };
+        RowCategories const row{pick("--cat1", site.Categories1, site.USE_CAT1),
+                                pick("--cat2", site.Categories2, site.USE_CAT2)};
+        session.engine.sources.row = [row] { return std::optional<RowCategories>(row); };
+        return row;
+    }
+};
+
+} // namespace postrix

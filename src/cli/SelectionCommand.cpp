@@ -1,0 +1,82 @@
+// The selection command: one application's site rows as the Sites page shows them, with the totals to post.
+#include "CommandHelpers.h"
+#include "Commands.h"
+#include "ReadOnlySession.h"
+
+#include "app/Session.h"
+#include "submit/SiteSelection.h"
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+Json RowJson(const SiteSelection& row, bool compatible) {
+    return Json{{"site", row.Site},
+                {"type", row.Type},
+                {"submit", row.Submit},
+                {"category1", row.Category1},
+                {"category2", row.Category2},
+                {"h", row.H},
+                {"f", row.F},
+                {"z", row.Z},
+                {"e", row.E},
+                {"lastPost", row.LastPost},
+                {"post", row.Post},
+                {"compatible", compatible}};
+}
+
+Json CountsJson(const PostCounts& c) {
+    return Json{{"total", c.total}, {"new", c.new_submissions},  {"update", c.updates}, {"http", c.http},
+                {"ftp", c.ftp},     {"ftpZipped", c.ftp_zipped}, {"email", c.email}};
+}
+
+} // namespace
+
+int SelectionCommand(Invocation& invocation) {
+    ReadOnlySession ro(invocation.workspace());
+    Session& s = ro.session;
+    s.LoadApp(FindListed(s.appList, *invocation.option("--app"), "application list"));
+
+    if (invocation.json()) {
+        Json rows = Json::array();
+        for (std::size_t i = 0; i < s.rows.size(); ++i) {
+            rows.push_back(RowJson(s.rows[i], s.IsRowCompatible(i)));
+        }
+        Json const object{{"app", s.currentApp},
+                          {"platform", s.app.platforms},
+                          {"status", s.app.status},
+                          {"rows", std::move(rows)},
+                          {"counts", CountsJson(s.counts)}};
+        invocation.out() << object.dump(2) << '\n';
+        return 0;
+    }
+
+    std::ostream& out = invocation.out();
+    out << "[SELECTION]\nAPP=" << s.currentApp << "\nPLATFORM=" << s.app.platforms
+        << "\nSTATUS=" << s.app.status << '\n';
+    std::vector<std::string> lines;
+    lines.reserve(s.rows.size());
+    for (std::size_t i = 0; i < s.rows.size(); ++i) {
+        SiteSelection const& r = s.rows[i];
+        std::string line;
+        for (auto const* cell : {&r.Site, &r.Type, &r.Submit, &r.Category1, &r.Category2, &r.H, &r.F, &r.Z,
+                                 &r.E, &r.LastPost, &r.Post}) {
+            line += *cell;
+            line += '\t';
+        }
+        line += s.IsRowCompatible(i) ? "Y" : "N";
+        lines.push_back(std::move(line));
+    }
+    PrintCountedLines(out, "ROWS", lines);
+    PostCounts const& c = s.counts;
+    out << "[COUNTS]\nTOTAL=" << c.total << "\nNEW=" << c.new_submissions << "\nUPDATE=" << c.updates
+        << "\nHTTP=" << c.http << "\nFTP=" << c.ftp << "\nFTP_ZIPPED=" << c.ftp_zipped
+        << "\nEMAIL=" << c.email << '\n';
+    return 0;
+}
+
+} // namespace postrix
