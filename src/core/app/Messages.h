@@ -40,6 +40,19 @@ inline constexpr std::string_view kNoCompany = "You have not entered your compan
 inline constexpr std::string_view kNoApplication =
     "You have not entered or selected an application yet. Please do so now!";
 
+// The Sites page's refusal, its message and its bulk questions.
+inline constexpr std::string_view kNotCompatible =
+    "Cannot change post to yes. Applications \"Platform\" or \"Status\" "
+    "is not compatable with engines settings!";
+inline constexpr std::string_view kNoUrl = "No URL defined for this site!";
+inline constexpr std::string_view kSureYouWantTo = "Sure you want to ";
+inline constexpr std::string_view kAllToNewQuestion = "change all to \"New\"?";
+inline constexpr std::string_view kAllToUpdateQuestion = "change all to \"Update\"?";
+inline constexpr std::string_view kAllToPostQuestion = "change all to \"Post\"?";
+inline constexpr std::string_view kAllToNoPostQuestion = "change all to \"No Post\"?";
+inline constexpr std::string_view kFtpOnlyQuestion =
+    "Are you sure you want to set all to No Post except FTP sites?";
+
 // "Would you like to save %s?"
 inline std::string WouldYouLikeToSave(std::string_view what) {
     return "Would you like to save " + std::string(what) + "?";

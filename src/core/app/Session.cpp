@@ -58,12 +58,12 @@ bool Session::LoadWorkspace() {
             marks_.SetConvertDone();
         }
 
+        // The site library comes before the first application, whose rows are built from it.
+        engine.LoadSiteLists();
         gwide_.LoadAppList(appList);
         if (!appList.empty()) {
             LoadApp(appList.front());
         }
-
-        engine.LoadSiteLists();
         return true;
     } catch (const std::exception&) {
         return false;

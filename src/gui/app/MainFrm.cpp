@@ -12,6 +12,7 @@
 #include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/SiteBuilderPage.h"
+#include "submit/SitesPage.h"
 #include "workspace/SettingsFrm.h"
 
 #include <QApplication>
@@ -42,6 +43,11 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
     page_ = new AppInfoPage(*session_, prompts, ui_->AppInfoSheet);
     ui_->AppInfoLayout->addWidget(page_);
+    sites_page_ = new SitesPage(*session_, prompts, shell, ui_->SitesSheet);
+    ui_->SitesLayout->addWidget(sites_page_);
+    // The Sites page shows the rows whenever the session rebuilds them and the totals whenever it counts.
+    session_->hooks().rowsChanged = [this] { sites_page_->ShowRows(); };
+    session_->hooks().countsChanged = [this] { sites_page_->ShowCounts(); };
     site_page_ = new SiteBuilderPage(*session_, prompts, ui_->SiteBuilderSheet);
     ui_->SiteBuilderLayout->addWidget(site_page_);
     vars_ = new TVarsForm(this);
@@ -73,6 +79,7 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     connect(ui_->Help1, &QAction::triggered, this, &TMainFrm::Help1Click);
     connect(ui_->About2, &QAction::triggered, this, &TMainFrm::About2Click);
     connect(site_page_, &SiteBuilderPage::variableListRequested, this, &TMainFrm::ShowVariables);
+    connect(sites_page_, &SitesPage::siteBuilderRequested, this, &TMainFrm::ViewInSiteBuilder);
     connect(ui_->Mnu_PostrixHomePage, &QAction::triggered, this,
             [this] { shell_.OpenUrl(kProductHomePage); });
     connect(ui_->Mnu_QuillmarkHomePage, &QAction::triggered, this,
@@ -116,6 +123,7 @@ void TMainFrm::showEvent(QShowEvent* event) {
     first_show_done_ = true;
     session_->FirstShow();
     SetHintsShown(session_->settings.ShowHints);
+    sites_page_->ShowGridLines(session_->settings.UseGridLines);
     page_->ShowRecords();
     // The window brings App Info to the front itself: the checks are for the user's choices.
     BringToFront(ui_->AppInfoSheet);
@@ -181,6 +189,7 @@ void TMainFrm::CheckPageBroughtToFront(QWidget* page) {
             BringToFront(ui_->AppInfoSheet);
         } else if (!session_->rows.empty()) {
             session_->CountSitesToPost();
+            sites_page_->FocusGrid();
         }
     } else if (page == ui_->SubmitSheet) {
         session_->CountSitesToPost();
@@ -257,6 +266,12 @@ void TMainFrm::About2Click() {
 
 void TMainFrm::ShowVariables() {
     vars_->ShowVariables();
+}
+
+void TMainFrm::ViewInSiteBuilder(const QString& site) {
+    // Brought forward without the tab's own check, which would first load the library's first site.
+    BringToFront(ui_->SiteBuilderSheet);
+    site_page_->SelectSiteByName(site);
 }
 
 void TMainFrm::ShowErrorForm(const QString& title, const QString& message, const QString& instruction) {

@@ -17,6 +17,7 @@ namespace postrix::gui {
 
 class AppInfoPage;
 class SiteBuilderPage;
+class SitesPage;
 class TVarsForm;
 
 class TMainFrm : public QMainWindow {
@@ -65,6 +66,8 @@ private:
     void About2Click();
     // The variables window, beside this one; it types into this window's active control.
     void ShowVariables();
+    // "View in Site Builder" of the Sites page: the Site Builder in front, showing that site.
+    void ViewInSiteBuilder(const QString& site);
     void HelpForFocus();
     void SetUpWindowShape();
 
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<Session> session_;
     AppInfoPage* page_ = nullptr;          // owned by its sheet
     SiteBuilderPage* site_page_ = nullptr; // owned by its sheet
+    SitesPage* sites_page_ = nullptr;      // owned by its sheet
     TVarsForm* vars_ = nullptr;            // owned by this window, kept while the program runs
     Prompts& prompts_;
     Shell& shell_;

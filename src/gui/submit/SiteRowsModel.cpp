@@ -1,0 +1,86 @@
+#include "submit/SiteRowsModel.h"
+
+namespace postrix::gui {
+namespace {
+
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kCentre = Qt::AlignCenter;
+
+} // namespace
+
+const std::array<SiteRowsModel::Column, 11> SiteRowsModel::kColumns = {{
+    {"Site", 120, kLeft, &SiteSelection::Site},
+    {"Type", 70, kLeft, &SiteSelection::Type},
+    {"Submit", 48, kLeft, &SiteSelection::Submit},
+    {"Category1", 70, kLeft, &SiteSelection::Category1},
+    {"Category2", 70, kCentre, &SiteSelection::Category2},
+    {"H", 20, kCentre, &SiteSelection::H},
+    {"F", 20, kCentre, &SiteSelection::F},
+    {"Z", 20, kCentre, &SiteSelection::Z},
+    {"E", 20, kCentre, &SiteSelection::E},
+    {"Last Post", 80, kLeft, &SiteSelection::LastPost},
+    {"P", 19, kCentre, &SiteSelection::Post},
+}};
+
+SiteRowsModel::SiteRowsModel(const std::vector<SiteSelection>& rows, QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows), count_(static_cast<int>(rows.size())) {}
+
+int SiteRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count_;
+}
+
+int SiteRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(kColumns.size());
+}
+
+QVariant SiteRowsModel::data(const QModelIndex& index, int role) const {
+    auto const row = static_cast<std::size_t>(index.row());
+    auto const column = static_cast<std::size_t>(index.column());
+    if (!index.isValid() || row >= rows_.size() || column >= kColumns.size()) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole: {
+        std::string const& text = rows_[row].*kColumns[column].cell;
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(kColumns[column].alignment);
+    default:
+        return {};
+    }
+}
+
+QVariant SiteRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(kColumns.size())) {
+        return {};
+    }
+    Column const& column = kColumns[static_cast<std::size_t>(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromLatin1(column.caption.data(), static_cast<qsizetype>(column.caption.size()));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(column.alignment);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SiteRowsModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void SiteRowsModel::Reload() {
+    beginResetModel();
+    count_ = static_cast<int>(rows_.size());
+    endResetModel();
+}
+
+void SiteRowsModel::RowsChanged(int first, int last) {
+    if (first > last || first < 0 || last >= count_) {
+        return;
+    }
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1), {Qt::DisplayRole});
+}
+
+} // namespace postrix::gui

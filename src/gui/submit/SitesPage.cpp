@@ -1,0 +1,532 @@
+#include "submit/SitesPage.h"
+
+#include "ui_SitesPage.h"
+
+#include "app/BusyCursor.h"
+#include "app/Messages.h"
+#include "sites/SiteDefinition.h"
+#include "submit/SiteRowsModel.h"
+#include "workspace/LineFile.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+namespace postrix::gui {
+namespace {
+
+using namespace postrix::msg;
+
+// The context menu's first three captions name what choosing them would do to the selected row.
+constexpr std::string_view kSetPostToYes = "Set Post To YES";
+constexpr std::string_view kSetPostToNo = "Set Post To NO";
+constexpr std::string_view kSetAsPostNew = "Set as Post NEW";
+constexpr std::string_view kSetAsPostUpdate = "Set as Post UPDATE";
+constexpr std::string_view kSetDateToUnknown = "Set Last Post Date To Unknown";
+constexpr std::string_view kSetDateToNow = "Set Last Post Date To NOW";
+
+constexpr std::string_view kNew = "New";
+constexpr std::string_view kUpdate = "Update";
+constexpr std::string_view kUnknown = "Unknown";
+constexpr std::string_view kYes = "Y";
+constexpr std::string_view kNo = "N";
+
+// A category combo shows whether it can be used by its colour as well: white open, silver closed.
+const QColor kOpenColour = Qt::white;
+const QColor kClosedColour = QColor(192, 192, 192);
+
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The narrow columns' longest fixed words, by column.
+struct FixedWord {
+    std::string_view text;
+    std::size_t column;
+};
+constexpr std::array<FixedWord, 2> kFixedWords = {{{"Free 16-32", 1}, {"Update", 2}}};
+constexpr qreal kSmallestPointSize = 6;
+
+// The column widths are pixels, chosen for a small font; where the desktop's font is larger, the grid's
+// is made smaller, as far as needed, for the narrow columns' fixed words to show whole.
+QFont FittingFont(const QTableView& grid) {
+    int const margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    auto const fits = [margins](const QFont& font) {
+        QFontMetrics const metrics(font);
+        return std::ranges::all_of(kFixedWords, [&](const FixedWord& word) {
+            return metrics.horizontalAdvance(ToQt(word.text)) + margins <=
+                   SiteRowsModel::kColumns[word.column].width;
+        });
+    };
+    QFont font = grid.font();
+    while (font.pointSizeF() > kSmallestPointSize && !fits(font)) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    return font;
+}
+
+bool IsTyping(const QKeyEvent& key) {
+    return !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+           !key.text().isEmpty() && key.text().front().isPrint();
+}
+
+} // namespace
+
+SitesPage::SitesPage(Session& session, Prompts& prompts, Shell& shell, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::SitesPage>()), session_(session), prompts_(prompts),
+      shell_(shell) {
+    ui_->setupUi(this);
+
+    // The grid reads the session's rows in place: filling it costs nothing per row, however long the
+    // library, and every row is one line high without measuring it.
+    model_ = new SiteRowsModel(session_.rows, this);
+    QTableView* grid = ui_->SiteGrid;
+    grid->setModel(model_);
+    QHeaderView* header = grid->horizontalHeader();
+    header->setMinimumSectionSize(8); // the one-letter columns are narrower than Qt's default minimum
+    for (std::size_t i = 0; i < SiteRowsModel::kColumns.size(); ++i) {
+        header->resizeSection(static_cast<int>(i), SiteRowsModel::kColumns[i].width);
+    }
+    grid->setFont(FittingFont(*grid));
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+    QPalette white = grid->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    grid->setPalette(white);
+
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("SiteGridPopupMenu"));
+    popup_->addAction(ui_->SG_PopUp_ToPost);
+    popup_->addAction(ui_->SG_PopUp_AsPost);
+    popup_->addAction(ui_->SG_PopUp_ChangePostDate);
+    popup_->addSeparator();
+    popup_->addAction(ui_->SG_PopUp_GoToSiteBuilder);
+    popup_->addAction(ui_->SG_PopUp_GoToURL);
+
+    SetCategoryEnabled(ui_->Cat1Label, ui_->CatCombo1, false);
+    SetCategoryEnabled(ui_->Cat2Label, ui_->CatCombo2, false);
+    // A category is chosen from its list, never typed (eventFilter).
+    ui_->CatCombo1->installEventFilter(this);
+    ui_->CatCombo2->installEventFilter(this);
+    grid->installEventFilter(this); // Enter: SiteGridKeyDown
+
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SitesPage::SiteGridChange);
+    connect(grid, &QAbstractItemView::doubleClicked, this, &SitesPage::AppSiteGoUrlBtnClick);
+    connect(grid, &QWidget::customContextMenuRequested, this, &SitesPage::SiteGridPopupMenuPopup);
+    connect(ui_->UseGridLinesChk, &QCheckBox::clicked, this, &SitesPage::UseGridLinesChkClick);
+    connect(ui_->SiteGridUpBtn, &QToolButton::clicked, this, &SitesPage::SiteGridUpBtnClick);
+    connect(ui_->SiteGridDownBtn, &QToolButton::clicked, this, &SitesPage::SiteGridDownBtnClick);
+    connect(ui_->SubmitNewRadio, &QRadioButton::clicked, this, &SitesPage::SubmitNewRadioClick);
+    connect(ui_->SubmitUpdateRadio, &QRadioButton::clicked, this, &SitesPage::SubmitNewRadioClick);
+    connect(ui_->DoPostCheckBox, &QCheckBox::clicked, this, &SitesPage::DoPostCheckBoxClick);
+    connect(ui_->CatCombo1, &QComboBox::activated, this, [this] { CatComboChange(1); });
+    connect(ui_->CatCombo2, &QComboBox::activated, this, [this] { CatComboChange(2); });
+    connect(ui_->CatCombo1, &QComboBox::activated, this, &SitesPage::SiteGridCatChange);
+    connect(ui_->CatCombo2, &QComboBox::activated, this, &SitesPage::SiteGridCatChange);
+    connect(ui_->AllToNewBtn, &QPushButton::clicked, this, [this] { GridAllBtnsClick(Bulk::AllNew); });
+    connect(ui_->AllToUpdateBtn, &QPushButton::clicked, this, [this] { GridAllBtnsClick(Bulk::AllUpdate); });
+    connect(ui_->AllToPostBtn, &QPushButton::clicked, this, [this] { GridAllBtnsClick(Bulk::AllPost); });
+    connect(ui_->AllToNoPostBtn, &QPushButton::clicked, this, [this] { GridAllBtnsClick(Bulk::AllNoPost); });
+    connect(ui_->ftponly, &QPushButton::clicked, this, [this] { GridAllBtnsClick(Bulk::FtpOnly); });
+    connect(ui_->AppSiteGoUrlBtn, &QPushButton::clicked, this, &SitesPage::AppSiteGoUrlBtnClick);
+    connect(ui_->AppSiteChangeBtn, &QPushButton::clicked, this, &SitesPage::AppSiteChangeBtnClick);
+    connect(ui_->SG_PopUp_ToPost, &QAction::triggered, this, &SitesPage::SG_PopUp_ToPostClick);
+    connect(ui_->SG_PopUp_AsPost, &QAction::triggered, this, &SitesPage::SG_PopUp_AsPostClick);
+    connect(ui_->SG_PopUp_ChangePostDate, &QAction::triggered, this,
+            &SitesPage::SG_PopUp_ChangePostDateClick);
+    connect(ui_->SG_PopUp_GoToSiteBuilder, &QAction::triggered, this,
+            &SitesPage::SG_PopUp_GoToSiteBuilderClick);
+    connect(ui_->SG_PopUp_GoToURL, &QAction::triggered, this, &SitesPage::AppSiteGoUrlBtnClick);
+
+    ShowRows();
+    ShowCounts();
+}
+
+SitesPage::~SitesPage() = default;
+
+void SitesPage::SetClock(const Clock& clock) {
+    clock_ = &clock;
+}
+
+bool SitesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto const* key = static_cast<QKeyEvent*>(event);
+        if (watched == ui_->SiteGrid && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            SG_PopUp_GoToSiteBuilderClick();
+            return true;
+        }
+        if ((watched == ui_->CatCombo1 || watched == ui_->CatCombo2) && IsTyping(*key)) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int SitesPage::SelectedRow() const {
+    QModelIndexList const selected = ui_->SiteGrid->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        return -1;
+    }
+    int const row = selected.front().row();
+    return static_cast<std::size_t>(row) < session_.rows.size() ? row : -1;
+}
+
+void SitesPage::SelectRow(int row) {
+    QModelIndex const index = model_->index(row, 0);
+    ui_->SiteGrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+    ui_->SiteGrid->scrollTo(index);
+}
+
+void SitesPage::RowsEdited(int first, int last) {
+    model_->RowsChanged(first, last);
+    // The grid's change event: the editor shows the selected row's cells again.
+    int const selected = SelectedRow();
+    if (selected >= first && selected <= last) {
+        SiteGridChange();
+    }
+}
+
+void SitesPage::ShowRows() {
+    {
+        QScopedValueRollback const building(building_, true);
+        model_->Reload();
+        ui_->SiteGridCountLbl->setText(QString::number(session_.rows.size()));
+        if (session_.rows.empty()) {
+            // Nothing to edit: the editor keeps no category of a site that is no longer shown.
+            for (QComboBox* combo : {ui_->CatCombo1, ui_->CatCombo2}) {
+                QSignalBlocker const block(combo);
+                combo->clear();
+            }
+            SetCategoryEnabled(ui_->Cat1Label, ui_->CatCombo1, false);
+            SetCategoryEnabled(ui_->Cat2Label, ui_->CatCombo2, false);
+            ui_->DoPostCheckBox->setChecked(false);
+            return;
+        }
+        SelectRow(0);
+        // A rebuild also happens behind other pages (choosing an application); only a grid the user sees
+        // takes the focus.
+        if (ui_->SiteGrid->isVisible()) {
+            ui_->SiteGrid->setFocus();
+        }
+        ShowSelectedRow();
+    }
+}
+
+void SitesPage::ShowCounts() {
+    ui_->TotalToPostLbl->setText(QString::number(session_.counts.total));
+}
+
+void SitesPage::ShowGridLines(bool on) {
+    QSignalBlocker const block(ui_->UseGridLinesChk);
+    ui_->UseGridLinesChk->setChecked(on);
+    ui_->SiteGrid->setShowGrid(on);
+}
+
+void SitesPage::FocusGrid() {
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::SetCategoryEnabled(QLabel* label, QComboBox* combo, bool enabled) {
+    label->setEnabled(enabled);
+    combo->setEnabled(enabled);
+    QPalette colours = combo->palette();
+    QColor const colour = enabled ? kOpenColour : kClosedColour;
+    colours.setColor(QPalette::Base, colour);
+    colours.setColor(QPalette::Button, colour);
+    combo->setPalette(colours);
+}
+
+bool SitesPage::ShowCategory(int which, const std::string& site, const std::string& cell) {
+    QLabel* label = which == 1 ? ui_->Cat1Label : ui_->Cat2Label;
+    QComboBox* combo = which == 1 ? ui_->CatCombo1 : ui_->CatCombo2;
+    if (cell == kNotUsed) {
+        return true;
+    }
+    auto const file = session_.engine.CategoryFile(site, which);
+    std::error_code ec;
+    if (!file || !std::filesystem::exists(*file, ec)) {
+        return true;
+    }
+    QStringList labels;
+    try {
+        for (auto const& line : LoadLineList(*file)) {
+            labels << ToQt(CategoryLabel(line));
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    QSignalBlocker const block(combo);
+    combo->addItems(labels);
+    // A stored category the file no longer has keeps its cell; the combo offers the first one.
+    int const at = combo->findText(ToQt(cell), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    combo->setCurrentIndex(at >= 0 ? at : 0);
+    SetCategoryEnabled(label, combo, true);
+    return true;
+}
+
+void SitesPage::ShowSelectedRow() {
+    int const row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    SiteSelection& cells = session_.rows[static_cast<std::size_t>(row)];
+    bool const is_new = cells.Submit == kNew;
+    (is_new ? ui_->SubmitNewRadio : ui_->SubmitUpdateRadio)->setChecked(true);
+    // Turning a radio on is its click: the row holds the radio's value, "Update" for any other stored text.
+    if (std::string_view const submit = is_new ? kNew : kUpdate; cells.Submit != submit) {
+        cells.Submit = submit;
+        model_->RowsChanged(row, row);
+    }
+
+    for (QComboBox* combo : {ui_->CatCombo1, ui_->CatCombo2}) {
+        QSignalBlocker const block(combo);
+        combo->clear();
+    }
+    SetCategoryEnabled(ui_->Cat1Label, ui_->CatCombo1, false);
+    SetCategoryEnabled(ui_->Cat2Label, ui_->CatCombo2, false);
+    // An unreadable category file leaves the editor as far as it got.
+    if (!ShowCategory(1, cells.Site, cells.Category1) || !ShowCategory(2, cells.Site, cells.Category2)) {
+        return;
+    }
+    ui_->DoPostCheckBox->setChecked(cells.Post == kYes);
+}
+
+void SitesPage::SiteGridChange() {
+    if (building_) {
+        return;
+    }
+    ShowSelectedRow();
+}
+
+void SitesPage::SiteGridUpBtnClick() {
+    int const row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    int const count = static_cast<int>(session_.rows.size());
+    SelectRow(row == 0 ? count - 1 : row - 1);
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::SiteGridDownBtnClick() {
+    int const row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    int const count = static_cast<int>(session_.rows.size());
+    SelectRow(row == count - 1 ? 0 : row + 1);
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::SubmitNewRadioClick() {
+    int const row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    session_.rows[static_cast<std::size_t>(row)].Submit = ui_->SubmitNewRadio->isChecked() ? kNew : kUpdate;
+    RowsEdited(row, row);
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::DoPostCheckBoxClick() {
+    int const row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    bool const on = ui_->DoPostCheckBox->isChecked();
+    if (on && !session_.IsRowCompatible(static_cast<std::size_t>(row))) {
+        prompts_.beep();
+        prompts_.message(kNotCompatible);
+        ui_->DoPostCheckBox->setChecked(false);
+        session_.CountSitesToPost();
+        return;
+    }
+    session_.rows[static_cast<std::size_t>(row)].Post = on ? kYes : kNo;
+    RowsEdited(row, row);
+    session_.CountSitesToPost();
+    session_.SelectionChanged = true;
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::CatComboChange(int which) {
+    QComboBox const* combo = which == 1 ? ui_->CatCombo1 : ui_->CatCombo2;
+    int const row = SelectedRow();
+    if (row < 0 || combo->count() == 0 || combo->currentText().isEmpty()) {
+        return;
+    }
+    SiteSelection& cells = session_.rows[static_cast<std::size_t>(row)];
+    (which == 1 ? cells.Category1 : cells.Category2) = combo->currentText().toStdString();
+    RowsEdited(row, row);
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::SiteGridCatChange() {
+    session_.SelectionChanged = true;
+}
+
+void SitesPage::GridAllBtnsClick(Bulk command) {
+    auto& rows = session_.rows;
+    if (rows.empty()) {
+        return;
+    }
+    std::string question;
+    switch (command) {
+    case Bulk::AllNew:
+        question = std::string(kSureYouWantTo).append(kAllToNewQuestion);
+        break;
+    case Bulk::AllUpdate:
+        question = std::string(kSureYouWantTo).append(kAllToUpdateQuestion);
+        break;
+    case Bulk::AllPost:
+        question = std::string(kSureYouWantTo).append(kAllToPostQuestion);
+        break;
+    case Bulk::AllNoPost:
+        question = std::string(kSureYouWantTo).append(kAllToNoPostQuestion);
+        break;
+    case Bulk::FtpOnly:
+        question = kFtpOnlyQuestion;
+        break;
+    }
+    if (prompts_.ask(question, Buttons::YesNo) != Answer::Yes) {
+        ui_->SiteGrid->setFocus();
+        return;
+    }
+    {
+        BusyCursor const busy;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SiteSelection& row = rows[i];
+            switch (command) {
+            case Bulk::AllNew:
+                row.Submit = kNew;
+                break;
+            case Bulk::AllUpdate:
+                row.Submit = kUpdate;
+                break;
+            case Bulk::AllPost:
+                if (session_.IsRowCompatible(i)) {
+                    row.Post = kYes;
+                }
+                break;
+            case Bulk::AllNoPost:
+                row.Post = kNo;
+                break;
+            case Bulk::FtpOnly:
+                if (row.F == kNo) {
+                    row.Post = kNo;
+                } else if (row.F == kYes && session_.IsRowCompatible(i)) {
+                    row.Post = kYes;
+                }
+                break;
+            }
+        }
+        if (command != Bulk::AllNew && command != Bulk::AllUpdate) {
+            session_.CountSitesToPost();
+        }
+    }
+    RowsEdited(0, static_cast<int>(rows.size()) - 1);
+    session_.SelectionChanged = true;
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::SiteGridPopupMenuPopup(const QPoint& pos) {
+    if (int const row = SelectedRow(); row >= 0) {
+        SiteSelection const& cells = session_.rows[static_cast<std::size_t>(row)];
+        ui_->SG_PopUp_AsPost->setText(ToQt(cells.Submit != kNew ? kSetAsPostNew : kSetAsPostUpdate));
+        ui_->SG_PopUp_ToPost->setText(ToQt(cells.Post != kYes ? kSetPostToYes : kSetPostToNo));
+        ui_->SG_PopUp_ChangePostDate->setText(
+            ToQt(cells.LastPost != kUnknown ? kSetDateToUnknown : kSetDateToNow));
+    }
+    popup_->popup(ui_->SiteGrid->viewport()->mapToGlobal(pos));
+}
+
+void SitesPage::SG_PopUp_ToPostClick() {
+    if (SelectedRow() < 0) {
+        return;
+    }
+    BusyCursor const busy;
+    ui_->DoPostCheckBox->setChecked(!ui_->DoPostCheckBox->isChecked());
+    DoPostCheckBoxClick();
+    session_.SelectionChanged = true;
+    session_.CountSitesToPost();
+}
+
+void SitesPage::SG_PopUp_AsPostClick() {
+    if (SelectedRow() < 0) {
+        return;
+    }
+    (ui_->SubmitNewRadio->isChecked() ? ui_->SubmitUpdateRadio : ui_->SubmitNewRadio)->setChecked(true);
+    SubmitNewRadioClick();
+    session_.SelectionChanged = true;
+}
+
+void SitesPage::SG_PopUp_ChangePostDateClick() {
+    int const row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    std::string& last_post = session_.rows[static_cast<std::size_t>(row)].LastPost;
+    last_post = last_post != kUnknown ? std::string(kUnknown) : clock_->ShortDateText(clock_->Now());
+    RowsEdited(row, row);
+    session_.SelectionChanged = true;
+    ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::SG_PopUp_GoToSiteBuilderClick() {
+    if (int const row = SelectedRow(); row >= 0) {
+        emit siteBuilderRequested(ToQt(session_.rows[static_cast<std::size_t>(row)].Site));
+    }
+}
+
+void SitesPage::AppSiteGoUrlBtnClick() {
+    int const row = SelectedRow();
+    if (row < 0) {
+        return;
+    }
+    std::string url;
+    try {
+        url =
+            session_.engine.ReadSiteSettings(session_.rows[static_cast<std::size_t>(row)].Site).SITES_WEB_URL;
+    } catch (const std::exception&) {
+        // An unreadable profile has no address either.
+    }
+    if (url.empty()) {
+        prompts_.message(kNoUrl);
+        return;
+    }
+    shell_.OpenUrl(url);
+}
+
+void SitesPage::AppSiteChangeBtnClick() {
+    if (session_.rows.empty()) {
+        return;
+    }
+    try {
+        BusyCursor const busy;
+        session_.SaveSiteSelection(session_.currentApp);
+    } catch (const std::exception& error) {
+        // A failed write (WriteError) above all; nothing may unwind through Qt's event loop.
+        prompts_.message(error.what());
+    }
+}
+
+void SitesPage::UseGridLinesChkClick(bool checked) {
+    ui_->SiteGrid->setShowGrid(checked);
+    session_.settings.UseGridLines = checked;
+    try {
+        session_.settingsStore().SaveGridLines(checked);
+    } catch (const std::exception& error) {
+        prompts_.message(error.what());
+    }
+}
+
+} // namespace postrix::gui

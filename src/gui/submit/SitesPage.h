@@ -1,0 +1,98 @@
+// SitesPage: the Sites tab, where the user picks the application's sites, New or Update, and categories.
+#pragma once
+
+#include "app/Clock.h"
+#include "app/Prompts.h"
+#include "app/Session.h"
+#include "app/Shell.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPoint;
+
+namespace Ui {
+class SitesPage;
+}
+
+namespace postrix::gui {
+
+class SiteRowsModel;
+
+class SitesPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The page edits session.rows, asks through prompts and opens addresses through shell for as long as
+    // it lives.
+    SitesPage(Session& session, Prompts& prompts, Shell& shell, QWidget* parent = nullptr);
+    ~SitesPage() override;
+
+    // The session has rebuilt its rows: the grid shows them, the first row selected and in the editor.
+    void ShowRows();
+    // The session has counted the rows to post.
+    void ShowCounts();
+    // Grid lines on or off with the check box to match, without storing the choice (the window's first
+    // showing applies the stored one).
+    void ShowGridLines(bool on);
+    // The page has come to the front with rows to work on.
+    void FocusGrid();
+    // "Set Last Post Date To NOW" asks this clock for the day (tests fix it).
+    void SetClock(const Clock& clock);
+
+signals:
+    // "View in Site Builder" (the grid's menu and Enter): the main window shows this site there.
+    void siteBuilderRequested(const QString& site);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Bulk { AllNew, AllUpdate, AllPost, AllNoPost, FtpOnly };
+
+    // The selected row, or -1 with no rows or none selected.
+    int SelectedRow() const;
+    void SelectRow(int row);
+    // Tells the grid that cells of rows first..last changed; the editor follows the selected row.
+    void RowsEdited(int first, int last);
+    void ShowSelectedRow();
+    // Fills a category combo from the site's category file when the row uses that list; false when the
+    // file could not be read.
+    bool ShowCategory(int which, const std::string& site, const std::string& cell);
+    void SetCategoryEnabled(QLabel* label, QComboBox* combo, bool enabled);
+
+    void SiteGridChange();
+    void SiteGridUpBtnClick();
+    void SiteGridDownBtnClick();
+    void SubmitNewRadioClick();
+    void DoPostCheckBoxClick();
+    void CatComboChange(int which);
+    void SiteGridCatChange();
+    void GridAllBtnsClick(Bulk command);
+    void SiteGridPopupMenuPopup(const QPoint& pos);
+    void SG_PopUp_ToPostClick();
+    void SG_PopUp_AsPostClick();
+    void SG_PopUp_ChangePostDateClick();
+    void SG_PopUp_GoToSiteBuilderClick();
+    void AppSiteGoUrlBtnClick();
+    void AppSiteChangeBtnClick();
+    void UseGridLinesChkClick(bool checked);
+
+    const std::unique_ptr<Ui::SitesPage> ui_;
+    Session& session_;
+    Prompts& prompts_;
+    Shell& shell_;
+    SiteRowsModel* model_ = nullptr; // owned by the page
+    QMenu* popup_ = nullptr;         // SiteGridPopupMenu, owned by the page
+    SystemClock system_clock_;
+    const Clock* clock_ = &system_clock_;
+    bool building_ = false; // the grid is being filled: selection changes are not the user's
+};
+
+} // namespace postrix::gui
