@@ -2,7 +2,7 @@
 // against a plain copy of the same bytes: what the scanning and the value lookups cost per byte. The
 // checker's pass over a library of 2,000 sites with five scripts each against reading the same files'
 // bytes: what loading and expanding every script costs on top of the file system.
-#include "BenchSupport.h"
+#include "SiteLibraryFixture.h"
 
 #include "scripts/ScriptCheck.h"
 #include "sites/EngineBuilder.h"
@@ -25,18 +25,8 @@ using postrix::ScriptKind;
 
 constexpr std::size_t kScriptBytes = 1 << 20;
 constexpr std::size_t kChunk = 100; // one variable per chunk
-constexpr int kSites = 2000;
+constexpr int kSites = bench::kLibrarySites;
 constexpr int kFailingEvery = 50; // one site in fifty has a script with a misspelt variable
-
-// Nothing is asked while expanding or checking.
-class SilentPrompts : public postrix::Prompts {
-public:
-    postrix::Answer ask(std::string_view, postrix::Buttons) override { return postrix::Answer::Cancel; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 // The variables real scripts use most, plain copies and translated, sized and category values alike.
 constexpr std::array<std::string_view, 12> kVariablesUsed = {
@@ -119,8 +109,7 @@ std::vector<fs::path> WriteLibrary(postrix::TEngBuild& engine) {
     for (int i = 0; i < kSites; ++i) {
         engine.lists.SiteList.push_back(SiteName(i));
     }
-    std::sort(engine.lists.SiteList.begin(), engine.lists.SiteList.end(),
-              [](const std::string& a, const std::string& b) { return postrix::SiteNameLess(a, b); });
+    bench::SortSiteNames(engine.lists.SiteList);
     for (std::size_t s = 0; s < engine.lists.SiteList.size(); ++s) {
         for (std::size_t k = 0; k < postrix::kScriptKinds; ++k) {
             auto const kind = static_cast<ScriptKind>(k);
@@ -144,7 +133,7 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     postrix::TEngBuild engine(gwide, prompts);
 
     postrix::AppRecord const app = SampleApp();
@@ -196,16 +185,7 @@ int main(int argc, char** argv) {
         benchmark::kMillisecond)
         ->Repetitions(kPasses)
         ->ReportAggregatesOnly(true);
-    bench::Register(
-        "PlainRead",
-        [&] {
-            for (auto const& file : files) {
-                benchmark::DoNotOptimize(bench::ReadWhole(file));
-            }
-        },
-        benchmark::kMillisecond)
-        ->Repetitions(kPasses)
-        ->ReportAggregatesOnly(true);
+    bench::RegisterPlainRead(files, kPasses);
 
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

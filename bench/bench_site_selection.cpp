@@ -1,7 +1,7 @@
 // One application's site rows rebuilt over a large library, as selecting the application does (a row per
 // site from its settings file, the stored choices merged, the file written back), against reading the same
 // files' bytes once each: what the settings lookups, the merge and the write cost on top of the disk.
-#include "BenchSupport.h"
+#include "SiteLibraryFixture.h"
 
 #include "app/Session.h"
 #include "sites/EngineBuilder.h"
@@ -21,33 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSites = 2000;
+constexpr int kSites = bench::kLibrarySites;
 constexpr std::string_view kApp = "Bench Tool";
-
-// Rebuilding the rows never asks anything.
-class SilentPrompts : public postrix::Prompts {
-public:
-    postrix::Answer ask(std::string_view, postrix::Buttons) override { return postrix::Answer::Cancel; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 class NoSecrets : public postrix::SecretStore {
 public:
     std::optional<std::string> Read(std::string_view) override { return std::nullopt; }
     void Write(std::string_view, std::string_view) override {}
 };
-
-// Names of mixed case and length, so that the rows' order is the library's real order.
-std::string SiteName(int i) {
-    static constexpr std::array<const char*, 7> kFirst = {"Archive", "bit", "Download", "eSoft",
-                                                          "File",    "net", "Shareware"};
-    static constexpr std::array<const char*, 5> kSecond = {"Express", "Depot", "Planet", "Harbor", "Review"};
-    return std::string(kFirst[static_cast<std::size_t>(i) % kFirst.size()]) + " " +
-           kSecond[static_cast<std::size_t>(i / 7) % kSecond.size()] + " " + std::to_string(i);
-}
 
 // A settings file of a real site's size: the row reads six keys of some fifty.
 std::string SettingsText(int i) {
@@ -101,13 +82,12 @@ struct Library {
 Library WriteLibrary(const postrix::TGWide& gwide, const postrix::TEngBuild& paths) {
     Library library;
     for (int i = 0; i < kSites; ++i) {
-        library.names.push_back(SiteName(i));
+        library.names.push_back(bench::LibrarySiteName(i));
         fs::path const file = *paths.SettingsFile(library.names.back());
         bench::WritePlain(file, SettingsText(i));
         library.files.push_back(file);
     }
-    std::sort(library.names.begin(), library.names.end(),
-              [](const std::string& a, const std::string& b) { return postrix::SiteNameLess(a, b); });
+    bench::SortSiteNames(library.names);
     bench::WritePlain(gwide.SitesDir() / "Sites.dat", postrix::JoinLines(library.names));
     fs::path const selection = gwide.DataDir() / (std::string(kApp) + "_SITES.dat");
     bench::WritePlain(selection, SelectionText(library.names));
@@ -141,7 +121,7 @@ int main(int argc, char** argv) {
     }
 
     bench::Sandbox const sandbox;
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     NoSecrets secrets;
     postrix::Session session(postrix::Session::Options{sandbox.path(), sandbox.path() / "user", std::nullopt},
                              prompts, secrets);
@@ -162,16 +142,7 @@ int main(int argc, char** argv) {
         "SiteSelection", [&] { session.LoadSiteSelection(); }, benchmark::kMillisecond)
         ->Repetitions(kPasses)
         ->ReportAggregatesOnly(true);
-    bench::Register(
-        "PlainRead",
-        [&] {
-            for (auto const& file : library.files) {
-                benchmark::DoNotOptimize(bench::ReadWhole(file));
-            }
-        },
-        benchmark::kMillisecond)
-        ->Repetitions(kPasses)
-        ->ReportAggregatesOnly(true);
+    bench::RegisterPlainRead(library.files, kPasses);
 
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,7 +1,7 @@
 // A large site library listed and loaded whole through TEngBuild, as a submission run loads every site,
 // against reading the same files' bytes once each: what the store's file rules, the settings lookups and
 // the line splitting cost on top of the file system.
-#include "BenchSupport.h"
+#include "SiteLibraryFixture.h"
 
 #include "sites/EngineBuilder.h"
 #include "workspace/GlobalWide.h"
@@ -22,28 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using postrix::ScriptKind;
 
-constexpr int kSites = 2000;
+constexpr int kSites = bench::kLibrarySites;
 constexpr std::array<ScriptKind, 3> kSiteScripts = {ScriptKind::HTTP_NEW, ScriptKind::HTTP_UPDATE,
                                                     ScriptKind::EMAIL_NEW};
-
-// Loading never asks anything; TEngBuild only needs someone to ask when adding a site.
-class SilentPrompts : public postrix::Prompts {
-public:
-    postrix::Answer ask(std::string_view, postrix::Buttons) override { return postrix::Answer::Cancel; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
-
-// Names of mixed case and length, so that the list's sort does the work it does on a real library.
-std::string SiteName(int i) {
-    static constexpr std::array<const char*, 7> kFirst = {"Archive", "bit", "Download", "eSoft",
-                                                          "File",    "net", "Shareware"};
-    static constexpr std::array<const char*, 5> kSecond = {"Express", "Depot", "Planet", "Harbor", "Review"};
-    return std::string(kFirst[static_cast<std::size_t>(i) % kFirst.size()]) + " " +
-           kSecond[static_cast<std::size_t>(i / 7) % kSecond.size()] + " " + std::to_string(i);
-}
 
 std::string Host(int i) {
     return "site" + std::to_string(i) + ".example.com";
@@ -155,16 +136,15 @@ struct Library {
 Library WriteLibrary(const postrix::TGWide& gwide, const postrix::TEngBuild& paths) {
     Library library;
     for (int i = 0; i < kSites; ++i) {
-        library.names.push_back(SiteName(i));
+        library.names.push_back(bench::LibrarySiteName(i));
     }
-    std::sort(library.names.begin(), library.names.end(),
-              [](const std::string& a, const std::string& b) { return postrix::SiteNameLess(a, b); });
+    bench::SortSiteNames(library.names);
     fs::path const list = gwide.SitesDir() / "Sites.dat";
     bench::WritePlain(list, postrix::JoinLines(library.names));
     library.files.push_back(list);
 
     for (int i = 0; i < kSites; ++i) {
-        std::string const name = SiteName(i);
+        std::string const name = bench::LibrarySiteName(i);
         std::vector<std::pair<fs::path, std::string>> site_files = {
             {*paths.SettingsFile(name), SettingsText(i)},
             {*paths.CategoryFile(name, 1), postrix::JoinLines(CategoryLines(1))},
@@ -187,7 +167,7 @@ bool LoadsAsWritten(postrix::TEngBuild& engine, const Library& library) {
     if (engine.lists.SiteList != library.names) {
         return false;
     }
-    std::string const name = SiteName(kSites - 1);
+    std::string const name = bench::LibrarySiteName(kSites - 1);
     engine.LoadSite(name);
     auto const& s = engine.site;
     return s.BYTE_FORMAT == (kSites - 1) % 3 + 1 && s.EMAIL_TONAME == "submit@" + Host(kSites - 1) &&
@@ -209,7 +189,7 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    SilentPrompts prompts;
+    bench::SilentPrompts prompts;
     postrix::TEngBuild engine(gwide, prompts);
     Library const library = WriteLibrary(gwide, engine);
     if (!LoadsAsWritten(engine, library)) {
@@ -232,16 +212,7 @@ int main(int argc, char** argv) {
         benchmark::kMillisecond)
         ->Repetitions(kPasses)
         ->ReportAggregatesOnly(true);
-    bench::Register(
-        "PlainRead",
-        [&] {
-            for (auto const& file : library.files) {
-                benchmark::DoNotOptimize(bench::ReadWhole(file));
-            }
-        },
-        benchmark::kMillisecond)
-        ->Repetitions(kPasses)
-        ->ReportAggregatesOnly(true);
+    bench::RegisterPlainRead(library.files, kPasses);
 
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

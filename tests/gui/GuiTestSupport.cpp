@@ -1,11 +1,23 @@
 #include "GuiTestSupport.h"
 
+#include "sites/EngineBuilder.h"
+#include "workspace/GlobalWide.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace postrix::test {
 
@@ -40,6 +52,131 @@ void WhenModalShown(const QMetaObject& type, std::function<void(QWidget&)> act, 
         }
     });
     poll->start();
+}
+
+// ---- Finding and driving controls ----
+
+QStringList Items(const QComboBox& combo) {
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i) {
+        items << combo.itemText(i);
+    }
+    return items;
+}
+
+QLabel* LabelOf(const QWidget& window, const QWidget& control) {
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() == &control) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+void PickFromList(QComboBox& combo, const QString& text) {
+    int const index = combo.findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo.showPopup();
+    QAbstractItemView* view = combo.view();
+    view->setCurrentIndex(view->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+void ShowTabOf(QTabWidget& tabs, const QWidget& control) {
+    for (int i = 0; i < tabs.count(); ++i) {
+        if (tabs.widget(i)->isAncestorOf(&control)) {
+            tabs.setCurrentIndex(i);
+        }
+    }
+}
+
+void ClickTab(QTabWidget& tabs, int index) {
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(index).center());
+}
+
+void DoubleClickAt(QWidget& viewport, QPoint at) {
+    QTest::mouseClick(&viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(&viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(&viewport, Qt::LeftButton, {}, at);
+}
+
+QStringList RightClick(QWidget& control) {
+    QWidget* target = &control;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&control)) {
+        target = area->viewport();
+    }
+    QStringList seen;
+    // Dies with this call, so a menu that never came cannot fire it later.
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&seen] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions()) {
+                seen << action->text();
+            }
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    answer.start(50);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(target, &event);
+    return seen;
+}
+
+void ExpectNothingClipped(const QWidget& window) {
+    for (QWidget const* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window) || w->parentWidget() == nullptr || w->isWindow()) {
+            continue;
+        }
+        QString const where =
+            window.objectName() + ": " + w->objectName() + " in " + w->parentWidget()->objectName();
+        QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(where));
+        if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w)) {
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(where));
+            QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(where));
+        }
+    }
+}
+
+// ---- A main window over a workspace in a temporary folder ----
+
+void WriteSiteLibrary(const std::filesystem::path& root, const std::vector<std::string>& maker,
+                      const std::vector<std::string>& user, const std::vector<SiteDefinition>& sites) {
+    TGWide const gwide(root);
+    gwide.CreateDirectories();
+    ScriptedPrompts quiet;
+    TEngBuild engine(gwide, quiet);
+    engine.lists.MakerSiteList = maker;
+    engine.lists.UserSiteList = user;
+    engine.SaveSiteLists();
+    for (auto const& site : sites) {
+        engine.site = site;
+        engine.SaveSite();
+    }
+}
+
+std::unique_ptr<gui::TMainFrm> OpenMainWindow(const std::filesystem::path& root,
+                                              const std::filesystem::path& config, Prompts& prompts,
+                                              SecretStore& secrets, Shell& shell, bool shipped_data) {
+    Session::Options options;
+    options.root_dir = root;
+    options.user_config_dir = config;
+    if (shipped_data) {
+        options.shipped_data = std::filesystem::path(POSTRIX_SOURCE_DATA_DIR);
+    }
+    auto window = std::make_unique<gui::TMainFrm>(options, prompts, secrets, shell);
+    if (!window->LoadWorkspace()) {
+        throw std::runtime_error("workspace did not load");
+    }
+    return window;
+}
+
+void ShowAndWait(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        throw std::runtime_error("the window was never shown");
+    }
 }
 
 } // namespace postrix::test

@@ -1,14 +1,26 @@
 // Small helpers the GUI tests share: finding controls by name, answering modal dialogs, fake ports.
 #pragma once
 
+#include "app/MainFrm.h"
 #include "app/Shell.h"
+#include "sites/SiteDefinition.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+#include "workspace/FileSecretStore.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
+#include <QTabWidget>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,13 +57,73 @@ template <typename T> void WhenModalShown(std::function<void(T&)> act, int timeo
 
 // A Shell that opens nothing and remembers every address it was asked to open.
 class RecordingShell : public Shell {
-  public:
+public:
     std::vector<std::string> opened;
 
     bool OpenUrl(std::string_view url) override {
         opened.emplace_back(url);
         return true;
     }
+};
+
+// ---- Finding and driving controls ----
+
+// The texts of a combo box's items, in order.
+QStringList Items(const QComboBox& combo);
+
+// The label under window that names a control (its buddy), or null.
+QLabel* LabelOf(const QWidget& window, const QWidget& control);
+
+// The user's way of picking an entry of a combo box: open the list, move to the entry, press Enter.
+void PickFromList(QComboBox& combo, const QString& text);
+
+// Brings to the front the tab of tabs that holds control.
+void ShowTabOf(QTabWidget& tabs, const QWidget& control);
+
+// Clicks the tab at index, as the user would.
+void ClickTab(QTabWidget& tabs, int index);
+
+// A double click on viewport as the window system delivers it: press, release, double click, release.
+void DoubleClickAt(QWidget& viewport, QPoint at);
+
+// Chooses the single item of the right-click menu a control shows, with the keyboard; returns the menu's
+// texts (none when no menu came).
+QStringList RightClick(QWidget& control);
+
+// Every caption under window is whole, and no control reaches out of the one holding it.
+void ExpectNothingClipped(const QWidget& window);
+
+// ---- A main window over a workspace in a temporary folder ----
+
+// Writes a site library the way the program stores it: the publisher's and the user's lists of names,
+// then each site's files.
+void WriteSiteLibrary(const std::filesystem::path& root, const std::vector<std::string>& maker,
+                      const std::vector<std::string>& user, const std::vector<SiteDefinition>& sites);
+
+// A main window over root, its user settings in config, with its workspace loaded (throws when it does
+// not load). With shipped_data the shipped files come from the source tree.
+std::unique_ptr<gui::TMainFrm> OpenMainWindow(const std::filesystem::path& root,
+                                              const std::filesystem::path& config, Prompts& prompts,
+                                              SecretStore& secrets, Shell& shell, bool shipped_data);
+
+// Shows a window and waits until it is on screen; throws when it never is.
+void ShowAndWait(QWidget& window);
+
+// The temporary folders, the stores and ports a main window uses, and the window itself once opened.
+template <typename PromptsT = ScriptedPrompts, typename ShellT = RecordingShell> struct MainWindowFixture {
+    TempDir root;
+    TempDir config;
+    PromptsT prompts;
+    FileSecretStore secrets{config.path() / "secrets.dat"};
+    ShellT shell;
+    std::unique_ptr<gui::TMainFrm> window;
+
+    std::unique_ptr<gui::TMainFrm> OpenWindow(bool shipped_data = false) {
+        return OpenMainWindow(root.path(), config.path(), prompts, secrets, shell, shipped_data);
+    }
+    void ShowWindow() const { ShowAndWait(*window); }
+    // Clicks the main window's page tab at index.
+    void ClickPage(int index) const { ClickTab(Child<QTabWidget>(*window, "PageControl1"), index); }
 };
 
 } // namespace postrix::test

@@ -6,9 +6,6 @@
 #include "app/MainFrm.h"
 #include "app/Messages.h"
 #include "catalogue/AppInfoPage.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TempDir.h"
-#include "workspace/FileSecretStore.h"
 #include "workspace/LineFile.h"
 #include "workspace/ProfileFile.h"
 
@@ -28,38 +25,18 @@
 
 using namespace postrix;
 using Lines = std::vector<std::string>;
+using test::Items;
+using test::LabelOf;
 
 namespace {
 
 // Main windows over one workspace in a temporary folder (a second window is a restart).
-struct Fixture {
-    test::TempDir root;
-    test::TempDir config;
-    test::ScriptedPrompts prompts;
-    FileSecretStore secrets{config.path() / "secrets.dat"};
-    test::RecordingShell shell;
-    std::unique_ptr<gui::TMainFrm> window;
-
+struct Fixture : test::MainWindowFixture<> {
     Fixture() { window = Open(); }
 
-    std::unique_ptr<gui::TMainFrm> Open() {
-        Session::Options options;
-        options.root_dir = root.path();
-        options.user_config_dir = config.path();
-        options.shipped_data = std::filesystem::path(POSTRIX_SOURCE_DATA_DIR);
-        auto opened = std::make_unique<gui::TMainFrm>(options, prompts, secrets, shell);
-        if (!opened->LoadWorkspace()) {
-            throw std::runtime_error("workspace did not load");
-        }
-        return opened;
-    }
+    std::unique_ptr<gui::TMainFrm> Open() { return OpenWindow(true); }
 
-    void Show() {
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) {
-            throw std::runtime_error("window not exposed");
-        }
-    }
+    void Show() { ShowWindow(); }
 
     Session& session() { return window->session(); }
     template <typename T> T& get(const char* name) const { return test::Child<T>(*window, name); }
@@ -105,24 +82,6 @@ struct Fixture {
 
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QStringList Items(const QComboBox& pick) {
-    QStringList items;
-    for (int i = 0; i < pick.count(); ++i) {
-        items << pick.itemText(i);
-    }
-    return items;
-}
-
-// The label that names a control (its buddy), or null.
-QLabel* LabelOf(const QWidget& window, const QWidget& control) {
-    for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->buddy() == &control) {
-            return label;
-        }
-    }
-    return nullptr;
 }
 
 void Paste(QWidget& field, const QString& text) {

@@ -1,10 +1,10 @@
 // The main window: its shape, pages, menus, page-switch guard, help, close questions and wake-up.
+#include "GuiTestSupport.h"
+
 #include "app/AboutForm.h"
 #include "app/MainFrm.h"
 #include "app/Publisher.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TempDir.h"
-#include "workspace/FileSecretStore.h"
 #include "workspace/ProfileFile.h"
 
 #include <QAction>
@@ -31,24 +31,8 @@ public:
 };
 
 // A main window over a fresh workspace in a temporary folder.
-struct Fixture {
-    test::TempDir root;
-    test::TempDir config;
-    test::ScriptedPrompts prompts;
-    FileSecretStore secrets{config.path() / "secrets.dat"};
-    UrlRecorder shell;
-    std::unique_ptr<gui::TMainFrm> window;
-
-    Fixture() {
-        Session::Options options;
-        options.root_dir = root.path();
-        options.user_config_dir = config.path();
-        options.shipped_data = std::filesystem::path(POSTRIX_SOURCE_DATA_DIR);
-        window = std::make_unique<gui::TMainFrm>(options, prompts, secrets, shell);
-        if (!window->LoadWorkspace()) {
-            throw std::runtime_error("workspace did not load");
-        }
-    }
+struct Fixture : test::MainWindowFixture<test::ScriptedPrompts, UrlRecorder> {
+    Fixture() { window = OpenWindow(true); }
     template <typename T> T* find(const char* name) const {
         return window->findChild<T*>(QString::fromLatin1(name));
     }

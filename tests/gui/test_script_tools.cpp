@@ -12,23 +12,17 @@
 #include "scripts/VarsForm.h"
 #include "sites/SiteBuilderPage.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TempDir.h"
 #include "workspace/AtomicFile.h"
-#include "workspace/FileSecretStore.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -39,6 +33,8 @@
 
 using namespace postrix;
 using test::Child;
+using test::ExpectNothingClipped;
+using test::RightClick;
 using test::WhenModalShown;
 
 namespace {
@@ -89,10 +85,6 @@ SiteDefinition FileHaven() {
 //   FileHaven:  sound scripts and a category list.
 //   Gamma:      a script needing a category list, and two files written elsewhere with LF line ends.
 void SeedLibrary(const fs::path& root, bool with_faults) {
-    TGWide const gwide(root);
-    gwide.CreateDirectories();
-    test::ScriptedPrompts quiet;
-    TEngBuild engine(gwide, quiet);
     std::vector<SiteDefinition> sites{Site("Beta Site", {}), FileHaven()};
     if (with_faults) {
         sites.push_back(Site("Alpha Site", {{ScriptKind::HTTP_NEW, "name=%APPNAME%&by=COMP&also=COMP\r\n"},
@@ -100,17 +92,13 @@ void SeedLibrary(const fs::path& root, bool with_faults) {
                                             {ScriptKind::EMAIL_NEW, "Version %APPVERSION\r\n"}}));
         sites.push_back(Site("Gamma", {{ScriptKind::HTTP_UPDATE, "cat=%SITECAT1%\r\n"}}));
     }
-    engine.lists.MakerSiteList = {"FileHaven"};
+    std::vector<std::string> user;
     for (auto const& site : sites) {
         if (site.name != "FileHaven") {
-            engine.lists.UserSiteList.push_back(site.name);
+            user.push_back(site.name);
         }
     }
-    engine.SaveSiteLists();
-    for (auto const& site : sites) {
-        engine.site = site;
-        engine.SaveSite();
-    }
+    test::WriteSiteLibrary(root, {"FileHaven"}, user, sites);
     if (with_faults) {
         std::ofstream(root / "sites" / "Gamma FTP_NEW.scp", std::ios::binary) << "Made by COMP\nCOMP rocks\n";
         std::ofstream(root / "sites" / "Gamma EMAIL_UPDATE.scp", std::ios::binary) << "Hello %APPNAME%\n";
@@ -137,112 +125,36 @@ QString Q(const fs::path& path) {
 }
 
 // The main window over the seeded workspace with a company and an application, its Site Builder in front.
-struct Fixture {
-    test::TempDir root;
-    test::TempDir config;
-    WatchedPrompts prompts;
-    FileSecretStore secrets{config.path() / "secrets.dat"};
-    test::RecordingShell shell;
-    std::unique_ptr<gui::TMainFrm> window;
+struct Fixture : test::MainWindowFixture<WatchedPrompts> {
     Session* session = nullptr;
     gui::SiteBuilderPage* page = nullptr;
 
     explicit Fixture(bool with_faults = true) {
         SeedLibrary(root.path(), with_faults);
-        Session::Options options;
-        options.root_dir = root.path();
-        options.user_config_dir = config.path();
-        window = std::make_unique<gui::TMainFrm>(options, prompts, secrets, shell);
-        if (!window->LoadWorkspace()) {
-            throw std::runtime_error("workspace did not load");
-        }
+        window = OpenWindow();
         session = &window->session();
         page = &Child<gui::SiteBuilderPage>(*window, "SiteBuilderPage");
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) {
-            throw std::runtime_error("the main window was never shown");
-        }
+        ShowWindow();
         prompts.names = {std::string("Acme Tools"), std::string("Widget Pro")};
         session->NewCompany();
         session->NewApp();
         session->app.version = "2.5";
-        auto& pages = Child<QTabWidget>(*window, "PageControl1");
-        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(3).center());
+        ClickPage(3);
         prompts.log.clear();
     }
 
     template <typename T> T& C(const char* name) const { return Child<T>(*page, QString::fromLatin1(name)); }
 
-    // The user's way of picking a site: open the list, move to the entry, press Enter.
-    void Select(const QString& name) const {
-        auto& combo = C<QComboBox>("EB_SiteNameCombo");
-        int const index = combo.findText(name);
-        QVERIFY2(index >= 0, qPrintable(name));
-        combo.showPopup();
-        QAbstractItemView* view = combo.view();
-        view->setCurrentIndex(view->model()->index(index, 0));
-        QTest::keyClick(view, Qt::Key_Return);
-    }
+    void Select(const QString& name) const { test::PickFromList(C<QComboBox>("EB_SiteNameCombo"), name); }
 
-    void ShowTabOf(const QWidget& control) const {
-        auto& tabs = C<QTabWidget>("PageControl3");
-        for (int i = 0; i < tabs.count(); ++i) {
-            if (tabs.widget(i)->isAncestorOf(&control)) {
-                tabs.setCurrentIndex(i);
-            }
-        }
-    }
+    void ShowTabOf(const QWidget& control) const { test::ShowTabOf(C<QTabWidget>("PageControl3"), control); }
 
     gui::TVarsForm* Vars() const { return window->findChild<gui::TVarsForm*>(); }
 };
 
-// Chooses the single item of the right-click menu a control shows, with the keyboard; returns its texts.
-QStringList RightClick(QWidget& control) {
-    QWidget* target = &control;
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(&control)) {
-        target = area->viewport();
-    }
-    QStringList seen;
-    // Dies with this call, so a menu that never came cannot fire it later.
-    QTimer answer;
-    answer.setSingleShot(true);
-    QObject::connect(&answer, &QTimer::timeout, [&seen] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions()) {
-                seen << action->text();
-            }
-            QTest::keyClick(menu, Qt::Key_Down);
-            QTest::keyClick(menu, Qt::Key_Return);
-        }
-    });
-    answer.start(50);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
-    QApplication::sendEvent(target, &event);
-    return seen;
-}
-
-// Every caption of the window is whole, and no control reaches out of the one holding it.
-void ExpectNothingClipped(const QWidget& window) {
-    for (QWidget const* w : window.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&window) || w->parentWidget() == nullptr || w->isWindow()) {
-            continue;
-        }
-        QString const where =
-            window.objectName() + ": " + w->objectName() + " in " + w->parentWidget()->objectName();
-        QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(where));
-        if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w)) {
-            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(where));
-            QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(where));
-        }
-    }
-}
-
-// A double click as the window system delivers it: press, release, double click, release.
+// A double click on an item of the list.
 void DoubleClick(QTreeWidget& list, const QTreeWidgetItem& item) {
-    QPoint const at = list.visualItemRect(&item).center();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, at);
+    test::DoubleClickAt(*list.viewport(), list.visualItemRect(&item).center());
 }
 
 bool IsFixedSize(const QWidget& window) {

@@ -8,18 +8,13 @@
 #include "sites/DefaultScriptForm.h"
 #include "sites/MatchUpForm.h"
 #include "sites/SiteBuilderPage.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TempDir.h"
 #include "workspace/AtomicFile.h"
-#include "workspace/FileSecretStore.h"
 #include "workspace/LineFile.h"
 #include "workspace/ProfileFile.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,13 +24,15 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <filesystem>
 #include <memory>
 
 using namespace postrix;
 using test::Child;
+using test::ExpectNothingClipped;
+using test::Items;
+using test::RightClick;
 using test::WhenModalShown;
 
 namespace {
@@ -116,33 +113,22 @@ SiteDefinition NamedSite(std::string name) {
 // Writes the library the way the program stores it: the publisher's list, the user's list, each site's files.
 void SeedLibrary(const fs::path& root, const std::vector<SiteDefinition>& maker,
                  const std::vector<SiteDefinition>& user) {
-    TGWide const gwide(root);
-    gwide.CreateDirectories();
-    test::ScriptedPrompts quiet;
-    TEngBuild engine(gwide, quiet);
+    std::vector<std::string> maker_names;
+    std::vector<std::string> user_names;
+    std::vector<SiteDefinition> sites;
     for (auto const& site : maker) {
-        engine.lists.MakerSiteList.push_back(site.name);
+        maker_names.push_back(site.name);
+        sites.push_back(site);
     }
     for (auto const& site : user) {
-        engine.lists.UserSiteList.push_back(site.name);
+        user_names.push_back(site.name);
+        sites.push_back(site);
     }
-    engine.SaveSiteLists();
-    for (auto const* list : {&maker, &user}) {
-        for (auto const& site : *list) {
-            engine.site = site;
-            engine.SaveSite();
-        }
-    }
+    test::WriteSiteLibrary(root, maker_names, user_names, sites);
 }
 
 // The main window over a workspace seeded with a small library, its Site Builder tab in front.
-struct Fixture {
-    test::TempDir root;
-    test::TempDir config;
-    test::ScriptedPrompts prompts;
-    FileSecretStore secrets{config.path() / "secrets.dat"};
-    test::RecordingShell shell;
-    std::unique_ptr<gui::TMainFrm> window;
+struct Fixture : test::MainWindowFixture<> {
     Session* session = nullptr;
     gui::SiteBuilderPage* page = nullptr;
 
@@ -154,29 +140,17 @@ struct Fixture {
             SeedLibrary(root.path(), {NamedSite("Simtel"), NamedSite("Simtel 16bit"), zip_depot},
                         {SampleSite()});
         }
-        Session::Options options;
-        options.root_dir = root.path();
-        options.user_config_dir = config.path();
-        window = std::make_unique<gui::TMainFrm>(options, prompts, secrets, shell);
-        if (!window->LoadWorkspace()) {
-            throw std::runtime_error("workspace did not load");
-        }
+        window = OpenWindow();
         session = &window->session();
         page = &Child<gui::SiteBuilderPage>(*window, "SiteBuilderPage");
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) {
-            throw std::runtime_error("the main window was never shown");
-        }
+        ShowWindow();
         if (open_site_builder) {
             OpenSiteBuilder();
         }
     }
 
     // Clicks the main window's "Site Builder" tab.
-    void OpenSiteBuilder() const {
-        auto& pages = Child<QTabWidget>(*window, "PageControl1");
-        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(3).center());
-    }
+    void OpenSiteBuilder() const { ClickPage(3); }
 
     template <typename T> T& C(const char* name) const { return Child<T>(*page, QString::fromLatin1(name)); }
 
@@ -186,50 +160,25 @@ struct Fixture {
     }
 
     // The user's way of picking a site: open the list, move to the entry, press Enter.
-    void Select(const QString& name) const {
-        auto& combo = C<QComboBox>("EB_SiteNameCombo");
-        int const index = combo.findText(name);
-        QVERIFY2(index >= 0, qPrintable(name));
-        combo.showPopup();
-        QAbstractItemView* view = combo.view();
-        view->setCurrentIndex(view->model()->index(index, 0));
-        QTest::keyClick(view, Qt::Key_Return);
-    }
+    void Select(const QString& name) const { test::PickFromList(C<QComboBox>("EB_SiteNameCombo"), name); }
 
     void ShowTab(const char* sheet) const {
         C<QTabWidget>("PageControl3").setCurrentWidget(&C<QWidget>(sheet));
     }
 
-    void ShowTabOf(const QWidget& control) const {
-        auto& tabs = C<QTabWidget>("PageControl3");
-        for (int i = 0; i < tabs.count(); ++i) {
-            if (tabs.widget(i)->isAncestorOf(&control)) {
-                tabs.setCurrentIndex(i);
-            }
-        }
-    }
+    void ShowTabOf(const QWidget& control) const { test::ShowTabOf(C<QTabWidget>("PageControl3"), control); }
 
     // The window's close box, with its save questions.
     bool Close() const { return window->close(); }
 };
-
-QStringList Items(const QComboBox& combo) {
-    QStringList items;
-    for (int i = 0; i < combo.count(); ++i) {
-        items << combo.itemText(i);
-    }
-    return items;
-}
 
 // The caption the user reads for a control: its own text, or the text of the label that names it.
 QString Caption(const QWidget& control) {
     if (auto const* button = qobject_cast<const QAbstractButton*>(&control)) {
         return button->text();
     }
-    for (QLabel const* label : control.window()->findChildren<QLabel*>()) {
-        if (label->buddy() == &control) {
-            return label->text();
-        }
+    if (QLabel const* label = test::LabelOf(*control.window(), control)) {
+        return label->text();
     }
     return {};
 }
@@ -242,47 +191,6 @@ QString GroupOf(const QWidget& control) {
         }
     }
     return {};
-}
-
-// The texts of the right-click menu a control shows; the menu's single item is chosen with the keyboard.
-QStringList RightClick(QWidget& control) {
-    QWidget* target = &control;
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(&control)) {
-        target = area->viewport();
-    }
-    QStringList seen;
-    // Dies with this call, so a menu that never came cannot fire it later.
-    QTimer answer;
-    answer.setSingleShot(true);
-    QObject::connect(&answer, &QTimer::timeout, [&seen] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions()) {
-                seen << action->text();
-            }
-            QTest::keyClick(menu, Qt::Key_Down);
-            QTest::keyClick(menu, Qt::Key_Return);
-        }
-    });
-    answer.start(50);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
-    QApplication::sendEvent(target, &event);
-    return seen;
-}
-
-// Every text the user reads on the tab in front is whole: captions get the width they ask for, and no
-// control reaches out of the one holding it.
-void ExpectNothingClipped(const QWidget& sheet) {
-    for (QWidget const* w : sheet.findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(&sheet) || w->parentWidget() == nullptr || w->isWindow()) {
-            continue;
-        }
-        QString const where = w->objectName() + " in " + w->parentWidget()->objectName();
-        QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(where));
-        if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w)) {
-            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(where));
-            QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(where));
-        }
-    }
 }
 
 void TypeInto(QPlainTextEdit& memo, const QString& text) {

@@ -41,6 +41,7 @@
 
 using namespace postrix;
 using test::Child;
+using test::Items;
 
 namespace {
 
@@ -60,11 +61,6 @@ SiteDefinition Site(std::string name, int type, int system) {
 // Sites of each kind and system, every channel, both category lists; "Bravo Missing" is listed without
 // a profile file, so it has no row while it still takes a place in the library's list.
 void SeedLibrary(const fs::path& root) {
-    TGWide const gwide(root);
-    gwide.CreateDirectories();
-    test::ScriptedPrompts quiet;
-    TEngBuild engine(gwide, quiet);
-
     SiteDefinition alpha = Site("Alpha Files", 2, 3);
     alpha.SITES_WEB_URL = "https://alphafiles.example/submit.html";
     alpha.USE_HTTP_POST = true;
@@ -86,13 +82,8 @@ void SeedLibrary(const fs::path& root) {
     foxtrot.USE_EMAIL = true;
     foxtrot.USE_CAT1 = true;
 
-    engine.lists.MakerSiteList = {"Alpha Files", "Bravo Missing", "Charlie FTP", "Delta Free"};
-    engine.lists.UserSiteList = {"Echo Sixteen", "foxtrot mail"};
-    engine.SaveSiteLists();
-    for (auto const& site : {alpha, charlie, delta, echo, foxtrot}) {
-        engine.site = site;
-        engine.SaveSite();
-    }
+    test::WriteSiteLibrary(root, {"Alpha Files", "Bravo Missing", "Charlie FTP", "Delta Free"},
+                           {"Echo Sixteen", "foxtrot mail"}, {alpha, charlie, delta, echo, foxtrot});
 }
 
 // A company and an application for Windows 95/98 that is shareware: the "Free" site and the 16-bit site
@@ -139,14 +130,8 @@ public:
 enum class Choices { Stored, None };
 
 // The main window over the seeded workspace, its Sites page in front.
-struct Fixture {
-    test::TempDir root;
-    test::TempDir config;
-    test::ScriptedPrompts prompts;
-    FileSecretStore secrets{config.path() / "secrets.dat"};
-    test::RecordingShell shell;
+struct Fixture : test::MainWindowFixture<> {
     FixedClock clock;
-    std::unique_ptr<gui::TMainFrm> window;
     Session* session = nullptr;
     gui::SitesPage* page = nullptr;
 
@@ -159,22 +144,17 @@ struct Fixture {
         Open();
         OpenSites();
     }
+    // The window goes before the clock it was given.
+    ~Fixture() { window.reset(); }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
 
     void Open() {
-        Session::Options options;
-        options.root_dir = root.path();
-        options.user_config_dir = config.path();
-        window = std::make_unique<gui::TMainFrm>(options, prompts, secrets, shell);
-        if (!window->LoadWorkspace()) {
-            throw std::runtime_error("workspace did not load");
-        }
+        window = OpenWindow();
         session = &window->session();
         page = &Child<gui::SitesPage>(*window, "SitesPage");
         page->SetClock(clock);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get())) {
-            throw std::runtime_error("the main window was never shown");
-        }
+        ShowWindow();
     }
 
     // The window's close box with its questions; a closed window is gone, as at the program's end.
@@ -189,9 +169,7 @@ struct Fixture {
     }
 
     QTabWidget& Pages() const { return Child<QTabWidget>(*window, "PageControl1"); }
-    void ClickTab(int index) const {
-        QTest::mouseClick(Pages().tabBar(), Qt::LeftButton, {}, Pages().tabBar()->tabRect(index).center());
-    }
+    void ClickTab(int index) const { test::ClickTab(Pages(), index); }
     void OpenSites() const { ClickTab(1); }
 
     template <typename T> T& C(const char* name) const { return Child<T>(*page, QString::fromLatin1(name)); }
@@ -231,10 +209,7 @@ struct Fixture {
     // A double click as the window system delivers it: press, release, double click, release.
     void DoubleClickRow(int row) const {
         QTableView& grid = Grid();
-        QPoint const at = grid.visualRect(grid.model()->index(row, 0)).center();
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, at);
+        test::DoubleClickAt(*grid.viewport(), grid.visualRect(grid.model()->index(row, 0)).center());
     }
 
     // Opens the grid's menu over the selected row; the menu stays open for the caller.
@@ -268,23 +243,9 @@ struct Fixture {
 
     // Opens the combo's list and picks the entry with the keyboard, as a user chooses a category.
     void Choose(const char* combo_name, const QString& text) const {
-        auto& combo = C<QComboBox>(combo_name);
-        int const index = combo.findText(text);
-        QVERIFY2(index >= 0, qPrintable(text));
-        combo.showPopup();
-        QAbstractItemView* view = combo.view();
-        view->setCurrentIndex(view->model()->index(index, 0));
-        QTest::keyClick(view, Qt::Key_Return);
+        test::PickFromList(C<QComboBox>(combo_name), text);
     }
 };
-
-QStringList Items(const QComboBox& combo) {
-    QStringList items;
-    for (int i = 0; i < combo.count(); ++i) {
-        items << combo.itemText(i);
-    }
-    return items;
-}
 
 const QColor kSilver(192, 192, 192);
 
