@@ -24,8 +24,8 @@ cmake --build "$build" --target fuzz_profile_file fuzz_line_file fuzz_expand
 
 failed=()
 # target:corpus folder:dictionary
-for spec in profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict; do
-    IFS=: read -r name corpus dict <<<"$spec"
+for entry in profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict; do
+    IFS=: read -r name corpus dict <<<"$entry"
     seeds="$here/corpus/$corpus"
     work="$build/corpus/$name"
     artifacts="$build/artifacts/$name"

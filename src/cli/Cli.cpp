@@ -99,15 +99,15 @@ bool ParseNamed(Options& options, std::string_view arg, int argc, char** argv, i
     }
     auto const equals = arg.find('=');
     std::string_view const name = arg.substr(0, equals);
-    const OptionSpec* spec = FindOption(*command, name);
-    if (spec == nullptr) {
+    const OptionSpec* option = FindOption(*command, name);
+    if (option == nullptr) {
         return false;
     }
     if (options.named.contains(name)) {
         throw UsageError{std::string(name) + " given twice"};
     }
     std::string value;
-    if (spec->value.empty()) {
+    if (option->value.empty()) {
         if (equals != std::string_view::npos) {
             throw UsageError{std::string(name) + " takes no value"};
         }
@@ -115,7 +115,7 @@ bool ParseNamed(Options& options, std::string_view arg, int argc, char** argv, i
         value = arg.substr(equals + 1);
     } else {
         if (i + 1 >= argc) {
-            throw UsageError{std::string(name) + " needs " + std::string(spec->value)};
+            throw UsageError{std::string(name) + " needs " + std::string(option->value)};
         }
         // The next word is the value even when it begins with a dash: a text may.
         value = argv[++i];
