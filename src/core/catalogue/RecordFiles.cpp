@@ -12,18 +12,6 @@
 namespace postrix {
 namespace {
 
-std::vector<std::string> LoadLinesIfPresent(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        return {};
-    }
-    try {
-        return LoadLineList(path);
-    } catch (const ReadError&) {
-        return {};
-    }
-}
-
 std::filesystem::path Required(std::optional<std::filesystem::path> file, const std::filesystem::path& folder,
                                std::string_view name) {
     if (!file) {
@@ -64,8 +52,8 @@ AppRecord ReadAppRecord(const TGWide& gwide, std::string_view name) {
             record.*field = ini.ReadText(kAppInfoSection, key, "");
         }
     }
-    record.longdesc = LoadLinesIfPresent(*AppFile(gwide, name, ".lds"));
-    record.NotesToReviewer = LoadLinesIfPresent(*AppFile(gwide, name, ".nts"));
+    record.longdesc = LoadLineListIfPresent(*AppFile(gwide, name, ".lds"));
+    record.NotesToReviewer = LoadLineListIfPresent(*AppFile(gwide, name, ".nts"));
     return record;
 }
 

@@ -16,16 +16,9 @@ namespace {
 
 constexpr std::string_view kSection = "SETTINGS";
 
+// A site's file, when its name can be one, read as a line list that may be absent.
 std::vector<std::string> LoadLinesIfPresent(const std::optional<std::filesystem::path>& path) {
-    std::error_code ec;
-    if (!path || !std::filesystem::exists(*path, ec)) {
-        return {};
-    }
-    try {
-        return LoadLineList(*path);
-    } catch (const ReadError&) {
-        return {};
-    }
+    return path ? LoadLineListIfPresent(*path) : std::vector<std::string>{};
 }
 
 void InsertSortedSite(std::vector<std::string>& list, const std::string& name) {

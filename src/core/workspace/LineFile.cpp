@@ -41,6 +41,11 @@ std::vector<std::string> LoadLineList(const std::filesystem::path& path) {
     return SplitLines(DecodeFileText(*bytes));
 }
 
+std::vector<std::string> LoadLineListIfPresent(const std::filesystem::path& path) {
+    auto bytes = ReadFileBytes(path);
+    return bytes ? SplitLines(DecodeFileText(*bytes)) : std::vector<std::string>{};
+}
+
 void SaveLineList(const std::filesystem::path& path, const std::vector<std::string>& lines) {
     WriteFileAtomically(path, EncodeFileText(JoinLines(lines)));
 }

@@ -17,6 +17,9 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // Throws ReadError when the file cannot be read (callers test for the file first).
 std::vector<std::string> LoadLineList(const std::filesystem::path& path);
 
+// The lines of a file that may be absent: a missing or unreadable file gives no lines.
+std::vector<std::string> LoadLineListIfPresent(const std::filesystem::path& path);
+
 // Replaces the whole file; an empty list writes an empty file. Throws WriteError.
 void SaveLineList(const std::filesystem::path& path, const std::vector<std::string>& lines);
 
