@@ -1,7 +1,8 @@
 // Test helper: stores a proxy password for a workspace exactly where the desktop program's Settings
 // dialog puts it (the keyring, else the per-user file), so tests need not know how that store looks.
 //
-// Usage: e2e_store_secret WORKSPACE PASSWORD
+// Usage: e2e_store_secret WORKSPACE PASSWORD [--old-path-key]
+// With --old-path-key it is stored as older versions did, under the workspace's path.
 #include "KeychainSecretStore.h"
 #include "workspace/Settings.h"
 
@@ -9,17 +10,23 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD\n", argv[0]);
+    bool const old_path_key = argc == 4 && std::string_view(argv[3]) == "--old-path-key";
+    if (argc != 3 && !old_path_key) {
+        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD [--old-path-key]\n", argv[0]);
         return 2;
     }
     QCoreApplication const app(argc, argv);
     try {
         postrix::KeychainSecretStore secrets(postrix::DefaultSecretFile());
         postrix::SettingsStore const store(argv[1], secrets);
-        secrets.Write(store.SecretKey(), argv[2]);
+        if (old_path_key) {
+            secrets.Write(store.PathSecretKey(), argv[2]);
+        } else {
+            store.StoreProxyPassword(argv[2]);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

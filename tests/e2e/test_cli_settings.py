@@ -106,17 +106,27 @@ class SettingsListing(SettingsTestCase):
                 self.assertEqual(snapshot(self.workspace), before)
                 self.assertEqual(snapshot(self.config), {})
 
-    def test_password_in_the_per_user_store_is_found_for_this_workspace_and_masked(self):
-        # Stored the way the Settings dialog stores it; with no keyring on the bus that is the per-user
-        # file, keyed by the workspace's real path, so a relative or linked path must find it too.
-        stored = subprocess.run([PROGRAMS["store_secret"], str(self.workspace), "hunter2"], env=self.env,
+    def store_secret(self, workspace, password, *extra):
+        """Stores a password the way the Settings dialog does (or, with --old-path-key, older versions did)."""
+        stored = subprocess.run([PROGRAMS["store_secret"], str(workspace), password, *extra], env=self.env,
                                 capture_output=True, timeout=60)
         self.assertEqual(stored.returncode, 0, stored.stderr)
+
+    def test_password_in_the_per_user_store_is_found_for_this_workspace_and_masked(self):
+        # Stored the way the Settings dialog stores it; with no keyring on the bus that is the per-user
+        # file, keyed by the identity the workspace keeps in its settings.dat, so a relative or linked
+        # path, or the folder moved elsewhere, finds it too.
+        self.store_secret(self.workspace, "hunter2")
         self.assertNotEqual(snapshot(self.config), {})
+        self.assertIn(b"WorkspaceId=", (self.workspace / "settings.dat").read_bytes())
         link = self.tmp / "link-to-workspace"
         link.symlink_to(self.workspace)
-        for workspace, cwd in [(self.workspace, None), ("workspace", self.tmp), (link, None)]:
+        moved = self.tmp / "elsewhere" / "renamed workspace"
+        for workspace, cwd in [(self.workspace, None), ("workspace", self.tmp), (link, None), (moved, None)]:
             with self.subTest(workspace=str(workspace)):
+                if workspace == moved:
+                    moved.parent.mkdir()
+                    self.workspace.rename(moved)
                 lines, parsed, outputs = self.settings(workspace=workspace, cwd=cwd)
                 self.assertSettings(lines, parsed, {**DEFAULTS, "PROXYPASSWORD": "********"})
                 for output in outputs:
@@ -126,6 +136,18 @@ class SettingsListing(SettingsTestCase):
         other.mkdir()
         lines, parsed, _ = self.settings(workspace=other)
         self.assertSettings(lines, parsed, DEFAULTS)
+
+    def test_password_under_the_old_path_key_is_found_and_nothing_is_written(self):
+        self.store_secret(self.workspace, "hunter2", "--old-path-key")
+        workspace_before = snapshot(self.workspace)
+        config_before = snapshot(self.config)
+        self.assertEqual(workspace_before, {})
+        lines, parsed, outputs = self.settings()
+        self.assertSettings(lines, parsed, {**DEFAULTS, "PROXYPASSWORD": "********"})
+        for output in outputs:
+            self.assertNotIn(b"hunter2", output)
+        self.assertEqual(snapshot(self.workspace), workspace_before)
+        self.assertEqual(snapshot(self.config), config_before)
 
     def test_workspace_defaults_to_the_program_folder(self):
         # A portable copy: the program file beside its settings.

@@ -95,6 +95,29 @@ TEST(KeychainSecretStore, TwoWorkspacesKeepTheirOwnPasswords) {
     store_b.SaveSettings(sb);
 }
 
+TEST(KeychainSecretStore, PasswordUnderTheOldPathKeyMovesToTheWorkspaceIdAndFollowsAMove) {
+    TempDir tmp;
+    TempDir config;
+    KeychainSecretStore secrets(config.path() / "secrets.dat");
+    auto const root = tmp.path() / "Postrix";
+    std::filesystem::create_directories(root);
+    postrix::SettingsStore const store(root, secrets);
+    secrets.Write(store.PathSecretKey(), "pathkeyed");
+    EXPECT_EQ(store.LoadSettings().PROXYPASSWORD, "pathkeyed");
+
+    store.SaveLastApp("App");
+    EXPECT_EQ(secrets.Read(store.PathSecretKey()), std::nullopt);
+    EXPECT_EQ(secrets.Read(store.SecretKey()), "pathkeyed");
+
+    auto const moved = tmp.path() / "Moved";
+    std::filesystem::rename(root, moved);
+    postrix::SettingsStore const moved_store(moved, secrets);
+    postrix::Settings settings = moved_store.LoadSettings();
+    EXPECT_EQ(settings.PROXYPASSWORD, "pathkeyed");
+    settings.PROXYPASSWORD.clear();
+    moved_store.SaveSettings(settings);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -3,13 +3,77 @@
 #include "workspace/ProfileFile.h"
 #include "workspace/ProfileReader.h"
 
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <random>
+
 namespace postrix {
+
+namespace {
+
+constexpr std::string_view kWorkspaceIdKey = "WorkspaceId";
+
+// 128 random bits as 32 hex digits: two workspaces never share one by chance.
+std::string NewWorkspaceId() {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device random;
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        auto bits = static_cast<std::uint32_t>(random());
+        for (int digit = 0; digit < 8; ++digit) {
+            id += kDigits[bits & 0xF];
+            bits >>= 4;
+        }
+    }
+    return id;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+std::optional<int> ParseProxyPort(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    int port = 0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    // from_chars takes a leading "-"; a port is digits alone.
+    if (text.empty() || text.front() == '-' || error != std::errc{} || end != text.data() + text.size() ||
+        port < kMinProxyPort || port > kMaxProxyPort) {
+        return std::nullopt;
+    }
+    return port;
+}
 
 SettingsStore::SettingsStore(std::filesystem::path root_dir, SecretStore& secrets)
     : root_dir_(std::move(root_dir)), secrets_(secrets) {}
 
+std::string SettingsStore::WorkspaceId() const {
+    return ProfileFile(file()).ReadText(kSection, kWorkspaceIdKey, "");
+}
+
+std::string SettingsStore::EnsureWorkspaceId() const {
+    std::string id = WorkspaceId();
+    if (id.empty()) {
+        id = NewWorkspaceId();
+        ProfileFile(file()).WriteText(kSection, kWorkspaceIdKey, id);
+    }
+    return id;
+}
+
 std::string SettingsStore::SecretKey() const {
-    // Two portable copies of the program keep two proxy passwords apart.
+    std::string const id = WorkspaceId();
+    return id.empty() ? std::string() : "PROXYPASSWORD#" + id;
+}
+
+std::string SettingsStore::PathSecretKey() const {
     std::error_code ec;
     auto root = std::filesystem::weakly_canonical(root_dir_, ec);
     if (ec) {
@@ -19,10 +83,38 @@ std::string SettingsStore::SecretKey() const {
 }
 
 std::string SettingsStore::ReadProxyPassword() const {
-    if (auto stored = secrets_.Read(SecretKey())) {
+    // Reading never writes: the command line lists settings without touching the workspace or the store.
+    if (std::string const key = SecretKey(); !key.empty()) {
+        if (auto stored = secrets_.Read(key)) {
+            return *stored;
+        }
+    }
+    if (auto stored = secrets_.Read(PathSecretKey())) {
         return *stored;
     }
     return ProfileFile(file()).ReadText(kSection, "PROXYPASSWORD", "");
+}
+
+void SettingsStore::StoreProxyPassword(std::string_view password) const {
+    std::string const key = "PROXYPASSWORD#" + EnsureWorkspaceId();
+    bool const old_copy = secrets_.Read(PathSecretKey()).has_value();
+    secrets_.Write(key, password);
+    // Only once the new entry is safe: left behind, the old one would come back when this one is cleared.
+    if (old_copy) {
+        secrets_.Write(PathSecretKey(), "");
+    }
+}
+
+void SettingsStore::MoveOldProxyPassword() const {
+    auto const old = secrets_.Read(PathSecretKey());
+    if (!old) {
+        return;
+    }
+    if (std::string const key = SecretKey(); !key.empty() && secrets_.Read(key)) {
+        secrets_.Write(PathSecretKey(), "");
+        return;
+    }
+    StoreProxyPassword(*old);
 }
 
 Settings SettingsStore::LoadSettings() const {
@@ -57,7 +149,7 @@ void SettingsStore::SaveSettings(const Settings& s) const {
     ini.WriteText(kSection, "NAME", s.NAME);
     ini.WriteText(kSection, "PROXY", s.PROXY);
     ini.WriteText(kSection, "PROXYUSERNAME", s.PROXYUSERNAME);
-    secrets_.Write(SecretKey(), s.PROXYPASSWORD);
+    StoreProxyPassword(s.PROXYPASSWORD);
     // Once the password is in the protected store, the old plain copy goes.
     if (!ini.ReadText(kSection, "PROXYPASSWORD", "").empty()) {
         ini.WriteText(kSection, "PROXYPASSWORD", "");
@@ -72,6 +164,11 @@ void SettingsStore::SaveSettings(const Settings& s) const {
 
 void SettingsStore::SaveLastApp(std::string_view app_name) const {
     ProfileFile(file()).WriteText(kSection, "LastAppLoaded", app_name);
+    try {
+        MoveOldProxyPassword();
+    } catch (const std::exception&) {
+        // The password stays under the old key, where it is still found; the next exit tries again.
+    }
 }
 
 void SettingsStore::SaveGridLines(bool on) const {

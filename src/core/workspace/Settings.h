@@ -4,7 +4,9 @@
 #include "workspace/SecretStore.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace postrix {
 
@@ -27,16 +29,32 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// The proxy ports the Settings dialog accepts.
+inline constexpr int kMinProxyPort = 1;
+inline constexpr int kMaxProxyPort = 65535;
+
+// The port a "Proxy Port" text names: a decimal number from kMinProxyPort to kMaxProxyPort, blanks around it
+// allowed; nothing for any other text.
+std::optional<int> ParseProxyPort(std::string_view text);
+
 // Reads and writes Settings. The proxy password lives in the per-user secret store under a key tied to
-// this workspace; a plain "PROXYPASSWORD" of an older "settings.dat" is still read when the store has none.
+// this workspace's identity, a random id kept in its "settings.dat", so a moved or renamed workspace keeps
+// its password. Older versions keyed it by the workspace's path, and older still kept it plain in
+// "settings.dat"; both are still read when the store has nothing under the id.
 class SettingsStore {
-  public:
+public:
     static constexpr const char* kSection = "SETTINGS";
 
     SettingsStore(std::filesystem::path root_dir, SecretStore& secrets);
 
     std::filesystem::path file() const { return root_dir_ / "settings.dat"; }
+
+    // "WorkspaceId" of "settings.dat"; empty until a password is first stored or the settings first saved.
+    std::string WorkspaceId() const;
+    // The proxy password's key in the secret store; empty while the workspace has no id.
     std::string SecretKey() const;
+    // The key older versions stored the proxy password under: the workspace's full path.
+    std::string PathSecretKey() const;
 
     // All fourteen keys, with their defaults.
     Settings LoadSettings() const;
@@ -47,13 +65,23 @@ class SettingsStore {
     // The dialog's Ok: writes its twelve keys in their fixed order. Throws WriteError.
     void SaveSettings(const Settings& settings) const;
 
+    // Writes "LastAppLoaded"; then moves a proxy password still kept under PathSecretKey() to SecretKey(),
+    // so it survives a move of the folder even when the Settings dialog is never confirmed.
     void SaveLastApp(std::string_view app_name) const;
     // Writes "UseGridLines" alone.
     void SaveGridLines(bool on) const;
 
     std::string ReadProxyPassword() const;
+    // Stores the proxy password under SecretKey(), creating the workspace id first when there is none, and
+    // removes a copy kept under PathSecretKey(). Throws WriteError.
+    void StoreProxyPassword(std::string_view password) const;
 
-  private:
+private:
+    // WorkspaceId(), created and written first when there is none.
+    std::string EnsureWorkspaceId() const;
+    // A password found under PathSecretKey() goes to SecretKey(); one already there wins.
+    void MoveOldProxyPassword() const;
+
     std::filesystem::path root_dir_;
     SecretStore& secrets_;
 };

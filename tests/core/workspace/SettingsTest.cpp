@@ -1,4 +1,5 @@
 #include "workspace/Settings.h"
+#include "workspace/FileErrors.h"
 #include "workspace/FileSecretStore.h"
 #include "workspace/LineFile.h"
 #include "workspace/ProfileFile.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -23,7 +26,7 @@ using test::WriteBytes;
 using Lines = std::vector<std::string>;
 
 class SettingsStoreTest : public testing::Test {
-  protected:
+protected:
     SettingsStoreTest()
         : secrets_(user_.path() / "Quillmark" / "Postrix" / "secrets.dat"), store_(root_.path(), secrets_) {}
 
@@ -70,10 +73,15 @@ TEST_F(SettingsStoreTest, SaveWritesTheDialogKeysInOrderAndThePasswordOnlyToTheS
 
     store_.SaveSettings(s);
 
-    EXPECT_EQ(LoadLineList(SettingsFile()),
-              (Lines{"[SETTINGS]", "SMTP=mail.example.com", "EMAIL=me@example.com", "NAME=Jo Author",
-                     "PROXY=proxy.example.com", "PROXYUSERNAME=jo", "PORT=3128", "FTPRetries=5",
-                     "HTTPTimeOut=10", "ShowHints=0", "ResetToNoPost=0", "FTPPassiveMode=1"}));
+    // The password's place holds the workspace's identity, the key of the password in the secret store.
+    std::string const id = store_.WorkspaceId();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(
+        LoadLineList(SettingsFile()),
+        (Lines{"[SETTINGS]", "SMTP=mail.example.com", "EMAIL=me@example.com", "NAME=Jo Author",
+               "PROXY=proxy.example.com", "PROXYUSERNAME=jo", "WorkspaceId=" + id, "PORT=3128",
+               "FTPRetries=5", "HTTPTimeOut=10", "ShowHints=0", "ResetToNoPost=0", "FTPPassiveMode=1"}));
+    EXPECT_EQ(store_.SecretKey(), "PROXYPASSWORD#" + id);
     EXPECT_EQ(secrets_.Read(store_.SecretKey()), s.PROXYPASSWORD);
 
     struct stat st {};
@@ -91,6 +99,10 @@ TEST_F(SettingsStoreTest, SaveWritesTheDialogKeysInOrderAndThePasswordOnlyToTheS
     expected.LastAppLoaded = "My App";
     expected.UseGridLines = true;
     EXPECT_EQ(store_.LoadSettings(), expected);
+
+    // Saving again keeps the identity: the password stays where it is.
+    store_.SaveSettings(s);
+    EXPECT_EQ(store_.WorkspaceId(), id);
 }
 
 TEST_F(SettingsStoreTest, OldPlainProxyPasswordIsReadAndMovedToTheSecretStore) {
@@ -121,6 +133,133 @@ TEST_F(SettingsStoreTest, ProxyPasswordsOfTwoWorkspacesStayApart) {
 
     EXPECT_EQ(store_.LoadSettings().PROXYPASSWORD, "first");
     EXPECT_EQ(other.LoadSettings().PROXYPASSWORD, "second");
+    EXPECT_NE(store_.WorkspaceId(), other.WorkspaceId());
+}
+
+TEST_F(SettingsStoreTest, MovedOrRenamedWorkspaceKeepsItsProxyPassword) {
+    TempDir tmp;
+    auto const before = tmp / "Postrix";
+    auto const after = tmp / "moved" / "Postrix 2";
+    std::filesystem::create_directories(before);
+    std::filesystem::create_directories(after.parent_path());
+    Settings s;
+    s.PROXYPASSWORD = "kept";
+    SettingsStore(before, secrets_).SaveSettings(s);
+
+    std::filesystem::rename(before, after);
+
+    SettingsStore const moved(after, secrets_);
+    EXPECT_EQ(moved.LoadSettings().PROXYPASSWORD, "kept");
+    // A new workspace where the old one stood is another workspace.
+    std::filesystem::create_directories(before);
+    EXPECT_EQ(SettingsStore(before, secrets_).LoadSettings().PROXYPASSWORD, "");
+}
+
+// The key versions before the workspace identity stored the password under.
+std::string OldPathKey(const std::filesystem::path& root) {
+    return "PROXYPASSWORD@" + std::filesystem::weakly_canonical(root).string();
+}
+
+TEST_F(SettingsStoreTest, PasswordKeptUnderTheOldPathKeyIsFoundThenMovedToTheWorkspaceId) {
+    struct Case {
+        const char* what;
+        std::function<void(const SettingsStore&)> write;
+    };
+    std::array const cases{
+        Case{"the dialog's Ok", [](const SettingsStore& store) { store.SaveSettings(store.LoadSettings()); }},
+        Case{"the exit", [](const SettingsStore& store) { store.SaveLastApp("App"); }},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        auto const root = tmp / "Postrix";
+        std::filesystem::create_directories(root);
+        SettingsStore const store(root, secrets_);
+        secrets_.Write(OldPathKey(root), "old pw");
+        std::string const secrets_before = ReadBytes(secrets_.file());
+
+        // Reading alone writes nothing, neither the workspace nor the store.
+        EXPECT_EQ(store.LoadSettings().PROXYPASSWORD, "old pw");
+        EXPECT_FALSE(std::filesystem::exists(store.file()));
+        EXPECT_EQ(ReadBytes(secrets_.file()), secrets_before);
+
+        c.write(store);
+        EXPECT_FALSE(store.WorkspaceId().empty());
+        EXPECT_EQ(secrets_.Read(store.SecretKey()), "old pw");
+        EXPECT_EQ(secrets_.Read(OldPathKey(root)), std::nullopt);
+
+        auto const moved = tmp / "Moved";
+        std::filesystem::rename(root, moved);
+        EXPECT_EQ(SettingsStore(moved, secrets_).LoadSettings().PROXYPASSWORD, "old pw");
+    }
+}
+
+TEST_F(SettingsStoreTest, PasswordUnderTheWorkspaceIdWinsOverAnOldPathKeyedOne) {
+    Settings s;
+    s.PROXYPASSWORD = "current";
+    store_.SaveSettings(s);
+    secrets_.Write(OldPathKey(root_.path()), "stale");
+    EXPECT_EQ(store_.ReadProxyPassword(), "current");
+
+    store_.SaveLastApp("App");
+    EXPECT_EQ(secrets_.Read(store_.SecretKey()), "current");
+    EXPECT_EQ(secrets_.Read(OldPathKey(root_.path())), std::nullopt);
+
+    // A cleared password stays cleared: no older copy comes back.
+    secrets_.Write(OldPathKey(root_.path()), "stale");
+    s.PROXYPASSWORD.clear();
+    store_.SaveSettings(s);
+    EXPECT_EQ(store_.LoadSettings().PROXYPASSWORD, "");
+}
+
+// A store that still reads but can no longer keep anything, like a keyring that went away mid-session.
+class ReadOnlySecrets : public SecretStore {
+public:
+    explicit ReadOnlySecrets(SecretStore& inner) : inner_(inner) {}
+    std::optional<std::string> Read(std::string_view key) override { return inner_.Read(key); }
+    void Write(std::string_view, std::string_view) override { throw WriteError("secrets"); }
+
+private:
+    SecretStore& inner_;
+};
+
+TEST_F(SettingsStoreTest, ExitStillRecordsTheLastAppWhenTheOldPasswordCannotBeMoved) {
+    secrets_.Write(OldPathKey(root_.path()), "old pw");
+    ReadOnlySecrets read_only(secrets_);
+    SettingsStore const store(root_.path(), read_only);
+
+    EXPECT_NO_THROW(store.SaveLastApp("App"));
+
+    EXPECT_EQ(store.LoadSettings().LastAppLoaded, "App");
+    EXPECT_EQ(store.LoadSettings().PROXYPASSWORD, "old pw");
+}
+
+TEST(ProxyPort, OnlyWholeNumbersFrom1To65535AreAccepted) {
+    struct Case {
+        std::string_view text;
+        std::optional<int> port;
+    };
+    constexpr std::array cases{
+        Case{"1", 1},
+        Case{"80", 80},
+        Case{"8080", 8080},
+        Case{"65535", 65535},
+        Case{" 3128 ", 3128},
+        Case{"0080", 80},
+        Case{"0", std::nullopt},
+        Case{"65536", std::nullopt},
+        Case{"", std::nullopt},
+        Case{"  ", std::nullopt},
+        Case{"-1", std::nullopt},
+        Case{"+80", std::nullopt},
+        Case{"8a0x81", std::nullopt},
+        Case{"80 80", std::nullopt},
+        Case{"0x50", std::nullopt},
+        Case{"99999999999", std::nullopt},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(ParseProxyPort(c.text), c.port) << '"' << c.text << '"';
+    }
 }
 
 TEST_F(SettingsStoreTest, SaveGridLinesWritesThatKeyAlone) {
