@@ -91,8 +91,8 @@ constexpr std::array kCommands = {
     Command{"check-scripts", "", 0, 0, true, "The Engine Checker's list of scripts that do not expand.",
             &CheckScriptsCommand,
             "Every script file of every site, in Test mode, against the application and company the\n"
-            "program shows first. As at the program's start no site is loaded in the Site Builder, so a\n"
-            "script using %SITECAT1% or %SITECAT2% is listed with %UNKNOWN%.\n"
+            "program shows first. %SITECAT1% and %SITECAT2% take the first line of the site's own\n"
+            "category lists; a script using one the site lacks is listed with %UNKNOWN%.\n"
             "Plain: one line a failing script, \"site±Error! -> [text]±path\"; \"No Errors found! :)\"\n"
             "when none. JSON: [{\"site\", \"errorText\", \"file\"}, ...]. The exit status is 0 either way."},
     Command{"selection", "", 0, 0, true, "One application's site rows as the Sites page shows them.",

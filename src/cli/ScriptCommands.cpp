@@ -324,7 +324,7 @@ int ExpandCommand(Invocation& invocation) {
 
 int CheckScriptsCommand(Invocation& invocation) {
     ReadOnlySession ro(invocation.workspace());
-    // The application the main window shows first; no site is selected in the Site Builder yet.
+    // The application the main window shows first; each site's scripts are judged by its own categories.
     ro.session.FirstShow();
     auto const problems = CheckAllScripts(ro.session.engine);
 

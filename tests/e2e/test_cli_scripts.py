@@ -271,6 +271,9 @@ class PreviewTest(ScriptsTestCase):
         for site, extra, expected in cases:
             with self.subTest(site=site, extra=extra):
                 self.assertEqual(self.preview("My Tool", site, *extra)["http"], expected)
+        # Blanks and line breaks alone are no script either, not a post of a bare line break.
+        (self.workspace / "sites" / "Get Site HTTP_UPDATE.scp").write_bytes(b"   \r\n\t\r\n")
+        self.assertEqual(self.preview("My Tool", "Get Site", "--update")["http"], cases[0][2])
 
     def test_mail_with_script_attachment_carries_the_files_in_order_and_an_empty_body(self):
         preview = self.preview("My Tool", "Mail Site")
@@ -513,10 +516,10 @@ class CheckScriptsTest(ScriptsTestCase):
 
     def test_failing_scripts_are_listed_in_site_and_kind_order(self):
         sites = self.workspace.resolve() / "sites"
-        # No site is loaded, so %SITECAT1% fails even where the site has categories.
+        # %SITECATn% is judged by the site's own category lists: Ftp Site has both, Bad Site none.
         expected = [
             ("Bad Site", "", "HTTP_UPDATE"), ("Bad Site", "appname", "FTP_NEW"),
-            ("Bad Site", "%UNKNOWN%", "EMAIL_NEW"), ("Ftp Site", "%UNKNOWN%", "FTP_NEW"),
+            ("Bad Site", "%UNKNOWN%", "EMAIL_NEW"),
         ]
         self.assertEqual(self.check().split("\n")[:-1], [
             f"{site}{SEP}Error! -> [{text}]{SEP}{sites / f'{site} {kind}.scp'}" for site, text, kind in expected])
@@ -544,18 +547,23 @@ class SampleLibraryTest(ScriptsTestCase):
         self.site_names = [line for line in (self.workspace / "sites" / "Sites.dat").read_text().splitlines()
                            if line]
 
-    def test_check_scripts_lists_exactly_the_scripts_that_use_site_categories(self):
+    def test_check_scripts_judges_each_site_by_its_own_categories(self):
         sites = self.workspace.resolve() / "sites"
-        expected = []
-        for site in sorted(self.site_names, key=lambda name: (name.lower(), name)):
-            for kind in KINDS:
-                path = sites / f"{site} {kind}.scp"
-                if path.exists() and "%SITECAT" in path.read_bytes().decode("cp1252"):
-                    expected.append(f"{site}{SEP}Error! -> [%UNKNOWN%]{SEP}{path}")
-        self.assertTrue(expected)
+        users = [(site, kind) for site in self.site_names for kind in KINDS
+                 if (sites / f"{site} {kind}.scp").exists()
+                 and "%SITECAT1%" in (sites / f"{site} {kind}.scp").read_bytes().decode("cp1252")]
+        self.assertTrue(users)
+        # Every sample site that uses categories ships its lists.
         result = self.cli("check-scripts")
-        self.assertEqual(result.returncode, 0)
-        self.assertEqual(result.stdout.decode("utf-8").split("\n")[:-1], expected)
+        self.assertEqual((result.returncode, result.stdout), (0, b"No Errors found! :)\n"))
+
+        # Without its primary list, exactly that site's scripts using %SITECAT1% fail.
+        site = users[0][0]
+        (self.workspace / "cat" / f"{site} Cat1.cat").unlink()
+        result = self.cli("check-scripts")
+        self.assertEqual(result.stdout.decode("utf-8").split("\n")[:-1], [
+            f"{site}{SEP}Error! -> [%UNKNOWN%]{SEP}{sites / f'{site} {kind}.scp'}"
+            for name, kind in users if name == site])
 
     def test_every_sample_site_previews_without_a_script_error(self):
         for site in self.site_names:

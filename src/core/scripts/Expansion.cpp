@@ -1,5 +1,6 @@
 // Template expansion: %NAME% variables replaced by the current application's, company's and site's values.
 #include "sites/EngineBuilder.h"
+#include "workspace/CodePage.h"
 #include "workspace/LineFile.h"
 #include "workspace/TextHelpers.h"
 
@@ -420,11 +421,13 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
         out += c.BHSID;
         break;
     case 60: {
-        std::string line = a.char8name + ".zip";
-        if (line.size() < 16) {
-            line.resize(16, ' ');
+        // The listing's columns count characters: a name such as "ÉTÉ" takes two bytes per "É".
+        std::string const file = a.char8name + ".zip";
+        out += file;
+        std::size_t const length = Utf8Length(file);
+        if (length < 16) {
+            out.append(16 - length, ' ');
         }
-        out += line;
         out += a.shortdesc;
         break;
     }

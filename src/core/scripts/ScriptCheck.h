@@ -21,7 +21,8 @@ struct ScriptProblem {
 };
 
 // Expands every existing script file of every listed site in Test mode (kinds in order) and lists those
-// that fail. SITECATn is judged against the site currently loaded, as the checker always has.
+// that fail. SITECATn of a site's scripts is judged against that site's own category files; the current
+// site is left as it was, and plays no part.
 std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine);
 
 // Replaces every occurrence of `from` by `to` in every existing script file, left to right, never searching

@@ -1,5 +1,6 @@
 #include "scripts/ScriptKinds.h"
 
+#include "scripts/ScriptText.h"
 #include "workspace/LineFile.h"
 #include "workspace/TextHelpers.h"
 
@@ -37,7 +38,7 @@ HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
 
     std::string const script =
         TrimLeadingSpaces(site.script(is_new ? ScriptKind::HTTP_NEW : ScriptKind::HTTP_UPDATE));
-    if (script.empty()) {
+    if (IsNoScript(script)) {
         request.outcome = ScriptOutcome::NoScript;
         return request;
     }
@@ -81,7 +82,7 @@ MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy, std:
 
     std::string const script =
         TrimLeadingSpaces(site.script(is_new ? ScriptKind::EMAIL_NEW : ScriptKind::EMAIL_UPDATE));
-    if (script.empty()) {
+    if (IsNoScript(script)) {
         mail.outcome = ScriptOutcome::NoScript;
         return mail;
     }
@@ -111,7 +112,7 @@ AddedTextFile BuildAddedTextFile(TEngBuild& engine) {
     SiteDefinition const& site = engine.site;
     AddedTextFile file;
     std::string const& script = site.script(ScriptKind::FTP_NEW);
-    if (script.empty()) {
+    if (IsNoScript(script)) {
         return file;
     }
     std::string const content = engine.ExpandText(script, ExpansionMode::Run);

@@ -11,7 +11,7 @@ namespace postrix {
 
 enum class Submission { New, Update };
 
-// A script's outcome: sent, absent (empty once leading spaces go), or failed to expand.
+// A script's outcome: sent, absent (blanks and line breaks alone, IsNoScript), or failed to expand.
 enum class ScriptOutcome { Ready, NoScript, ScriptError };
 
 struct HttpRequest {

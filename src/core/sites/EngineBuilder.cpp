@@ -1,6 +1,7 @@
 #include "sites/EngineBuilder.h"
 
 #include "app/Messages.h"
+#include "scripts/ScriptText.h"
 #include "workspace/FileErrors.h"
 #include "workspace/FileNames.h"
 #include "workspace/LineFile.h"
@@ -245,7 +246,10 @@ void TEngBuild::SaveSite() const {
     SaveOrRemove(*CategoryFile(s.name, 2), s.Categories2);
     for (std::size_t k = 0; k < kScriptKinds; ++k) {
         // An emptied script loses its file, as an emptied category list does; else it would come back.
-        SaveOrRemove(*ScriptFile(s.name, static_cast<ScriptKind>(k)), SplitLines(s.scripts[k]));
+        // Blanks and line breaks alone are no script, and are not kept as one.
+        std::string const& script = s.scripts[k];
+        SaveOrRemove(*ScriptFile(s.name, static_cast<ScriptKind>(k)),
+                     IsNoScript(script) ? std::vector<std::string>{} : SplitLines(script));
     }
 }
 

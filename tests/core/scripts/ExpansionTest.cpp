@@ -453,6 +453,10 @@ TEST_F(Expansion, FileListingLinePadsTheNameToSixteen) {
         {"ABCDEFGHIJKL", "x", "ABCDEFGHIJKL.zipx"},
         {"ABCDEFGHIJKLMNOP", "x", "ABCDEFGHIJKLMNOP.zipx"},
         {"", "x", ".zip            x"},
+        // Padded by characters, not bytes: "É" is two bytes in memory.
+        {"\xC3\x89T\xC3\x89", "x", "\xC3\x89T\xC3\x89.zip         x"},
+        {"\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89", "x",
+         "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89.zip      x"},
     };
     for (auto const& c : cases) {
         app_.char8name = std::string(c.name);

@@ -83,25 +83,36 @@ TEST_F(ScriptCheck, EntryTextAndTestScriptText) {
     EXPECT_EQ(ScriptErrorText("%UNKNOWN%"), "Script Error! -> [%UNKNOWN%]");
 }
 
-// The checker loads none of the sites it checks: categories are those of the site loaded in the builder,
-// read as Test mode reads them (the first line, whatever the flag and the run's row).
-TEST_F(ScriptCheck, CategoriesAreJudgedAgainstTheLoadedSite) {
-    engine_.lists.SiteList = {"Alpha Files"};
-    WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "cat=%SITECAT1%\r\n");
-    // The checked site's own category file has lines; it plays no part.
+// Each site's scripts are judged by that site's own category lists, read as Test mode reads them (the
+// first line, whatever the flag and the run's row), so the answer does not depend on the site the Site
+// Builder shows, and that site stays as it was.
+TEST_F(ScriptCheck, CategoriesAreEachSitesOwn) {
+    engine_.lists.SiteList = {"Alpha Files", "Beta Downloads"};
+    for (auto const* site : {"Alpha Files", "Beta Downloads"}) {
+        WriteScript(site, ScriptKind::HTTP_NEW, "cat=%SITECAT1%\r\n");
+        WriteScript(site, ScriptKind::EMAIL_NEW, "%SITECAT2%\r\n");
+    }
+    // Alpha has a primary list only, Beta a secondary one only; neither settings file says it uses one.
     WriteBytes(*engine_.CategoryFile("Alpha Files", 1), "10\">Games\r\n");
+    WriteBytes(*engine_.CategoryFile("Beta Downloads", 2), "Kids\r\n");
     row_ = std::nullopt;
-    engine_.site.USE_CAT1 = false;
-    SiteDefinition const loaded = engine_.site;
+    std::vector<std::string> const expected = {"Alpha Files|%UNKNOWN%|Alpha Files EMAIL_NEW.scp",
+                                               "Beta Downloads|%UNKNOWN%|Beta Downloads HTTP_NEW.scp"};
 
-    EXPECT_TRUE(Problems().empty());
-    EXPECT_EQ(engine_.site, loaded);
-
-    engine_.site.Categories1.clear();
-    EXPECT_EQ(Problems(), std::vector<std::string>{"Alpha Files|%UNKNOWN%|Alpha Files HTTP_NEW.scp"});
-    // Only the primary list counts for %SITECAT1%.
-    engine_.site.Categories2 = {"Kids"};
-    EXPECT_EQ(Problems().size(), 1u);
+    SiteDefinition none = engine_.site;
+    none.name.clear();
+    none.Categories1.clear();
+    none.Categories2.clear();
+    SiteDefinition beta = engine_.site;
+    beta.name = "Beta Downloads";
+    beta.Categories2 = {"Kids"};
+    beta.Categories1.clear();
+    // Whatever is current: a site with both lists, no site at all, one of the checked sites.
+    for (SiteDefinition const& current : {engine_.site, none, beta}) {
+        engine_.site = current;
+        EXPECT_EQ(Problems(), expected) << current.name;
+        EXPECT_EQ(engine_.site, current);
+    }
 }
 
 TEST_F(ScriptCheck, ReplaceAllIsOneLeftToRightPass) {

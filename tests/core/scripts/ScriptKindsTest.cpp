@@ -52,6 +52,7 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
          "http://x.example/%2Fadd?", "a=1"},
         {"empty script", url, "", 1, ScriptOutcome::NoScript, url, ""},
         {"spaces only", url, "     ", 2, ScriptOutcome::NoScript, url, ""},
+        {"blanks and line breaks only", url, "  \t\r\n \r\n", 1, ScriptOutcome::NoScript, url, ""},
         {"script failing", url, "name=%AppName%", 1, ScriptOutcome::ScriptError, url, ""},
         {"script unclosed", url, "rate=100%20", 2, ScriptOutcome::ScriptError, url, ""},
     };
@@ -153,6 +154,7 @@ TEST_F(ScriptKinds, MailBody) {
         {"  Indented %APPVERSION%", ScriptOutcome::Ready, "Indented 2.0"},
         {"", ScriptOutcome::NoScript, ""},
         {"    ", ScriptOutcome::NoScript, ""},
+        {"   \r\n\t\r\n", ScriptOutcome::NoScript, ""},
         {"Dear %SiteName%", ScriptOutcome::ScriptError, ""},
         {"Only 5% off", ScriptOutcome::ScriptError, ""},
     };
@@ -215,6 +217,7 @@ TEST_F(ScriptKinds, AddedTextFile) {
          "Name: My Tool\r\nVersion: 2.0\r\n"},
         {"every line ends CR LF", "a\nb\rc\r\n", "info.txt", State::Ready, "info.txt", "a\r\nb\r\nc\r\n"},
         {"no script", "", "info.txt", State::None, "", ""},
+        {"blanks and line breaks only", " \r\n\t\r\n", "info.txt", State::None, "", ""},
         {"script expanding to nothing", "%APPPRICE%", "info.txt", State::None, "", ""},
         {"name empty", "text", "", State::None, "", ""},
         {"name expanding to nothing", "text", "%APPPRICE%", State::None, "", ""},

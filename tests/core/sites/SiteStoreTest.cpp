@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace postrix {
 namespace {
 
@@ -151,6 +153,51 @@ TEST_F(SiteStore, EmptiedCategoryListsAndScriptsLoseTheirFiles) {
     EXPECT_FALSE(std::filesystem::exists(Sites("Sample FTP_NEW.scp")));
     engine_.LoadSite("Sample");
     EXPECT_EQ(engine_.site.script(ScriptKind::FTP_NEW), "");
+
+    // Blanks and line breaks alone are no script either: the file goes, as it does for an empty one.
+    for (std::string const blank : {"   \r\n", " \t\r\n\r\n", "\r\n", "\t"}) {
+        engine_.site.script(ScriptKind::FTP_NEW) = "%APPNAME%\r\n";
+        engine_.SaveSite();
+        ASSERT_TRUE(std::filesystem::exists(Sites("Sample FTP_NEW.scp")));
+        engine_.site.script(ScriptKind::FTP_NEW) = blank;
+        engine_.SaveSite();
+        EXPECT_FALSE(std::filesystem::exists(Sites("Sample FTP_NEW.scp"))) << testing::PrintToString(blank);
+    }
+    engine_.site.script(ScriptKind::FTP_NEW) = "  x\r\n";
+    engine_.SaveSite();
+    EXPECT_EQ(ReadBytes(Sites("Sample FTP_NEW.scp")), "  x\r\n");
+}
+
+// Lists written by hand or by another program may come in any order: they are listed, and written back
+// on the next change, in the one order the Site Builder and the Sites page show.
+TEST_F(SiteStore, UnsortedListFilesAreSortedOnLoadAndWrittenBackSorted) {
+    struct Case {
+        const char* what;
+        std::function<void(TEngBuild&)> change;
+        const char* maker;
+        const char* user;
+    };
+    for (auto const& c : {
+             Case{"add", [](TEngBuild& e) { ASSERT_TRUE(e.AddSite("Kilo")); }, "alpha\r\nMid\r\nZed\r\n",
+                  "Beta\r\nKilo\r\nzulu\r\n"},
+             Case{"delete",
+                  [](TEngBuild& e) {
+                      e.LoadSite("Mid");
+                      e.DeleteSite();
+                  },
+                  "alpha\r\nZed\r\n", "Beta\r\nzulu\r\n"},
+         }) {
+        WriteBytes(Sites("Sites.dat"), "Zed\r\nalpha\r\nMid\r\n");
+        WriteBytes(Sites("User_Sites.dat"), "zulu\r\nBeta\r\n");
+        engine_.LoadSiteLists();
+        EXPECT_EQ(engine_.lists.MakerSiteList, (Lines{"alpha", "Mid", "Zed"})) << c.what;
+        EXPECT_EQ(engine_.lists.UserSiteList, (Lines{"Beta", "zulu"})) << c.what;
+        EXPECT_EQ(engine_.lists.SiteList, (Lines{"alpha", "Beta", "Mid", "Zed", "zulu"})) << c.what;
+
+        c.change(engine_);
+        EXPECT_EQ(ReadBytes(Sites("Sites.dat")), c.maker) << c.what;
+        EXPECT_EQ(ReadBytes(Sites("User_Sites.dat")), c.user) << c.what;
+    }
 }
 
 TEST_F(SiteStore, NamesAreTrimmedAndComparedExactly) {
