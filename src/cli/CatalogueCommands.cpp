@@ -21,15 +21,6 @@ std::vector<std::string> AppList(const TGWide& gwide) {
     return list;
 }
 
-// As the program's start-up reads it: no file is an empty list.
-std::vector<std::string> CompanyList(const TGWide& gwide) {
-    std::error_code ec;
-    if (!std::filesystem::exists(gwide.CompanyListFile(), ec)) {
-        return {};
-    }
-    return LoadLineList(gwide.CompanyListFile());
-}
-
 int PrintList(Invocation& invocation, const std::vector<std::string>& list) {
     if (invocation.json()) {
         invocation.out() << Json(list).dump(2) << '\n';
@@ -48,7 +39,7 @@ int AppsCommand(Invocation& invocation) {
 }
 
 int CompaniesCommand(Invocation& invocation) {
-    return PrintList(invocation, CompanyList(TGWide(invocation.workspace())));
+    return PrintList(invocation, LoadCompanyList(TGWide(invocation.workspace())));
 }
 
 int AppCommand(Invocation& invocation) {
@@ -87,7 +78,7 @@ int AppCommand(Invocation& invocation) {
 
 int CompanyCommand(Invocation& invocation) {
     TGWide const gwide(invocation.workspace());
-    std::string const name = FindListed(CompanyList(gwide), invocation.args().front(), "company list");
+    std::string const name = FindListed(LoadCompanyList(gwide), invocation.args().front(), "company list");
     // The program loads the company under its list entry, whatever the file's "CONAME" says, and shows
     // empty fields when the file is missing.
     auto const stored = ReadCompanyRecord(gwide, name);

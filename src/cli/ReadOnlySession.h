@@ -6,6 +6,7 @@
 #include "Invocation.h"
 
 #include "app/Session.h"
+#include "catalogue/RecordFiles.h"
 #include "sites/SiteDefinition.h"
 #include "workspace/LineFile.h"
 #include "workspace/SecretStore.h"
@@ -48,12 +49,9 @@ public:
               Session::Options{std::filesystem::absolute(workspace), {}, std::nullopt, /*read_only=*/true},
               prompts_, secrets_) {
         TGWide const& gwide = session.gwide();
-        std::error_code ec;
-        if (std::filesystem::exists(gwide.CompanyListFile(), ec)) {
-            session.companyList = LoadLineList(gwide.CompanyListFile());
-            if (!session.companyList.empty()) {
-                session.LoadCompany(session.companyList.front());
-            }
+        session.companyList = LoadCompanyList(gwide);
+        if (!session.companyList.empty()) {
+            session.LoadCompany(session.companyList.front());
         }
         gwide.LoadAppList(session.appList);
         if (!session.appList.empty()) {

@@ -14,8 +14,10 @@ APP_KEYS = [
     "FILENAME", "NAME", "8CHAR", "VERSION", "DAY", "MONTH", "YEAR", "PLATFORM", "DSTATUS", "SIZE32",
     "INSTSIZE32", "SIZE16", "INSTSIZE16", "PRICE", "STATUS", "EVAL", "XDATE", "XDAYS", "installer", "APPURL",
     "DL1_32", "DL2_32", "DL3_32", "DL4_32", "DL1_16", "DL2_16", "DL3_16", "DL4_16", "SHOT", "GIF", "ICO",
-    "PATH", "ICOPATH", "GIFPATH", "SCREENPATH", "OTHERPATH", "SHORTDESC",
+    "PATH", "ICOPATH", "GIFPATH", "SCREENPATH", "OTHERPATH", "SHORTDESC", "SPECREQ",
 ]
+# A record that lacks a key reads it as empty, but for the special requirements, which read as "None".
+NO_RECORD = {key: "" for key in APP_KEYS} | {"SPECREQ": "None"}
 COMPANY_KEYS = [
     "CONAME", "BHSID", "CONTACT", "CTITLE", "CEMAIL", "CPHONE", "CFAX", "CADDR", "CCITY", "CSTATE", "CZIP",
     "CCOUNTRY", "CURL", "CCMAIL",
@@ -112,9 +114,9 @@ class Lists(CatalogueTestCase):
              ["Zip Tool", "Old App"], ["alpha", "Zeta"]),
             ("no list files", None, None, [], []),
             ("empty list files", b"", b"", [], []),
-            ("LF and lone CR, unsorted, Windows-1252, blank entry, no final break",
+            ("LF and lone CR, unsorted (companies listed sorted), Windows-1252, blank entry, no final break",
              b"Zeta App\nAlpha App\r\rCaf\xe9 App", b"Zeta\ncaf\xe9\r\nalpha",
-             ["Zeta App", "Alpha App", "", "Café App"], ["Zeta", "café", "alpha"]),
+             ["Zeta App", "Alpha App", "", "Café App"], ["alpha", "café", "Zeta"]),
         ]
         for title, apps_file, companies_file, apps, companies in cases:
             with self.subTest(title):
@@ -154,7 +156,7 @@ class Records(CatalogueTestCase):
 
     def test_older_record_without_descriptions(self):
         lines, parsed = self.read("app", "Old App")
-        info = {key: "" for key in APP_KEYS}
+        info = dict(NO_RECORD)
         info.update(VERSION="1.0", PLATFORM="Windows 95/98 and NT")
         expected_lines, expected_json = expected_app("Old App", "alpha", info, [], [])
         self.assertEqual(lines, expected_lines)
@@ -180,7 +182,7 @@ class Records(CatalogueTestCase):
     def test_listed_application_without_files_has_empty_fields(self):
         (self.data / "Applications.dat").write_bytes(b"Zip Tool\r\nOld App\r\nNew One\r\n")
         lines, parsed = self.read("app", "New One")
-        expected_lines, expected_json = expected_app("New One", "", {key: "" for key in APP_KEYS}, [], [])
+        expected_lines, expected_json = expected_app("New One", "", NO_RECORD, [], [])
         self.assertEqual(lines, expected_lines)
         self.assertEqual(parsed, expected_json)
 

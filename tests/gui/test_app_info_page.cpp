@@ -297,30 +297,43 @@ private slots:
     void typedAndPastedTextIsFiltered() {
         Fixture f;
         f.Show();
-        struct Case {
-            const char* field;
+        struct Rule {
             QString input;
             QString shown;
             long beeps;
         };
-        for (auto const& c : {Case{"bytesize32", "1a2", "12", 1}, Case{"instsize16", "9 9x", "99", 2},
-                              Case{"day", "3.", "3", 1}, Case{"price", "$19.95", "19.95", 0},
-                              Case{"shortdesc", "Only $5!", "Only 5!", 0},
-                              Case{"appurl", "http://a b.example/", "http://ab.example/", 0},
-                              Case{"dl3_16", "ftp://x /y", "ftp://x/y", 0},
-                              Case{"pubmail", " sales@acme.example", "sales@acme.example", 0},
-                              Case{"version", "2.1 $beta", "2.1 $beta", 0}}) {
+        Rule const digits{"1a2", "12", 1};
+        Rule const no_dollar{"Only $5!", "Only 5!", 0};
+        Rule const no_space{"http://a b.example/", "http://ab.example/", 0};
+        struct Case {
+            const char* field;
+            Rule rule;
+        };
+        // Every filtered line of the page, and one that takes everything.
+        std::vector<Case> cases{{"price", {"$19.95", "19.95", 0}},
+                                {"shortdesc", no_dollar},
+                                {"version", {"2.1 $beta", "2.1 $beta", 0}},
+                                {"instsize16", {"9 9x", "99", 2}}};
+        for (auto const* field : {"day", "month", "year", "bytesize32", "instsize32", "bytesize16"}) {
+            cases.push_back({field, digits});
+        }
+        for (auto const* field :
+             {"appurl", "dl1_32", "dl2_32", "dl3_32", "dl4_32", "dl1_16", "dl2_16", "dl3_16", "dl4_16",
+              "screenshot", "URLGifEdit", "URLIcoEdit", "pubpage", "pubmail"}) {
+            cases.push_back({field, no_space});
+        }
+        for (auto const& c : cases) {
             auto& edit = f.edit(c.field);
             for (bool const paste : {false, true}) {
                 edit.clear();
                 f.prompts.log.clear();
                 if (paste) {
-                    Paste(edit, c.input);
+                    Paste(edit, c.rule.input);
                 } else {
-                    test::TypeText(edit, c.input);
+                    test::TypeText(edit, c.rule.input);
                 }
-                QVERIFY2(edit.text() == c.shown, c.field);
-                QCOMPARE(f.Beeps(), paste ? std::min(c.beeps, 1L) : c.beeps);
+                QVERIFY2(edit.text() == c.rule.shown, c.field);
+                QVERIFY2(f.Beeps() == (paste ? std::min(c.rule.beeps, 1L) : c.rule.beeps), c.field);
             }
         }
         // A refused key leaves a selection alone instead of replacing it.
@@ -361,19 +374,109 @@ private slots:
 
     void fieldsKeepTheirLengthLimits() {
         Fixture f;
+        f.Show();
+        f.NewApp("Alpha");
         struct Limit {
             const char* field;
+            const char* key;
             int length;
         };
-        for (auto const& l : {Limit{"day", 2}, Limit{"month", 2}, Limit{"year", 2}, Limit{"char8name", 8},
-                              Limit{"filename", 16}, Limit{"shortdesc", 46}}) {
+        const Limit limits[] = {
+            {"day", "DAY", 2},         {"month", "MONTH", 2},        {"year", "YEAR", 2},
+            {"char8name", "8CHAR", 8}, {"filename", "FILENAME", 16}, {"shortdesc", "SHORTDESC", 46}};
+        for (auto const& l : limits) {
             auto& edit = f.edit(l.field);
-            QCOMPARE(edit.maxLength(), l.length);
             test::TypeText(edit, QString(l.length + 3, QLatin1Char('7')));
-            QCOMPARE(edit.text().size(), l.length);
+            QVERIFY2(edit.text().size() == l.length, l.field);
+            edit.clear();
+            Paste(edit, QString(l.length + 3, QLatin1Char('5')));
+            QVERIFY2(edit.text() == QString(l.length, QLatin1Char('5')), l.field);
         }
         // The others are free up to the stored limit.
         QVERIFY(f.edit("eval").maxLength() > 1023);
+
+        // A stored value longer than its limit is shown whole and kept through edits elsewhere; it may
+        // shrink but not grow.
+        for (auto const& l : limits) {
+            ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", l.key, std::string(l.length + 5, '1'));
+        }
+        SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Long"});
+        f.session().appList = {"Alpha", "Long"};
+        f.click("SaveAppBtn1");
+        f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
+        QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
+        QCOMPARE(f.session().currentApp, std::string("Long"));
+        for (auto const& l : limits) {
+            auto& edit = f.edit(l.field);
+            QString const whole(l.length + 5, QLatin1Char('1'));
+            QVERIFY2(edit.text() == whole, l.field);
+            edit.setCursorPosition(static_cast<int>(whole.size()));
+            test::TypeText(edit, QStringLiteral("2"));
+            Paste(edit, QStringLiteral("33"));
+            QVERIFY2(edit.text() == whole, l.field);
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+            QVERIFY2(edit.text().size() == whole.size() - 1, l.field);
+        }
+        test::TypeText(f.edit("version"), QStringLiteral("9"));
+        f.click("SaveAppBtn1");
+        QCOMPARE(f.AppValue("Long", "FILENAME"), std::string(20, '1'));
+    }
+
+    void storedValueOutsideAPickListIsShown() {
+        Fixture f;
+        f.Show();
+        f.NewApp("Alpha");
+        ProfileFile foreign(f.DataFile("Foreign.dat"));
+        foreign.WriteText("APPINFO", "PLATFORM", "Windows 2000");
+        foreign.WriteText("APPINFO", "STATUS", "shareware");
+        foreign.WriteText("APPINFO", "installer", "Install/Uninstall");
+        SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Foreign"});
+        f.session().appList = {"Alpha", "Foreign"};
+        f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
+
+        QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
+        QCOMPARE(f.pick("platforms").currentText(), QStringLiteral("Windows 2000"));
+        QCOMPARE(f.pick("status").currentText(), QStringLiteral("shareware"));
+        QCOMPARE(f.pick("installer").currentText(), QStringLiteral("Install/Uninstall"));
+        QCOMPARE(f.pick("platforms").count(), 5);
+        QCOMPARE(f.pick("installer").count(), 4);
+        f.click("SaveAppBtn1");
+        QCOMPARE(f.AppValue("Foreign", "PLATFORM"), std::string("Windows 2000"));
+
+        // Choosing one of the list's own entries is an ordinary change; another record drops the extra entry.
+        f.pick("status").setCurrentIndex(f.pick("status").findText(QStringLiteral("Shareware")));
+        QCOMPARE(f.session().app.status, std::string("Shareware"));
+        f.click("SaveAppBtn1");
+        QTest::keyClick(&f.pick("AppName"), Qt::Key_Up);
+        QCOMPARE(f.session().currentApp, std::string("Alpha"));
+        QCOMPARE(f.pick("platforms").count(), 4);
+        QCOMPARE(f.pick("platforms").currentIndex(), -1);
+    }
+
+    void switchingApplicationsAsksBeforeEditsAreLost() {
+        Fixture f;
+        f.Show();
+        f.NewApp("Alpha");
+        f.NewApp("Beta");
+        test::TypeText(f.edit("version"), QStringLiteral("2.0"));
+        auto& apps = f.pick("AppName");
+
+        f.prompts.answers = {Answer::Cancel};
+        QTest::keyClick(&apps, Qt::Key_Up);
+        QCOMPARE(f.prompts.log.back(), std::string("ask:Would you like to save Beta?"));
+        QCOMPARE(apps.currentText(), QStringLiteral("Beta"));
+        QCOMPARE(f.edit("version").text(), QStringLiteral("2.0"));
+
+        f.prompts.answers = {Answer::Yes};
+        QTest::keyClick(&apps, Qt::Key_Up);
+        QCOMPARE(apps.currentText(), QStringLiteral("Alpha"));
+        QCOMPARE(f.AppValue("Beta", "VERSION"), std::string("2.0"));
+
+        // Nothing edited since the load: no question.
+        f.prompts.log.clear();
+        QTest::keyClick(&apps, Qt::Key_Down);
+        QCOMPARE(apps.currentText(), QStringLiteral("Beta"));
+        QVERIFY(f.prompts.log.empty());
     }
 
     void releaseDateIsWrittenOutWhenADateFieldIsLeft() {

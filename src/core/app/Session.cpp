@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include "app/Messages.h"
+#include "catalogue/RecordFiles.h"
 #include "partners/SimtelPassword.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
@@ -46,11 +47,9 @@ bool Session::LoadWorkspace() {
             return false;
         }
 
-        if (std::filesystem::exists(gwide_.CompanyListFile(), ec)) {
-            companyList = LoadLineList(gwide_.CompanyListFile());
-            if (!companyList.empty()) {
-                LoadCompany(companyList.front());
-            }
+        companyList = LoadCompanyList(gwide_);
+        if (!companyList.empty()) {
+            LoadCompany(companyList.front());
         }
 
         if (!marks_.ConvertDone()) {

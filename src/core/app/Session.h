@@ -64,6 +64,11 @@ public:
     // Makes the application current and fills `app` from its files (a missing file gives empty fields),
     // selects its company, and builds its site rows.
     void LoadApp(const std::string& name);
+    // The user picked another application: unsaved edits of the current one are offered for saving first
+    // ("Would you like to save <name>?"). False when the user cancelled: the current application stays.
+    bool SwitchApp(const std::string& name);
+    // Whether the App Info fields hold edits that the record files do not.
+    bool HasUnsavedAppEdits() const;
     // Writes the record file, ".lds" and ".nts" of the current application; clears AppChanged.
     void SaveAppRecord();
     // SaveAppRecord, SaveCompany, and the site rows when the Sites page has none.
@@ -113,6 +118,8 @@ public:
     // Builds a row per site, merges the application's stored choices, forces incompatible rows to "N",
     // writes the file back at once and counts. A stored file that cannot be read is reported.
     void LoadSiteSelection();
+    // Drops the rows (no application is current, or a new one starts from the library's rows).
+    void DiscardSiteRows();
     // Writes the rows for the application; nothing when there are none. Clears SelectionChanged.
     void SaveSiteSelection(const std::string& app_name);
     // Whether the current application may be posted to the row's site.

@@ -2,7 +2,7 @@
 
 namespace postrix {
 
-const std::array<AppKey, 37> kAppInfoKeys = {{
+const std::array<AppKey, 38> kAppInfoKeys = {{
     {"FILENAME", &AppRecord::filename},
     {"NAME", nullptr},
     {"8CHAR", &AppRecord::char8name},
@@ -40,6 +40,7 @@ const std::array<AppKey, 37> kAppInfoKeys = {{
     {"SCREENPATH", &AppRecord::ScreenShotEdit},
     {"OTHERPATH", &AppRecord::OtherFileEdit},
     {"SHORTDESC", &AppRecord::shortdesc},
+    {"SPECREQ", &AppRecord::specreq, "None"},
 }};
 
 bool UpgradePlatformName(std::string& platform) {

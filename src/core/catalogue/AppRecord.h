@@ -42,7 +42,7 @@ struct AppRecord {
     std::string shortdesc;
     std::vector<std::string> longdesc;        // the ".lds" file, line by line
     std::vector<std::string> NotesToReviewer; // the ".nts" file
-    std::string specreq = "None";             // shown, never stored
+    std::string specreq = "None";             // "None" until the user says otherwise
 
     bool operator==(const AppRecord&) const = default;
 };
@@ -51,10 +51,12 @@ struct AppRecord {
 struct AppKey {
     std::string_view key;
     std::string AppRecord::*field; // null for "NAME"
+    std::string_view missing = {}; // what the field reads as when a record lacks the key
 };
 
-// The "APPINFO" keys in the order every save writes them.
-extern const std::array<AppKey, 37> kAppInfoKeys;
+// The "APPINFO" keys in the order every save writes them. "SPECREQ" came last, so records written before
+// it existed read the special requirements as "None".
+extern const std::array<AppKey, 38> kAppInfoKeys;
 
 inline constexpr std::string_view kAppInfoSection = "APPINFO";
 inline constexpr std::string_view kAppCompanySection = "COMPANY";

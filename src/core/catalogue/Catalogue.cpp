@@ -51,9 +51,7 @@ std::optional<std::string> AskNewName(Prompts& prompts, const std::vector<std::s
 
 void Session::LoadApp(const std::string& name) {
     currentApp = name;
-    std::string const specreq = app.specreq; // not stored: it stays what the user typed
     app = ReadAppRecord(gwide_, name);
-    app.specreq = specreq;
     AppInfoChanged();
 
     auto const entry = std::find_if(companyList.begin(), companyList.end(),
@@ -65,6 +63,36 @@ void Session::LoadApp(const std::string& name) {
         LoadCompany(*entry);
     }
     LoadSiteSelection();
+}
+
+bool Session::HasUnsavedAppEdits() const {
+    if (!AppChanged || currentApp.empty()) {
+        return false;
+    }
+    // A load marks the record changed too; only what differs from the stored record would be lost.
+    AppRecord stored = ReadAppRecord(gwide_, currentApp);
+    UpgradePlatformName(stored.platforms);
+    stored.company = app.company;
+    return stored != app;
+}
+
+bool Session::SwitchApp(const std::string& name) {
+    if (name == currentApp) {
+        return true;
+    }
+    if (HasUnsavedAppEdits()) {
+        switch (prompts_.ask(msg::WouldYouLikeToSave(currentApp), Buttons::YesNoCancel)) {
+        case Answer::Cancel:
+            return false;
+        case Answer::Yes:
+            SaveAppRecord();
+            break;
+        default:
+            break;
+        }
+    }
+    LoadApp(name);
+    return true;
 }
 
 void Session::SaveAppRecord() {
@@ -96,6 +124,13 @@ void Session::NewApp() {
     app = AppRecord{};
     app.specreq.clear();
     AppChanged = true;
+    // A new application starts from the library's rows: none are carried over from the application shown
+    // before, nor from choices left on disk by an earlier application of the same name.
+    if (auto const sites = AppFile(gwide_, currentApp, "_SITES.dat")) {
+        std::error_code ec;
+        std::filesystem::remove(*sites, ec);
+    }
+    DiscardSiteRows();
     SaveApp();
 }
 
@@ -111,12 +146,13 @@ void Session::DeleteApp() {
     appList.erase(std::remove(appList.begin(), appList.end(), currentApp), appList.end());
     gwide_.SaveAppList(appList);
     if (appList.empty()) {
-        // No name stays shown, so no later save can write a record under the deleted one.
+        // No name stays shown, so no later save can write a record under the deleted one, and no rows
+        // stay to be saved under the next application's name.
         currentApp.clear();
-        std::string const specreq = app.specreq;
         app = AppRecord{};
-        app.specreq = specreq;
+        app.specreq.clear();
         AppChanged = false;
+        DiscardSiteRows();
         return;
     }
     LoadApp(appList.front());

@@ -21,6 +21,12 @@ enum class KeyFilter {
     NoSpaceKeyPress,    // addresses: the space discarded silently
 };
 
+// The most characters typing or pasting may put into a field; a longer stored value is still shown whole.
+inline constexpr int kDateFieldLimit = 2; // day, month, year
+inline constexpr int kFileNameLimit = 16;
+inline constexpr int kChar8NameLimit = 8;
+inline constexpr int kShortDescLimit = 46;
+
 // `ch` is one character (a code point); backspace (8) is how a deletion arrives.
 KeyVerdict FilterKey(KeyFilter filter, char32_t ch);
 

@@ -40,16 +40,15 @@ std::optional<std::filesystem::path> CompanyFile(const TGWide& gwide, std::strin
 
 AppRecord ReadAppRecord(const TGWide& gwide, std::string_view name) {
     AppRecord record;
-    record.specreq.clear();
     auto const file = AppFile(gwide, name, ".dat");
     if (!file) {
         return record;
     }
     ProfileReader const ini(*file);
     record.company = ini.ReadText(kAppCompanySection, "CONAME", "");
-    for (auto const& [key, field] : kAppInfoKeys) {
+    for (auto const& [key, field, missing] : kAppInfoKeys) {
         if (field) {
-            record.*field = ini.ReadText(kAppInfoSection, key, "");
+            record.*field = ini.ReadText(kAppInfoSection, key, missing);
         }
     }
     record.longdesc = LoadLineListIfPresent(*AppFile(gwide, name, ".lds"));
@@ -61,7 +60,7 @@ void WriteAppRecord(const TGWide& gwide, std::string_view name, const AppRecord&
     auto const file = Required(AppFile(gwide, name, ".dat"), gwide.DataDir(), name);
     std::vector<ProfileEntry> entries;
     entries.push_back({kAppCompanySection, "CONAME", record.company});
-    for (auto const& [key, field] : kAppInfoKeys) {
+    for (auto const& [key, field, missing] : kAppInfoKeys) {
         entries.push_back({kAppInfoSection, key, field ? std::string_view(record.*field) : name});
     }
     ProfileFile(file).WriteValues(entries);
@@ -102,6 +101,14 @@ void InsertSorted(std::vector<std::string>& list, const std::string& name) {
         std::upper_bound(list.begin(), list.end(), name,
                          [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
     list.insert(at, name);
+}
+
+std::vector<std::string> LoadCompanyList(const TGWide& gwide) {
+    std::vector<std::string> list = LoadLineListIfPresent(gwide.CompanyListFile());
+    // A list written by hand or by an older version may be in any order; the pick list is always sorted.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+    return list;
 }
 
 void SaveCompanyList(const TGWide& gwide, const std::vector<std::string>& list) {

@@ -33,7 +33,9 @@ std::optional<StoredCompany> ReadCompanyRecord(const TGWide& gwide, std::string_
 // Writes every key, in order, in one replacement. Throws WriteError.
 void WriteCompanyRecord(const TGWide& gwide, std::string_view name, const CompanyRecord& record);
 
-// The company list, kept sorted without regard to case.
+// The company list, kept sorted without regard to case: sorted as it is read (a missing file is an empty
+// list), each new name inserted in its place.
+std::vector<std::string> LoadCompanyList(const TGWide& gwide);
 void InsertSorted(std::vector<std::string>& list, const std::string& name);
 void SaveCompanyList(const TGWide& gwide, const std::vector<std::string>& list);
 

@@ -34,6 +34,15 @@ void Session::LoadSiteSelection() {
     CountSitesToPost();
 }
 
+void Session::DiscardSiteRows() {
+    rows.clear();
+    SelectionChanged = false;
+    if (hooks_.rowsChanged) {
+        hooks_.rowsChanged();
+    }
+    CountSitesToPost();
+}
+
 void Session::SaveSiteSelection(const std::string& app_name) {
     if (rows.empty()) {
         return;

@@ -51,9 +51,21 @@ QString MemoText(const std::vector<std::string>& lines) {
     return text.join(QLatin1Char('\n'));
 }
 
-void ShowPick(QComboBox* pick, const std::string& value) {
+// A pick list shows the stored value even when it is none of the list's own entries ("Windows 2000" in a
+// record written elsewhere): as an extra entry after them, so the user sees what a save keeps and a run
+// sends.
+void ShowPick(QComboBox* pick, const std::string& value, int entries) {
     QSignalBlocker const block(pick);
-    pick->setCurrentIndex(pick->findText(ToQt(value), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    while (pick->count() > entries) {
+        pick->removeItem(pick->count() - 1);
+    }
+    QString const text = ToQt(value);
+    int index = pick->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0 && !text.isEmpty()) {
+        pick->addItem(text);
+        index = pick->count() - 1;
+    }
+    pick->setCurrentIndex(index);
 }
 
 void ShowList(QComboBox* pick, const std::vector<std::string>& names, const std::string& current) {
@@ -116,15 +128,16 @@ private:
 };
 
 // What reaches a line edit other than by typing (a paste, a drop, an input method) keeps only the
-// characters typing would have kept, the cursor staying after the last one inserted.
+// characters typing would have kept, the cursor staying after the last one inserted. A field with a length
+// limit takes what fits of an insertion; a longer stored value is shown whole and may shrink, never grow.
 class FilteredText : public QValidator {
 public:
-    FilteredText(KeyFilter filter, Prompts& prompts, QObject* parent)
-        : QValidator(parent), filter_(filter), prompts_(prompts) {}
+    FilteredText(KeyFilter filter, int limit, Prompts& prompts, QObject* parent)
+        : QValidator(parent), filter_(filter), limit_(limit), prompts_(prompts) {}
 
     // The text the page has just put into the field passes as it is, even from a record holding
-    // characters the filter refuses, so the checks Qt repeats (leaving the field, Return) neither
-    // change the field nor beep.
+    // characters the filter refuses or more than the limit, so the checks Qt repeats (leaving the field,
+    // Return) neither change the field nor beep.
     void Shown(const QString& text) { shown_ = text; }
 
     State validate(QString& input, int& pos) const override {
@@ -132,8 +145,23 @@ public:
             return Acceptable;
         }
         bool beeped = false;
-        QString const before = ToQt(FilterText(filter_, FromQt(input.left(pos)), &beeped));
-        QString const after = ToQt(FilterText(filter_, FromQt(input.mid(pos)), &beeped));
+        QString before = input.left(pos);
+        QString after = input.mid(pos);
+        if (filter_ != KeyFilter::None) {
+            before = ToQt(FilterText(filter_, FromQt(before), &beeped));
+            after = ToQt(FilterText(filter_, FromQt(after), &beeped));
+        }
+        if (limit_ > 0) {
+            // What was inserted ends at the cursor: the excess is cut from there.
+            qsizetype const room = std::max<qsizetype>(limit_, shown_.size());
+            qsizetype const excess = before.size() + after.size() - room;
+            if (excess > 0) {
+                before.chop(std::min(excess, before.size()));
+                if (!before.isEmpty() && before.back().isHighSurrogate()) {
+                    before.chop(1);
+                }
+            }
+        }
         input = before + after;
         pos = static_cast<int>(before.size());
         shown_ = input;
@@ -145,6 +173,7 @@ public:
 
 private:
     KeyFilter filter_;
+    int limit_;
     Prompts& prompts_;
     mutable QString shown_;
 };
@@ -229,9 +258,9 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
 
     AppRecord& app = session_.app;
     BindEdit(ui_->version, app.version, Owner::App);
-    BindEdit(ui_->month, app.month, Owner::App, KeyFilter::monthKeyPress);
-    BindEdit(ui_->day, app.day, Owner::App, KeyFilter::monthKeyPress);
-    BindEdit(ui_->year, app.year, Owner::App, KeyFilter::monthKeyPress);
+    BindEdit(ui_->month, app.month, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
+    BindEdit(ui_->day, app.day, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
+    BindEdit(ui_->year, app.year, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
     BindPick(ui_->platforms, app.platforms, kPlatforms);
     BindPick(ui_->status, app.status, kStatuses);
     BindEdit(ui_->bytesize32, app.bytesize32, Owner::App, KeyFilter::bytesize32KeyPress);
@@ -244,8 +273,8 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     BindEdit(ui_->eval, app.eval, Owner::App);
     BindEdit(ui_->expiredate, app.expiredate, Owner::App);
     BindEdit(ui_->expireafter, app.expireafter, Owner::App);
-    BindEdit(ui_->filename, app.filename, Owner::App);
-    BindEdit(ui_->char8name, app.char8name, Owner::App);
+    BindEdit(ui_->filename, app.filename, Owner::App, KeyFilter::None, kFileNameLimit);
+    BindEdit(ui_->char8name, app.char8name, Owner::App, KeyFilter::None, kChar8NameLimit);
     BindEdit(ui_->specreq, app.specreq, Owner::App);
 
     BindEdit(ui_->appurl, app.appurl, Owner::App, KeyFilter::NoSpaceKeyPress);
@@ -264,7 +293,7 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     BindEdit(ui_->ScreenShotEdit, app.ScreenShotEdit, Owner::App);
     BindEdit(ui_->OtherFileEdit, app.OtherFileEdit, Owner::App);
 
-    BindEdit(ui_->shortdesc, app.shortdesc, Owner::App, KeyFilter::NoDollarKeyPress);
+    BindEdit(ui_->shortdesc, app.shortdesc, Owner::App, KeyFilter::NoDollarKeyPress, kShortDescLimit);
     BindLines(ui_->longdesc, app.longdesc);
     BindLines(ui_->NotesToReviewer, app.NotesToReviewer);
 
@@ -334,11 +363,13 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
 
 AppInfoPage::~AppInfoPage() = default;
 
-void AppInfoPage::BindEdit(QLineEdit* edit, std::string& field, Owner owner, KeyFilter filter) {
+void AppInfoPage::BindEdit(QLineEdit* edit, std::string& field, Owner owner, KeyFilter filter, int limit) {
     FilteredText* validator = nullptr;
     if (filter != KeyFilter::None) {
         new TypedKeyFilter(edit, filter, prompts_);
-        validator = new FilteredText(filter, prompts_, edit);
+    }
+    if (filter != KeyFilter::None || limit > 0) {
+        validator = new FilteredText(filter, limit, prompts_, edit);
         edit->setValidator(validator);
     }
     fills_.emplace_back([edit, &field, validator] {
@@ -364,7 +395,8 @@ void AppInfoPage::BindPick(QComboBox* pick, std::string& field, std::span<const 
     for (std::string_view const value : values) {
         pick->addItem(ToQt(value));
     }
-    fills_.emplace_back([pick, &field] { ShowPick(pick, field); });
+    int const entries = static_cast<int>(values.size());
+    fills_.emplace_back([pick, &field, entries] { ShowPick(pick, field, entries); });
     connect(pick, &QComboBox::currentIndexChanged, this, [this, pick, &field] {
         std::string value = FromQt(pick->currentText());
         if (value == field) {
@@ -398,7 +430,7 @@ void AppInfoPage::FieldChanged(Owner owner) {
     }
     session_.AppInfoChanged();
     // AppInfoChanged gives an old platform name its current form.
-    ShowPick(ui_->platforms, session_.app.platforms);
+    ShowPick(ui_->platforms, session_.app.platforms, static_cast<int>(kPlatforms.size()));
 }
 
 void AppInfoPage::ShowLongDate() {
@@ -449,7 +481,8 @@ void AppInfoPage::AppNameChange(int index) {
     if (name == session_.currentApp) {
         return;
     }
-    Run(Busy::Yes, [this, &name] { session_.LoadApp(name); });
+    // On Cancel the pick list goes back to the current application as the page is shown again.
+    Run(Busy::Yes, [this, &name] { session_.SwitchApp(name); });
 }
 
 void AppInfoPage::compnameChange(int index) {

@@ -63,7 +63,8 @@ protected:
 private:
     enum class Owner { App, Company };
 
-    void BindEdit(QLineEdit* edit, std::string& field, Owner owner, KeyFilter filter = KeyFilter::None);
+    void BindEdit(QLineEdit* edit, std::string& field, Owner owner, KeyFilter filter = KeyFilter::None,
+                  int limit = 0);
     void BindPick(QComboBox* pick, std::string& field, std::span<const std::string_view> values);
     void BindLines(QPlainTextEdit* memo, std::vector<std::string>& lines);
     void FieldChanged(Owner owner);

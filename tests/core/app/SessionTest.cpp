@@ -326,6 +326,31 @@ TEST_F(CloseSequence, CancelAtTheLastQuestionKeepsTheWindowButRecordsTheApplicat
     EXPECT_EQ(StoredLastApp(), "Beta");
 }
 
+TEST_F(CloseSequence, NoLeavesEachRecordAsItIsOnDisk) {
+    // Edits in memory that the user chose not to keep.
+    session_->company.conname = "Unsaved contact";
+    session_->app.version = "9.9";
+    MarkEverythingChanged();
+    auto const company_file = root_ / "companies" / "A.dat";
+    auto const app_file = root_ / "data" / "Beta.dat";
+    auto const rows_file = root_ / "data" / "Beta_SITES.dat";
+    std::filesystem::remove(rows_file);
+    bool const company_existed = std::filesystem::exists(company_file);
+    std::string const company_before = company_existed ? ReadBytes(company_file) : "";
+    std::string const app_before = ReadBytes(app_file);
+    prompts_.answers = {Answer::No, Answer::No, Answer::No, Answer::No};
+
+    EXPECT_TRUE(session_->RequestClose());
+
+    EXPECT_EQ(std::filesystem::exists(company_file), company_existed);
+    if (company_existed) {
+        EXPECT_EQ(ReadBytes(company_file), company_before);
+    }
+    EXPECT_EQ(ReadBytes(app_file), app_before);
+    EXPECT_FALSE(std::filesystem::exists(rows_file));
+    EXPECT_TRUE(calls_.empty()); // the site was not saved, so no rows were rebuilt
+}
+
 TEST_F(CloseSequence, RestartPendingClosesAtOnce) {
     MarkEverythingChanged();
     session_->RestartPending = true;

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <deque>
+
 namespace postrix {
 namespace {
 
@@ -110,9 +112,11 @@ TEST_F(Catalogue, RecordRoundTripsByteForByte) {
     EXPECT_EQ(session_->app.longdesc[0], long_line);
     EXPECT_EQ(session_->app.NotesToReviewer, Lines{"Reg code on request"});
 
+    EXPECT_EQ(session_->app.specreq, "None"); // written before the record kept it
+
     session_->SaveAppRecord();
 
-    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored);
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored + "SPECREQ=None\r\n");
     EXPECT_EQ(ReadBytes(Data("Zip Tool.lds")), lds);
     EXPECT_EQ(ReadBytes(Data("Zip Tool.nts")), "Reg code on request\r\n");
     EXPECT_FALSE(session_->AppChanged);
@@ -125,7 +129,7 @@ TEST_F(Catalogue, NewRecordsListEveryKeyInStoredOrder) {
     session_->NewApp();
 
     std::string expected_app = "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\n";
-    for (auto const& [key, field] : kAppInfoKeys) {
+    for (auto const& [key, field, missing] : kAppInfoKeys) {
         expected_app += std::string(key) + "=" + (field ? "" : "Zip Tool") + "\r\n";
     }
     EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), expected_app);
@@ -312,10 +316,161 @@ TEST_F(Catalogue, ApplicationShowsItsCompanyOrNone) {
     // An application without descriptions on disk does not keep the previous one's.
     WriteBytes(Data("Tool.lds"), "Tool text\r\n");
     session_->LoadApp("Tool");
-    session_->app.specreq = "Needs a mouse";
     session_->LoadApp("New");
     EXPECT_TRUE(session_->app.longdesc.empty());
-    EXPECT_EQ(session_->app.specreq, "Needs a mouse"); // typed, never stored: it stays
+}
+
+TEST_F(Catalogue, SpecialRequirementsAreKeptWithEachApplication) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "Old\r\nOther\r\n");
+    WriteBytes(Data("Old.dat"), "[APPINFO]\r\nVERSION=1\r\n");
+    WriteBytes(Data("Other.dat"), "[APPINFO]\r\nVERSION=2\r\nSPECREQ=\r\n");
+    Start();
+    EXPECT_EQ(session_->app.specreq, "None"); // a record from before the key existed
+
+    session_->app.specreq = "Needs a mouse";
+    session_->SaveAppRecord();
+    EXPECT_EQ(ProfileFile(Data("Old.dat")).ReadText("APPINFO", "SPECREQ", "?"), "Needs a mouse");
+    session_->LoadApp("Other");
+    EXPECT_EQ(session_->app.specreq, ""); // stored empty stays empty
+    session_->LoadApp("Old");
+    EXPECT_EQ(session_->app.specreq, "Needs a mouse");
+
+    // A restart brings it back.
+    Start();
+    session_->LoadApp("Old");
+    EXPECT_EQ(session_->app.specreq, "Needs a mouse");
+
+    prompts_.names = {"Fresh"};
+    session_->NewApp();
+    EXPECT_EQ(session_->app.specreq, "");
+
+    prompts_.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
+    session_->LoadApp("Old");
+    for (int i = 0; i < 3; ++i) {
+        session_->DeleteApp();
+    }
+    ASSERT_TRUE(session_->appList.empty());
+    EXPECT_EQ(session_->app.specreq, "");
+}
+
+TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
+    PrepareFolders();
+    std::filesystem::create_directories(root_ / "sites");
+    WriteBytes(root_ / "sites" / "Sites.dat", "Alpha\r\n");
+    WriteBytes(root_ / "sites" / "Alpha.ini", "[SETTINGS]\r\nUSE_CAT1=1\r\n");
+    WriteBytes(Data("Applications.dat"), "Used\r\n");
+    std::string const used_rows = "Alpha\xB1Update\xB1Games\xB1N/A\xB1"
+                                  "01/02/2026\xB1N\r\n";
+    WriteBytes(Data("Used_SITES.dat"), used_rows);
+    // Choices left behind by an earlier application of the new name are not taken over either.
+    WriteBytes(Data("Fresh_SITES.dat"), used_rows);
+    Start();
+    ASSERT_EQ(session_->rows.size(), 1u);
+    ASSERT_EQ(session_->rows[0].Submit, "Update");
+
+    std::string const fresh = "Alpha\xB1New\xB1NOT SET!\xB1N/A\xB1Unknown\xB1Y\r\n";
+    prompts_.names = {"Fresh"};
+    session_->NewApp();
+    ASSERT_EQ(session_->rows.size(), 1u);
+    EXPECT_EQ(session_->rows[0].Submit, "New");
+    EXPECT_EQ(session_->rows[0].Category1, "NOT SET!");
+    EXPECT_EQ(session_->rows[0].LastPost, "Unknown");
+    EXPECT_EQ(ReadBytes(Data("Fresh_SITES.dat")), fresh);
+    EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
+
+    // After the last application is gone, no rows wait to be saved under the next one's name.
+    session_->LoadApp("Used");
+    prompts_.answers = {Answer::Yes, Answer::Yes};
+    session_->DeleteApp();
+    session_->DeleteApp();
+    EXPECT_TRUE(session_->rows.empty());
+    session_->SaveSiteSelection("Stray");
+    EXPECT_FALSE(std::filesystem::exists(Data("Stray_SITES.dat")));
+    prompts_.names = {"Again"};
+    session_->NewApp();
+    ASSERT_EQ(session_->rows.size(), 1u);
+    EXPECT_EQ(ReadBytes(Data("Again_SITES.dat")), fresh);
+}
+
+TEST_F(Catalogue, SwitchingApplicationsAsksBeforeEditsAreLost) {
+    struct Case {
+        const char* what;
+        bool edit;
+        std::deque<Answer> answers;
+        bool switched;
+        std::string stored_version; // A's version on disk afterwards
+    };
+    for (auto const& c : std::vector<Case>{
+             {"nothing edited: no question", false, {}, true, "1"},
+             {"Yes saves, then switches", true, {Answer::Yes}, true, "1.1"},
+             {"No drops the edit and switches", true, {Answer::No}, true, "1"},
+             {"Cancel stays with the edit", true, {Answer::Cancel}, false, "1"},
+         }) {
+        PrepareFolders();
+        WriteBytes(Data("Applications.dat"), "A\r\nB\r\n");
+        WriteBytes(Data("A.dat"), "[APPINFO]\r\nVERSION=1\r\n");
+        WriteBytes(Data("B.dat"), "[APPINFO]\r\nVERSION=2\r\n");
+        prompts_ = {};
+        Start();
+        session_->LoadApp("B");
+        session_->LoadApp("A"); // a load marks the record changed; the question needs a real edit
+        ASSERT_TRUE(session_->AppChanged);
+        if (c.edit) {
+            session_->app.version = "1.1";
+            session_->AppInfoChanged();
+        }
+        prompts_.answers = c.answers;
+
+        EXPECT_EQ(session_->SwitchApp("B"), c.switched) << c.what;
+
+        EXPECT_EQ(session_->currentApp, c.switched ? "B" : "A") << c.what;
+        EXPECT_EQ(session_->app.version, c.switched ? "2" : "1.1") << c.what;
+        EXPECT_EQ(ProfileFile(Data("A.dat")).ReadText("APPINFO", "VERSION", "?"), c.stored_version) << c.what;
+        Lines const asked = c.edit ? Lines{"ask:Would you like to save A?"} : Lines{};
+        EXPECT_EQ(prompts_.log, asked) << c.what;
+    }
+}
+
+TEST_F(Catalogue, CompanyListIsSortedAsItLoads) {
+    PrepareFolders();
+    WriteBytes(Companies("companies.dat"), "Zeta\r\nmid\r\nAcme\r\n");
+    WriteBytes(Companies("Acme.dat"), "[COMPANY]\r\nCONTACT=Jo\r\n");
+    Start();
+    EXPECT_EQ(session_->companyList, (Lines{"Acme", "mid", "Zeta"}));
+    EXPECT_EQ(session_->currentCompany, "Acme");
+    EXPECT_EQ(session_->company.conname, "Jo");
+
+    prompts_.names = {"beta"};
+    session_->NewCompany();
+    EXPECT_EQ(ReadBytes(Companies("companies.dat")), "Acme\r\nbeta\r\nmid\r\nZeta\r\n");
+}
+
+TEST_F(Catalogue, DeletingRemovesTheExactNameOnly) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "zip tool\r\nZip Tool\r\n");
+    WriteBytes(Companies("companies.dat"), "acme\r\nAcme\r\n");
+    Start();
+    ASSERT_EQ(session_->currentApp, "zip tool");
+    prompts_.answers = {Answer::Yes};
+    session_->DeleteApp();
+    EXPECT_EQ(session_->appList, Lines{"Zip Tool"});
+    EXPECT_EQ(ReadBytes(Data("Applications.dat")), "Zip Tool\r\n");
+
+    session_->LoadCompany("Acme");
+    prompts_.answers = {Answer::Yes};
+    session_->DeleteCompany();
+    EXPECT_EQ(session_->companyList, Lines{"acme"});
+    EXPECT_EQ(ReadBytes(Companies("companies.dat")), "acme\r\n");
+}
+
+TEST_F(Catalogue, LoadingACompanyMarksItChanged) {
+    PrepareFolders();
+    WriteBytes(Companies("companies.dat"), "Acme\r\nBeta\r\n");
+    Start();
+    ASSERT_FALSE(session_->CompanyChanged);
+    session_->LoadCompany("Beta");
+    EXPECT_TRUE(session_->CompanyChanged);
 }
 
 TEST_F(Catalogue, SaveThatCannotWriteReportsThePath) {

@@ -58,9 +58,9 @@ TEST(EditRules, EightCharacterNameRefusesFiveCharactersAndLowersTheRest) {
         const char* typed;
         std::optional<std::string> kept;
     };
-    for (auto const& c :
-         {Case{"MyApp1", "myapp1"}, Case{"My App", std::nullopt}, Case{"my.app", std::nullopt},
-          Case{"a/b", std::nullopt}, Case{"(x)", std::nullopt}, Case{"Zip-T_01", "zip-t_01"}, Case{"", ""}}) {
+    for (auto const& c : {Case{"MyApp1", "myapp1"}, Case{"My App", std::nullopt},
+                          Case{"my.app", std::nullopt}, Case{"a/b", std::nullopt}, Case{"a(b", std::nullopt},
+                          Case{"a)b", std::nullopt}, Case{"Zip-T_01", "zip-t_01"}, Case{"", ""}}) {
         EXPECT_EQ(Char8NameExit(c.typed), c.kept) << c.typed;
     }
 }
