@@ -370,6 +370,14 @@ private slots:
         }
         QCOMPARE(f.session().app.longdesc, (Lines{"Costs 5"}));
         QCOMPARE(f.session().app.NotesToReviewer, (Lines{"Costs 5"}));
+
+        // A no-break space the record holds stays one when the user types elsewhere in the memo.
+        f.session().app.longdesc = {"10\u00A0MB", "free"};
+        f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
+        auto& memo = f.get<QPlainTextEdit>("longdesc");
+        memo.moveCursor(QTextCursor::End);
+        test::TypeText(memo, QStringLiteral("!"));
+        QCOMPARE(f.session().app.longdesc, (Lines{"10\u00A0MB", "free!"}));
     }
 
     void fieldsKeepTheirLengthLimits() {

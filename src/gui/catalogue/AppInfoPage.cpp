@@ -5,6 +5,7 @@
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
 #include "app/Publisher.h"
+#include "sites/MemoText.h"
 #include "workspace/FileErrors.h"
 
 #include <QDir>
@@ -29,26 +30,6 @@ QString ToQt(std::string_view text) {
 
 std::string FromQt(const QString& text) {
     return text.toStdString();
-}
-
-// A memo's text as the record holds it: one entry per line, none for an empty memo.
-std::vector<std::string> MemoLines(const QString& text) {
-    std::vector<std::string> lines;
-    if (text.isEmpty()) {
-        return lines;
-    }
-    for (QString const& line : text.split(QLatin1Char('\n'))) {
-        lines.push_back(FromQt(line));
-    }
-    return lines;
-}
-
-QString MemoText(const std::vector<std::string>& lines) {
-    QStringList text;
-    for (auto const& line : lines) {
-        text << ToQt(line);
-    }
-    return text.join(QLatin1Char('\n'));
 }
 
 // A pick list shows the stored value even when it is none of the list's own entries ("Windows 2000" in a
@@ -414,7 +395,7 @@ void AppInfoPage::BindLines(QPlainTextEdit* memo, std::vector<std::string>& line
         memo->setPlainText(MemoText(lines));
     });
     connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, &lines] {
-        std::vector<std::string> value = MemoLines(memo->toPlainText());
+        std::vector<std::string> value = MemoLines(*memo);
         if (value == lines) {
             return;
         }
