@@ -67,7 +67,7 @@ void SetChecked(QCheckBox& check, bool on) {
 
 // Counts the tool-tip requests that get through to one widget.
 class ToolTipCounter : public QObject {
-  public:
+public:
     int seen = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
@@ -100,7 +100,7 @@ std::unique_ptr<TSettingsForm> Open(Workspace& ws, postrix::Settings& settings) 
 class TestSettingsForm : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init();
     void ControlsStandInTheirGroupsWithTheirCaptions_data();
     void ControlsStandInTheirGroupsWithTheirCaptions();
@@ -113,6 +113,8 @@ class TestSettingsForm : public QObject {
     void HintsFollowShowHintsOnOk_data();
     void HintsFollowShowHintsOnOk();
     void AFailedWriteKeepsTheDialogOpen();
+    void ProxyPortMustBeANumberFrom1To65535_data();
+    void ProxyPortMustBeANumberFrom1To65535();
 };
 
 void TestSettingsForm::init() {
@@ -426,6 +428,60 @@ void TestSettingsForm::AFailedWriteKeepsTheDialogOpen() {
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(ws.store.LoadSettings().SMTP, std::string("new.example.com"));
     QVERIFY(!HintsShown());
+}
+
+void TestSettingsForm::ProxyPortMustBeANumberFrom1To65535_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    for (char const* refused : {"8a0x81", "0", "65536", "", "-1", "80 80"}) {
+        QTest::newRow(refused) << refused << QString();
+    }
+    QTest::newRow("1") << "1"
+                       << "1";
+    QTest::newRow("8080") << "8080"
+                          << "8080";
+    QTest::newRow("65535") << "65535"
+                           << "65535";
+    QTest::newRow("blanks and a leading zero") << " 03128 "
+                                               << "3128";
+}
+
+void TestSettingsForm::ProxyPortMustBeANumberFrom1To65535() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Workspace ws;
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+    auto& port = Child<QLineEdit>(*form, "portedit");
+    TypeOver(port, typed);
+    TypeOver(Child<QLineEdit>(*form, "smtpedit"), "smtp.example.net");
+
+    QString caption;
+    QString text;
+    WhenModalShown<QMessageBox>(
+        [&](QMessageBox& box) {
+            caption = box.windowTitle();
+            text = box.text();
+            box.accept();
+        },
+        stored.isEmpty() ? 5000 : 500);
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+
+    if (stored.isEmpty()) {
+        QCOMPARE(caption, QString("Postrix"));
+        QCOMPARE(text, QString("Proxy Port must be a whole number from 1 to 65535."));
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->focusWidget(), static_cast<QWidget*>(&port));
+        QCOMPARE(port.text(), typed);
+        QVERIFY(!std::filesystem::exists(ws.store.file()));
+        QCOMPARE(settings, postrix::Settings{});
+    } else {
+        QVERIFY2(text.isEmpty(), qPrintable(text));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromStdString(settings.PORT), stored);
+        QCOMPARE(QString::fromStdString(ws.store.LoadSettings().PORT), stored);
+    }
 }
 
 QTEST_MAIN(TestSettingsForm)

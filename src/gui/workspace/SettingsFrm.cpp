@@ -71,7 +71,24 @@ void TSettingsForm::CopyControlsToSettings() {
     settings_.NAME = FromQt(ui_->nameedit->text());
 }
 
+bool TSettingsForm::PortAccepted() {
+    auto const port = postrix::ParseProxyPort(FromQt(ui_->portedit->text()));
+    if (!port) {
+        QMessageBox::warning(this, QString::fromUtf8(postrix::msg::kProgramTitle),
+                             QString::fromUtf8(postrix::msg::kBadProxyPort));
+        ui_->portedit->setFocus();
+        ui_->portedit->selectAll();
+        return false;
+    }
+    // Stored as the plain number, whatever blanks or leading zeros were typed around it.
+    ui_->portedit->setText(QString::number(*port));
+    return true;
+}
+
 void TSettingsForm::OkBtnClick() {
+    if (!PortAccepted()) {
+        return;
+    }
     CopyControlsToSettings();
     SetHintsShown(settings_.ShowHints);
     try {

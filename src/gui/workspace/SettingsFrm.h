@@ -19,16 +19,18 @@ namespace postrix::gui {
 class TSettingsForm : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     // Reads the stored values into settings at once, so that settings matches the files while the dialog
     // is open, whatever the user does with it.
     TSettingsForm(const postrix::SettingsStore& store, postrix::Settings& settings,
                   QWidget* parent = nullptr);
     ~TSettingsForm() override;
 
-  private:
+private:
     void FillControls();
     void CopyControlsToSettings();
+    // The port field holds a port number; otherwise says so and puts the focus back there.
+    bool PortAccepted();
     void OkBtnClick();
 
     const std::unique_ptr<Ui::TSettingsForm> ui_;
