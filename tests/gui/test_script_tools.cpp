@@ -10,6 +10,7 @@
 #include "scripts/ScriptCheckForm.h"
 #include "scripts/Variables.h"
 #include "scripts/VarsForm.h"
+#include "sites/MemoText.h"
 #include "sites/SiteBuilderPage.h"
 #include "support/ScriptedPrompts.h"
 #include "workspace/AtomicFile.h"
@@ -193,19 +194,14 @@ struct Checker {
     void Click(const char* button) { QTest::mouseClick(&C<QPushButton>(button), Qt::LeftButton); }
 };
 
-// The error list of the faulty library. Without category lines on the site shown, every script that
-// holds %SITECAT1% fails as well.
-QList<QStringList> FaultRows(const fs::path& root, bool no_categories) {
-    QList<QStringList> rows{
+// The error list of the faulty library. %SITECAT1% is judged by each site's own category lines: FileHaven
+// has some, Gamma none.
+QList<QStringList> FaultRows(const fs::path& root) {
+    return {
         {"Alpha Site", "Error! -> [BOGUS]", Q(ScriptPath(root, "Alpha Site", "FTP_NEW"))},
         {"Alpha Site", "Error! -> []", Q(ScriptPath(root, "Alpha Site", "EMAIL_NEW"))},
+        {"Gamma", "Error! -> [%UNKNOWN%]", Q(ScriptPath(root, "Gamma", "HTTP_UPDATE"))},
     };
-    if (no_categories) {
-        rows << QStringList{"FileHaven", "Error! -> [%UNKNOWN%]",
-                            Q(ScriptPath(root, "FileHaven", "HTTP_NEW"))}
-             << QStringList{"Gamma", "Error! -> [%UNKNOWN%]", Q(ScriptPath(root, "Gamma", "HTTP_UPDATE"))};
-    }
-    return rows;
 }
 
 } // namespace
@@ -288,6 +284,8 @@ private slots:
                                                                            << "%APPNAME%";
         QTest::newRow("empty") << ""
                                << "";
+        QTest::newRow("no-break space kept") << "a=%APPVERSION%\u00A0b"
+                                             << "a=2.5\u00A0b";
     }
 
     void testScriptShowsTheOutcome() {
@@ -303,10 +301,10 @@ private slots:
         memo.setFocus();
         QTest::keyClick(&memo, Qt::Key_Delete);
         QTest::keyClicks(&memo, typed);
-        QCOMPARE(memo.toPlainText(), typed);
+        QCOMPARE(gui::EditorText(memo), typed);
         QString seen = "no window";
         WhenModalShown<gui::TScriptCheckFrm>([&seen](gui::TScriptCheckFrm& dialog) {
-            seen = Child<QPlainTextEdit>(dialog, "ScriptMemo").toPlainText();
+            seen = gui::EditorText(Child<QPlainTextEdit>(dialog, "ScriptMemo"));
             dialog.close();
         });
         QTest::mouseClick(&f.C<QPushButton>("EB_EMailNew_ScriptCheck"), Qt::LeftButton);
@@ -537,22 +535,22 @@ private slots:
 
     void beginCheckingListsTheFailingScripts_data() {
         QTest::addColumn<QString>("shown_site");
-        QTest::addColumn<bool>("no_categories");
-        // %SITECAT1% is judged by the category lines of the site the Site Builder shows.
-        QTest::newRow("site with categories shown") << "FileHaven" << false;
-        QTest::newRow("site without categories shown") << "Beta Site" << true;
+        // The site the Site Builder shows makes no difference, whatever its category lines.
+        QTest::newRow("site with categories shown") << "FileHaven";
+        QTest::newRow("site without script files shown") << "Beta Site";
+        QTest::newRow("site without categories shown") << "Gamma";
     }
 
     void beginCheckingListsTheFailingScripts() {
         QFETCH(QString, shown_site);
-        QFETCH(bool, no_categories);
         Fixture f;
         f.Select(shown_site);
+        SiteDefinition const shown = f.session->engine.site;
         Checker c(f);
         auto const files = SiteFiles(f.root.path());
         c.Click("BeginCheckBtn");
 
-        QCOMPARE(Rows(c.List()), FaultRows(f.root.path(), no_categories));
+        QCOMPARE(Rows(c.List()), FaultRows(f.root.path()));
         QCOMPARE(c.List().topLevelItem(0)->data(0, Qt::UserRole).toString(),
                  QString::fromUtf8("Alpha Site\xC2\xB1"
                                    "Error! -> [BOGUS]\xC2\xB1") +
@@ -569,7 +567,7 @@ private slots:
         QVERIFY(!c.C<QLabel>("LoadPanel").isVisible());
         QVERIFY(f.prompts.log.empty());
         QCOMPARE(SiteFiles(f.root.path()), files); // checking writes nothing
-        QCOMPARE(f.session->engine.site.name, shown_site.toStdString());
+        QVERIFY(f.session->engine.site == shown);
     }
 
     void aSecondEntryLoadsWithTheButtonOrADoubleClick() {
@@ -577,7 +575,7 @@ private slots:
         f.Select("Beta Site");
         Checker c(f);
         c.Click("BeginCheckBtn");
-        QCOMPARE(c.List().topLevelItemCount(), 4);
+        QCOMPARE(c.List().topLevelItemCount(), 3);
 
         c.List().setCurrentItem(c.List().topLevelItem(1));
         c.Click("LoadScriptBtn");
@@ -585,7 +583,7 @@ private slots:
                  Q(ScriptPath(f.root.path(), "Alpha Site", "EMAIL_NEW")));
         QCOMPARE(c.C<QPlainTextEdit>("EditMemo").toPlainText(), QStringLiteral("Version %APPVERSION"));
 
-        DoubleClick(c.List(), *c.List().topLevelItem(3));
+        DoubleClick(c.List(), *c.List().topLevelItem(2));
         QCOMPARE(c.C<QLineEdit>("FileNameEdit").text(), Q(ScriptPath(f.root.path(), "Gamma", "HTTP_UPDATE")));
         QCOMPARE(c.C<QPlainTextEdit>("EditMemo").toPlainText(), QStringLiteral("cat=%SITECAT1%"));
         QVERIFY(f.prompts.log.empty());
@@ -594,6 +592,9 @@ private slots:
     void saveScriptWritesTheEditedLinesAndTheNextCheckPassesThem() {
         Fixture f;
         f.Select("FileHaven");
+        // A no-break space (byte A0) in the script is kept by the save.
+        WriteFileAtomically(ScriptPath(f.root.path(), "Alpha Site", "FTP_NEW"),
+                            "Program:\xA0%APPNAME%\r\nBy: %BOGUS%\r\n");
         Checker c(f);
         c.Click("BeginCheckBtn");
         auto& memo = c.C<QPlainTextEdit>("EditMemo");
@@ -610,10 +611,10 @@ private slots:
         QTest::keyClicks(&memo, "Thanks");
         c.Click("SaveScriptBtn");
         QCOMPARE(ReadFileBytes(ScriptPath(f.root.path(), "Alpha Site", "FTP_NEW")),
-                 std::optional<std::string>("Program: %APPNAME%\r\nBy: %COMPNAME%\r\nThanks\r\n"));
+                 std::optional<std::string>("Program:\xA0%APPNAME%\r\nBy: %COMPNAME%\r\nThanks\r\n"));
 
         c.Click("BeginCheckBtn");
-        QCOMPARE(Rows(c.List()), FaultRows(f.root.path(), false).mid(1));
+        QCOMPARE(Rows(c.List()), FaultRows(f.root.path()).mid(1));
         QVERIFY(f.prompts.log.empty());
     }
 
@@ -650,10 +651,12 @@ private slots:
         f.Select("FileHaven");
         Checker c(f);
         c.Click("BeginCheckBtn");
-        QCOMPARE(c.List().topLevelItemCount(), 2);
-        // The broken scripts are mended outside the checker; a new check empties the list and the editor.
+        QCOMPARE(c.List().topLevelItemCount(), 3);
+        // The broken scripts are mended outside the checker, Gamma gets its category lines; a new check
+        // empties the list and the editor.
         WriteFileAtomically(ScriptPath(f.root.path(), "Alpha Site", "FTP_NEW"), "ok\r\n");
         fs::remove(ScriptPath(f.root.path(), "Alpha Site", "EMAIL_NEW"));
+        WriteFileAtomically(f.root.path() / "cat" / "Gamma Cat1.cat", "7\">Tools\r\n");
         c.Click("BeginCheckBtn");
         QCOMPARE(f.prompts.log, std::vector<std::string>{"message:No Errors found! :)"});
         QCOMPARE(c.List().topLevelItemCount(), 0);
@@ -730,7 +733,7 @@ private slots:
 
         // "Mass Change Done!", then a new check lists what is still wrong.
         QCOMPARE(f.prompts.log, std::vector<std::string>{"message:Mass Change Done!"});
-        QCOMPARE(Rows(c.List()), FaultRows(root, false));
+        QCOMPARE(Rows(c.List()), FaultRows(root));
         QVERIFY(c.List().isEnabled());
         QVERIFY(!c.C<QLabel>("LoadPanel").isVisible());
     }

@@ -7,6 +7,7 @@
 #include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/MatchUpForm.h"
+#include "sites/MemoText.h"
 #include "sites/SiteBuilderPage.h"
 #include "workspace/AtomicFile.h"
 #include "workspace/LineFile.h"
@@ -817,17 +818,96 @@ private slots:
         QCOMPARE(script, std::string("Name: %APPNAME%\r\n\r\n%APPLONGDESC%\r\n"));
         QVERIFY(f.session->SiteChanged);
 
-        // Yes with the file gone: the memo is emptied and the message names the file.
+        // Yes with the file gone: the memo is emptied and the error box names the file.
         fs::remove(default_file);
         f.prompts.log.clear();
         f.prompts.answers = {Answer::Yes};
         Child<QPushButton>(*f.page, button).click();
-        QCOMPARE(f.prompts.log.size(), std::size_t{2});
-        QVERIFY2(f.prompts.log[1].starts_with("message:") &&
-                     f.prompts.log[1].find(default_file.string()) != std::string::npos,
-                 f.prompts.log[1].c_str());
+        QCOMPARE(f.prompts.log, (std::vector<std::string>{"ask:Sure you want to do this?",
+                                                          "error:FILE NOT FOUND|Cannot open file \"" +
+                                                              default_file.string() +
+                                                              "\". The system cannot find the file "
+                                                              "specified.|"}));
         QCOMPARE(editor.toPlainText(), QString());
         QCOMPARE(script, std::string());
+    }
+
+    // Typing in a memo reads its whole text back into the site: a no-break space elsewhere in it stays one.
+    void editingAMemoKeepsItsNoBreakSpaces_data() {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("file"); // under the workspace
+        QTest::addColumn<int>("member");   // a ScriptKind, or -1 / -2 for the category lists
+        QTest::addColumn<QString>("use");  // a check box to tick first, when the memo is off
+        QTest::newRow("primary categories") << "EB_CatagoriesMemo1"
+                                            << "cat/FileHaven Cat1.cat" << -1 << "";
+        QTest::newRow("secondary categories") << "EB_CatagoriesMemo2"
+                                              << "cat/FileHaven Cat2.cat" << -2 << "EB_UseCatagory2";
+        for (auto [memo, kind] :
+             {std::pair{"EB_NewSubmissionMemo", ScriptKind::HTTP_NEW},
+              std::pair{"EB_UpdateSubmissionMemo", ScriptKind::HTTP_UPDATE},
+              std::pair{"EB_FileScriptMemo", ScriptKind::FTP_NEW},
+              std::pair{"EB_Email_NewSubmissionScriptMemo", ScriptKind::EMAIL_NEW},
+              std::pair{"EB_Email_UpdateSubmissionScriptMemo", ScriptKind::EMAIL_UPDATE}}) {
+            std::string const file =
+                "sites/FileHaven" + std::string(kScriptSuffixes[static_cast<std::size_t>(kind)]) + ".scp";
+            QTest::newRow(memo) << memo << QString::fromStdString(file) << static_cast<int>(kind) << "";
+        }
+    }
+
+    void editingAMemoKeepsItsNoBreakSpaces() {
+        QFETCH(QString, memo);
+        QFETCH(QString, file);
+        QFETCH(int, member);
+        QFETCH(QString, use);
+        Fixture f;
+        fs::path const path = f.root.path() / file.toStdString();
+        std::vector<std::string> const lines = {"12\">Free\xC2\xA0Tools", "a=%APPNAME%\xC2\xA0x"};
+        SaveLineList(path, lines);
+        f.Select("FileHaven");
+        if (!use.isEmpty()) {
+            f.C<QCheckBox>(use.toLatin1().constData()).click();
+        }
+        auto& editor = Child<QPlainTextEdit>(*f.page, memo);
+        f.ShowTabOf(editor);
+        TypeInto(editor, "!");
+
+        std::vector<std::string> expected = lines;
+        expected.back() += "!";
+        SiteDefinition const& site = f.session->engine.site;
+        std::vector<std::string> const stored =
+            member == -1   ? site.Categories1
+            : member == -2 ? site.Categories2
+                           : SplitLines(site.scripts.at(static_cast<std::size_t>(member)));
+        QCOMPARE(stored, expected);
+        f.C<QPushButton>("EB_UpdateSiteBtn").click();
+        QCOMPARE(LoadLineList(path), expected);
+    }
+
+    // The dialog starts from the site's translations only when all three Windows 95/NT ones are set; any one
+    // of them empty starts every edit from its untranslated text.
+    void fieldTranslationsNeedEveryWindowsTranslation_data() {
+        QTest::addColumn<int>("emptied"); // -1: none
+        QTest::newRow("all three set") << -1;
+        QTest::newRow("MUF_Windows95 empty") << 1;
+        QTest::newRow("MUF_WindowsNT empty") << 2;
+        QTest::newRow("MUF_Windows95NT empty") << 3;
+    }
+
+    void fieldTranslationsNeedEveryWindowsTranslation() {
+        QFETCH(int, emptied);
+        gui::TMatchUpFrm::Translations translations;
+        for (std::size_t i = 0; i < kTranslations; ++i) {
+            translations[i] = "site " + std::to_string(i);
+        }
+        if (emptied >= 0) {
+            translations[static_cast<std::size_t>(emptied)].clear();
+        }
+        gui::TMatchUpFrm dialog(translations);
+        for (std::size_t i = 0; i < kTranslations; ++i) {
+            std::string_view const start =
+                emptied < 0 ? std::string_view(translations[i]) : kTranslationKeys[i].untranslated;
+            QCOMPARE(Child<QLineEdit>(dialog, kTranslationEdits[i]).text().toStdString(), std::string(start));
+        }
     }
 
     void fieldTranslationsStartFromTheSiteOnlyWhenSetUp() {
@@ -1015,14 +1095,16 @@ private slots:
         QVERIFY(action.isEnabled());
         QVERIFY(Child<QMenu>(*f.window, "Mnu_DefaultEMAILScript").isEnabled());
         fs::path const path = f.root.path() / "data" / file.toStdString();
-        SaveLineList(path, {"Program: %APPNAME%", "", "Version: %APPVERSION%"});
+        // A no-break space (byte A0 in the file) is text like any other.
+        SaveLineList(path, {"Program:\xC2\xA0%APPNAME%", "", "Version: %APPVERSION%"});
 
         // Closed without saving: the file stays as it was.
         WhenModalShown<gui::TDefaultScriptFrm>([&heading](gui::TDefaultScriptFrm& editor) {
             QCOMPARE(editor.windowTitle(), QStringLiteral("Default Script:"));
             QCOMPARE(Child<QLabel>(editor, "HeadLbl").text(), heading);
             auto& memo = Child<QPlainTextEdit>(editor, "DefaultScriptMemo");
-            QCOMPARE(memo.toPlainText(), QStringLiteral("Program: %APPNAME%\n\nVersion: %APPVERSION%"));
+            QCOMPARE(gui::EditorText(memo),
+                     QStringLiteral("Program:\u00A0%APPNAME%\n\nVersion: %APPVERSION%"));
             QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
             QCOMPARE(Child<QPushButton>(editor, "SaveBtn").text(), QStringLiteral("Save Script"));
             TypeInto(memo, "changed");
@@ -1030,7 +1112,7 @@ private slots:
         });
         action.trigger();
         QCOMPARE(ReadFileBytes(path),
-                 std::optional<std::string>("Program: %APPNAME%\r\n\r\nVersion: %APPVERSION%\r\n"));
+                 std::optional<std::string>("Program:\xA0%APPNAME%\r\n\r\nVersion: %APPVERSION%\r\n"));
 
         // "Save Script" writes the lines and closes the editor.
         bool closed = false;
@@ -1045,7 +1127,7 @@ private slots:
         action.trigger();
         QVERIFY(closed);
         QCOMPARE(ReadFileBytes(path),
-                 std::optional<std::string>("Program: %APPNAME%\r\n\r\n"
+                 std::optional<std::string>("Program:\xA0%APPNAME%\r\n\r\n"
                                             "Version: %APPVERSION%!\r\n%CONTEMAIL%\r\n"));
         QVERIFY(f.prompts.log.empty());
     }

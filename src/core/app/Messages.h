@@ -29,6 +29,10 @@ inline constexpr std::string_view kNewSiteCaption = "New Site Name:";
 inline constexpr std::string_view kDeleteSite = "Delete This Site ?";
 inline constexpr std::string_view kSureDefaultScript = "Sure you want to do this?";
 inline constexpr std::string_view kDefaultScriptNotFound = "Default Script File Not Found!";
+// The Site Builder's Default Script buttons: the file-open error for a default script file that is missing,
+// or there but unreadable (the message is then the read error's).
+inline constexpr std::string_view kFileNotFoundTitle = "FILE NOT FOUND";
+inline constexpr std::string_view kFileNotReadableTitle = "FILE NOT READABLE";
 inline constexpr std::string_view kNoScriptErrors = "No Errors found! :)";
 inline constexpr std::string_view kMassChangeDone = "Mass Change Done!";
 inline constexpr std::string_view kBadNameTitle = "NAME NOT USABLE";
@@ -53,6 +57,11 @@ inline constexpr std::string_view kAllToPostQuestion = "change all to \"Post\"?"
 inline constexpr std::string_view kAllToNoPostQuestion = "change all to \"No Post\"?";
 inline constexpr std::string_view kFtpOnlyQuestion =
     "Are you sure you want to set all to No Post except FTP sites?";
+
+// The message under kFileNotFoundTitle, naming the file.
+inline std::string CannotOpenFile(std::string_view path) {
+    return "Cannot open file \"" + std::string(path) + "\". The system cannot find the file specified.";
+}
 
 // "Would you like to save %s?"
 inline std::string WouldYouLikeToSave(std::string_view what) {

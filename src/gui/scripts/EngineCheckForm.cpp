@@ -124,7 +124,7 @@ void TEngineCheckFrm::SaveEditedScript() {
         return;
     }
     try {
-        SaveLineList(TextPath(file), MemoLines(ui_->EditMemo->toPlainText()));
+        SaveLineList(TextPath(file), MemoLines(*ui_->EditMemo));
     } catch (const std::exception& error) {
         prompts_.message(error.what());
     }

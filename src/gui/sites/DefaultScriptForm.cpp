@@ -53,7 +53,7 @@ void TDefaultScriptFrm::ReportMissingFile() {
 
 void TDefaultScriptFrm::SaveBtnClick() {
     try {
-        SaveLineList(file_, MemoLines(ui_->DefaultScriptMemo->toPlainText()));
+        SaveLineList(file_, MemoLines(*ui_->DefaultScriptMemo));
     } catch (const WriteError& error) {
         // The editor stays open with the text, so the save can be tried again.
         prompts_.message(error.what());

@@ -221,7 +221,7 @@ void SiteBuilderPage::BindLines(QPlainTextEdit* memo, std::vector<std::string>& 
         memo->setPlainText(MemoText(lines));
     });
     connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, &lines] {
-        lines = MemoLines(memo->toPlainText());
+        lines = MemoLines(*memo);
         EngineInfoChanged();
     });
 }
@@ -234,7 +234,7 @@ void SiteBuilderPage::BindScript(QPlainTextEdit* memo, ScriptKind kind) {
         memo->setPlainText(MemoText(SplitLines(session_.engine.site.script(kind))));
     });
     connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, kind] {
-        session_.engine.site.script(kind) = JoinLines(MemoLines(memo->toPlainText()));
+        session_.engine.site.script(kind) = JoinLines(MemoLines(*memo));
         EngineInfoChanged();
     });
 }
@@ -383,16 +383,17 @@ void SiteBuilderPage::Eb_ScriptDefaultBtnClick(int kind, QPlainTextEdit* memo) {
         return;
     }
     std::filesystem::path const file = session_.engine.DefaultScriptFile(kind);
+    // Emptied first: a default that cannot be read leaves no script rather than the old one.
     memo->clear();
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
-        prompts_.message("Unable to open " + file.string() + ": the file does not exist.");
+        prompts_.showErrorForm(msg::kFileNotFoundTitle, msg::CannotOpenFile(file.string()));
         return;
     }
     try {
         memo->setPlainText(MemoText(LoadLineList(file)));
     } catch (const ReadError& error) {
-        prompts_.message(error.what());
+        prompts_.showErrorForm(msg::kFileNotReadableTitle, error.what());
     }
 }
 
@@ -404,7 +405,7 @@ void SiteBuilderPage::EB_MatchUpFieldsClick() {
 void SiteBuilderPage::ScriptCheckClick(ScriptKind kind) {
     // The editor's text as it stands, so a script can be tried before it is saved.
     QPlainTextEdit const* memo = script_memos_.at(static_cast<std::size_t>(kind));
-    TestScript(session_.engine, JoinLines(MemoLines(memo->toPlainText())), this);
+    TestScript(session_.engine, JoinLines(MemoLines(*memo)), this);
 }
 
 void SiteBuilderPage::Mnu_ScriptClick() {
