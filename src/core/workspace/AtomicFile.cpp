@@ -2,9 +2,9 @@
 
 #include "workspace/FileErrors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,23 +35,56 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Closes the file it holds when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() { ::close(fd_); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+private:
+    int fd_;
+};
+
+// How much more a file that grows while it is read is read at a time.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
 } // namespace
 
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
-    // A folder where a file should be reads as missing, not as an exception from the stream.
-    std::error_code ec;
-    auto const status = std::filesystem::status(path, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    // Start-up reads a settings file per site, so a read is one open, fstat, read and close. O_NONBLOCK
+    // keeps a pipe where a file should be from stalling the open; it then reads as missing, as a folder does.
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FileHandle const handle(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
+    // One byte more than the size asked for: a read that comes back short has reached the end; one that
+    // fills the buffer means the file grew since fstat, and reading goes on.
+    std::string bytes;
+    std::size_t used = 0;
+    std::size_t want = static_cast<std::size_t>(status.st_size) + 1;
+    while (true) {
+        bytes.resize(used + want);
+        ssize_t const n = ::read(fd, bytes.data() + used, want);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        used += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want) {
+            break;
+        }
+        want = std::max<std::size_t>(want, kReadChunk);
     }
+    bytes.resize(used);
     return bytes;
 }
 

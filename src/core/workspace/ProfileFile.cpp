@@ -6,6 +6,7 @@
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <vector>
@@ -31,9 +32,8 @@ char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    a = TrimBlanks(a);
-    b = TrimBlanks(b);
+// Names compared without regard to case, blanks already dropped.
+bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -43,6 +43,10 @@ bool SameName(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return EqualNoCase(TrimBlanks(a), TrimBlanks(b));
 }
 
 // The section name of a "[name]" line, or nothing for any other line.
@@ -108,26 +112,27 @@ std::string OneLine(std::string_view value) {
 }
 
 // What a read returns of the text after "=": blanks and one pair of matching quotes dropped, then cut.
-std::string CleanValue(std::string_view raw) {
+std::string_view CleanView(std::string_view raw) {
     std::string_view value = TrimBlanks(raw);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
-    return std::string(Utf8Prefix(value, ProfileFile::kMaxValueLength));
+    return Utf8Prefix(value, ProfileFile::kMaxValueLength);
 }
 
-std::string LowerName(std::string_view name) {
-    std::string out(TrimBlanks(name));
-    for (char& c : out) {
-        c = Lower(c);
+// The next line of rest, which loses it and its line break (CR LF, CR or LF).
+std::string_view NextLine(std::string_view& rest) {
+    auto const end = rest.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        std::string_view const line = rest;
+        rest = {};
+        return line;
     }
-    return out;
-}
-
-std::string ReadDecoded(const std::filesystem::path& path) {
-    auto bytes = ReadFileBytes(path);
-    return bytes ? DecodeFileText(*bytes) : std::string();
+    std::string_view const line = rest.substr(0, end);
+    bool const crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+    rest.remove_prefix(end + (crlf ? 2 : 1));
+    return line;
 }
 
 } // namespace
@@ -141,7 +146,7 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
         return std::nullopt;
     }
     std::string_view const line = lines[*place.key_line];
-    return CleanValue(line.substr(line.find('=') + 1));
+    return std::string(CleanView(line.substr(line.find('=') + 1)));
 }
 
 std::string Set(std::string_view text, std::string_view section, std::string_view key,
@@ -192,20 +197,15 @@ std::optional<int> ParseNumber(std::string_view text) {
 
 std::string ProfileFile::ReadText(std::string_view section, std::string_view key,
                                   std::string_view def) const {
-    auto value = profile_text::Find(ReadDecoded(path_), section, key);
-    return value ? *value : std::string(def);
+    return ProfileReader(path_).ReadText(section, key, def);
 }
 
 int ProfileFile::ReadNumber(std::string_view section, std::string_view key, int def) const {
-    auto value = profile_text::Find(ReadDecoded(path_), section, key);
-    if (!value) {
-        return def;
-    }
-    return profile_text::ParseNumber(*value).value_or(def);
+    return ProfileReader(path_).ReadNumber(section, key, def);
 }
 
 bool ProfileFile::ReadFlag(std::string_view section, std::string_view key, bool def) const {
-    return ReadNumber(section, key, def ? 1 : 0) != 0;
+    return ProfileReader(path_).ReadFlag(section, key, def);
 }
 
 void ProfileFile::WriteText(std::string_view section, std::string_view key, std::string_view value) const {
@@ -240,41 +240,54 @@ ProfileReader::ProfileReader(const std::filesystem::path& path) {
         return;
     }
     exists_ = true;
-    std::unordered_map<std::string, bool> sections_seen;
-    std::string current; // lower-case name of the section being read; empty before the first
+    text_ = DecodeFileText(*bytes);
+    // Keys before the first section, and those of a section whose name came before, do not count: a
+    // read looks in the first section of a name only, as ProfileFile's writes do.
     bool counting = false;
-    for (auto const& line : SplitLines(DecodeFileText(*bytes))) {
+    std::string_view rest = text_;
+    while (!rest.empty()) {
+        std::string_view const line = NextLine(rest);
         if (auto name = SectionName(line)) {
-            current = LowerName(*name);
-            // Only the first section of a name counts, as for ProfileFile.
-            counting = sections_seen.emplace(current, true).second;
+            std::string_view const trimmed = TrimBlanks(*name);
+            counting = std::none_of(sections_.begin(), sections_.end(),
+                                    [trimmed](std::string_view seen) { return EqualNoCase(seen, trimmed); });
+            if (counting) {
+                sections_.push_back(trimmed);
+            }
             continue;
         }
         auto const eq = line.find('=');
-        if (!counting || eq == std::string::npos) {
-            continue;
+        if (counting && eq != std::string_view::npos) {
+            keys_.push_back({sections_.size() - 1, TrimBlanks(line.substr(0, eq)), line.substr(eq + 1)});
         }
-        values_.emplace(current + '\n' + LowerName(std::string_view(line).substr(0, eq)),
-                        line.substr(eq + 1));
     }
 }
 
-std::optional<std::string> ProfileReader::Find(std::string_view section, std::string_view key) const {
-    auto const it = values_.find(LowerName(section) + '\n' + LowerName(key));
-    if (it == values_.end()) {
+std::optional<std::string_view> ProfileReader::Find(std::string_view section, std::string_view key) const {
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
+    auto const found = std::find_if(sections_.begin(), sections_.end(),
+                                    [section](std::string_view name) { return EqualNoCase(name, section); });
+    if (found == sections_.end()) {
         return std::nullopt;
     }
-    return CleanValue(it->second);
+    auto const index = static_cast<std::size_t>(found - sections_.begin());
+    for (auto const& entry : keys_) {
+        if (entry.section == index && EqualNoCase(entry.name, key)) {
+            return CleanView(entry.raw);
+        }
+    }
+    return std::nullopt;
 }
 
 std::string ProfileReader::ReadText(std::string_view section, std::string_view key,
                                     std::string_view def) const {
-    auto value = Find(section, key);
-    return value ? *value : std::string(def);
+    auto const value = Find(section, key);
+    return std::string(value ? *value : def);
 }
 
 int ProfileReader::ReadNumber(std::string_view section, std::string_view key, int def) const {
-    auto value = Find(section, key);
+    auto const value = Find(section, key);
     return value ? profile_text::ParseNumber(*value).value_or(def) : def;
 }
 

@@ -1,4 +1,6 @@
 #include "workspace/ProfileFile.h"
+#include "workspace/CodePage.h"
+#include "workspace/ProfileReader.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"
@@ -8,6 +10,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace postrix {
 namespace {
@@ -267,6 +271,55 @@ TEST(ProfileFile, ValueWithLineBreaksStaysOneLine) {
     // Three lines in the file: the section, the folded value and the key after it.
     std::string const bytes = ReadBytes(ini.path());
     EXPECT_EQ(bytes, "[S]\r\nText=" + value + "\r\nAfter=next\r\n");
+}
+
+// A file is read whole once and its lines found in place: every kind of line break, where sections begin
+// and which of them count must come out as the writer sees the same text.
+TEST(ProfileFile, ReadsFindKeysAsTheWriterLocatesThem) {
+    TempDir tmp;
+    auto const path = tmp / "shapes.dat";
+    struct Case {
+        std::string_view text, section, key, expected; // expected "<default>": not found
+    };
+    constexpr std::array cases{
+        Case{"[A]\rKey=cr only\rNext=2", "A", "Key", "cr only"},
+        Case{"[A]\nKey=lf only\nNext=2\n", "a", "NEXT", "2"},
+        Case{"[A]\r\n\r\nKey=last line without a break", "A", "Key", "last line without a break"},
+        Case{"[A]\r\n\n\rKey=after mixed empty lines\r\n", "A", "Key", "after mixed empty lines"},
+        Case{"Key=before any section\r\n[A]\r\n", "A", "Key", "<default>"},
+        Case{"Key=before any section\r\n[A]\r\n", "", "Key", "<default>"},
+        Case{"[]\r\nKey=unnamed section\r\n", "", "Key", "unnamed section"},
+        Case{"  [ Spaced ] trailing text\r\n  Key\t= v \r\n", "spaced", "key", "v"},
+        Case{"[A]\r\nKey=first\r\n[B]\r\nKey=b\r\n[a]\r\nKey=repeated section\r\n", "A", "Key", "first"},
+        Case{"[A]\r\n[B]\r\nKey=b\r\n[a]\r\nKey=repeated section\r\n", "A", "Key", "<default>"},
+        Case{"[A]\r\nKey=first\r\nKEY=second\r\n", "A", "key", "first"},
+        Case{"[A]\r\n[Key=not a section\r\n", "A", "[Key", "not a section"},
+        Case{"[A]\r\nKe y=inner blank\r\n", "A", "Ke y", "inner blank"},
+        Case{"[A]\r\nKey\r\nKey=after a line without equals\r\n", "A", "Key", "after a line without equals"},
+        Case{"[A]\r\n=no name\r\n", "A", "", "no name"},
+        Case{"[A]\r\nK=\xE9t\xE9\r\n", "A", "K", "\xC3\xA9t\xC3\xA9"},
+        Case{"", "A", "Key", "<default>"},
+        Case{"\r\n", "A", "Key", "<default>"},
+    };
+    for (auto const& c : cases) {
+        WriteBytes(path, c.text);
+        std::string const where =
+            "[" + std::string(c.section) + "] " + std::string(c.key) + " in '" + std::string(c.text) + "'";
+        EXPECT_EQ(ProfileFile(path).ReadText(c.section, c.key, "<default>"), c.expected) << where;
+        auto const located = profile_text::Find(DecodeFileText(ReadBytes(path)), c.section, c.key);
+        EXPECT_EQ(located.value_or("<default>"), c.expected) << where;
+    }
+}
+
+// What is not a plain file reads as missing, at once: a folder, and a pipe no one writes to.
+TEST(ProfileFile, ReadsOfWhatIsNotAFileGiveTheDefault) {
+    TempDir tmp;
+    std::filesystem::create_directory(tmp / "folder.ini");
+    ASSERT_EQ(::mkfifo((tmp / "pipe.ini").c_str(), 0600), 0);
+    for (auto const* name : {"folder.ini", "pipe.ini"}) {
+        EXPECT_EQ(ProfileFile(tmp / name).ReadText("A", "Key", "<default>"), "<default>") << name;
+        EXPECT_FALSE(ProfileReader(tmp / name).exists()) << name;
+    }
 }
 
 } // namespace
