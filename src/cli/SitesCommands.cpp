@@ -62,8 +62,8 @@ int SitesCommand(Invocation& invocation) {
 
     Json array = Json::array();
     for (const auto& name : engine.lists.SiteList) {
-        engine.LoadSite(name);
-        SiteDefinition const& s = engine.site;
+        // The listing shows settings only: a site's category and script files are not opened.
+        SiteDefinition const s = engine.ReadSiteSettings(name);
         if (invocation.json()) {
             array.push_back({{"name", name},
                              {"type", TypeCell(s)},

@@ -4,8 +4,12 @@ workspace in a temporary folder.
 Usage: test_cli_sites.py PATH-TO-postrix-cli [unittest options]
 """
 
+import ctypes
+import ctypes.util
 import json
+import os
 import re
+import struct
 
 from cli_harness import CliTestCase, main, snapshot
 
@@ -84,6 +88,39 @@ def ini(values, extra=b""):
     """A settings file as an old workspace wrote it: Windows-1252, CR LF, keys in the order given."""
     text = "[SETTINGS]\r\n" + "".join(f"{key}={value}\r\n" for key, value in values)
     return text.encode("cp1252") + extra
+
+
+def files_opened(folders, action):
+    """Runs action; returns "folder/name" for every file directly in one of the folders that was opened
+    meanwhile, as the kernel reports the opens (inotify)."""
+    in_open = 0x20
+    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
+    fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+    if fd < 0:
+        raise OSError(ctypes.get_errno(), "inotify_init1")
+    try:
+        watched = {}
+        for folder in folders:
+            wd = libc.inotify_add_watch(fd, os.fsencode(folder), in_open)
+            if wd < 0:
+                raise OSError(ctypes.get_errno(), f"inotify_add_watch {folder}")
+            watched[wd] = folder.name
+        action()
+        opened = set()
+        while True:
+            try:
+                data = os.read(fd, 1 << 16)
+            except BlockingIOError:
+                return opened
+            offset = 0
+            while offset < len(data):
+                wd, _, _, length = struct.unpack_from("iIII", data, offset)
+                name = data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+                if name:  # an empty name is the folder itself being listed
+                    opened.add(f"{watched[wd]}/{name}")
+                offset += 16 + length
+    finally:
+        os.close(fd)
 
 
 def lines_file(lines):
@@ -194,6 +231,18 @@ class SiteList(SitesTestCase):
         self.assertEqual(parsed, [{"name": name, "type": kind, "http": h == "Y", "ftp": f == "Y",
                                    "zip": z == "Y", "email": e == "Y"} for name, kind, h, f, z, e in expected])
         self.assertEqual([list(entry) for entry in parsed], [["name", "type", "http", "ftp", "zip", "email"]] * 7)
+
+    def test_listing_opens_the_list_files_and_each_settings_file_only(self):
+        settings_files = {f"sites/{p.name}" for p in self.sites.glob("*.ini")}
+        for extra in ([], ["--json"]):
+            with self.subTest(extra=extra):
+                results = []
+                opened = files_opened(
+                    [self.sites, self.cat],
+                    lambda: results.append(self.run_cli("--workspace", str(self.workspace), "sites", *extra)))
+                self.assertEqual(results[0].returncode, 0, results[0].stderr)
+                # "Full Site" has category and script files, "No Ini" a script: none of them is read.
+                self.assertEqual(opened, {"sites/Sites.dat", "sites/User_Sites.dat"} | settings_files)
 
     def test_type_cell_from_site_type_and_systems(self):
         (self.sites / "Sites.dat").write_bytes(b"Probe\r\n")
