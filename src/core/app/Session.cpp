@@ -6,9 +6,25 @@
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 #include "workspace/NameCompare.h"
+#include "workspace/ProfileFile.h"
 #include "workspace/ShippedData.h"
 
 namespace postrix {
+namespace {
+
+// The application the main window opens with: the one named by "LastAppLoaded" (compared without regard
+// to case, the last match winning), else the first listed. The list must not be empty.
+const std::string& AppToShow(const std::vector<std::string>& apps, const std::string& last_app) {
+    const std::string* pick = &apps.front();
+    for (auto const& name : apps) {
+        if (!last_app.empty() && SameNameNoCase(name, last_app)) {
+            pick = &name;
+        }
+    }
+    return *pick;
+}
+
+} // namespace
 
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
     : engine(gwide_, prompts), gwide_(options.root_dir), marks_(options.user_config_dir),
@@ -61,7 +77,12 @@ bool Session::LoadWorkspace() {
         engine.LoadSiteLists();
         gwide_.LoadAppList(appList);
         if (!appList.empty()) {
-            LoadApp(appList.front());
+            // The application the first showing opens is the one loaded here: a large library's rows are
+            // then built and written once at start-up, not for the first application and again for the
+            // last one.
+            std::string const last_app =
+                ProfileFile(settings_store_.file()).ReadText(SettingsStore::kSection, "LastAppLoaded", "");
+            LoadApp(AppToShow(appList, last_app));
         }
         return true;
     } catch (const std::exception&) {
@@ -72,13 +93,11 @@ bool Session::LoadWorkspace() {
 void Session::FirstShow() {
     settings = settings_store_.LoadSettings();
     if (!appList.empty()) {
-        std::string pick = appList.front();
-        for (auto const& name : appList) {
-            if (!settings.LastAppLoaded.empty() && SameNameNoCase(name, settings.LastAppLoaded)) {
-                pick = name; // the last match wins
-            }
+        // Start-up has loaded this application already unless the settings changed in between.
+        std::string const pick = AppToShow(appList, settings.LastAppLoaded);
+        if (pick != currentApp) {
+            LoadApp(pick);
         }
-        LoadApp(pick);
     }
     AppChanged = false;
     CompanyChanged = false;

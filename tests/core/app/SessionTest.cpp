@@ -157,12 +157,13 @@ TEST_F(SessionTest, FirstShowOpensTheLastApplication) {
         SaveLineList(root_ / "data" / "Applications.dat", c.apps);
         WriteBytes(SettingsFile(), "[SETTINGS]\r\nLastAppLoaded=" + c.last_app + "\r\n");
         auto session = MakeSession();
-        ASSERT_TRUE(session->LoadWorkspace());
         calls_.clear();
+        ASSERT_TRUE(session->LoadWorkspace());
 
         session->FirstShow();
 
         EXPECT_EQ(session->currentApp, c.expected) << "LastAppLoaded=" << c.last_app;
+        // Over the whole start-up the rows are built once, for the application shown.
         Lines expected_calls{"count"};
         if (!c.expected.empty()) {
             expected_calls = {"rows:" + c.expected, "count", "count"};
@@ -386,6 +387,31 @@ TEST_F(CloseSequence, ReadOnlySettingsFileKeepsTheWindowOpenWithTheMessage) {
     EXPECT_EQ(prompts_.log, Lines{"message:Unable to write to " + SettingsFile().string()});
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(ReadBytes(SettingsFile()), kOldSettings);
+}
+
+// ---- Start-up speed: the shown application's rows are built and written once ----
+
+TEST_F(SessionTest, StartUpWritesOnlyTheShownApplicationsChoices) {
+    std::filesystem::create_directories(root_ / "data");
+    std::filesystem::create_directories(root_ / "sites");
+    WriteBytes(root_ / "data" / "Applications.dat", "Alpha\r\nBeta\r\n");
+    WriteBytes(root_ / "sites" / "Sites.dat", "Example\r\n");
+    WriteBytes(root_ / "sites" / "Example.ini", "[SETTINGS]\r\nUSE_EMAIL=1\r\n");
+    WriteBytes(SettingsFile(), "[SETTINGS]\r\nLastAppLoaded=Beta\r\n");
+    auto session = MakeSession();
+
+    ASSERT_TRUE(session->LoadWorkspace());
+    session->FirstShow();
+
+    EXPECT_EQ(session->currentApp, "Beta");
+    EXPECT_EQ(calls_, (Lines{"rows:Beta", "count", "count"}));
+    ASSERT_EQ(session->rows.size(), 1u);
+    EXPECT_EQ(session->rows[0].E, "Y");
+    // Only the application the user sees has its choices file brought up to date.
+    EXPECT_EQ(ReadBytes(root_ / "data" / "Beta_SITES.dat"),
+              "Example\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "Alpha_SITES.dat"));
+    EXPECT_FALSE(session->AppChanged || session->CompanyChanged || session->SiteChanged);
 }
 
 } // namespace
