@@ -55,14 +55,16 @@ template <typename T> void WhenModalShown(std::function<void(T&)> act, int timeo
         timeout_ms);
 }
 
-// A Shell that opens nothing and remembers every address it was asked to open.
+// A Shell that opens nothing and remembers every address it was asked to open; it reports success
+// unless told to act as a desktop where no browser starts.
 class RecordingShell : public Shell {
 public:
     std::vector<std::string> opened;
+    bool opens = true;
 
     bool OpenUrl(std::string_view url) override {
         opened.emplace_back(url);
-        return true;
+        return opens;
     }
 };
 

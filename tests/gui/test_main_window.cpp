@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace postrix;
 
 namespace {
@@ -27,6 +29,15 @@ public:
     bool OpenUrl(std::string_view url) override {
         urls.emplace_back(url);
         return true;
+    }
+};
+
+// A desktop where no browser starts: every address is refused.
+class NoBrowser : public UrlRecorder {
+public:
+    bool OpenUrl(std::string_view url) override {
+        UrlRecorder::OpenUrl(url);
+        return false;
     }
 };
 
@@ -208,6 +219,45 @@ private slots:
         QCOMPARE(f.shell.urls,
                  (std::vector<std::string>{page, page + "#help-1005", page + "#help-1006",
                                            std::string(kProductHomePage), std::string(kPublisherHomePage)}));
+    }
+
+    void everyAddressThatCannotBeOpenedIsShownToTheUser() {
+        test::MainWindowFixture<test::ScriptedPrompts, NoBrowser> f;
+        f.window = f.OpenWindow(true);
+        f.ShowWindow();
+        auto action = [&f](const char* name) {
+            return [&f, name] { test::Child<QAction>(*f.window, name).trigger(); };
+        };
+        std::string const page = "file://" + (f.root.path() / "help" / "index.html").string();
+        struct Case {
+            const char* what;
+            std::function<void()> act;
+            std::string url;
+        };
+        std::vector<Case> const cases{
+            {"Help menu", action("Help1"), page},
+            {"F1", [&f] { QTest::keyClick(f.window.get(), Qt::Key_F1); }, page + "#help-1000"},
+            {"product home page", action("Mnu_PostrixHomePage"), std::string(kProductHomePage)},
+            {"publisher home page", action("Mnu_QuillmarkHomePage"), std::string(kPublisherHomePage)},
+            {"About box web button",
+             [&f] {
+                 test::WhenModalShown<gui::TAboutBox>([](gui::TAboutBox& box) {
+                     QTest::mouseClick(&test::Child<QPushButton>(box, "QuillmarkWebBtn"), Qt::LeftButton);
+                     box.reject();
+                 });
+                 test::Child<QAction>(*f.window, "About2").trigger();
+             },
+             std::string(kPublisherHomePage)},
+        };
+        for (auto const& c : cases) {
+            f.prompts.log.clear();
+            c.act();
+            QVERIFY2(!f.shell.urls.empty() && f.shell.urls.back() == c.url, c.what);
+            QCOMPARE(f.prompts.log, (std::vector<std::string>{
+                                        "message:Postrix could not start a web browser. Please open this "
+                                        "address yourself:\n" +
+                                        c.url}));
+        }
     }
 
     void addLogLineAppendsAndShowsTheLastLine() {

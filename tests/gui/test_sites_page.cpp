@@ -780,6 +780,14 @@ private slots:
         QCOMPARE(f.prompts.log, std::vector<std::string>{"message:No URL defined for this site!"});
         QCOMPARE(f.shell.opened.size(), std::size_t{2});
         QVERIFY(!f.session->SelectionChanged);
+
+        // With no browser to start, the user is told the address to open.
+        f.shell.opens = false;
+        f.SelectRow(2);
+        f.Click("AppSiteGoUrlBtn");
+        QCOMPARE(f.prompts.log.back(),
+                 std::string("message:Postrix could not start a web browser. Please open "
+                             "this address yourself:\nhttps://deltafree.example/"));
     }
 
     void saveWritesTheChoicesWithTheSeparatorByte() {

@@ -63,6 +63,11 @@ inline std::string CannotOpenFile(std::string_view path) {
     return "Cannot open file \"" + std::string(path) + "\". The system cannot find the file specified.";
 }
 
+// When no web browser could be started: the address (or help file) for the user to open by hand.
+inline std::string CannotOpenBrowser(std::string_view address) {
+    return "Postrix could not start a web browser. Please open this address yourself:\n" + std::string(address);
+}
+
 // "Would you like to save %s?"
 inline std::string WouldYouLikeToSave(std::string_view what) {
     return "Would you like to save " + std::string(what) + "?";

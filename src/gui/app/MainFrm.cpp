@@ -36,14 +36,14 @@ constexpr int kClientHeight = 407;
 
 TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
                    QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainFrm>()), prompts_(prompts), shell_(shell),
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainFrm>()), prompts_(prompts), shell_(shell, prompts),
       shipped_data_(options.shipped_data) {
     ui_->setupUi(this);
     InitResources();
     session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
     page_ = new AppInfoPage(*session_, prompts, ui_->AppInfoSheet);
     ui_->AppInfoLayout->addWidget(page_);
-    sites_page_ = new SitesPage(*session_, prompts, shell, ui_->SitesSheet);
+    sites_page_ = new SitesPage(*session_, prompts, shell_, ui_->SitesSheet);
     ui_->SitesLayout->addWidget(sites_page_);
     // The Sites page shows the rows whenever the session rebuilds them and the totals whenever it counts.
     session_->hooks().rowsChanged = [this] { sites_page_->ShowRows(); };

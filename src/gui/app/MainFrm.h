@@ -24,7 +24,8 @@ class TMainFrm : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The window uses the given prompts, secret store and shell for as long as it lives.
+    // The window uses the given prompts, secret store and shell for as long as it lives; when the shell
+    // cannot open an address, the window tells the user which one to open.
     TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
              QWidget* parent = nullptr);
     ~TMainFrm() override;
@@ -78,7 +79,7 @@ private:
     SitesPage* sites_page_ = nullptr;      // owned by its sheet
     TVarsForm* vars_ = nullptr;            // owned by this window, kept while the program runs
     Prompts& prompts_;
-    Shell& shell_;
+    TellingShell shell_; // every page and dialog opens addresses through it
     std::optional<std::filesystem::path> shipped_data_;
     int current_page_ = 0;
     bool first_show_done_ = false;
