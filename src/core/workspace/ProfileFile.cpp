@@ -123,8 +123,12 @@ std::string_view CleanView(std::string_view raw) {
 
 // The next line of rest, which loses it and its line break (CR LF, CR or LF).
 std::string_view NextLine(std::string_view& rest) {
-    auto const end = rest.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
+    // A plain loop: find_first_of calls memchr once per byte of the text.
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') {
+        ++end;
+    }
+    if (end == rest.size()) {
         std::string_view const line = rest;
         rest = {};
         return line;
