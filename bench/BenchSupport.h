@@ -1,5 +1,6 @@
-// What every benchmark here shares: a temporary folder, plain file reads for the baselines, wall-clock
-// registration, and a reporter that prints each measured path's ratio against its baseline.
+// What every benchmark here shares: a temporary folder, plain file reads and writes for the baselines
+// (through streams, and with one system call each), wall-clock registration, and a reporter that prints each
+// measured path's ratio against its baseline.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -45,6 +50,38 @@ private:
 inline std::string ReadWhole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The least a whole-file read can cost: open, fstat, one read, close.
+inline std::string ReadRaw(const fs::path& path) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    struct stat status {};
+    std::string bytes;
+    if (::fstat(fd, &status) == 0) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        ssize_t const n = ::read(fd, bytes.data(), bytes.size());
+        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The same replace the program's writes do (temporary file, fsync, rename), without any of its rules.
+inline void WriteCrashSafe(const fs::path& path, const std::string& bytes) {
+    std::string const temp = path.string() + ".tmp";
+    int const fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error("cannot write " + temp);
+    }
+    bool ok =
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        throw std::runtime_error("cannot write " + temp);
+    }
 }
 
 inline void WritePlain(const fs::path& path, const std::string& bytes) {

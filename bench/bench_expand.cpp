@@ -1,5 +1,6 @@
-// Template expansion and the Engine Checker. A 1 MB script with a variable every 100 bytes expanded
-// against a plain copy of the same bytes: what the scanning and the value lookups cost per byte. The
+// Template expansion and the Engine Checker. A 1 MB script expanded against a plain copy of the same bytes,
+// with a variable every 100 bytes and at the density of the shipped scripts (one every 24 bytes): what the
+// scanning and the value lookups cost per byte. The
 // checker's pass over a library of 2,000 sites with five scripts each against reading the same files'
 // bytes: what loading and expanding every script costs on top of the file system.
 #include "SiteLibraryFixture.h"
@@ -24,7 +25,8 @@ using postrix::ExpansionMode;
 using postrix::ScriptKind;
 
 constexpr std::size_t kScriptBytes = 1 << 20;
-constexpr std::size_t kChunk = 100; // one variable per chunk
+constexpr std::size_t kSparse = 100; // bytes per variable in the sparse script
+constexpr std::size_t kDense = 24;   // the shipped scripts' density: a variable every 24 bytes or so
 constexpr int kSites = bench::kLibrarySites;
 constexpr int kFailingEvery = 50; // one site in fifty has a script with a misspelt variable
 
@@ -33,15 +35,15 @@ constexpr std::array<std::string_view, 12> kVariablesUsed = {
     "%APPNAME%",  "%APPVERSION%", "%COMPNAME%",  "%CONTEMAIL%", "%APPSIZE32%",    "%APPPLAT%",
     "%SITECAT1%", "%APP32DL1%",   "%APPSTATUS%", "%SITENAME%",  "%APPSHORTDESC%", "%APPURL%"};
 
-// Form-data text in chunks of 100 bytes, each ending in one variable.
-std::string LargeScript() {
+// Form-data text in chunks of `chunk` bytes, each ending in one variable.
+std::string LargeScript(std::size_t chunk) {
     static constexpr std::string_view kFiller = "field=value&another_field=some+longer+value&more=data&x=1&y="
                                                 "2&z=3&padding=abcdefghijklmnopqrstuvwxyz";
     std::string text;
     text.reserve(kScriptBytes);
-    for (std::size_t i = 0; text.size() + kChunk <= kScriptBytes; ++i) {
+    for (std::size_t i = 0; text.size() + chunk <= kScriptBytes; ++i) {
         std::string_view const variable = kVariablesUsed[i % kVariablesUsed.size()];
-        text.append(kFiller.substr(0, kChunk - variable.size() - 1));
+        text.append(kFiller.substr(0, chunk - variable.size() - 1));
         text += '=';
         text.append(variable);
     }
@@ -151,12 +153,15 @@ int main(int argc, char** argv) {
     engine.sources.row = [] { return postrix::RowCategories{"Games", ""}; };
 
     // Both measured paths are checked once first, so the timings are of work that does what it should.
-    std::string const script = LargeScript();
-    std::string const expanded = engine.ExpandText(script, ExpansionMode::Run);
-    if (engine.ExpansionError || expanded.size() <= script.size() / 2 ||
-        expanded.find('%') != std::string::npos) {
-        std::fprintf(stderr, "the large script does not expand as expected\n");
-        return 1;
+    std::string const script = LargeScript(kSparse);
+    std::string const dense = LargeScript(kDense);
+    for (std::string const* text : {&script, &dense}) {
+        std::string const expanded = engine.ExpandText(*text, ExpansionMode::Run);
+        if (engine.ExpansionError || expanded.size() <= text->size() / 2 ||
+            expanded.find('%') != std::string::npos) {
+            std::fprintf(stderr, "the large script does not expand as expected\n");
+            return 1;
+        }
     }
     std::vector<fs::path> const files = WriteLibrary(engine);
     auto const problems = postrix::CheckAllScripts(engine);
@@ -170,6 +175,11 @@ int main(int argc, char** argv) {
                     [&] { benchmark::DoNotOptimize(engine.ExpandText(script, ExpansionMode::Run)); })
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
+    bench::Register("ExpandTextDense",
+                    [&] { benchmark::DoNotOptimize(engine.ExpandText(dense, ExpansionMode::Run)); })
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
+    // Both scripts are 1 MB: one copy is the baseline of both.
     bench::Register("PlainCopy",
                     [&] {
                         std::string copy(script);
@@ -191,10 +201,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    reporter.PrintRatio("ExpandText / plain copy", "ExpandText", "PlainCopy");
+    reporter.PrintRatio("ExpandText, a variable per 100 bytes / plain copy", "ExpandText", "PlainCopy");
+    reporter.PrintRatio("ExpandText, a variable per 24 bytes / plain copy", "ExpandTextDense", "PlainCopy");
     reporter.PrintTime("CheckAllScripts over " + std::to_string(files.size()) + " scripts",
                        "CheckAllScripts");
     reporter.PrintRatio("CheckAllScripts / plain read", "CheckAllScripts", "PlainRead");
+    reporter.PrintRatio("CheckAllScripts / raw read", "CheckAllScripts", "RawRead");
     std::cout.flush();
     return 0;
 }

@@ -1,6 +1,6 @@
 // One key of a site definition read and written through ProfileFile, against the same file's bytes read
-// and rewritten with plain streams: what the profile-file rules and the crash-safe replace cost on top
-// of the file system.
+// and rewritten plainly: what the profile-file rules and the crash-safe replace cost on top of the file
+// system. Reads are set against a stream read and against one open/fstat/read/close, the least a read costs.
 #include "BenchSupport.h"
 
 #include "workspace/ProfileFile.h"
@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
+using bench::ReadRaw;
 using bench::ReadWhole;
 using bench::Register;
+using bench::WriteCrashSafe;
 using bench::WritePlain;
 
 constexpr const char* kSection = "Engine";
@@ -71,21 +70,6 @@ std::string SiteDefinitionText() {
     return text;
 }
 
-// The same replace ProfileFile does (temporary file, fsync, rename), without the profile-file rules.
-void WriteCrashSafe(const fs::path& path, const std::string& bytes) {
-    std::string const temp = path.string() + ".tmp";
-    int const fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw std::runtime_error("cannot write " + temp);
-    }
-    bool ok =
-        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        throw std::runtime_error("cannot write " + temp);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +94,7 @@ int main(int argc, char** argv) {
     postrix::ProfileFile const writer(write_file);
     Register("ReadText", [&] { benchmark::DoNotOptimize(reader.ReadText(kSection, kLateKey, "")); });
     Register("PlainRead", [&] { benchmark::DoNotOptimize(ReadWhole(read_file)); });
+    Register("RawRead", [&] { benchmark::DoNotOptimize(ReadRaw(read_file)); });
     // The same value every time, so the file stays the one the reads were measured on.
     Register("WriteText", [&] { writer.WriteText(kSection, kLateKey, "Demo version"); });
     Register("PlainWrite", [&] { WritePlain(plain_file, bytes); });
@@ -121,6 +106,7 @@ int main(int argc, char** argv) {
 
     // The write's cost is mostly the fsync that makes it crash-safe; the third line shows what is left.
     reporter.PrintRatio("ReadText / plain read", "ReadText", "PlainRead");
+    reporter.PrintRatio("ReadText / raw read", "ReadText", "RawRead");
     reporter.PrintRatio("WriteText / plain write", "WriteText", "PlainWrite");
     reporter.PrintRatio("WriteText / plain crash-safe write", "WriteText", "PlainCrashSafeWrite");
     std::cout.flush();

@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     reporter.PrintRatio("site store / plain read", "SiteStore", "PlainRead");
+    reporter.PrintRatio("site store / raw read", "SiteStore", "RawRead");
     std::cout.flush();
     return 0;
 }
