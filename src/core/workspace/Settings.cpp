@@ -44,9 +44,9 @@ std::optional<int> ParseProxyPort(std::string_view text) {
     }
     int port = 0;
     auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    // from_chars takes a leading "-"; a port is digits alone.
-    if (text.empty() || text.front() == '-' || error != std::errc{} || end != text.data() + text.size() ||
-        port < kMinProxyPort || port > kMaxProxyPort) {
+    // A leading "-" parses, but gives a number below the range.
+    if (error != std::errc{} || end != text.data() + text.size() || port < kMinProxyPort ||
+        port > kMaxProxyPort) {
         return std::nullopt;
     }
     return port;
