@@ -264,6 +264,21 @@ TEST_F(Catalogue, CompaniesStaySortedWithoutRegardToCase) {
               prompts_.log.end());
 }
 
+TEST_F(Catalogue, NewCompanyStartsEmpty) {
+    Start();
+    prompts_.names = {"Acme", "Beta Soft"};
+    session_->NewCompany();
+    session_->company.conname = "Jo";
+    session_->company.conmail = "jo@acme.example";
+    session_->CompanyInfoChanged();
+    session_->NewCompany(); // the unsaved contact of Acme is not carried over
+
+    EXPECT_EQ(session_->currentCompany, "Beta Soft");
+    EXPECT_EQ(session_->company, CompanyRecord{});
+    EXPECT_EQ(ProfileFile(Companies("Beta Soft.dat")).ReadText("COMPANY", "CONTACT", "?"), "");
+    EXPECT_EQ(ProfileFile(Companies("Beta Soft.dat")).ReadText("COMPANY", "CEMAIL", "?"), "");
+}
+
 TEST_F(Catalogue, DeletingCompanies) {
     Start();
     prompts_.names = {"Acme"};
@@ -409,7 +424,8 @@ TEST_F(Catalogue, SwitchingApplicationsAsksBeforeEditsAreLost) {
          }) {
         PrepareFolders();
         WriteBytes(Data("Applications.dat"), "A\r\nB\r\n");
-        WriteBytes(Data("A.dat"), "[APPINFO]\r\nVERSION=1\r\n");
+        // An old platform name shows in today's form: that alone is no edit of the user's.
+        WriteBytes(Data("A.dat"), "[APPINFO]\r\nVERSION=1\r\nPLATFORM=Windows 95\r\n");
         WriteBytes(Data("B.dat"), "[APPINFO]\r\nVERSION=2\r\n");
         prompts_ = {};
         Start();
