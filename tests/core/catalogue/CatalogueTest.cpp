@@ -400,6 +400,7 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     session_->DeleteApp();
     session_->DeleteApp();
     EXPECT_TRUE(session_->rows.empty());
+    EXPECT_EQ(session_->counts, PostCounts{}); // nothing left to post
     session_->SaveSiteSelection("Stray");
     EXPECT_FALSE(std::filesystem::exists(Data("Stray_SITES.dat")));
     prompts_.names = {"Again"};

@@ -328,6 +328,11 @@ TEST_F(SiteSelectionTest, UnreadableFileIsReportedAndRowsKeepTheirInitialValues)
                                   Row("Old16", "All 16", "New", "N/A", "N/A", "NNNN", "Unknown", "N")}));
     EXPECT_EQ(session_->counts, (PostCounts{1, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(calls_, (Lines{"rows", "counts"}));
+
+    // The program's own session does not write the defaults over what it could not read.
+    Open(false);
+    EXPECT_NO_THROW(Load("Tool"));
+    EXPECT_TRUE(std::filesystem::is_directory(Stored("Tool")));
 }
 
 TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {
