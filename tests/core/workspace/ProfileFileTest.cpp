@@ -141,6 +141,8 @@ TEST(ProfileFile, ReadsNumbersOrTheDefault) {
     constexpr std::array cases{
         Case{"60", 60},
         Case{"-1", -1},
+        Case{"+5", 5},
+        Case{"+-5", kDefault},
         Case{"0", 0},
         Case{" 42 ", 42},
         Case{"\"5\"", 5},
