@@ -105,7 +105,8 @@ std::string ScriptText(ScriptKind kind, bool failing) {
     }
 }
 
-// Every site's five script files; the paths in the order the checker visits them.
+// Every site's category lists and five script files; the paths in the order the checker visits them. The
+// checker expands %SITECAT1% from each site's own list.
 std::vector<fs::path> WriteLibrary(postrix::TEngBuild& engine) {
     std::vector<fs::path> files;
     for (int i = 0; i < kSites; ++i) {
@@ -113,6 +114,11 @@ std::vector<fs::path> WriteLibrary(postrix::TEngBuild& engine) {
     }
     bench::SortSiteNames(engine.lists.SiteList);
     for (std::size_t s = 0; s < engine.lists.SiteList.size(); ++s) {
+        for (int list = 1; list <= 2; ++list) {
+            fs::path const path = *engine.CategoryFile(engine.lists.SiteList[s], list);
+            bench::WritePlain(path, "10\">Arcade Games\r\n11\">Games\r\n");
+            files.push_back(path);
+        }
         for (std::size_t k = 0; k < postrix::kScriptKinds; ++k) {
             auto const kind = static_cast<ScriptKind>(k);
             fs::path const path = *engine.ScriptFile(engine.lists.SiteList[s], kind);
@@ -203,7 +209,7 @@ int main(int argc, char** argv) {
 
     reporter.PrintRatio("ExpandText, a variable per 100 bytes / plain copy", "ExpandText", "PlainCopy");
     reporter.PrintRatio("ExpandText, a variable per 24 bytes / plain copy", "ExpandTextDense", "PlainCopy");
-    reporter.PrintTime("CheckAllScripts over " + std::to_string(files.size()) + " scripts",
+    reporter.PrintTime("CheckAllScripts over " + std::to_string(kSites * postrix::kScriptKinds) + " scripts",
                        "CheckAllScripts");
     reporter.PrintRatio("CheckAllScripts / plain read", "CheckAllScripts", "PlainRead");
     reporter.PrintRatio("CheckAllScripts / raw read", "CheckAllScripts", "RawRead");
