@@ -46,7 +46,8 @@ public:
 
     // Start-up: creates the folders (and fills a new workspace with the shipped data), opens the
     // per-user marks, loads the company list and its first company, converts old application lists
-    // once, loads the application list and its first application, and loads the site library.
+    // once, loads the site library, the application list and the application the first showing opens
+    // (the last one used, else the first listed).
     // False when a step failed; the caller then says "Unable to initialize Postrix!".
     bool LoadWorkspace();
 

@@ -6,12 +6,18 @@
 
 namespace postrix::gui {
 
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
+// One cursor shape over the whole application for as long as the object lives; the previous one after.
+class OverrideCursor {
+public:
+    explicit OverrideCursor(Qt::CursorShape shape) { QApplication::setOverrideCursor(QCursor(shape)); }
+    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor&) = delete;
+    OverrideCursor& operator=(const OverrideCursor&) = delete;
+};
+
+class BusyCursor : public OverrideCursor {
+public:
+    BusyCursor() : OverrideCursor(Qt::WaitCursor) {}
 };
 
 } // namespace postrix::gui

@@ -1,11 +1,11 @@
 #include "app/QtPrompts.h"
 
+#include "app/BusyCursor.h"
 #include "app/ErrorFrm.h"
 #include "app/Messages.h"
 #include "app/SiteEntryForm.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMessageBox>
 
 namespace postrix::gui {
@@ -20,16 +20,6 @@ QString Caption() {
     return ToQt(postrix::msg::kProgramTitle);
 }
 
-// A question or message may come in the middle of a busy operation: the user answers it with the normal
-// pointer, and the hourglass comes back afterwards.
-class NormalCursor {
-public:
-    NormalCursor() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
-    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
-    NormalCursor(const NormalCursor&) = delete;
-    NormalCursor& operator=(const NormalCursor&) = delete;
-};
-
 } // namespace
 
 QtPrompts::QtPrompts(QWidget* parent) : parent_(parent) {}
@@ -41,7 +31,8 @@ postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) 
     if (can_cancel) {
         shown |= QMessageBox::Cancel;
     }
-    NormalCursor const pointer;
+    // A question may come in the middle of a busy operation: it is answered with the normal pointer.
+    OverrideCursor const pointer(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Question, Caption(), ToQt(text), shown, parent_);
     box.setDefaultButton(QMessageBox::Yes);
     // The close box and Escape mean "Cancel" where there is one, otherwise "No".
@@ -57,7 +48,7 @@ postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) 
 }
 
 void QtPrompts::message(std::string_view text) {
-    NormalCursor const pointer;
+    OverrideCursor const pointer(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Information, Caption(), ToQt(text), QMessageBox::Ok, parent_);
     box.exec();
 }
