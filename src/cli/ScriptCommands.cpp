@@ -3,12 +3,12 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 #include "ReadOnlySession.h"
-#include "SendPlan.h"
 #include "app/Messages.h"
 
 #include "app/Session.h"
 #include "scripts/ScriptCheck.h"
 #include "scripts/ScriptKinds.h"
+#include "submit/SendPlan.h"
 #include "workspace/CodePage.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"

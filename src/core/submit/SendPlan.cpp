@@ -1,4 +1,4 @@
-#include "SendPlan.h"
+#include "submit/SendPlan.h"
 
 #include "workspace/LineFile.h"
 
