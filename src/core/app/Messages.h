@@ -58,6 +58,27 @@ inline constexpr std::string_view kAllToNoPostQuestion = "change all to \"No Pos
 inline constexpr std::string_view kFtpOnlyQuestion =
     "Are you sure you want to set all to No Post except FTP sites?";
 
+// What stops a submission run before anything is sent.
+inline constexpr std::string_view kRunNoApp = "You have not selected an app to submit.";
+inline constexpr std::string_view kRunNoCompany =
+    "You have not selected a company name for the app to submit.";
+inline constexpr std::string_view kRunNoChar8Name = "The 8 Character Filename for this app is blank.";
+inline constexpr std::string_view kRunNoPlatform = "You have not selected the platform for this application";
+inline constexpr std::string_view kRunNoDistribution =
+    "You have not selected the distribution for this application";
+inline constexpr std::string_view kRunNoStatus = "You have not selected the status for this application";
+inline constexpr std::string_view kRunBadLocalPath =
+    "You have selected an invalid local path for this application's file.";
+inline constexpr std::string_view kRunBadIcoPath = "You have selected an invalid path for the Ico file.";
+inline constexpr std::string_view kRunBadGifPath = "You have selected an invalid path for the Gif file.";
+inline constexpr std::string_view kRunBadScreenShotPath =
+    "You have selected an invalid path for the Screen Shot file.";
+inline constexpr std::string_view kRunBadOtherPath =
+    "You have selected an invalid path for the \"Other\" file.";
+inline constexpr std::string_view kRunCategoryNotSet =
+    "You have a site set to post against that needs a category set. Please set before posting!";
+inline constexpr std::string_view kRunNothingToPost = "You do not have any sites set to post!";
+
 // The message under kFileNotFoundTitle, naming the file.
 inline std::string CannotOpenFile(std::string_view path) {
     return "Cannot open file \"" + std::string(path) + "\". The system cannot find the file specified.";
@@ -65,7 +86,8 @@ inline std::string CannotOpenFile(std::string_view path) {
 
 // When no web browser could be started: the address (or help file) for the user to open by hand.
 inline std::string CannotOpenBrowser(std::string_view address) {
-    return "Postrix could not start a web browser. Please open this address yourself:\n" + std::string(address);
+    return "Postrix could not start a web browser. Please open this address yourself:\n" +
+           std::string(address);
 }
 
 // "Would you like to save %s?"
