@@ -79,6 +79,9 @@ inline constexpr std::string_view kRunCategoryNotSet =
     "You have a site set to post against that needs a category set. Please set before posting!";
 inline constexpr std::string_view kRunNothingToPost = "You do not have any sites set to post!";
 
+// The last line of every run report page, followed by the program's caption.
+inline constexpr std::string_view kReportFooterLead = "Report created by ";
+
 // The message under kFileNotFoundTitle, naming the file.
 inline std::string CannotOpenFile(std::string_view path) {
     return "Cannot open file \"" + std::string(path) + "\". The system cannot find the file specified.";

@@ -1,0 +1,330 @@
+#include "reports/ReportWriter.h"
+
+#include "app/Messages.h"
+#include "app/Publisher.h"
+#include "workspace/AtomicFile.h"
+#include "workspace/CodePage.h"
+#include "workspace/FileNames.h"
+#include "workspace/LineFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <utility>
+
+namespace postrix {
+
+namespace {
+
+// Scripts, forms, plug-ins and outside addresses stay off every page: a site's reply is shown as the site
+// sent it, and it must not run in the user's browser with access to the user's files.
+constexpr std::string_view kPolicyMeta =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src file: data:; "
+    "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">";
+
+constexpr std::string_view kLabelCellLead =
+    "    <td width=\"287\" align=\"right\"><font face=\"Arial\" color=\"#000080\"><small>";
+constexpr std::string_view kValueCellLead = "    <td width=\"290\"><small><font face=\"Arial\">";
+constexpr std::string_view kMainLabelLead =
+    "    <td width=\"149\" align=\"right\"><font face=\"Arial\" color=\"#000080\"><small>";
+constexpr std::string_view kMainCountLabelLead =
+    "    <td width=\"149\" align=\"right\"><font face=\"Arial\" color=\"#000080\">";
+constexpr std::string_view kMainValueLead = "    <td width=\"243\"><small><font face=\"Arial\">";
+constexpr std::string_view kValueCellTail = "</font></small></td>";
+constexpr std::string_view kIndentCell = "    <td width=\"154\"></td>";
+
+std::string Str(std::string_view text) {
+    return std::string(text);
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The page's bytes: the code page the workspace writes (Windows-1252 when every character fits, else
+// UTF-8), declared in the head so a browser shows the characters as written. `lines[1]` is "<head>".
+std::string EncodePage(std::vector<std::string> lines) {
+    std::string const text = JoinLines(lines);
+    bool const utf8 = !IsAscii(text) && EncodeFileText(text) == text;
+    std::string const charset = utf8 ? "utf-8" : "windows-1252";
+    std::vector<std::string> const meta{
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\">",
+        Str(kPolicyMeta)};
+    lines.insert(lines.begin() + 2, meta.begin(), meta.end());
+    return EncodeFileText(JoinLines(lines));
+}
+
+void WritePage(const std::filesystem::path& path, std::vector<std::string> lines) {
+    WriteFileAtomically(path, EncodePage(std::move(lines)));
+}
+
+// An image attribute value: the file URL in double quotes.
+std::string QuotedFileUrl(const std::filesystem::path& path) {
+    return "\"" + FileUrl(path) + "\"";
+}
+
+// A line of the log or of a channel transcript, stamped with the time it was written.
+std::string TimedLine(std::string_view time, std::string_view text) {
+    return "<p><small><font face=\"Arial\">[" + Str(time) + "] - " + HtmlEscape(text) + "</font></small></p>";
+}
+
+void AddMainDetailRow(std::vector<std::string>& lines, std::vector<std::string> label,
+                      std::string value_cell) {
+    lines.push_back("  <tr>");
+    lines.push_back(Str(kIndentCell));
+    lines.insert(lines.end(), label.begin(), label.end());
+    lines.push_back(std::move(value_cell));
+    lines.push_back("  </tr>");
+}
+
+void AddSpacerRow(std::vector<std::string>& lines) {
+    lines.insert(lines.end(), {"  <tr>", Str(kIndentCell), "    <td width=\"149\"></td>",
+                               "    <td width=\"243\"></td>", "  </tr>"});
+}
+
+void AddMainSectionRow(std::vector<std::string>& lines, std::string cell) {
+    lines.insert(lines.end(), {"  <tr>", std::move(cell), "  </tr>"});
+}
+
+void AddMainLinkRow(std::vector<std::string>& lines, std::string item) {
+    lines.insert(lines.end(), {"  <tr>", Str(kIndentCell), "    <td width=\"392\" colspan=\"2\"><ul>",
+                               std::move(item), "    </ul>", "    </td>", "  </tr>"});
+}
+
+} // namespace
+
+std::string HtmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string ReportFileName(std::string_view name) {
+    if (IsValidRecordName(name)) {
+        return Str(name);
+    }
+    std::string safe;
+    for (char c : Utf8Prefix(name, kMaxRecordNameBytes)) {
+        auto const byte = static_cast<unsigned char>(c);
+        safe += (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) ? '_' : c;
+    }
+    // A cut inside a multi-byte character, or many multi-byte characters, can still be too long in bytes.
+    while (safe.size() > kMaxRecordNameBytes) {
+        safe = Str(Utf8Prefix(safe, Utf8Length(safe) - 1));
+    }
+    if (safe.empty() || safe == "." || safe == "..") {
+        safe = "_";
+    }
+    return safe;
+}
+
+std::string ReportWriter::Now() const {
+    return clock_.LongTimeText(clock_.Now());
+}
+
+std::string ReportWriter::Today() const {
+    return clock_.ShortDateText(clock_.Now());
+}
+
+std::string ReportWriter::MainReportUrl() const {
+    return FileUrl(main_report_path_);
+}
+
+void ReportWriter::BeginRun(std::string_view application) {
+    LocalDateTime const start = clock_.Now();
+    application_ = application;
+    run_stamp_ = TimestampText(start);
+    run_date_ = clock_.ShortDateText(start);
+    time_started_ = clock_.LongTimeText(start);
+    time_completed_ = time_started_;
+    success_count_ = 0;
+    failure_count_ = 0;
+    site_responses_.clear();
+    page_.clear();
+
+    banner_ref_ = QuotedFileUrl(dirs_.ImagesDir() / "pxsr.jpg");
+    background_ref_ = QuotedFileUrl(dirs_.ImagesDir() / "back.jpg");
+
+    auto const app_folder = dirs_.ReportsDir() / ReportFileName(application);
+    run_folder_ = app_folder / run_stamp_;
+    std::error_code ec;
+    std::filesystem::create_directories(run_folder_, ec);
+
+    main_report_path_ = run_folder_ / "MainReport.htm";
+    log_report_path_ = run_folder_ / "LogReport.htm";
+    footer_ = Str(msg::kReportFooterLead) + Str(msg::kMainCaption);
+
+    WriteLogReport({});
+    WriteMainReport();
+}
+
+std::string ReportWriter::BannerLine() const {
+    return "<p><img src=" + banner_ref_ + " alt=\".jpg\"" + " WIDTH=\"180\" HEIGHT=\"60\"></p>";
+}
+
+std::string ReportWriter::FooterParagraph() const {
+    return "<p><small><font face=\"Arial\" color=\"#400080\">" + HtmlEscape(footer_) + "</font></small></p>";
+}
+
+// The body's start shared by the site pages and the log page: banner, a title bar, the date, time and
+// application, and the way back to the main page.
+void ReportWriter::AddHeaderTable(std::vector<std::string>& lines, std::string_view title) const {
+    lines.push_back("<body leftmargin=\"0\" bgcolor=\"#FFFFFF\">");
+    lines.push_back(BannerLine());
+    lines.push_back("<table border=\"0\" cellpadding=\"2\" width=\"581\" cellspacing=\"0\">");
+    lines.push_back("  <tr>");
+    lines.push_back(
+        "    <td width=\"577\" bgcolor=\"#000080\" colspan=\"2\"><p align=\"right\"><font face=\"Arial\" "
+        "color=\"#FFFFFF\"><strong>" +
+        HtmlEscape(title) + "</strong></font></td>");
+    lines.push_back("  </tr>");
+    std::pair<std::string_view, std::string> const rows[] = {
+        {"Date:", Today()}, {"Time:", Now()}, {"Application:", application_}};
+    for (auto const& [label, value] : rows) {
+        lines.push_back("  <tr>");
+        lines.push_back(Str(kLabelCellLead) + Str(label) + "</small></font></td>");
+        lines.push_back(Str(kValueCellLead) + HtmlEscape(value) + Str(kValueCellTail));
+        lines.push_back("  </tr>");
+    }
+    lines.push_back("  <tr>");
+    lines.push_back("    <td width=\"577\" colspan=\"2\" bgcolor=\"#000080\"><p align=\"right\"><a href=\"" +
+                    MainReportUrl() + "\"><font face=\"Arial\" color=\"#FFFFFF\"><strong>&lt;&lt;");
+    lines.push_back("Back to Main</strong></font></a></td>");
+    lines.push_back("  </tr>");
+    lines.push_back("</table>");
+}
+
+void ReportWriter::BeginChannelPage(std::string_view channel) {
+    page_ = {"<html>", "<head>", "<title>" + HtmlEscape(channel) + " </title>", "</head>"};
+    AddHeaderTable(page_, current_site_ + Str(channel) + " Log:");
+}
+
+void ReportWriter::AddPageLine(std::string_view text) {
+    page_.push_back(TimedLine(Now(), text));
+}
+
+void ReportWriter::EndChannelPage(std::string_view channel, std::string_view site_name,
+                                  const std::vector<std::string>& response_lines) {
+    if (channel == "HTTP") {
+        page_.insert(page_.end(), response_lines.begin(), response_lines.end());
+    }
+    page_.insert(page_.end(), {" ", FooterParagraph(), "</body>", "</html>"});
+    auto const path = run_folder_ / (ReportFileName(site_name) + " _" + Str(channel) + ".htm");
+    WritePage(path, page_);
+
+    std::string upper(channel);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    site_responses_.push_back({Str(site_name) + " " + upper, FileUrl(path)});
+    WriteMainReport();
+}
+
+void ReportWriter::WriteRunReport(const std::vector<std::string>& log) {
+    WriteLogReport(log);
+    WriteMainReport();
+}
+
+void ReportWriter::WriteLogReport(const std::vector<std::string>& log) {
+    std::vector<std::string> lines{"<html>", "<head>",
+                                   "<title>" + HtmlEscape(application_) + " Log File </title>", "</head>"};
+    AddHeaderTable(lines, application_ + " Log:");
+    for (auto const& line : log) {
+        lines.push_back(TimedLine(Now(), line));
+    }
+    lines.insert(lines.end(), {FooterParagraph(), "</body>", "</html>"});
+    WritePage(log_report_path_, std::move(lines));
+}
+
+// Rewritten at the start, after every site page and at the end, so the summary always links every page
+// finished so far; "Time Completed" is the time of the latest rewrite.
+void ReportWriter::WriteMainReport() {
+    time_completed_ = Now();
+    std::vector<std::string> lines{
+        "<html>",
+        "<head>",
+        "<title>Submission Report</title>",
+        "</head>",
+        "<body topmargin=\"0\" leftmargin=\"0\" background=" + background_ref_ + ">",
+        "<blockquote>",
+        "  <p><br>",
+        "<img src=" + banner_ref_ + " alt=\".jpg\"" + " WIDTH=\"180\" HEIGHT=\"60\"></p>",
+        "</blockquote>",
+        "<table border=\"0\" cellpadding=\"2\" width=\"550\" cellspacing=\"0\">"};
+    AddMainSectionRow(lines,
+                      "    <td width=\"546\" bgcolor=\"#000080\" colspan=\"3\"><p align=\"right\"><font "
+                      "face=\"Arial\" color=\"#FFFFFF\"><strong>Submission Detail</strong></font></td>");
+
+    auto const label = [](std::string_view text) {
+        return std::vector<std::string>{Str(kMainLabelLead) + Str(text) + "</small></font></td>"};
+    };
+    auto const count_label = [](std::string_view text) {
+        return std::vector<std::string>{Str(kMainCountLabelLead),
+                                        "<small>" + Str(text) + "</small></font></td>"};
+    };
+    auto const value = [](std::string_view text) {
+        return Str(kMainValueLead) + HtmlEscape(text) + Str(kValueCellTail);
+    };
+    AddMainDetailRow(lines, label("Date:"),
+                     "<td width=\"243\"><small><font face=\"Arial\">" + HtmlEscape(run_date_) +
+                         Str(kValueCellTail));
+    AddMainDetailRow(lines, label("Time Started:"), value(time_started_));
+    AddMainDetailRow(lines, label("Time Completed:"),
+                     "     <td width=\"243\"><small><font face=\"Arial\">" + HtmlEscape(time_completed_) +
+                         Str(kValueCellTail));
+    AddMainDetailRow(lines, label("Application:"), value(application_));
+    AddMainDetailRow(lines, count_label("# of Successful Submissions"),
+                     value(std::to_string(success_count_)));
+    AddMainDetailRow(lines, count_label("# of Failed Submissions"), value(std::to_string(failure_count_)));
+    AddSpacerRow(lines);
+
+    AddMainSectionRow(lines,
+                      "    <td width=\"546\" colspan=\"3\" bgcolor=\"#000080\"><p align=\"right\"><font "
+                      "face=\"Arial\" color=\"#FFFFFF\"><strong>Submission Log</strong></font></td>");
+    AddMainLinkRow(lines, "      <li><a href=\"" + FileUrl(log_report_path_) +
+                              "\"><small><font face=\"Arial\" color=\"#0000FF\"><u>View Submission "
+                              "Log</u></font></small></a></li>");
+    AddSpacerRow(lines);
+
+    AddMainSectionRow(
+        lines, "    <td width=\"546\" colspan=\"3\" bgcolor=\"#000080\"><p align=\"right\"><strong><font "
+               "face=\"Arial\" color=\"#FFFFFF\">Site Responses:</font></strong></td>");
+    for (auto const& response : site_responses_) {
+        AddMainLinkRow(lines, "       <li><a href=\"" + response.url +
+                                  "\"><font face=\"Arial\" color=\"#0000FF\"><u><small>" +
+                                  HtmlEscape(response.caption) + "</small></u></font></a></li>");
+    }
+
+    lines.insert(
+        lines.end(),
+        {"  <tr>", Str(kIndentCell),
+         "    <td width=\"392\" colspan=\"2\"><small><font face=\"Arial\" color=\"#400080\"><small>*E-Mail "
+         "Note: ",
+         "    that a successful e-mail only means that the e-mail was sent. However there are many",
+         "    circumstances that can cause the mail not to be delivered which are beyond the control of",
+         "    Postrix.</small></font></small>", " ", FooterParagraph(), "</td>", "  </tr>", "</table>",
+         "</body>", "</html>"});
+    WritePage(main_report_path_, std::move(lines));
+}
+
+} // namespace postrix
