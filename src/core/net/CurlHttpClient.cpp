@@ -1,0 +1,329 @@
+#include "net/CurlHttpClient.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+namespace postrix {
+namespace {
+
+// How long one wait inside the transfer may last before the abort check runs again.
+constexpr int kAbortPollMs = 100;
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// Holds the easy handle inside the multi handle for one transfer; libcurl wants it taken out again
+// before either handle is cleaned up.
+class MultiAttachment {
+public:
+    MultiAttachment(CURLM* multi, CURL* easy)
+        : multi_(multi), easy_(easy), attached_(curl_multi_add_handle(multi, easy) == CURLM_OK) {}
+    ~MultiAttachment() {
+        if (attached_) {
+            curl_multi_remove_handle(multi_, easy_);
+        }
+    }
+    MultiAttachment(const MultiAttachment&) = delete;
+    MultiAttachment& operator=(const MultiAttachment&) = delete;
+    bool Attached() const { return attached_; }
+
+private:
+    CURLM* multi_;
+    CURL* easy_;
+    bool attached_;
+};
+
+// The state libcurl's callbacks share with Send. An exception thrown by one of the request's callbacks
+// must not unwind through libcurl's C frames: it is parked here, the transfer stops, and Send rethrows it.
+struct Transfer {
+    const HttpRequest& request;
+    std::string body;
+    std::uint64_t reported = 0;
+    bool sending_reported = false;
+    std::exception_ptr failure;
+};
+
+bool AbortRequested(Transfer& transfer) {
+    if (transfer.failure) {
+        return true;
+    }
+    try {
+        return transfer.request.should_abort && transfer.request.should_abort();
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return true;
+    }
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    try {
+        transfer.body.append(data, size * count);
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (AbortRequested(transfer)) {
+        return 1;
+    }
+    auto const transferred = static_cast<std::uint64_t>(received + sent);
+    if (transferred == transfer.reported || !transfer.request.on_progress) {
+        return 0;
+    }
+    transfer.reported = transferred;
+    try {
+        transfer.request.on_progress(transferred);
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 1;
+    }
+    return 0;
+}
+
+// libcurl calls this once the connection is up and right before the request goes out.
+int OnSending(void* user, char*, char*, int, int) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.sending_reported || !transfer.request.on_sending) {
+        return CURL_PREREQFUNC_OK;
+    }
+    transfer.sending_reported = true;
+    try {
+        transfer.request.on_sending();
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// libcurl would take a URL without a scheme as http, and would read files or talk FTP for other schemes,
+// so the scheme is checked here before anything is set up.
+bool HasWebScheme(std::string_view url) {
+    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+}
+
+// libcurl passes CR and LF in these fields on to the wire (extra header lines, an extra request), and a
+// NUL would silently cut the text short; such a request is refused before anything is sent.
+std::string RefusedField(const HttpRequest& request) {
+    struct Field {
+        std::string_view name;
+        std::string_view value;
+    };
+    std::array<Field, 5> fields{{{"The URL", request.url}, {"The content type", request.content_type}}};
+    if (request.proxy) {
+        fields[2] = {"The proxy", request.proxy->host_port};
+        fields[3] = {"The proxy user name", request.proxy->user};
+        fields[4] = {"The proxy password", request.proxy->password};
+    }
+    for (const auto& field : fields) {
+        if (field.value.find_first_of("\r\n") != std::string_view::npos) {
+            return std::string(field.name) + " contains a line break";
+        }
+        if (field.value.find('\0') != std::string_view::npos) {
+            return std::string(field.name) + " contains a null character";
+        }
+    }
+    return {};
+}
+
+HeaderList BuildHeaders(const HttpRequest& request) {
+    curl_slist* list = nullptr;
+    auto add = [&list](const std::string& line) {
+        if (curl_slist* longer = curl_slist_append(list, line.c_str())) {
+            list = longer;
+        }
+    };
+    add("Connection: close");
+    // A form post is small; waiting for a "100 Continue" that many servers never send only adds delay.
+    add("Expect:");
+    if (request.method == HttpMethod::Post) {
+        add("Content-Type: " + request.content_type);
+    }
+    return HeaderList(list);
+}
+
+void SetRequestOptions(CURL* easy, const HttpRequest& request, curl_slist* headers, Transfer& transfer,
+                       char* error_buffer) {
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    if (request.timeout_seconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, request.timeout_seconds);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (request.method == HttpMethod::Post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnSending);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+}
+
+// The empty strings keep http_proxy and no_proxy from the environment out: the settings alone decide.
+void SetProxyOptions(CURL* easy, const std::optional<HttpProxy>& proxy) {
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    if (!proxy) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy->host_port.c_str());
+    if (!proxy->user.empty()) {
+        // Separate name and password options, so a colon in the user name cannot shift the split.
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy->user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
+    }
+}
+
+// Runs the transfer in short waits instead of curl_easy_perform, whose waits last up to a second
+// between progress calls: Skip and Cancel must take effect well within a second.
+CURLcode Perform(CURLM* multi, CURL* easy, Transfer& transfer, char* error_buffer) {
+    MultiAttachment const attachment(multi, easy);
+    if (!attachment.Attached()) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    int running = 1;
+    while (running != 0) {
+        if (AbortRequested(transfer)) {
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        CURLMcode status = curl_multi_perform(multi, &running);
+        if (status == CURLM_OK && running != 0) {
+            status = curl_multi_poll(multi, nullptr, 0, kAbortPollMs, nullptr);
+        }
+        if (status != CURLM_OK) {
+            std::snprintf(error_buffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(status));
+            return CURLE_FAILED_INIT;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+            return message->data.result;
+        }
+    }
+    return CURLE_FAILED_INIT;
+}
+
+std::string ErrorText(CURLcode code, const char* error_buffer) {
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return "Invalid URL";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "Operation timed out";
+    case CURLE_ABORTED_BY_CALLBACK:
+        return "Operation has been canceled";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "Error resolving remote host";
+    default:
+        return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    }
+}
+
+// libcurl's texts do not quote credentials today; this keeps it so whatever a later version writes.
+std::string WithoutPassword(std::string text, const std::optional<HttpProxy>& proxy) {
+    if (!proxy || proxy->password.empty()) {
+        return text;
+    }
+    for (auto at = text.find(proxy->password); at != std::string::npos; at = text.find(proxy->password, at)) {
+        text.replace(at, proxy->password.size(), "*****");
+    }
+    return text;
+}
+
+// A proxy that refuses the credentials may answer and close before it has read a POST body; libcurl
+// then reports a send or receive failure although the proxy's answer was read. That answer is the result.
+bool IsProxyRefusal(const HttpRequest& request, CURLcode code, long status) {
+    return request.proxy && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR) &&
+           (status == 401 || status == 407);
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient() {
+    // Once per process, and thread-safe through the static's initialisation.
+    [[maybe_unused]] static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+HttpResponse CurlHttpClient::Send(const HttpRequest& request) {
+    HttpResponse response;
+    if (!HasWebScheme(request.url)) {
+        response.error = "Invalid URL";
+        return response;
+    }
+    if (response.error = RefusedField(request); !response.error.empty()) {
+        return response;
+    }
+    MultiHandle const multi(curl_multi_init());
+    HeaderList const headers = BuildHeaders(request);
+    EasyHandle const easy(curl_easy_init());
+    if (!multi || !easy || !headers) {
+        response.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
+        return response;
+    }
+    Transfer transfer{request, {}, 0, false, nullptr};
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    SetRequestOptions(easy.get(), request, headers.get(), transfer, error_buffer);
+    SetProxyOptions(easy.get(), request.proxy);
+
+    CURLcode const code = Perform(multi.get(), easy.get(), transfer, error_buffer);
+    if (transfer.failure) {
+        std::rethrow_exception(transfer.failure);
+    }
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    if (code == CURLE_OK || IsProxyRefusal(request, code, response.status)) {
+        response.ok = true;
+        response.body = std::move(transfer.body);
+        return response;
+    }
+    response.status = 0;
+    response.error = WithoutPassword(ErrorText(code, error_buffer), request.proxy);
+    return response;
+}
+
+} // namespace postrix

@@ -1,0 +1,16 @@
+// The HTTP transport on libcurl.
+#pragma once
+
+#include "net/HttpClient.h"
+
+namespace postrix {
+
+// Each Send uses a fresh libcurl handle, so nothing (connections, cookies, credentials) carries over
+// from one site's post to the next. No proxy from the environment is ever used: only the request's.
+class CurlHttpClient final : public HttpClient {
+public:
+    CurlHttpClient();
+    HttpResponse Send(const HttpRequest& request) override;
+};
+
+} // namespace postrix

@@ -1,0 +1,320 @@
+#include "net/CurlHttpClient.h"
+
+#include "core/net/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackHttpServer;
+using test::RefusingPort;
+
+using Clock = std::chrono::steady_clock;
+
+HttpRequest Get(std::string url) {
+    HttpRequest request;
+    request.method = HttpMethod::Get;
+    request.url = std::move(url);
+    request.timeout_seconds = 5;
+    return request;
+}
+
+HttpRequest Post(std::string url, std::string body) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.body = std::move(body);
+    request.timeout_seconds = 5;
+    return request;
+}
+
+std::string Head(const std::string& raw) {
+    return raw.substr(0, raw.find("\r\n\r\n") + 2);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
+TEST(CurlHttpClient, PostSendsTheBodyByteForByteAsAForm) {
+    LoopbackHttpServer server({200, "Thank you\r\nfor submitting", 0ms});
+    HttpRequest request = Post(server.Url("/cgi-bin/add.cgi"), "a=1&b=x%20y\r\n");
+    int sending = 0;
+    std::vector<std::uint64_t> progress;
+    request.on_sending = [&] { ++sending; };
+    request.on_progress = [&](std::uint64_t transferred) { progress.push_back(transferred); };
+
+    HttpResponse const response = CurlHttpClient().Send(request);
+
+    ASSERT_TRUE(response.ok) << response.error;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "Thank you\r\nfor submitting");
+    auto const requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::string const head = Head(requests[0]);
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), "POST /cgi-bin/add.cgi HTTP/1.1");
+    EXPECT_NE(head.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos)
+        << head;
+    EXPECT_NE(head.find("\r\nContent-Length: 13\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("User-Agent"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Expect"), std::string::npos) << head;
+    EXPECT_EQ(requests[0].substr(head.size() + 2), "a=1&b=x%20y\r\n");
+    EXPECT_EQ(sending, 1);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 13u + response.body.size());
+}
+
+TEST(CurlHttpClient, GetSendsTheUrlAsGivenAndNoBody) {
+    LoopbackHttpServer server;
+    HttpResponse const response = CurlHttpClient().Send(Get(server.Url("/add?name=My%20App&v=1.0%20beta")));
+
+    ASSERT_TRUE(response.ok) << response.error;
+    auto const requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
+              "GET /add?name=My%20App&v=1.0%20beta HTTP/1.1");
+    EXPECT_EQ(requests[0].find("Content-Type"), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[0].size(), Head(requests[0]).size() + 2);
+}
+
+TEST(CurlHttpClient, AnErrorStatusIsStillACompleteResponse) {
+    struct Case {
+        int status;
+        std::string body;
+    };
+    for (const auto& c :
+         std::array<Case, 3>{{{404, "Not here"}, {500, "Script failed\nline 2"}, {204, ""}}}) {
+        LoopbackHttpServer server({c.status, c.body, 0ms});
+        for (const HttpRequest& request : {Post(server.Url("/p"), "x=1"), Get(server.Url("/g?x=1"))}) {
+            HttpResponse const response = CurlHttpClient().Send(request);
+            EXPECT_TRUE(response.ok) << c.status << " " << response.error;
+            EXPECT_EQ(response.status, c.status);
+            EXPECT_EQ(response.body, c.body);
+            EXPECT_EQ(response.error, "");
+        }
+    }
+}
+
+TEST(CurlHttpClient, ASlowServerTimesOutAfterTheWholeRequestTime) {
+    LoopbackHttpServer server({200, "late", 5s});
+    HttpRequest request = Post(server.Url("/slow"), "x=1");
+    request.timeout_seconds = 1;
+
+    auto const start = Clock::now();
+    HttpResponse const response = CurlHttpClient().Send(request);
+    auto const took = Clock::now() - start;
+
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(response.error, "Operation timed out");
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2500ms);
+}
+
+TEST(CurlHttpClient, AbortEndsAStalledRequestWithinASecond) {
+    LoopbackHttpServer server({200, "never", 20s});
+    HttpRequest request = Post(server.Url("/stall"), "x=1");
+    request.timeout_seconds = 30;
+    auto const abort_at = Clock::now() + 300ms;
+    request.should_abort = [abort_at] { return Clock::now() >= abort_at; };
+
+    HttpResponse const response = CurlHttpClient().Send(request);
+    auto const late_by = Clock::now() - abort_at;
+
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(response.error, "Operation has been canceled");
+    EXPECT_LT(late_by, 1s);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(CurlHttpClient, OnlyWebSchemesAreAccepted) {
+    LoopbackHttpServer server;
+    RefusingPort const closed;
+    std::string const closed_https = "https://127.0.0.1:" + std::to_string(closed.Port()) + "/";
+    struct Case {
+        std::string url;
+        bool reaches_server; // false: refused as "Invalid URL" before any connection
+    };
+    std::array<Case, 10> const cases{{
+        {"ftp://" + server.HostPort() + "/", false},
+        {"file:///etc/passwd", false},
+        {server.HostPort() + "/no-scheme", false},
+        {"", false},
+        {" " + server.Url("/leading-space"), false},
+        {"http:/" + server.HostPort() + "/", false},
+        {"httpx://" + server.HostPort() + "/", false},
+        {"HtTp://" + server.HostPort() + "/mixed", true},
+        {"HTTP://" + server.HostPort() + "/upper", true},
+        {"http://" + server.HostPort() + "/lower", true},
+    }};
+    for (const auto& c : cases) {
+        auto const before = server.Requests().size();
+        HttpResponse const response = CurlHttpClient().Send(Get(c.url));
+        EXPECT_EQ(response.ok, c.reaches_server) << c.url << " " << response.error;
+        EXPECT_EQ(server.Requests().size(), before + (c.reaches_server ? 1 : 0)) << c.url;
+        if (!c.reaches_server) {
+            EXPECT_EQ(response.error, "Invalid URL") << c.url;
+        }
+    }
+    // https in any letter case gets past the scheme check and fails only at the closed port.
+    for (const std::string& url : {closed_https, "HTTPS" + closed_https.substr(5)}) {
+        HttpResponse const response = CurlHttpClient().Send(Get(url));
+        EXPECT_FALSE(response.ok);
+        EXPECT_NE(response.error.find("Failed to connect"), std::string::npos)
+            << url << " " << response.error;
+    }
+}
+
+// CR, LF and NUL in a field that reaches a request line or header would inject lines or cut the text.
+TEST(CurlHttpClient, LineBreaksAndNulsInAnyFieldAreRefusedBeforeSending) {
+    LoopbackHttpServer server;
+    enum class Field { Url, ContentType, ProxyHost, ProxyUser, ProxyPassword };
+    struct FieldCase {
+        Field field;
+        std::string name;
+    };
+    std::array<FieldCase, 5> const fields{{{Field::Url, "The URL"},
+                                           {Field::ContentType, "The content type"},
+                                           {Field::ProxyHost, "The proxy"},
+                                           {Field::ProxyUser, "The proxy user name"},
+                                           {Field::ProxyPassword, "The proxy password"}}};
+    struct BadChar {
+        std::string text;
+        std::string complaint;
+    };
+    std::array<BadChar, 4> const bad_chars{{{"\r", " contains a line break"},
+                                            {"\n", " contains a line break"},
+                                            {"\r\n", " contains a line break"},
+                                            {std::string(1, '\0'), " contains a null character"}}};
+    for (const auto& f : fields) {
+        for (const auto& bad : bad_chars) {
+            HttpRequest request = Post(server.Url("/form"), "x=1");
+            bool const via_proxy = f.field >= Field::ProxyHost;
+            if (via_proxy) {
+                request.url = "http://example.invalid/form";
+                request.proxy = HttpProxy{server.HostPort(), "user", "Secret"};
+            }
+            std::string const injected = bad.text + "X-Injected: 1";
+            switch (f.field) {
+            case Field::Url:
+                request.url += injected;
+                break;
+            case Field::ContentType:
+                request.content_type += injected;
+                break;
+            case Field::ProxyHost:
+                request.proxy->host_port += injected;
+                break;
+            case Field::ProxyUser:
+                request.proxy->user += injected;
+                break;
+            case Field::ProxyPassword:
+                request.proxy->password += injected;
+                break;
+            }
+            bool sent = false;
+            request.on_sending = [&sent] { sent = true; };
+
+            HttpResponse const response = CurlHttpClient().Send(request);
+
+            std::string const label = f.name + " with byte " + std::to_string(static_cast<int>(bad.text[0]));
+            EXPECT_FALSE(response.ok) << label;
+            EXPECT_EQ(response.error, f.name + bad.complaint) << label;
+            EXPECT_EQ(response.error.find("Secret"), std::string::npos) << label;
+            EXPECT_FALSE(sent) << label;
+            EXPECT_TRUE(server.Requests().empty()) << label;
+        }
+    }
+}
+
+TEST(CurlHttpClient, AClosedPortGivesTheTransportsOwnError) {
+    RefusingPort const closed;
+    HttpRequest request = Post("http://127.0.0.1:" + std::to_string(closed.Port()) + "/", "x=1");
+    bool sent = false;
+    request.on_sending = [&sent] { sent = true; };
+
+    HttpResponse const response = CurlHttpClient().Send(request);
+
+    EXPECT_FALSE(response.ok);
+    EXPECT_NE(response.error.find("Failed to connect to 127.0.0.1 port " + std::to_string(closed.Port())),
+              std::string::npos)
+        << response.error;
+    EXPECT_FALSE(sent);
+}
+
+TEST(CurlHttpClient, AnUnknownHostIsAResolveError) {
+    HttpResponse const response = CurlHttpClient().Send(Post("http://no-such-host.invalid/add.cgi", "x=1"));
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(response.error, "Error resolving remote host");
+}
+
+TEST(CurlHttpClient, AProxyGetsTheAbsoluteUrlAndBasicCredentials) {
+    struct Case {
+        std::string user, password;
+        std::string authorization; // expected header line, empty: none at all
+    };
+    std::array<Case, 3> const cases{{{"user", "pa:ss", "Proxy-Authorization: Basic dXNlcjpwYTpzcw=="},
+                                     {"", "ignored", ""},
+                                     {"", "", ""}}};
+    for (const auto& c : cases) {
+        LoopbackHttpServer proxy;
+        HttpRequest request = Post("http://example.invalid/cgi/add.cgi", "a=1\r\n");
+        request.proxy = HttpProxy{proxy.HostPort(), c.user, c.password};
+
+        HttpResponse const response = CurlHttpClient().Send(request);
+
+        ASSERT_TRUE(response.ok) << response.error;
+        auto const requests = proxy.Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        std::string const head = Head(requests[0]);
+        EXPECT_EQ(head.substr(0, head.find("\r\n")), "POST http://example.invalid/cgi/add.cgi HTTP/1.1");
+        if (c.authorization.empty()) {
+            EXPECT_EQ(head.find("Proxy-Authorization"), std::string::npos) << head;
+        } else {
+            EXPECT_NE(head.find("\r\n" + c.authorization + "\r\n"), std::string::npos) << head;
+        }
+    }
+}
+
+// Only the settings choose a proxy: http_proxy and no_proxy in the environment change nothing.
+TEST(CurlHttpClient, ProxyVariablesFromTheEnvironmentAreIgnored) {
+    RefusingPort const closed;
+    LoopbackHttpServer server;
+    ScopedEnv const http_proxy("http_proxy", "http://127.0.0.1:" + std::to_string(closed.Port()));
+    ScopedEnv const no_proxy("no_proxy", "*");
+
+    HttpResponse const direct = CurlHttpClient().Send(Get(server.Url("/direct")));
+    EXPECT_TRUE(direct.ok) << direct.error;
+
+    HttpRequest through_proxy = Get("http://example.invalid/proxied");
+    through_proxy.proxy = HttpProxy{server.HostPort(), "", ""};
+    HttpResponse const proxied = CurlHttpClient().Send(through_proxy);
+    EXPECT_TRUE(proxied.ok) << proxied.error;
+    EXPECT_EQ(server.Requests().size(), 2u);
+}
+
+TEST(CurlHttpClient, AnExceptionFromACallbackReachesTheCaller) {
+    LoopbackHttpServer server;
+    HttpRequest request = Post(server.Url("/p"), "x=1");
+    request.on_sending = [] { throw std::runtime_error("view gone"); };
+    EXPECT_THROW(CurlHttpClient().Send(request), std::runtime_error);
+}
+
+} // namespace
+} // namespace postrix
