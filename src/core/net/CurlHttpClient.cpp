@@ -51,6 +51,7 @@ private:
 // The state libcurl's callbacks share with Send. An exception thrown by one of the request's callbacks
 // must not unwind through libcurl's C frames: it is parked here, the transfer stops, and Send rethrows it.
 struct Transfer {
+    explicit Transfer(const HttpRequest& sent) : request(sent) {}
     const HttpRequest& request;
     std::string body;
     std::uint64_t reported = 0;
@@ -83,9 +84,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (AbortRequested(transfer)) {
-        return 1;
-    }
     auto const transferred = static_cast<std::uint64_t>(received + sent);
     if (transferred == transfer.reported || !transfer.request.on_progress) {
         return 0;
@@ -306,7 +304,7 @@ HttpResponse CurlHttpClient::Send(const HttpRequest& request) {
         response.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         return response;
     }
-    Transfer transfer{request, {}, 0, false, nullptr};
+    Transfer transfer{request};
     char error_buffer[CURL_ERROR_SIZE] = {};
     SetRequestOptions(easy.get(), request, headers.get(), transfer, error_buffer);
     SetProxyOptions(easy.get(), request.proxy);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,6 +81,7 @@ TEST(CurlHttpClient, PostSendsTheBodyByteForByteAsAForm) {
     EXPECT_EQ(sending, 1);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 13u + response.body.size());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end(), std::less_equal<>())) << "each count once";
 }
 
 TEST(CurlHttpClient, GetSendsTheUrlAsGivenAndNoBody) {
@@ -309,11 +312,19 @@ TEST(CurlHttpClient, ProxyVariablesFromTheEnvironmentAreIgnored) {
     EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+// The callbacks feed the view; a failure there must reach the run, not unwind through libcurl.
 TEST(CurlHttpClient, AnExceptionFromACallbackReachesTheCaller) {
     LoopbackHttpServer server;
-    HttpRequest request = Post(server.Url("/p"), "x=1");
-    request.on_sending = [] { throw std::runtime_error("view gone"); };
-    EXPECT_THROW(CurlHttpClient().Send(request), std::runtime_error);
+    std::array<std::function<void(HttpRequest&)>, 3> const hooks{{
+        [](HttpRequest& r) { r.on_sending = [] { throw std::runtime_error("view gone"); }; },
+        [](HttpRequest& r) { r.on_progress = [](std::uint64_t) { throw std::runtime_error("view gone"); }; },
+        [](HttpRequest& r) { r.should_abort = []() -> bool { throw std::runtime_error("flag gone"); }; },
+    }};
+    for (size_t i = 0; i < hooks.size(); ++i) {
+        HttpRequest request = Post(server.Url("/p"), "x=1");
+        hooks[i](request);
+        EXPECT_THROW(CurlHttpClient().Send(request), std::runtime_error) << "callback " << i;
+    }
 }
 
 } // namespace
