@@ -1,0 +1,51 @@
+// What a submission run shows while it works (the Submit page, or the command line's console), and the
+// channels it drives for each site. Both are called on the run's own thread: a view that owns widgets
+// hands each call over to its user-interface thread.
+#pragma once
+
+#include "submit/SiteSelection.h"
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+
+enum class RunChannel { Ftp, Http, Mail };
+
+class RunView {
+public:
+    virtual ~RunView() = default;
+    virtual void SetCurrentSite(std::string_view name) = 0;                // empty: no site
+    virtual void SetStatus(RunChannel channel, std::string_view text) = 0; // "Idle", ...
+    virtual void SetLamp(RunChannel channel, bool lit, bool blinking) = 0; // dark lamps never blink
+    virtual void SetCounters(int to_post, int processed) = 0;              // the two LED counters
+    virtual void AddLogLine(std::string_view text) = 0;
+    virtual void ClearFtpList() = 0;
+    // The rows as the run changed them (after each site's bookkeeping and at the end).
+    virtual void RowsChanged(const std::vector<SiteSelection>& rows) = 0;
+};
+
+// The flags Skip and Cancel set from the user-interface thread and the channels poll while they wait.
+struct RunFlags {
+    std::atomic<bool> SkipRequested{false};
+    std::atomic<bool> CancelRequested{false};
+};
+
+// The three channels of one site. Each reports its own lines and pages; a failure is its false result, never
+// an exception. `UploadAttempt` may set `SkipRequested` with `ftp_error` for a reply that makes further
+// attempts pointless.
+class RunChannels {
+public:
+    virtual ~RunChannels() = default;
+    virtual bool UploadAttempt(std::string& ftp_error) = 0;
+    // The FTP transcript of the site, for its report page.
+    virtual std::vector<std::string> FtpTranscript() const = 0;
+    // `response_lines`: the site's reply, for its report page.
+    virtual bool PostHttp(bool is_new, std::vector<std::string>& response_lines) = 0;
+    virtual bool SendSubmissionMail(bool is_new, std::size_t row, bool copy) = 0;
+};
+
+} // namespace postrix

@@ -1,0 +1,236 @@
+#include "submit/SubmissionRun.h"
+
+#include "submit/RunChecks.h"
+#include "workspace/FileErrors.h"
+#include "workspace/LineFile.h"
+#include "workspace/TextHelpers.h"
+
+#include <algorithm>
+
+namespace postrix {
+namespace {
+
+constexpr std::size_t kWrapColumns = 72;
+constexpr RunChannel kChannels[] = {RunChannel::Ftp, RunChannel::Http, RunChannel::Mail};
+
+std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
+    return SplitLines(WrapText(JoinLines(lines), kWrapColumns));
+}
+
+} // namespace
+
+SubmissionRun::SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input,
+                             RunView& view, ReportWriter& report, RunFlags& flags)
+    : gwide_(gwide), clock_(clock), input_(std::move(input)), view_(view), report_(report), flags_(flags),
+      engine_(gwide, prompts) {
+    engine_.sources.app = &input_.app;
+    engine_.sources.app_name = &input_.app_name;
+    engine_.sources.company = &input_.company;
+    engine_.sources.company_name = &input_.company_name;
+    engine_.sources.row = [this]() -> std::optional<RowCategories> {
+        if (current_row_ < 0 || static_cast<std::size_t>(current_row_) >= input_.rows.size()) {
+            return std::nullopt;
+        }
+        auto const& row = input_.rows[static_cast<std::size_t>(current_row_)];
+        return RowCategories{row.Category1, row.Category2};
+    };
+}
+
+void SubmissionRun::AddLogLine(std::string_view text) {
+    log_.emplace_back(text);
+    view_.AddLogLine(text);
+}
+
+void SubmissionRun::Run(RunChannels& channels) {
+    report_.BeginRun(input_.app_name);
+    input_.app.longdesc = Wrapped(input_.app.longdesc);
+    input_.app.NotesToReviewer = Wrapped(input_.app.NotesToReviewer);
+    to_post_ = CountPosts(input_.rows, input_.app.platforms, input_.app.status).total;
+    processed_ = 0;
+    view_.SetCounters(to_post_, processed_);
+
+    for (std::size_t i = 0; i < input_.rows.size(); ++i) {
+        if (!ProcessRow(i, channels)) {
+            cancelled_ = true;
+            break;
+        }
+    }
+    Finish();
+}
+
+bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
+    current_row_ = static_cast<int>(i);
+    Idle();
+    std::string ftp_error;
+    std::string const site = input_.rows[i].Site;
+    if (input_.rows[i].Post == "N") {
+        AfterRow(site, ftp_error);
+        return true;
+    }
+    engine_.LoadSite(site);
+    SiteDefinition const& def = engine_.site;
+    if (!IsSiteCompatible(def, input_.app.platforms, input_.app.status)) {
+        AfterRow(site, ftp_error);
+        return true;
+    }
+    flags_.SkipRequested = false;
+    SaveRows();
+    report_.SetCurrentSiteName(site);
+    view_.SetCurrentSite(site);
+
+    bool const is_new = input_.rows[i].Submit == "New";
+    bool succeeded = true;
+    auto cancelled_here = [&] {
+        if (!flags_.CancelRequested) {
+            return false;
+        }
+        succeeded ? report_.AddSuccess() : report_.AddFailure();
+        return true;
+    };
+
+    if (def.USE_FTP_UPLOAD && !flags_.SkipRequested) {
+        RunFtp(channels, succeeded, ftp_error);
+    }
+    if (cancelled_here()) {
+        return false;
+    }
+
+    std::string const& url = is_new ? def.HTTP_NEW_SCRIPT_URL : def.HTTP_UPDATE_SCRIPT_URL;
+    if (def.USE_HTTP_POST && !TrimLeadingSpaces(url).empty() && succeeded && !flags_.SkipRequested) {
+        Light(RunChannel::Http);
+        report_.BeginChannelPage("HTTP");
+        std::vector<std::string> reply;
+        if (!channels.PostHttp(is_new, reply)) {
+            succeeded = false;
+        }
+        EndPage("HTTP", site, reply);
+    }
+    if (cancelled_here()) {
+        return false;
+    }
+
+    std::string const& recipient = is_new ? def.EMAIL_TONAME : def.EMAIL_TONAME_UPDATE;
+    if (def.USE_EMAIL && !TrimLeadingSpaces(recipient).empty() && succeeded && !flags_.SkipRequested) {
+        report_.BeginChannelPage("EMAIL");
+        Light(RunChannel::Mail);
+        if (!channels.SendSubmissionMail(is_new, i, false)) {
+            succeeded = false;
+        } else if (def.EMAIL_SEND_COPY) {
+            channels.SendSubmissionMail(is_new, i, true); // the copy's outcome is not the site's
+        }
+        EndPage("EMAIL", site, {});
+    }
+
+    KeepBooks(i, succeeded);
+    if (flags_.CancelRequested) {
+        return false;
+    }
+    AfterRow(site, ftp_error);
+    return true;
+}
+
+void SubmissionRun::RunFtp(RunChannels& channels, bool& succeeded, std::string& ftp_error) {
+    Light(RunChannel::Ftp);
+    report_.BeginChannelPage("FTP");
+    view_.ClearFtpList();
+    bool uploaded = false;
+    for (int failed = 0; !uploaded && failed <= input_.settings.FTPRetries && !flags_.SkipRequested;) {
+        uploaded = channels.UploadAttempt(ftp_error);
+        if (!uploaded) {
+            ++failed;
+        }
+    }
+    if (!uploaded) {
+        succeeded = false;
+    }
+    for (auto const& line : channels.FtpTranscript()) {
+        report_.AddPageLine(line);
+    }
+    EndPage("FTP", engine_.site.name, {});
+}
+
+void SubmissionRun::EndPage(std::string_view channel, const std::string& site,
+                            const std::vector<std::string>& reply) {
+    try {
+        report_.EndChannelPage(channel, site, reply);
+    } catch (const WriteError& e) {
+        // What was sent was sent: a page that cannot be written must not keep the site's books from being
+        // kept.
+        AddLogLine(e.what());
+    }
+}
+
+void SubmissionRun::KeepBooks(std::size_t i, bool succeeded) {
+    SiteSelection& row = input_.rows[i];
+    if (succeeded) {
+        report_.AddSuccess();
+        row.Submit = "Update";
+        row.LastPost = clock_.ShortDateText(clock_.Now());
+        if (input_.settings.ResetToNoPost) {
+            row.Post = "N";
+        }
+    } else {
+        report_.AddFailure();
+    }
+    ++processed_;
+    to_post_ = std::max(0, to_post_ - 1);
+    view_.SetCounters(to_post_, processed_);
+    view_.RowsChanged(input_.rows);
+}
+
+void SubmissionRun::AfterRow(const std::string& site, std::string& ftp_error) {
+    if (flags_.SkipRequested) {
+        AddLogLine(ftp_error.empty() ? "SKIPPED -> " + site + " - " : site + " -> FTP error: " + ftp_error);
+    }
+    ftp_error.clear();
+    flags_.SkipRequested = false;
+}
+
+void SubmissionRun::Light(RunChannel channel) {
+    // The lamps of channels that ran this row stay lit but stop blinking: together they show what ran.
+    for (RunChannel const other : kChannels) {
+        if (other != channel) {
+            view_.SetLamp(other, lit_[static_cast<std::size_t>(other)], false);
+        }
+    }
+    lit_[static_cast<std::size_t>(channel)] = true;
+    view_.SetLamp(channel, true, true);
+}
+
+void SubmissionRun::Idle() {
+    for (RunChannel const channel : kChannels) {
+        view_.SetStatus(channel, "Idle");
+        view_.SetLamp(channel, false, false);
+        lit_[static_cast<std::size_t>(channel)] = false;
+    }
+}
+
+void SubmissionRun::SaveRows() {
+    auto const file = SiteSelectionFile(gwide_, input_.app_name);
+    try {
+        if (!file) {
+            throw WriteError(gwide_.DataDir() / (input_.app_name + "_SITES.dat"));
+        }
+        if (!input_.rows.empty()) {
+            WriteSiteSelectionFile(*file, input_.rows);
+        }
+    } catch (const WriteError& e) {
+        // The run goes on: the rows are still handed back to the window, which can save them again.
+        AddLogLine(e.what());
+    }
+}
+
+void SubmissionRun::Finish() {
+    current_row_ = -1;
+    SaveRows();
+    view_.SetCurrentSite("");
+    Idle();
+    try {
+        report_.WriteRunReport(log_);
+    } catch (const WriteError& e) {
+        AddLogLine(e.what());
+    }
+    view_.RowsChanged(input_.rows);
+}
+
+} // namespace postrix

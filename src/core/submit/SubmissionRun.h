@@ -1,0 +1,82 @@
+// One submission run over a snapshot of what it needs: it walks the application's rows in order, loads each
+// site to post, runs its FTP, HTTP and e-mail channels, keeps the rows' books and the report, and tells its
+// view every step. It runs on a thread of its own; Skip and Cancel reach it through RunFlags.
+#pragma once
+
+#include "app/Clock.h"
+#include "app/Prompts.h"
+#include "catalogue/AppRecord.h"
+#include "catalogue/CompanyRecord.h"
+#include "reports/ReportWriter.h"
+#include "sites/EngineBuilder.h"
+#include "submit/RunView.h"
+#include "submit/SiteSelection.h"
+#include "workspace/GlobalWide.h"
+#include "workspace/Settings.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+
+// What the run works on, copied from the session when the run starts.
+struct RunInput {
+    std::string app_name;
+    AppRecord app;
+    std::string company_name;
+    CompanyRecord company;
+    std::vector<SiteSelection> rows;
+    Settings settings;
+};
+
+class SubmissionRun {
+public:
+    SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input, RunView& view,
+                  ReportWriter& report, RunFlags& flags);
+
+    // Starts the report, wraps the two descriptions to 72 columns, walks every row with `channels`, saves
+    // the rows and writes the run report (also after Cancel). The channels see the site of the row being
+    // processed through engine().
+    void Run(RunChannels& channels);
+
+    // The site loaded for the row being processed, expanding over the snapshot.
+    TEngBuild& engine() { return engine_; }
+    const RunInput& input() const { return input_; }
+    const std::vector<SiteSelection>& rows() const { return input_.rows; }
+    int CurrentRowIndex() const { return current_row_; }
+    bool Cancelled() const { return cancelled_; }
+
+    // A line of the run log, shown at once and kept for the log page.
+    void AddLogLine(std::string_view text);
+    const std::vector<std::string>& log() const { return log_; }
+
+private:
+    // One row; false when Cancel ended the run.
+    bool ProcessRow(std::size_t i, RunChannels& channels);
+    void RunFtp(RunChannels& channels, bool& succeeded, std::string& ftp_error);
+    void EndPage(std::string_view channel, const std::string& site, const std::vector<std::string>& reply);
+    void KeepBooks(std::size_t i, bool succeeded);
+    void AfterRow(const std::string& site, std::string& ftp_error);
+    void Light(RunChannel channel);
+    void Idle();
+    void SaveRows();
+    void Finish();
+
+    const TGWide& gwide_;
+    const Clock& clock_;
+    RunInput input_;
+    RunView& view_;
+    ReportWriter& report_;
+    RunFlags& flags_;
+    TEngBuild engine_;
+    std::vector<std::string> log_;
+    int current_row_ = -1;
+    int to_post_ = 0;
+    int processed_ = 0;
+    bool cancelled_ = false;
+    std::array<bool, 3> lit_{}; // by RunChannel
+};
+
+} // namespace postrix

@@ -1,0 +1,323 @@
+// The run's walk over the rows with scripted channels: which channels run, how the rows' books are kept, and
+// what Skip and Cancel do in the middle of a channel.
+#include "submit/SubmissionRun.h"
+
+#include "submit/RunChecks.h"
+
+#include "core/FileBytes.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class FixedClock : public Clock {
+public:
+    LocalDateTime Now() const override { return {2026, 12, 15, 10, 30, 0, 0}; }
+    std::string ShortDateText(const LocalDateTime&) const override { return "15/12/2026"; }
+    std::string LongTimeText(const LocalDateTime&) const override { return "10:30:00"; }
+};
+
+class RecordingView : public RunView {
+public:
+    Lines log;
+    std::vector<std::pair<int, int>> counters;
+    std::vector<std::string> lamps; // "ftp:lit+blink" for each lit lamp change
+    void SetCurrentSite(std::string_view) override {}
+    void SetStatus(RunChannel, std::string_view) override {}
+    void SetLamp(RunChannel channel, bool lit, bool blinking) override {
+        if (lit) {
+            static const char* names[] = {"ftp", "http", "mail"};
+            lamps.push_back(std::string(names[static_cast<int>(channel)]) +
+                            (blinking ? ":blink" : ":steady"));
+        }
+    }
+    void SetCounters(int to_post, int processed) override { counters.emplace_back(to_post, processed); }
+    void AddLogLine(std::string_view text) override { log.emplace_back(text); }
+    void ClearFtpList() override {}
+    void RowsChanged(const std::vector<SiteSelection>& changed) override { rows = changed; }
+    std::vector<SiteSelection> rows; // as last handed back
+};
+
+// Channels whose outcomes a test queues per site, recording each call; `during` runs inside a call, as a
+// click on Skip or Cancel would arrive in the middle of a transfer.
+class ScriptedChannels : public RunChannels {
+public:
+    explicit ScriptedChannels(SubmissionRun*& run) : run_(run) {}
+
+    std::map<std::string, std::deque<bool>> ftp, http, mail; // missing: success
+    std::map<std::string, std::function<void(std::string& ftp_error)>> during;
+    Lines calls;
+
+    bool UploadAttempt(std::string& ftp_error) override { return Call("ftp", ftp, ftp_error); }
+    std::vector<std::string> FtpTranscript() const override { return {"CLIENT: USER anonymous"}; }
+    bool PostHttp(bool is_new, std::vector<std::string>& reply) override {
+        std::string unused;
+        reply = {"<html>thanks</html>"};
+        return Call(is_new ? "http:new" : "http:update", http, unused);
+    }
+    bool SendSubmissionMail(bool is_new, std::size_t, bool copy) override {
+        std::string unused;
+        return Call(std::string(copy ? "copy" : "mail") + (is_new ? ":new" : ":update"), mail, unused);
+    }
+
+private:
+    bool Call(const std::string& what, std::map<std::string, std::deque<bool>>& outcomes,
+              std::string& ftp_error) {
+        std::string const site = run_->engine().site.name;
+        calls.push_back(site + " " + what);
+        if (auto hook = during.find(site + " " + what); hook != during.end()) {
+            hook->second(ftp_error);
+        }
+        auto& queue = outcomes[site];
+        if (queue.empty()) {
+            return true;
+        }
+        bool const ok = queue.front();
+        queue.pop_front();
+        return ok;
+    }
+    SubmissionRun*& run_;
+};
+
+struct Site {
+    std::string name;
+    bool ftp = false, http = false, mail = false, copy = false;
+    std::string update_recipient = "update@site.example";
+};
+
+class SubmissionRunTest : public testing::Test {
+protected:
+    SubmissionRunTest() { gwide_.CreateDirectories(); }
+
+    void Library(const std::vector<Site>& sites) {
+        for (auto const& s : sites) {
+            auto flag = [](bool b) { return b ? "1" : "0"; };
+            test::WriteBytes(gwide_.SitesDir() / (s.name + ".ini"),
+                             std::string("[SETTINGS]\r\nUSE_FTP_UPLOAD=") + flag(s.ftp) +
+                                 "\r\nUSE_HTTP_POST=" + flag(s.http) +
+                                 "\r\nHTTP_NEW_SCRIPT_URL=http://site.example/new\r\n"
+                                 "HTTP_UPDATE_SCRIPT_URL=http://site.example/update\r\nUSE_EMAIL=" +
+                                 flag(s.mail) + "\r\nEMAIL_TONAME=new@site.example\r\nEMAIL_TONAME_UPDATE=" +
+                                 s.update_recipient + "\r\nEMAIL_SEND_COPY=" + flag(s.copy) + "\r\n");
+            SiteSelection row;
+            row.Site = s.name;
+            row.Type = "All 16-32";
+            row.Category1 = row.Category2 = "N/A";
+            input_.rows.push_back(row);
+        }
+    }
+
+    // Runs over the queued rows; the rows afterwards are in `input_.rows` again.
+    void Run() {
+        report_ = std::make_unique<ReportWriter>(gwide_, clock_);
+        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        current_ = &run;
+        run.Run(channels_);
+        cancelled_ = run.Cancelled();
+        input_.rows = run.rows();
+        current_ = nullptr;
+    }
+
+    test::TempDir root_;
+    TGWide gwide_{root_.path()};
+    test::ScriptedPrompts prompts_;
+    FixedClock clock_;
+    RecordingView view_;
+    RunFlags flags_;
+    SubmissionRun* current_ = nullptr;
+    ScriptedChannels channels_{current_};
+    std::unique_ptr<ReportWriter> report_;
+    RunInput input_{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+    bool cancelled_ = false;
+
+    void SetUp() override {
+        input_.app.platforms = "Windows 95/98";
+        input_.app.status = "Shareware";
+    }
+};
+
+TEST_F(SubmissionRunTest, ChannelsRunInOrderAndSuccessfulRowsBecomeUpdates) {
+    Library({{"All Three", true, true, true, true},
+             {"Nothing", false, false, false},
+             {"Mail Only", false, false, true}});
+    input_.rows[2].Submit = "Update";
+    input_.rows[2].Post = "Y";
+    Run();
+
+    EXPECT_EQ(channels_.calls, (Lines{"All Three ftp", "All Three http:new", "All Three mail:new",
+                                      "All Three copy:new", "Mail Only mail:update"}));
+    for (auto const& row : input_.rows) {
+        // A site with no channel at all counts as posted too.
+        EXPECT_EQ(row.Submit, "Update") << row.Site;
+        EXPECT_EQ(row.LastPost, "15/12/2026") << row.Site;
+        EXPECT_EQ(row.Post, "N") << row.Site; // "ResetToNoPost" is on by default
+    }
+    EXPECT_EQ(report_->SuccessCount(), 3);
+    EXPECT_EQ(report_->FailureCount(), 0);
+    EXPECT_EQ(view_.counters.front(), (std::pair{3, 0}));
+    EXPECT_EQ(view_.counters.back(), (std::pair{0, 3}));
+    EXPECT_TRUE(view_.log.empty());
+    // The lamps show what ran: each lit in turn, the earlier ones steady.
+    EXPECT_EQ(Lines(view_.lamps.begin(), view_.lamps.begin() + 6),
+              (Lines{"ftp:blink", "ftp:steady", "http:blink", "ftp:steady", "http:steady", "mail:blink"}));
+    // The rows were written for the application, and a second run finds nothing to post.
+    EXPECT_NE(test::ReadBytes(gwide_.DataDir() / "Zip Tool_SITES.dat").find("All Three\xB1Update"),
+              std::string::npos);
+    EXPECT_EQ(CheckRowsForRun(input_.rows, "Windows 95/98", "Shareware").verdict,
+              RowsCheck::Verdict::NothingToPost);
+    EXPECT_EQ(view_.rows, input_.rows);
+    // A page per site and channel that ran, and the log page.
+    Lines pages;
+    for (auto const& page : report_->SiteResponses()) {
+        pages.push_back(page.caption);
+    }
+    EXPECT_EQ(pages, (Lines{"All Three FTP", "All Three HTTP", "All Three EMAIL", "Mail Only EMAIL"}));
+    EXPECT_TRUE(std::filesystem::exists(report_->MainReportPath()));
+    EXPECT_TRUE(std::filesystem::exists(report_->LogReportPath()));
+}
+
+TEST_F(SubmissionRunTest, FailedUploadIsRetriedThenKeepsTheOtherChannelsFromRunning) {
+    struct Case {
+        int retries;
+        std::size_t attempts;
+    };
+    for (auto const& c : {Case{0, 1}, Case{3, 4}}) {
+        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+        SetUp();
+        channels_.calls.clear();
+        Library({{"Upload", true, true, true}});
+        input_.settings.FTPRetries = c.retries;
+        channels_.ftp["Upload"] = std::deque<bool>(10, false);
+        Run();
+
+        EXPECT_EQ(channels_.calls, Lines(c.attempts, "Upload ftp")) << c.retries;
+        EXPECT_EQ(input_.rows[0].Submit, "New");
+        EXPECT_EQ(input_.rows[0].LastPost, "Unknown");
+        EXPECT_EQ(input_.rows[0].Post, "Y");
+        EXPECT_EQ(report_->FailureCount(), 1);
+    }
+    // A retry that succeeds makes the site successful.
+    input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+    SetUp();
+    channels_.calls.clear();
+    Library({{"Upload", true, true, false}});
+    channels_.ftp["Upload"] = {false, true};
+    Run();
+    EXPECT_EQ(channels_.calls, (Lines{"Upload ftp", "Upload ftp", "Upload http:new"}));
+    EXPECT_EQ(report_->SuccessCount(), 1);
+}
+
+TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
+    struct Case {
+        const char* what;
+        std::string during;
+        bool skip, cancel, result;
+        Lines calls;
+        Lines log;
+        bool cancelled;
+        Lines submits; // of the two rows afterwards
+    };
+    for (auto const& c : std::vector<Case>{
+             {"skip during HTTP: no mail, the next site goes on",
+              "A http:new",
+              true,
+              false,
+              false,
+              {"A ftp", "A http:new", "B ftp", "B http:new", "B mail:new"},
+              {"SKIPPED -> A - "},
+              false,
+              {"New", "Update"}},
+             {"cancel during FTP: the run ends, the row keeps its values",
+              "A ftp",
+              true,
+              true,
+              false,
+              {"A ftp"},
+              {},
+              true,
+              {"New", "New"}},
+             {"cancel during mail: the mail completes, its site is booked, the run ends",
+              "A mail:new",
+              false,
+              true,
+              true,
+              {"A ftp", "A http:new", "A mail:new"},
+              {},
+              true,
+              {"Update", "New"}},
+         }) {
+        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+        SetUp();
+        channels_.calls.clear();
+        channels_.during.clear();
+        view_.log.clear();
+        flags_.SkipRequested = false;
+        flags_.CancelRequested = false;
+        Library({{"A", true, true, true}, {"B", true, true, true}});
+        channels_.during[c.during] = [&](std::string&) {
+            flags_.SkipRequested = c.skip || flags_.SkipRequested;
+            flags_.CancelRequested = c.cancel;
+        };
+        channels_.ftp["A"] = {c.during == "A ftp" ? c.result : true};
+        channels_.http["A"] = {c.during == "A http:new" ? c.result : true};
+        Run();
+
+        EXPECT_EQ(channels_.calls, c.calls) << c.what;
+        EXPECT_EQ(view_.log, c.log) << c.what;
+        EXPECT_EQ(cancelled_, c.cancelled) << c.what;
+        EXPECT_EQ((Lines{input_.rows[0].Submit, input_.rows[1].Submit}), c.submits) << c.what;
+    }
+}
+
+TEST_F(SubmissionRunTest, RowsPassedOverLeaveNoTrace) {
+    Library({{"Simtel", false, true, false}, {"Off", false, true, false}, {"Other", false, true, false}});
+    input_.app.platforms = "Windows NT"; // Simtel takes no Windows NT program
+    input_.rows[1].Post = "N";
+    Run();
+
+    EXPECT_EQ(channels_.calls, Lines{"Other http:new"});
+    EXPECT_EQ(input_.rows[0].Submit, "New");
+    EXPECT_EQ(input_.rows[0].Post, "Y");
+    EXPECT_EQ(input_.rows[1].LastPost, "Unknown");
+    EXPECT_TRUE(view_.log.empty());
+    EXPECT_EQ(report_->SuccessCount() + report_->FailureCount(), 1);
+    // Simtel counts among those to post, so the counter does not reach zero.
+    EXPECT_EQ(view_.counters.back(), (std::pair{1, 1}));
+}
+
+TEST_F(SubmissionRunTest, FatalFtpReplyIsLoggedWithTheSite) {
+    Library({{"Strict", true, true, false}});
+    channels_.ftp["Strict"] = std::deque<bool>(5, false);
+    channels_.during["Strict ftp"] = [&](std::string& ftp_error) {
+        ftp_error = "530 Login incorrect.";
+        flags_.SkipRequested = true;
+    };
+    Run();
+    EXPECT_EQ(channels_.calls, Lines{"Strict ftp"}); // no further attempt after the fatal reply
+    EXPECT_EQ(view_.log, Lines{"Strict -> FTP error: 530 Login incorrect."});
+    // The log page is written when the run ends.
+    EXPECT_NE(test::ReadBytes(report_->LogReportPath()).find("530 Login incorrect."), std::string::npos);
+}
+
+TEST_F(SubmissionRunTest, UpdateRowWithoutItsRecipientGetsNoMail) {
+    Library({{"Split", false, false, true, false, ""}, {"Split New", false, false, true, false, ""}});
+    input_.rows[0].Submit = "Update";
+    input_.app.longdesc = {std::string(100, 'x') + " tail"};
+    Run();
+    EXPECT_EQ(channels_.calls, Lines{"Split New mail:new"});
+    EXPECT_EQ(input_.rows[0].Submit, "Update"); // still a success: no channel applied
+}
+
+} // namespace
+} // namespace postrix
