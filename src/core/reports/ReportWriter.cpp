@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -147,6 +148,13 @@ std::string ReportWriter::Today() const {
     return clock_.ShortDateText(clock_.Now());
 }
 
+// Without a run there is no run folder, and a page would land in the working folder.
+void ReportWriter::RequireRun() const {
+    if (run_folder_.empty()) {
+        throw std::logic_error("report pages written before BeginRun");
+    }
+}
+
 std::string ReportWriter::MainReportUrl() const {
     return FileUrl(main_report_path_);
 }
@@ -161,7 +169,6 @@ void ReportWriter::BeginRun(std::string_view application) {
     success_count_ = 0;
     failure_count_ = 0;
     site_responses_.clear();
-    page_.clear();
 
     banner_ref_ = QuotedFileUrl(dirs_.ImagesDir() / "pxsr.jpg");
     background_ref_ = QuotedFileUrl(dirs_.ImagesDir() / "back.jpg");
@@ -226,6 +233,7 @@ void ReportWriter::AddPageLine(std::string_view text) {
 
 void ReportWriter::EndChannelPage(std::string_view channel, std::string_view site_name,
                                   const std::vector<std::string>& response_lines) {
+    RequireRun();
     if (channel == "HTTP") {
         page_.insert(page_.end(), response_lines.begin(), response_lines.end());
     }
@@ -241,6 +249,7 @@ void ReportWriter::EndChannelPage(std::string_view channel, std::string_view sit
 }
 
 void ReportWriter::WriteRunReport(const std::vector<std::string>& log) {
+    RequireRun();
     WriteLogReport(log);
     WriteMainReport();
 }

@@ -43,7 +43,7 @@ public:
     void AddPageLine(std::string_view text);
     // Finishes and saves the page as "<site> _<channel>.htm", lists it on the main page and rewrites the
     // main page. For HTTP, `response_lines` (the site's reply to the last post) go onto the page unchanged.
-    // Throws WriteError.
+    // Throws WriteError, and std::logic_error before BeginRun.
     void EndChannelPage(std::string_view channel, std::string_view site_name,
                         const std::vector<std::string>& response_lines = {});
 
@@ -65,6 +65,7 @@ public:
     const std::vector<SiteResponse>& SiteResponses() const { return site_responses_; }
 
 private:
+    void RequireRun() const;
     std::string Now() const;
     std::string Today() const;
     std::string BannerLine() const;

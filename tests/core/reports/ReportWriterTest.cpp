@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -344,6 +345,11 @@ TEST_F(ReportWriterTest, OutsideTextCannotRunScriptsOrLeaveTheReportsFolder) {
               std::string::npos);
 }
 
+// Attribute values and text alike: a name cannot close a quote or open a tag.
+TEST(HtmlEscape, TurnsMarkupCharactersIntoEntities) {
+    EXPECT_EQ(HtmlEscape("Tom's \"<Tool>\" & more"), "Tom&#39;s &quot;&lt;Tool&gt;&quot; &amp; more");
+}
+
 TEST(ReportFileName, KeepsUsableNamesAndMendsTheRest) {
     struct Case {
         std::string name, file;
@@ -398,6 +404,15 @@ TEST_F(ReportWriterTest, PagesDeclareTheirCodePage) {
 TEST_F(ReportWriterTest, APageThatCannotBeWrittenIsReported) {
     test::WriteBytes(dirs.ReportsDir(), "a file where the folder belongs");
     EXPECT_THROW(writer.BeginRun("Tool Pro"), WriteError);
+}
+
+// Pages handed over before a run began have no folder to go to, and are refused rather than written to
+// the working folder.
+TEST_F(ReportWriterTest, PagesBeforeTheRunAreRefused) {
+    writer.SetCurrentSiteName("Simtel");
+    writer.BeginChannelPage("FTP");
+    EXPECT_THROW(writer.EndChannelPage("FTP", "Simtel"), std::logic_error);
+    EXPECT_THROW(writer.WriteRunReport({}), std::logic_error);
 }
 
 } // namespace
