@@ -71,8 +71,8 @@ private:
     pid_t pid_ = -1;
 };
 
-HttpRequest Through(const TinyProxy& proxy, std::string password, HttpMethod method, std::string url) {
-    HttpRequest request;
+HttpClientRequest Through(const TinyProxy& proxy, std::string password, HttpMethod method, std::string url) {
+    HttpClientRequest request;
     request.method = method;
     request.url = std::move(url);
     request.body = "a=1&b=x%20y\r\n";
@@ -86,7 +86,7 @@ TEST(HttpThroughTinyproxy, RightCredentialsReachTheServer) {
     ASSERT_TRUE(proxy.Running());
     LoopbackHttpServer server({404, "no such form", 0ms});
     for (HttpMethod const method : {HttpMethod::Post, HttpMethod::Get}) {
-        HttpResponse const response =
+        HttpClientResponse const response =
             CurlHttpClient().Send(Through(proxy, "right", method, server.Url("/add")));
         ASSERT_TRUE(response.ok) << response.error;
         EXPECT_EQ(response.status, 404);
@@ -105,7 +105,7 @@ TEST(HttpThroughTinyproxy, WrongCredentialsGiveTheProxysAnswer) {
     LoopbackHttpServer server;
     for (int attempt = 0; attempt < 8; ++attempt) {
         HttpMethod const method = attempt == 0 ? HttpMethod::Get : HttpMethod::Post;
-        HttpResponse const response =
+        HttpClientResponse const response =
             CurlHttpClient().Send(Through(proxy, "wrong", method, server.Url("/add")));
         EXPECT_TRUE(response.ok) << attempt << " " << response.error;
         EXPECT_EQ(response.status, 401) << attempt;

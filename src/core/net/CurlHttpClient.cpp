@@ -51,8 +51,8 @@ private:
 // The state libcurl's callbacks share with Send. An exception thrown by one of the request's callbacks
 // must not unwind through libcurl's C frames: it is parked here, the transfer stops, and Send rethrows it.
 struct Transfer {
-    explicit Transfer(const HttpRequest& sent) : request(sent) {}
-    const HttpRequest& request;
+    explicit Transfer(const HttpClientRequest& sent) : request(sent) {}
+    const HttpClientRequest& request;
     std::string body;
     std::uint64_t reported = 0;
     bool sending_reported = false;
@@ -135,7 +135,7 @@ bool HasWebScheme(std::string_view url) {
 
 // libcurl passes CR and LF in these fields on to the wire (extra header lines, an extra request), and a
 // NUL would silently cut the text short; such a request is refused before anything is sent.
-std::string RefusedField(const HttpRequest& request) {
+std::string RefusedField(const HttpClientRequest& request) {
     struct Field {
         std::string_view name;
         std::string_view value;
@@ -157,7 +157,7 @@ std::string RefusedField(const HttpRequest& request) {
     return {};
 }
 
-HeaderList BuildHeaders(const HttpRequest& request) {
+HeaderList BuildHeaders(const HttpClientRequest& request) {
     curl_slist* list = nullptr;
     auto add = [&list](const std::string& line) {
         if (curl_slist* longer = curl_slist_append(list, line.c_str())) {
@@ -173,7 +173,7 @@ HeaderList BuildHeaders(const HttpRequest& request) {
     return HeaderList(list);
 }
 
-void SetRequestOptions(CURL* easy, const HttpRequest& request, curl_slist* headers, Transfer& transfer,
+void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist* headers, Transfer& transfer,
                        char* error_buffer) {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -276,7 +276,7 @@ std::string WithoutPassword(std::string text, const std::optional<HttpProxy>& pr
 
 // A proxy that refuses the credentials may answer and close before it has read a POST body; libcurl
 // then reports a send or receive failure although the proxy's answer was read. That answer is the result.
-bool IsProxyRefusal(const HttpRequest& request, CURLcode code, long status) {
+bool IsProxyRefusal(const HttpClientRequest& request, CURLcode code, long status) {
     return request.proxy && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR) &&
            (status == 401 || status == 407);
 }
@@ -288,8 +288,8 @@ CurlHttpClient::CurlHttpClient() {
     [[maybe_unused]] static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
-HttpResponse CurlHttpClient::Send(const HttpRequest& request) {
-    HttpResponse response;
+HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
+    HttpClientResponse response;
     if (!HasWebScheme(request.url)) {
         response.error = "Invalid URL";
         return response;

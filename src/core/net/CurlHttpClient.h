@@ -10,7 +10,7 @@ namespace postrix {
 class CurlHttpClient final : public HttpClient {
 public:
     CurlHttpClient();
-    HttpResponse Send(const HttpRequest& request) override;
+    HttpClientResponse Send(const HttpClientRequest& request) override;
 };
 
 } // namespace postrix

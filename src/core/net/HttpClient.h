@@ -17,7 +17,7 @@ struct HttpProxy {
     std::string password;
 };
 
-struct HttpRequest {
+struct HttpClientRequest {
     HttpMethod method = HttpMethod::Post;
     // Only "http://" and "https://" (any letter case) are accepted; anything else is "Invalid URL".
     std::string url;
@@ -34,7 +34,7 @@ struct HttpRequest {
     std::function<void()> on_sending;
 };
 
-struct HttpResponse {
+struct HttpClientResponse {
     // True when a complete response arrived, whatever its status (a 404 or 500 is a response too).
     bool ok = false;
     long status = 0;
@@ -50,7 +50,7 @@ struct HttpResponse {
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    virtual HttpResponse Send(const HttpRequest& request) = 0;
+    virtual HttpClientResponse Send(const HttpClientRequest& request) = 0;
 };
 
 } // namespace postrix

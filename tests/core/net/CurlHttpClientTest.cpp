@@ -22,16 +22,16 @@ using test::RefusingPort;
 
 using Clock = std::chrono::steady_clock;
 
-HttpRequest Get(std::string url) {
-    HttpRequest request;
+HttpClientRequest Get(std::string url) {
+    HttpClientRequest request;
     request.method = HttpMethod::Get;
     request.url = std::move(url);
     request.timeout_seconds = 5;
     return request;
 }
 
-HttpRequest Post(std::string url, std::string body) {
-    HttpRequest request;
+HttpClientRequest Post(std::string url, std::string body) {
+    HttpClientRequest request;
     request.url = std::move(url);
     request.body = std::move(body);
     request.timeout_seconds = 5;
@@ -56,13 +56,13 @@ private:
 
 TEST(CurlHttpClient, PostSendsTheBodyByteForByteAsAForm) {
     LoopbackHttpServer server({200, "Thank you\r\nfor submitting", 0ms});
-    HttpRequest request = Post(server.Url("/cgi-bin/add.cgi"), "a=1&b=x%20y\r\n");
+    HttpClientRequest request = Post(server.Url("/cgi-bin/add.cgi"), "a=1&b=x%20y\r\n");
     int sending = 0;
     std::vector<std::uint64_t> progress;
     request.on_sending = [&] { ++sending; };
     request.on_progress = [&](std::uint64_t transferred) { progress.push_back(transferred); };
 
-    HttpResponse const response = CurlHttpClient().Send(request);
+    HttpClientResponse const response = CurlHttpClient().Send(request);
 
     ASSERT_TRUE(response.ok) << response.error;
     EXPECT_EQ(response.status, 200);
@@ -86,7 +86,8 @@ TEST(CurlHttpClient, PostSendsTheBodyByteForByteAsAForm) {
 
 TEST(CurlHttpClient, GetSendsTheUrlAsGivenAndNoBody) {
     LoopbackHttpServer server;
-    HttpResponse const response = CurlHttpClient().Send(Get(server.Url("/add?name=My%20App&v=1.0%20beta")));
+    HttpClientResponse const response =
+        CurlHttpClient().Send(Get(server.Url("/add?name=My%20App&v=1.0%20beta")));
 
     ASSERT_TRUE(response.ok) << response.error;
     auto const requests = server.Requests();
@@ -105,8 +106,8 @@ TEST(CurlHttpClient, AnErrorStatusIsStillACompleteResponse) {
     for (const auto& c :
          std::array<Case, 3>{{{404, "Not here"}, {500, "Script failed\nline 2"}, {204, ""}}}) {
         LoopbackHttpServer server({c.status, c.body, 0ms});
-        for (const HttpRequest& request : {Post(server.Url("/p"), "x=1"), Get(server.Url("/g?x=1"))}) {
-            HttpResponse const response = CurlHttpClient().Send(request);
+        for (const HttpClientRequest& request : {Post(server.Url("/p"), "x=1"), Get(server.Url("/g?x=1"))}) {
+            HttpClientResponse const response = CurlHttpClient().Send(request);
             EXPECT_TRUE(response.ok) << c.status << " " << response.error;
             EXPECT_EQ(response.status, c.status);
             EXPECT_EQ(response.body, c.body);
@@ -117,11 +118,11 @@ TEST(CurlHttpClient, AnErrorStatusIsStillACompleteResponse) {
 
 TEST(CurlHttpClient, ASlowServerTimesOutAfterTheWholeRequestTime) {
     LoopbackHttpServer server({200, "late", 5s});
-    HttpRequest request = Post(server.Url("/slow"), "x=1");
+    HttpClientRequest request = Post(server.Url("/slow"), "x=1");
     request.timeout_seconds = 1;
 
     auto const start = Clock::now();
-    HttpResponse const response = CurlHttpClient().Send(request);
+    HttpClientResponse const response = CurlHttpClient().Send(request);
     auto const took = Clock::now() - start;
 
     EXPECT_FALSE(response.ok);
@@ -132,12 +133,12 @@ TEST(CurlHttpClient, ASlowServerTimesOutAfterTheWholeRequestTime) {
 
 TEST(CurlHttpClient, AbortEndsAStalledRequestWithinASecond) {
     LoopbackHttpServer server({200, "never", 20s});
-    HttpRequest request = Post(server.Url("/stall"), "x=1");
+    HttpClientRequest request = Post(server.Url("/stall"), "x=1");
     request.timeout_seconds = 30;
     auto const abort_at = Clock::now() + 300ms;
     request.should_abort = [abort_at] { return Clock::now() >= abort_at; };
 
-    HttpResponse const response = CurlHttpClient().Send(request);
+    HttpClientResponse const response = CurlHttpClient().Send(request);
     auto const late_by = Clock::now() - abort_at;
 
     EXPECT_FALSE(response.ok);
@@ -168,7 +169,7 @@ TEST(CurlHttpClient, OnlyWebSchemesAreAccepted) {
     }};
     for (const auto& c : cases) {
         auto const before = server.Requests().size();
-        HttpResponse const response = CurlHttpClient().Send(Get(c.url));
+        HttpClientResponse const response = CurlHttpClient().Send(Get(c.url));
         EXPECT_EQ(response.ok, c.reaches_server) << c.url << " " << response.error;
         EXPECT_EQ(server.Requests().size(), before + (c.reaches_server ? 1 : 0)) << c.url;
         if (!c.reaches_server) {
@@ -177,7 +178,7 @@ TEST(CurlHttpClient, OnlyWebSchemesAreAccepted) {
     }
     // https in any letter case gets past the scheme check and fails only at the closed port.
     for (const std::string& url : {closed_https, "HTTPS" + closed_https.substr(5)}) {
-        HttpResponse const response = CurlHttpClient().Send(Get(url));
+        HttpClientResponse const response = CurlHttpClient().Send(Get(url));
         EXPECT_FALSE(response.ok);
         EXPECT_NE(response.error.find("Failed to connect"), std::string::npos)
             << url << " " << response.error;
@@ -207,7 +208,7 @@ TEST(CurlHttpClient, LineBreaksAndNulsInAnyFieldAreRefusedBeforeSending) {
                                             {std::string(1, '\0'), " contains a null character"}}};
     for (const auto& f : fields) {
         for (const auto& bad : bad_chars) {
-            HttpRequest request = Post(server.Url("/form"), "x=1");
+            HttpClientRequest request = Post(server.Url("/form"), "x=1");
             bool const via_proxy = f.field >= Field::ProxyHost;
             if (via_proxy) {
                 request.url = "http://example.invalid/form";
@@ -234,7 +235,7 @@ TEST(CurlHttpClient, LineBreaksAndNulsInAnyFieldAreRefusedBeforeSending) {
             bool sent = false;
             request.on_sending = [&sent] { sent = true; };
 
-            HttpResponse const response = CurlHttpClient().Send(request);
+            HttpClientResponse const response = CurlHttpClient().Send(request);
 
             std::string const label = f.name + " with byte " + std::to_string(static_cast<int>(bad.text[0]));
             EXPECT_FALSE(response.ok) << label;
@@ -248,11 +249,11 @@ TEST(CurlHttpClient, LineBreaksAndNulsInAnyFieldAreRefusedBeforeSending) {
 
 TEST(CurlHttpClient, AClosedPortGivesTheTransportsOwnError) {
     RefusingPort const closed;
-    HttpRequest request = Post("http://127.0.0.1:" + std::to_string(closed.Port()) + "/", "x=1");
+    HttpClientRequest request = Post("http://127.0.0.1:" + std::to_string(closed.Port()) + "/", "x=1");
     bool sent = false;
     request.on_sending = [&sent] { sent = true; };
 
-    HttpResponse const response = CurlHttpClient().Send(request);
+    HttpClientResponse const response = CurlHttpClient().Send(request);
 
     EXPECT_FALSE(response.ok);
     EXPECT_NE(response.error.find("Failed to connect to 127.0.0.1 port " + std::to_string(closed.Port())),
@@ -262,7 +263,8 @@ TEST(CurlHttpClient, AClosedPortGivesTheTransportsOwnError) {
 }
 
 TEST(CurlHttpClient, AnUnknownHostIsAResolveError) {
-    HttpResponse const response = CurlHttpClient().Send(Post("http://no-such-host.invalid/add.cgi", "x=1"));
+    HttpClientResponse const response =
+        CurlHttpClient().Send(Post("http://no-such-host.invalid/add.cgi", "x=1"));
     EXPECT_FALSE(response.ok);
     EXPECT_EQ(response.error, "Error resolving remote host");
 }
@@ -277,10 +279,10 @@ TEST(CurlHttpClient, AProxyGetsTheAbsoluteUrlAndBasicCredentials) {
                                      {"", "", ""}}};
     for (const auto& c : cases) {
         LoopbackHttpServer proxy;
-        HttpRequest request = Post("http://example.invalid/cgi/add.cgi", "a=1\r\n");
+        HttpClientRequest request = Post("http://example.invalid/cgi/add.cgi", "a=1\r\n");
         request.proxy = HttpProxy{proxy.HostPort(), c.user, c.password};
 
-        HttpResponse const response = CurlHttpClient().Send(request);
+        HttpClientResponse const response = CurlHttpClient().Send(request);
 
         ASSERT_TRUE(response.ok) << response.error;
         auto const requests = proxy.Requests();
@@ -302,12 +304,12 @@ TEST(CurlHttpClient, ProxyVariablesFromTheEnvironmentAreIgnored) {
     ScopedEnv const http_proxy("http_proxy", "http://127.0.0.1:" + std::to_string(closed.Port()));
     ScopedEnv const no_proxy("no_proxy", "*");
 
-    HttpResponse const direct = CurlHttpClient().Send(Get(server.Url("/direct")));
+    HttpClientResponse const direct = CurlHttpClient().Send(Get(server.Url("/direct")));
     EXPECT_TRUE(direct.ok) << direct.error;
 
-    HttpRequest through_proxy = Get("http://example.invalid/proxied");
+    HttpClientRequest through_proxy = Get("http://example.invalid/proxied");
     through_proxy.proxy = HttpProxy{server.HostPort(), "", ""};
-    HttpResponse const proxied = CurlHttpClient().Send(through_proxy);
+    HttpClientResponse const proxied = CurlHttpClient().Send(through_proxy);
     EXPECT_TRUE(proxied.ok) << proxied.error;
     EXPECT_EQ(server.Requests().size(), 2u);
 }
@@ -315,13 +317,17 @@ TEST(CurlHttpClient, ProxyVariablesFromTheEnvironmentAreIgnored) {
 // The callbacks feed the view; a failure there must reach the run, not unwind through libcurl.
 TEST(CurlHttpClient, AnExceptionFromACallbackReachesTheCaller) {
     LoopbackHttpServer server;
-    std::array<std::function<void(HttpRequest&)>, 3> const hooks{{
-        [](HttpRequest& r) { r.on_sending = [] { throw std::runtime_error("view gone"); }; },
-        [](HttpRequest& r) { r.on_progress = [](std::uint64_t) { throw std::runtime_error("view gone"); }; },
-        [](HttpRequest& r) { r.should_abort = []() -> bool { throw std::runtime_error("flag gone"); }; },
+    std::array<std::function<void(HttpClientRequest&)>, 3> const hooks{{
+        [](HttpClientRequest& r) { r.on_sending = [] { throw std::runtime_error("view gone"); }; },
+        [](HttpClientRequest& r) {
+            r.on_progress = [](std::uint64_t) { throw std::runtime_error("view gone"); };
+        },
+        [](HttpClientRequest& r) {
+            r.should_abort = []() -> bool { throw std::runtime_error("flag gone"); };
+        },
     }};
     for (size_t i = 0; i < hooks.size(); ++i) {
-        HttpRequest request = Post(server.Url("/p"), "x=1");
+        HttpClientRequest request = Post(server.Url("/p"), "x=1");
         hooks[i](request);
         EXPECT_THROW(CurlHttpClient().Send(request), std::runtime_error) << "callback " << i;
     }
