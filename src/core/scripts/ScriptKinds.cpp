@@ -49,6 +49,7 @@ HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
     }
     // The script is written form-encoded already; only spaces are encoded here.
     std::string const data = SpacesToPercent20(expanded);
+    request.encoded = data;
     if (request.post) {
         request.form_data = data;
     } else {

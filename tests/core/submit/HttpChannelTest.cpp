@@ -1,0 +1,145 @@
+// The HTTP channel against a real loopback server: what goes on the wire, and the status, log and report
+// lines of a post that succeeds, one that has nothing to send and one the transport fails.
+#include "submit/HttpChannel.h"
+
+#include "net/CurlHttpClient.h"
+
+#include "core/net/LoopbackHttpServer.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class HttpChannelTest : public testing::Test {
+protected:
+    HttpChannelTest() {
+        app_.version = "1.0";
+        engine_.sources.app = &app_;
+        engine_.sources.app_name = &app_name_;
+        engine_.sources.company = &company_;
+        engine_.sources.company_name = &company_name_;
+        engine_.site.name = "Demo Site";
+        engine_.site.USE_HTTP_POST = true;
+    }
+
+    bool Post(bool is_new = true) {
+        HttpChannel channel(engine_, client_, settings_, skip_, cancel_,
+                            ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); },
+                                          [this](std::string_view t) { page_.emplace_back(t); },
+                                          [this](std::string_view t) { status_.emplace_back(t); },
+                                          [](std::uint64_t) {}});
+        return channel.PostHttp(is_new, reply_);
+    }
+
+    test::TempDir root_;
+    TGWide gwide_{root_.path()};
+    test::ScriptedPrompts prompts_;
+    TEngBuild engine_{gwide_, prompts_};
+    AppRecord app_;
+    std::string app_name_ = "My Tool";
+    CompanyRecord company_;
+    std::string company_name_ = "Acme";
+    CurlHttpClient client_;
+    Settings settings_;
+    std::atomic<bool> skip_{false};
+    std::atomic<bool> cancel_{false};
+    Lines log_, page_, status_, reply_;
+};
+
+TEST_F(HttpChannelTest, PostSendsTheEncodedScriptAndKeepsTheReplyWhateverItsStatus) {
+    test::LoopbackHttpServer server({404, "<html>\r\nNo such form\r\n</html>"});
+    engine_.site.HTTP_NEW_SCRIPT_URL = server.Url("/submit.php");
+    engine_.site.script(ScriptKind::HTTP_NEW) = "a=1&b=x y";
+    engine_.site.script(ScriptKind::HTTP_UPDATE) = "wrong=1";
+
+    ASSERT_TRUE(Post());
+
+    auto const requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("POST /submit.php HTTP/1.1\r\n", 0), 0u) << requests[0];
+    EXPECT_NE(requests[0].find("Content-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
+    // The one-line script, its space encoded, ended by CR LF: 13 bytes.
+    EXPECT_NE(requests[0].find("Content-Length: 13\r\n"), std::string::npos);
+    EXPECT_EQ(requests[0].substr(requests[0].size() - 13), "a=1&b=x%20y\r\n");
+    EXPECT_EQ(page_, (Lines{"Post Data: a=1&b=x%20y", "[Starting Transfer]", "[End Transfer]",
+                            "Completed HTTP Post to: Demo Site"}));
+    EXPECT_EQ(log_, Lines{"Completed HTTP Post to: Demo Site"});
+    EXPECT_EQ(reply_, (Lines{"<html>", "No such form", "</html>"}));
+    EXPECT_EQ(status_, (Lines{"Preparing to Post to Demo Site", "HTTP Posting: Demo Site",
+                              "Posted on Demo Site", "Idle"}));
+}
+
+TEST_F(HttpChannelTest, GetFoldsTheScriptIntoTheUrl) {
+    test::LoopbackHttpServer server;
+    engine_.site.HTTP_POST_TYPE = 2;
+    engine_.site.HTTP_UPDATE_SCRIPT_URL = server.Url("/add?");
+    engine_.site.script(ScriptKind::HTTP_UPDATE) = "v=%APPVERSION%\r\nn=My Tool\r\n";
+
+    ASSERT_TRUE(Post(false));
+    auto const requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /add?v=1.0%20n=My%20Tool%20 HTTP/1.1\r\n", 0), 0u) << requests[0];
+    EXPECT_EQ(page_.front(), "Post Data: v=1.0\r\nn=My%20Tool\r\n");
+}
+
+TEST_F(HttpChannelTest, FailuresAreLoggedAndSendNothing) {
+    test::LoopbackHttpServer server;
+    struct Case {
+        const char* what;
+        std::string url, script;
+        bool skip;
+        Lines log, page;
+    };
+    std::string const site = "Demo Site";
+    for (auto const& c : std::vector<Case>{
+             {"no script",
+              server.Url("/"),
+              "   ",
+              false,
+              {"No Engine Script For HTTP Post For: " + site, "Unable to post HTTP to: " + site},
+              {"No Engine Script For HTTP Post For: " + site}},
+             {"script error",
+              server.Url("/"),
+              "a=%NOSUCH%",
+              false,
+              {"Unable to post HTTP to: " + site},
+              {"SCRIPT ERROR FOR " + site}},
+             {"a scheme the client refuses",
+              "ftp://127.0.0.1/x",
+              "a=1",
+              false,
+              {"ERROR:  [Invalid URL]", "Posting Error - (" + site + ")"},
+              {"Post Data: a=1", "ERROR:  [Invalid URL]", "Posting Error - (" + site + ")"}},
+             {"skipped",
+              server.Url("/"),
+              "a=1",
+              true,
+              {"ERROR:  [Operation has been canceled]", "Posting Error - (" + site + ")"},
+              {"Post Data: a=1", "ERROR:  [Operation has been canceled]", "Posting Error - (" + site + ")"}},
+         }) {
+        log_.clear();
+        page_.clear();
+        skip_ = c.skip;
+        engine_.site.HTTP_NEW_SCRIPT_URL = c.url;
+        engine_.site.script(ScriptKind::HTTP_NEW) = c.script;
+
+        EXPECT_FALSE(Post()) << c.what;
+
+        EXPECT_EQ(log_, c.log) << c.what;
+        EXPECT_EQ(page_, c.page) << c.what;
+        EXPECT_TRUE(reply_.empty()) << c.what;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+} // namespace
+} // namespace postrix
