@@ -5,6 +5,7 @@
 #include "workspace/LineFile.h"
 
 #include "core/FileBytes.h"
+#include "support/FixedClock.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +22,6 @@ namespace {
 
 using test::FolderEntries;
 using test::ReadBytes;
-
-// A clock the test moves by hand, writing dates and times in fixed formats.
-class HandClock : public Clock {
-public:
-    LocalDateTime now{2026, 3, 5, 9, 7, 2, 5};
-
-    LocalDateTime Now() const override { return now; }
-    std::string ShortDateText(const LocalDateTime& when) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d.%02d.%04d", when.day, when.month, when.year);
-        return text;
-    }
-    std::string LongTimeText(const LocalDateTime& when) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", when.hour, when.minute, when.second);
-        return text;
-    }
-};
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
@@ -203,7 +186,7 @@ class ReportWriterTest : public ::testing::Test {
 protected:
     test::TempDir root;
     TGWide dirs{root.path()};
-    HandClock clock;
+    test::FixedClock clock;
     ReportWriter writer{dirs, clock};
 
     void At(int minute, int second, int millisecond = 0) {

@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "sites/EngineBuilder.h"
 
+#include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
@@ -18,24 +19,6 @@
 #include <utility>
 
 namespace postrix::test {
-
-// Always the same moment, written in fixed formats so that expected texts do not depend on the locale.
-class FixedClock : public Clock {
-public:
-    LocalDateTime now{2026, 3, 5, 9, 7, 2, 5};
-
-    LocalDateTime Now() const override { return now; }
-    std::string ShortDateText(const LocalDateTime& when) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d.%02d.%04d", when.day, when.month, when.year);
-        return text;
-    }
-    std::string LongTimeText(const LocalDateTime& when) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", when.hour, when.minute, when.second);
-        return text;
-    }
-};
 
 inline AppRecord SampleApp() {
     AppRecord a;

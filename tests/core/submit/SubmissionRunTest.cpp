@@ -5,6 +5,7 @@
 #include "submit/RunChecks.h"
 
 #include "core/FileBytes.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
@@ -20,13 +21,6 @@ namespace postrix {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-class FixedClock : public Clock {
-public:
-    LocalDateTime Now() const override { return {2026, 12, 15, 10, 30, 0, 0}; }
-    std::string ShortDateText(const LocalDateTime&) const override { return "15/12/2026"; }
-    std::string LongTimeText(const LocalDateTime&) const override { return "10:30:00"; }
-};
 
 class RecordingView : public RunView {
 public:
@@ -132,7 +126,7 @@ protected:
     test::TempDir root_;
     TGWide gwide_{root_.path()};
     test::ScriptedPrompts prompts_;
-    FixedClock clock_;
+    test::FixedClock clock_;
     RecordingView view_;
     RunFlags flags_;
     SubmissionRun* current_ = nullptr;
@@ -160,7 +154,7 @@ TEST_F(SubmissionRunTest, ChannelsRunInOrderAndSuccessfulRowsBecomeUpdates) {
     for (auto const& row : input_.rows) {
         // A site with no channel at all counts as posted too.
         EXPECT_EQ(row.Submit, "Update") << row.Site;
-        EXPECT_EQ(row.LastPost, "15/12/2026") << row.Site;
+        EXPECT_EQ(row.LastPost, "05.03.2026") << row.Site;
         EXPECT_EQ(row.Post, "N") << row.Site; // "ResetToNoPost" is on by default
     }
     EXPECT_EQ(report_->SuccessCount(), 3);
