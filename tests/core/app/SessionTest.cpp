@@ -327,6 +327,18 @@ TEST_F(CloseSequence, CancelAtTheLastQuestionKeepsTheWindowButRecordsTheApplicat
     EXPECT_EQ(StoredLastApp(), "Beta");
 }
 
+TEST_F(CloseSequence, StoredSimtelPasswordSurvivesARestart) {
+    // The close writes the password into both Simtel files; the next start must read it back, or the
+    // close after that would write an empty one over it.
+    EXPECT_TRUE(session_->RequestClose());
+    session_ = MakeSession();
+    ASSERT_TRUE(session_->LoadWorkspace());
+    session_->FirstShow();
+    EXPECT_EQ(session_->SimtelPassword, "up-pw");
+    EXPECT_TRUE(session_->RequestClose());
+    EXPECT_EQ(StoredSimtelPasswords(), (Lines{"up-pw", "up-pw"}));
+}
+
 TEST_F(CloseSequence, NoLeavesEachRecordAsItIsOnDisk) {
     // Edits in memory that the user chose not to keep.
     session_->company.conname = "Unsaved contact";
