@@ -19,29 +19,29 @@ HttpClientRequest HttpChannel::Prepared() const {
                                   settings_.PROXYPASSWORD};
     }
     request.should_abort = [this] { return skip_.load() || cancel_.load(); };
-    request.on_progress = [this](std::uint64_t transferred) { out_.bytes(transferred); };
-    request.on_sending = [this] { out_.page("[Starting Transfer]"); };
+    request.on_progress = [this](std::uint64_t transferred) { out_.Bytes(transferred); };
+    request.on_sending = [this] { out_.Page("[Starting Transfer]"); };
     return request;
 }
 
 bool HttpChannel::PostHttp(bool is_new, std::vector<std::string>& response_lines) {
     response_lines.clear();
     std::string const& site = engine_.site.name;
-    out_.status("Preparing to Post to " + site);
+    out_.Status("Preparing to Post to " + site);
 
     HttpRequest const planned = BuildHttpRequest(engine_, is_new ? Submission::New : Submission::Update);
     if (planned.outcome == ScriptOutcome::NoScript) {
-        out_.log("No Engine Script For HTTP Post For: " + site);
-        out_.page("No Engine Script For HTTP Post For: " + site);
-        out_.log("Unable to post HTTP to: " + site);
+        out_.Log("No Engine Script For HTTP Post For: " + site);
+        out_.Page("No Engine Script For HTTP Post For: " + site);
+        out_.Log("Unable to post HTTP to: " + site);
         return false;
     }
     if (planned.outcome == ScriptOutcome::ScriptError) {
-        out_.page("SCRIPT ERROR FOR " + site);
-        out_.log("Unable to post HTTP to: " + site);
+        out_.Page("SCRIPT ERROR FOR " + site);
+        out_.Log("Unable to post HTTP to: " + site);
         return false;
     }
-    out_.status("HTTP Posting: " + site);
+    out_.Status("HTTP Posting: " + site);
 
     HttpClientRequest request = Prepared();
     request.url = planned.url;
@@ -52,23 +52,23 @@ bool HttpChannel::PostHttp(bool is_new, std::vector<std::string>& response_lines
     } else {
         request.method = HttpMethod::Get;
     }
-    out_.page("Post Data: " + planned.encoded);
+    out_.Page("Post Data: " + planned.encoded);
     HttpClientResponse const response = client_.Send(request);
     if (!response.ok) {
         std::string const error = "ERROR:  [" + response.error + "]";
-        out_.page(error);
-        out_.log(error);
+        out_.Page(error);
+        out_.Log(error);
         std::string const failed = "Posting Error - (" + site + ")";
-        out_.log(failed);
-        out_.page(failed);
+        out_.Log(failed);
+        out_.Page(failed);
         return false;
     }
-    out_.page("[End Transfer]");
-    out_.page("Completed HTTP Post to: " + site);
+    out_.Page("[End Transfer]");
+    out_.Page("Completed HTTP Post to: " + site);
     response_lines = SplitLines(response.body);
-    out_.status("Posted on " + site);
-    out_.log("Completed HTTP Post to: " + site);
-    out_.status("Idle");
+    out_.Status("Posted on " + site);
+    out_.Log("Completed HTTP Post to: " + site);
+    out_.Status("Idle");
     return true;
 }
 

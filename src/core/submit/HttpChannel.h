@@ -4,24 +4,15 @@
 
 #include "net/HttpClient.h"
 #include "sites/EngineBuilder.h"
+#include "submit/ChannelOutput.h"
 #include "workspace/Settings.h"
 
 #include <atomic>
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace postrix {
-
-// Where a channel reports, each called on the run's thread.
-struct ChannelOutput {
-    std::function<void(std::string_view)> log;    // a run log line
-    std::function<void(std::string_view)> page;   // a line of the site's report page
-    std::function<void(std::string_view)> status; // the channel's status label
-    std::function<void(std::uint64_t)> bytes;     // bytes transferred so far
-};
 
 class HttpChannel {
 public:

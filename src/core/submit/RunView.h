@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     virtual void SetCounters(int to_post, int processed) = 0;              // the two LED counters
     virtual void AddLogLine(std::string_view text) = 0;
     virtual void ClearFtpList() = 0;
+    virtual void AddFtpLine(std::string_view text) = 0;
+    virtual void SetHttpBytes(std::uint64_t bytes) = 0;
+    virtual void SetMailProgress(int percent) = 0; // 0 to 100
     // The rows as the run changed them (after each site's bookkeeping and at the end).
     virtual void RowsChanged(const std::vector<SiteSelection>& rows) = 0;
 };

@@ -36,7 +36,7 @@ protected:
                             ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); },
                                           [this](std::string_view t) { page_.emplace_back(t); },
                                           [this](std::string_view t) { status_.emplace_back(t); },
-                                          [](std::uint64_t) {}});
+                                          [](std::uint64_t) {}, nullptr, nullptr});
         return channel.PostHttp(is_new, reply_);
     }
 

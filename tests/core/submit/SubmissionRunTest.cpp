@@ -39,6 +39,9 @@ public:
     void SetCounters(int to_post, int processed) override { counters.emplace_back(to_post, processed); }
     void AddLogLine(std::string_view text) override { log.emplace_back(text); }
     void ClearFtpList() override {}
+    void AddFtpLine(std::string_view) override {}
+    void SetHttpBytes(std::uint64_t) override {}
+    void SetMailProgress(int) override {}
     void RowsChanged(const std::vector<SiteSelection>& changed) override { rows = changed; }
     std::vector<SiteSelection> rows; // as last handed back
 };
