@@ -98,4 +98,10 @@ inline std::string WouldYouLikeToSave(std::string_view what) {
     return "Would you like to save " + std::string(what) + "?";
 }
 
+// A Simtel row of a run while no Simtel upload password is kept.
+inline std::string RunSimtelNoPassword(std::string_view site) {
+    return std::string(site) +
+           " -> passed over: no Simtel upload password is set (Site Builder, Login Password)";
+}
+
 } // namespace postrix::msg

@@ -1,5 +1,7 @@
 #include "submit/SubmissionRun.h"
 
+#include "app/Messages.h"
+#include "partners/SimtelPassword.h"
 #include "submit/RunChecks.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
@@ -70,6 +72,12 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
     engine_.LoadSite(site);
     SiteDefinition const& def = engine_.site;
     if (!IsSiteCompatible(def, input_.app.platforms, input_.app.status)) {
+        AfterRow(site, ftp_error);
+        return true;
+    }
+    if (IsSimtelSite(site) && input_.simtel_password.empty()) {
+        // Its upload would be refused; the user is told why the row was not processed.
+        AddLogLine(msg::RunSimtelNoPassword(site));
         AfterRow(site, ftp_error);
         return true;
     }

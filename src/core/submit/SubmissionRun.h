@@ -29,6 +29,8 @@ struct RunInput {
     CompanyRecord company;
     std::vector<SiteSelection> rows;
     Settings settings;
+    // The upload password the Simtel sites share; without one their rows are passed over.
+    std::string simtel_password;
 };
 
 class SubmissionRun {

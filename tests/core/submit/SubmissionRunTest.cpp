@@ -135,7 +135,7 @@ protected:
     SubmissionRun* current_ = nullptr;
     ScriptedChannels channels_{current_};
     std::unique_ptr<ReportWriter> report_;
-    RunInput input_{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+    RunInput input_{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
     bool cancelled_ = false;
 
     void SetUp() override {
@@ -190,7 +190,7 @@ TEST_F(SubmissionRunTest, FailedUploadIsRetriedThenKeepsTheOtherChannelsFromRunn
         std::size_t attempts;
     };
     for (auto const& c : {Case{0, 1}, Case{3, 4}}) {
-        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
         SetUp();
         channels_.calls.clear();
         Library({{"Upload", true, true, true}});
@@ -205,7 +205,7 @@ TEST_F(SubmissionRunTest, FailedUploadIsRetriedThenKeepsTheOtherChannelsFromRunn
         EXPECT_EQ(report_->FailureCount(), 1);
     }
     // A retry that succeeds makes the site successful.
-    input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+    input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
     SetUp();
     channels_.calls.clear();
     Library({{"Upload", true, true, false}});
@@ -254,7 +254,7 @@ TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
               true,
               {"Update", "New"}},
          }) {
-        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}};
+        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
         SetUp();
         channels_.calls.clear();
         channels_.during.clear();
@@ -291,6 +291,17 @@ TEST_F(SubmissionRunTest, RowsPassedOverLeaveNoTrace) {
     EXPECT_EQ(report_->SuccessCount() + report_->FailureCount(), 1);
     // Simtel counts among those to post, so the counter does not reach zero.
     EXPECT_EQ(view_.counters.back(), (std::pair{1, 1}));
+}
+
+TEST_F(SubmissionRunTest, SimtelRowWithoutUploadPasswordIsPassedOverWithALine) {
+    Library({{"Simtel", true, true, false}, {"Other", false, true, false}});
+    input_.simtel_password.clear();
+    Run();
+    EXPECT_EQ(channels_.calls, Lines{"Other http:new"});
+    EXPECT_EQ(
+        view_.log,
+        Lines{"Simtel -> passed over: no Simtel upload password is set (Site Builder, Login Password)"});
+    EXPECT_EQ(input_.rows[0].Post, "Y");
 }
 
 TEST_F(SubmissionRunTest, FatalFtpReplyIsLoggedWithTheSite) {

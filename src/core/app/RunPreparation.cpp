@@ -1,0 +1,108 @@
+#include "app/RunPreparation.h"
+
+#include "app/Messages.h"
+#include "partners/SimtelPassword.h"
+#include "submit/RunChecks.h"
+#include "workspace/FileErrors.h"
+#include "workspace/LineFile.h"
+#include "workspace/TextHelpers.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace postrix {
+namespace {
+
+constexpr std::size_t kWrapColumns = 72;
+
+bool MailSettingsComplete(const Settings& s) {
+    return !s.SMTP.empty() && !s.EMAIL.empty() && !s.NAME.empty();
+}
+
+bool SimtelRowToPost(const std::vector<SiteSelection>& rows) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const SiteSelection& row) { return row.Post == "Y" && IsSimtelSite(row.Site); });
+}
+
+std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
+    return SplitLines(WrapText(JoinLines(lines), kWrapColumns));
+}
+
+// One save question; false when the user cancelled. A save that fails stops the run as well: what is
+// posted must be what is stored.
+bool OfferSave(Prompts& prompts, bool changed, std::string_view what, const std::function<void()>& save) {
+    if (!changed) {
+        return true;
+    }
+    Answer const answer = prompts.ask(msg::WouldYouLikeToSave(what), Buttons::YesNoCancel);
+    if (answer == Answer::Yes) {
+        try {
+            save();
+        } catch (const WriteError& e) {
+            prompts.message(e.what());
+            return false;
+        }
+    }
+    return answer != Answer::Cancel;
+}
+
+} // namespace
+
+std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
+    Prompts& prompts = session.prompts();
+    try {
+        StoreSimtelPassword(session.gwide(), session.SimtelPassword);
+    } catch (const WriteError& e) {
+        prompts.message(e.what());
+        return std::nullopt;
+    }
+    if (session.SimtelPassword.empty() && SimtelRowToPost(session.rows)) {
+        view.AskSimtelPassword();
+    }
+    view.ClearRunLists();
+
+    // The dialog comes back until the three are filled in or the user gives up: a loop the user cannot
+    // leave would hold the window for good.
+    while (!MailSettingsComplete(session.settings)) {
+        if (!view.EditMailSettings()) {
+            return std::nullopt;
+        }
+    }
+
+    if (auto const stop = CheckApplicationForRun(session.app, session.currentApp, session.app.company)) {
+        prompts.message(*stop);
+        return std::nullopt;
+    }
+
+    if (!OfferSave(prompts, session.AppChanged, session.currentApp, [&] { session.SaveAppRecord(); }) ||
+        !OfferSave(prompts, session.CompanyChanged, msg::kChangedCompanyInfo,
+                   [&] { session.SaveCompany(); }) ||
+        !OfferSave(prompts, session.SiteChanged, msg::kChangedEngineInfo, [&] { session.SaveSite(); })) {
+        return std::nullopt;
+    }
+
+    session.CountSitesToPost();
+    RowsCheck const check = CheckRowsForRun(session.rows, session.app.platforms, session.app.status);
+    if (check.verdict != RowsCheck::Verdict::Ready) {
+        prompts.showErrorForm("", check.message());
+        view.ShowSitesRow(check.row);
+        return std::nullopt;
+    }
+    if (!view.VerifySubmission(session.currentApp, session.app.company, session.counts)) {
+        return std::nullopt;
+    }
+
+    session.app.longdesc = Wrapped(session.app.longdesc);
+    session.app.NotesToReviewer = Wrapped(session.app.NotesToReviewer);
+    RunInput input;
+    input.app_name = session.currentApp;
+    input.app = session.app;
+    input.company_name = session.app.company;
+    input.company = session.company;
+    input.rows = session.rows;
+    input.settings = session.settings;
+    input.simtel_password = session.SimtelPassword;
+    return input;
+}
+
+} // namespace postrix

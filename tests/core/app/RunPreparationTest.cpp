@@ -1,0 +1,208 @@
+#include "app/RunPreparation.h"
+#include "workspace/FileSecretStore.h"
+#include "workspace/ProfileFile.h"
+
+#include "core/FileBytes.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace postrix {
+namespace {
+
+using test::WriteBytes;
+using Lines = std::vector<std::string>;
+
+// Records what the preparation asked of the window and answers from queues.
+class RecordingPreparationView : public RunPreparationView {
+public:
+    Lines calls;
+    std::deque<bool> settings_answers; // EditMailSettings(): true = OK
+    std::function<void()> on_settings; // what the user typed into the dialog
+    bool start = true;                 // the verification's button
+    PostCounts verified;
+
+    void ClearRunLists() override { calls.push_back("clear"); }
+    void AskSimtelPassword() override { calls.push_back("simtel"); }
+    bool EditMailSettings() override {
+        calls.push_back("settings");
+        if (on_settings) {
+            on_settings();
+        }
+        bool const ok = settings_answers.empty() ? false : settings_answers.front();
+        if (!settings_answers.empty()) {
+            settings_answers.pop_front();
+        }
+        return ok;
+    }
+    void ShowSitesRow(std::size_t row) override { calls.push_back("row:" + std::to_string(row)); }
+    bool VerifySubmission(std::string_view app, std::string_view company, const PostCounts& counts) override {
+        calls.push_back("verify:" + std::string(app) + "/" + std::string(company));
+        verified = counts;
+        return start;
+    }
+};
+
+// A workspace with the application "Tool" of "Acme", ready to post to the sites "Alpha" and "Beta".
+class RunPreparationTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (auto const* dir : {"data", "companies", "sites", "files"}) {
+            std::filesystem::create_directories(root_ / dir);
+        }
+        WriteBytes(root_ / "files" / "tool.zip", "PK");
+        WriteBytes(root_ / "data" / "Applications.dat", "Tool\r\n");
+        WriteBytes(root_ / "data" / "Tool.dat",
+                   "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
+                   "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
+                       (root_ / "files" / "tool.zip").string() + "\r\n");
+        WriteBytes(root_ / "companies" / "companies.dat", "Acme\r\n");
+        WriteBytes(root_ / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
+        WriteBytes(root_ / "sites" / "Sites.dat", "Alpha\r\nBeta\r\n");
+        WriteBytes(root_ / "sites" / "Alpha.ini", "[SETTINGS]\r\nUSE_HTTP_POST=1\r\n");
+        WriteBytes(root_ / "sites" / "Beta.ini", "[SETTINGS]\r\nUSE_EMAIL=1\r\n");
+        WriteBytes(root_ / "settings.dat",
+                   "[SETTINGS]\r\nSMTP=mail.example\r\nEMAIL=me@example.com\r\nNAME=Me\r\n");
+        session_ = std::make_unique<Session>(Session::Options{root_.path(), user_.path(), std::nullopt},
+                                             prompts_, secrets_);
+        ASSERT_TRUE(session_->LoadWorkspace());
+        session_->FirstShow();
+        session_->LoadApp("Tool");
+        ASSERT_EQ(session_->rows.size(), 2u);
+        session_->AppChanged = session_->CompanyChanged = session_->SiteChanged = false;
+    }
+
+    std::optional<RunInput> Prepare() { return PrepareRun(*session_, view_); }
+
+    test::TempDir root_;
+    test::TempDir user_;
+    FileSecretStore secrets_{user_ / "secrets.dat"};
+    test::ScriptedPrompts prompts_;
+    RecordingPreparationView view_;
+    std::unique_ptr<Session> session_;
+};
+
+TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
+    session_->app.longdesc = {std::string(100, 'x')};
+    auto const input = Prepare();
+
+    ASSERT_TRUE(input);
+    EXPECT_EQ(view_.calls, (Lines{"clear", "verify:Tool/Acme"}));
+    EXPECT_EQ(view_.verified.total, 2);
+    EXPECT_TRUE(prompts_.log.empty());
+    EXPECT_EQ(input->app_name, "Tool");
+    EXPECT_EQ(input->company_name, "Acme");
+    EXPECT_EQ(input->rows.size(), 2u);
+    EXPECT_EQ(input->settings.SMTP, "mail.example");
+    // The wrapped description goes back to the editor too.
+    EXPECT_EQ(session_->app.longdesc.size(), 2u);
+    EXPECT_EQ(input->app.longdesc, session_->app.longdesc);
+}
+
+TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Session&, RecordingPreparationView&)> arrange;
+        Lines prompts;
+        Lines calls;
+    };
+    std::vector<Case> const cases = {
+        {"no platform",
+         [](Session& s, auto&) { s.app.platforms.clear(); },
+         {"message:You have not selected the platform for this application"},
+         {"clear"}},
+        {"missing file",
+         [](Session& s, auto&) { s.app.localpath += ".gone"; },
+         {"message:You have selected an invalid local path for this application's file."},
+         {"clear"}},
+        {"category not set",
+         [](Session& s, auto&) { s.rows[1].Category2 = "NOT SET!"; },
+         {"beep", "error:|You have a site set to post against that needs a category set. Please set before "
+                  "posting!|"},
+         {"clear", "row:1"}},
+        {"nothing to post",
+         [](Session& s, auto&) { s.rows[0].Post = s.rows[1].Post = "N"; },
+         {"beep", "error:|You do not have any sites set to post!|"},
+         {"clear", "row:0"}},
+        {"verification cancelled",
+         [](Session&, RecordingPreparationView& v) { v.start = false; },
+         {},
+         {"clear", "verify:Tool/Acme"}},
+        {"settings dialog cancelled",
+         [](Session& s, auto&) { s.settings.NAME.clear(); },
+         {},
+         {"clear", "settings"}},
+    };
+    for (auto const& c : cases) {
+        SetUp();
+        view_ = RecordingPreparationView{};
+        prompts_.log.clear();
+        c.arrange(*session_, view_);
+        EXPECT_FALSE(Prepare()) << c.name;
+        // ScriptedPrompts' beep is part of the error box's own beep here.
+        Lines expected = c.prompts;
+        if (!expected.empty() && expected.front() == "beep") {
+            expected.erase(expected.begin());
+        }
+        EXPECT_EQ(prompts_.log, expected) << c.name;
+        EXPECT_EQ(view_.calls, c.calls) << c.name;
+    }
+}
+
+TEST_F(RunPreparationTest, SettingsDialogComesBackUntilTheMailSettingsAreComplete) {
+    session_->settings.SMTP.clear();
+    session_->settings.EMAIL.clear();
+    int shown = 0;
+    view_.settings_answers = {true, true};
+    view_.on_settings = [&] {
+        // The first OK leaves the sender's address empty.
+        session_->settings.SMTP = "smtp.example:587";
+        if (++shown == 2) {
+            session_->settings.EMAIL = "me@example.com";
+        }
+    };
+    auto const input = Prepare();
+    ASSERT_TRUE(input);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(input->settings.SMTP, "smtp.example:587");
+}
+
+TEST_F(RunPreparationTest, SaveQuestionsInOrderAndCancelStops) {
+    session_->AppChanged = session_->CompanyChanged = true;
+    session_->app.version = "2.0";
+    prompts_.answers = {Answer::Yes, Answer::No};
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(prompts_.log, (Lines{"ask:Would you like to save Tool?",
+                                   "ask:Would you like to save Changed Company Info?"}));
+    EXPECT_EQ(ProfileFile(root_ / "data" / "Tool.dat").ReadText("APPINFO", "VERSION", ""), "2.0");
+    EXPECT_TRUE(session_->CompanyChanged);
+
+    prompts_.log.clear();
+    view_.calls.clear();
+    prompts_.answers = {Answer::Cancel};
+    EXPECT_FALSE(Prepare());
+    EXPECT_EQ(prompts_.log, (Lines{"ask:Would you like to save Changed Company Info?"}));
+    EXPECT_EQ(view_.calls, (Lines{"clear"}));
+}
+
+TEST_F(RunPreparationTest, SimtelFormOnlyWhenASimtelRowIsToBePostedWithoutPassword) {
+    session_->rows[0].Site = "Simtel";
+    session_->SimtelPassword = "";
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(view_.calls.front(), "simtel");
+
+    view_.calls.clear();
+    session_->SimtelPassword = "pw";
+    auto const input = Prepare();
+    ASSERT_TRUE(input);
+    EXPECT_EQ(view_.calls.front(), "clear");
+    EXPECT_EQ(input->simtel_password, "pw");
+}
+
+} // namespace
+} // namespace postrix
