@@ -142,7 +142,9 @@ void SubmissionRun::RunFtp(RunChannels& channels, bool& succeeded, std::string& 
     report_.BeginChannelPage("FTP");
     view_.ClearFtpList();
     bool uploaded = false;
-    for (int failed = 0; !uploaded && failed <= input_.settings.FTPRetries && !flags_.SkipRequested;) {
+    // Cancel ends the attempts as Skip does: the run stops right after this channel.
+    for (int failed = 0; !uploaded && failed <= input_.settings.FTPRetries && !flags_.SkipRequested &&
+                         !flags_.CancelRequested;) {
         uploaded = channels.UploadAttempt(ftp_error);
         if (!uploaded) {
             ++failed;
