@@ -66,6 +66,9 @@ public:
     // One variable's value (the name without percent signs); an unknown name is an error.
     std::string ExpandVariable(std::string_view name, ExpansionMode mode);
 
+    // The workspace's folders, for channels that stage files (the mail's script attachment).
+    const TGWide& gwide() const { return gwide_; }
+
     ExpansionSources sources;
     bool ExpansionError = false;
     std::string ExpansionErrorText; // the unknown name, "%UNKNOWN%", or empty

@@ -1,0 +1,33 @@
+// The mail transport on libcurl: SMTP with a MIME message.
+#pragma once
+
+#include "net/MailClient.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace postrix {
+
+// Each Send uses a fresh libcurl handle and its own connection, closed at the end. No log-in is made.
+class CurlMailClient final : public MailClient {
+public:
+    CurlMailClient();
+    MailResult Send(const MailMessage& message) override;
+};
+
+// A server as the "SMTP" setting names it.
+struct MailServer {
+    std::string host; // an IPv6 address keeps its brackets
+    int port = 25;
+};
+
+// "host", "host:port", "[v6]" or "[v6]:port"; nothing for anything else (user names, paths, spaces, line
+// breaks, ports outside 1-65535).
+std::optional<MailServer> ParseMailServer(std::string_view server);
+
+// A header value as it goes on the wire: ASCII text unchanged, anything else as RFC 2047 encoded-words
+// (UTF-8, base64) of at most 75 characters each, folded onto continuation lines.
+std::string EncodeHeaderText(std::string_view utf8);
+
+} // namespace postrix

@@ -1,0 +1,55 @@
+// The e-mail channel of a run: the loaded site's mail script filled in, with the attachments the site asks
+// for, sent through the user's SMTP server; its status, log and report lines.
+#pragma once
+
+#include "net/MailClient.h"
+#include "sites/EngineBuilder.h"
+#include "submit/ChannelOutput.h"
+#include "workspace/Settings.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace postrix {
+
+// The three lines every submission mail (not a copy) ends with, after four empty lines.
+inline constexpr std::array<std::string_view, 3> kMailSignature{
+    "This submission was sent automatically by Postrix, a product of Quillmark.",
+    "Learn more about Postrix at https://www.quillmark.com/postrix/",
+    "Run a download site? Quillmark's companion tool for shareware sites: https://www.quillmark.com/"};
+// The value of the "X-Postrix" header every mail carries.
+inline constexpr std::string_view kMailProductTag = "Quillmark Postrix submission";
+
+class MailChannel {
+public:
+    // The sender and server come from the settings "SMTP", "EMAIL" and "NAME". Skip or Cancel set while a
+    // mail is under way abort it.
+    MailChannel(TEngBuild& engine, MailClient& client, const Settings& settings,
+                const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output);
+
+    // Mails the row's kind of submission to the loaded site, or with `copy` its copy to the company's
+    // contact. True when the server accepted the mail. `row` is the run's current row, which the engine's
+    // sources already point at.
+    bool SendSubmissionMail(bool is_new, std::size_t row, bool copy);
+
+private:
+    // Sends the composed message and reports the conversation; false when the mail did not go out.
+    bool Send(MailMessage& message, bool copy, const std::string& who);
+    void OnStage(MailStage stage);
+    void OnProgress(std::uint64_t sent, std::uint64_t total);
+
+    TEngBuild& engine_;
+    MailClient& client_;
+    const Settings& settings_;
+    const std::atomic<bool>& skip_;
+    const std::atomic<bool>& cancel_;
+    ChannelOutput out_;
+    // Set when the server reported an error or refused the recipient during the current mail.
+    bool MailErrorFlag = false;
+    int percent_ = 0;
+};
+
+} // namespace postrix

@@ -1,0 +1,241 @@
+// The mail transport against a real loopback SMTP server: what the server receives, the refusals made
+// before anything is sent, a refused recipient, and an abort while the server holds back its answer.
+#include "net/CurlMailClient.h"
+
+#include "core/net/LoopbackSmtpServer.h"
+#include "core/net/MailParts.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+MailMessage Message(const test::LoopbackSmtpServer& server) {
+    MailMessage message;
+    message.server = server.HostPort();
+    message.from_address = "me@example.org";
+    message.from_name = "Jo \"JJ\" Smith";
+    message.recipients = {"sites@example.com"};
+    message.subject = "New program";
+    message.body = "Hello\r\n.\r\nBye\r\n";
+    message.stall_seconds = 5;
+    return message;
+}
+
+TEST(CurlMailClient, TheServerReceivesEnvelopeHeadersBodyAndAttachmentsInOrder) {
+    test::LoopbackSmtpServer server;
+    test::TempDir dir;
+    std::string const binary("\x00\xFF\x01zip\r\n", 8);
+    std::ofstream(dir.path() / "tool.zip", std::ios::binary) << binary;
+    MailMessage message = Message(server);
+    message.headers = {{"X-Mailer", "Postrix 2.24"}};
+    message.attachments = {{"tool.zip", (dir.path() / "tool.zip").string(), std::nullopt},
+                           {"notes.txt", "",
+                            std::string("a\xBA"
+                                        "b")}};
+    std::vector<MailStage> stages;
+    std::uint64_t last_sent = 0, last_total = 0;
+    message.on_stage = [&](MailStage stage) { stages.push_back(stage); };
+    message.on_progress = [&](std::uint64_t sent, std::uint64_t total) {
+        last_sent = sent;
+        last_total = total;
+    };
+
+    MailResult const result = CurlMailClient().Send(message);
+
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.connected);
+    EXPECT_EQ(stages, (std::vector<MailStage>{MailStage::Opening, MailStage::Preparing, MailStage::Sending,
+                                              MailStage::Sent}));
+    EXPECT_GT(last_total, 0u);
+    EXPECT_GE(last_sent, last_total); // libcurl counts the message's closing line too
+    auto const mails = server.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].from, "me@example.org");
+    EXPECT_EQ(mails[0].to, std::vector<std::string>{"sites@example.com"});
+    test::MailPart const mail = test::ReadPart(mails[0].data);
+    EXPECT_EQ(mail.headers.at("from"), "\"Jo \\\"JJ\\\" Smith\" <me@example.org>");
+    EXPECT_EQ(mail.headers.at("to"), "<sites@example.com>");
+    EXPECT_EQ(mail.headers.at("subject"), "New program");
+    EXPECT_EQ(mail.headers.at("x-mailer"), "Postrix 2.24");
+    EXPECT_EQ(test::Lower(mail.headers.at("mime-version")), "1.0");
+    EXPECT_TRUE(std::regex_match(mail.headers.at("date"),
+                                 std::regex(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|)"
+                                            R"(Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d \+0000)")))
+        << mail.headers.at("date");
+    EXPECT_TRUE(
+        std::regex_match(mail.headers.at("message-id"), std::regex(R"(<[0-9a-f]+\.\d+@example\.org>)")))
+        << mail.headers.at("message-id");
+
+    auto const parts = test::ReadParts(mail);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].headers.at("content-type"), "text/plain; charset=US-ASCII");
+    EXPECT_EQ(parts[0].body, "Hello\r\n.\r\nBye\r\n");
+    EXPECT_EQ(parts[1].body, binary);
+    EXPECT_NE(parts[1].headers.at("content-disposition").find("filename=\"tool.zip\""), std::string::npos);
+    EXPECT_EQ(parts[2].body, "a\xBA"
+                             "b");
+    EXPECT_NE(parts[2].headers.at("content-disposition").find("filename=\"notes.txt\""), std::string::npos);
+}
+
+TEST(CurlMailClient, TextBeyondAsciiIsEncodedAndReadsBackTheSame) {
+    test::LoopbackSmtpServer server;
+    MailMessage message = Message(server);
+    message.from_name = "Zoë Müller";
+    // Long enough for several encoded-words, each of which must hold whole characters.
+    message.subject = "Nouveautés: café crème für Ärzte — ünïcödé ✓ " + std::string(40, 'x') + " éé";
+    message.body = "Grüße\r\n" + std::string(1200, 'a') + "\r\n";
+
+    MailResult const result = CurlMailClient().Send(message);
+
+    ASSERT_TRUE(result.ok) << result.error;
+    auto const mails = server.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    for (char c : mails[0].data) {
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "the message must travel as 7-bit text";
+    }
+    test::MailPart const mail = test::ReadPart(mails[0].data);
+    EXPECT_EQ(test::DecodeEncodedWords(mail.headers.at("subject")), message.subject);
+    EXPECT_EQ(test::DecodeEncodedWords(mail.headers.at("from")), "Zoë Müller <me@example.org>");
+    std::size_t start = 0;
+    for (std::size_t end = mails[0].data.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = mails[0].data.find("\r\n", start)) {
+        EXPECT_LE(end - start, 998u);
+    }
+    auto const parts = test::ReadParts(mail);
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].headers.at("content-type"), "text/plain; charset=UTF-8");
+    EXPECT_EQ(parts[0].body, message.body);
+}
+
+TEST(CurlMailClient, LineBreaksAndNullsAreRefusedBeforeAnythingIsSent) {
+    test::LoopbackSmtpServer server;
+    struct Case {
+        void (*spoil)(MailMessage&);
+        std::string error;
+    };
+    for (auto const& c : std::vector<Case>{
+             {[](MailMessage& m) { m.server += "\r\nx"; }, "The SMTP server contains a line break"},
+             {[](MailMessage& m) { m.from_address = "me@x.org>\r\nRCPT TO:<evil@x.org"; },
+              "The sender address contains a line break"},
+             {[](MailMessage& m) { m.recipients = {"a@x.org\nDATA"}; },
+              "The recipient address contains a line break"},
+             {[](MailMessage& m) { m.subject = "Hi\r\nBcc: evil@x.org"; },
+              "The subject contains a line break"},
+             {[](MailMessage& m) { m.from_name = std::string("Jo\0Bcc", 6); },
+              "The sender name contains a null character"},
+             {[](MailMessage& m) {
+                  m.headers = {{"X-Postrix", "a\rb"}};
+              },
+              "The header X-Postrix contains a line break"},
+             {[](MailMessage& m) {
+                  m.headers = {{"Bcc: x\r\nX", "a"}};
+              },
+              "The header name \"Bcc: x\r\nX\" is not a header name"},
+             {[](MailMessage& m) {
+                  m.attachments = {{"a\r\n.zip", "", std::string("x")}};
+              },
+              "The attachment name contains a line break"},
+             {[](MailMessage& m) {
+                  m.attachments = {{"gone.zip", "/nonexistent/gone.zip", std::nullopt}};
+              },
+              "Cannot read the attachment \"/nonexistent/gone.zip\""},
+         }) {
+        MailMessage message = Message(server);
+        c.spoil(message);
+        MailResult const result = CurlMailClient().Send(message);
+        EXPECT_FALSE(result.ok) << c.error;
+        EXPECT_FALSE(result.connected) << c.error;
+        EXPECT_EQ(result.error, c.error);
+    }
+    EXPECT_TRUE(server.Commands().empty());
+}
+
+TEST(CurlMailClient, ServerSettingNamesHostAndPort) {
+    struct Case {
+        std::string text;
+        bool valid;
+        std::string host;
+        int port;
+    };
+    for (auto const& c : std::vector<Case>{{"mail.example.org", true, "mail.example.org", 25},
+                                           {"127.0.0.1:2525", true, "127.0.0.1", 2525},
+                                           {"[::1]", true, "[::1]", 25},
+                                           {"[2001:db8::5]:587", true, "[2001:db8::5]", 587},
+                                           {"", false, "", 0},
+                                           {"host:", false, "", 0},
+                                           {"host:0", false, "", 0},
+                                           {"host:65536", false, "", 0},
+                                           {"host:25x", false, "", 0},
+                                           {"user:pw@host", false, "", 0},
+                                           {"host/path", false, "", 0},
+                                           {"a host", false, "", 0},
+                                           {"[::1", false, "", 0},
+                                           {"[::1]25", false, "", 0},
+                                           {"[evil.host]", false, "", 0}}) {
+        auto const parsed = ParseMailServer(c.text);
+        ASSERT_EQ(parsed.has_value(), c.valid) << c.text;
+        if (parsed) {
+            EXPECT_EQ(parsed->host, c.host) << c.text;
+            EXPECT_EQ(parsed->port, c.port) << c.text;
+        }
+    }
+}
+
+TEST(CurlMailClient, ARefusedRecipientFailsTheMessage) {
+    test::LoopbackSmtpServer server({{"nobody@example.com"}, 0ms});
+    MailMessage message = Message(server);
+    message.recipients = {"nobody@example.com"};
+
+    MailResult const result = CurlMailClient().Send(message);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.connected);
+    EXPECT_EQ(result.rejected_recipient, "nobody@example.com");
+    EXPECT_EQ(result.error, "550 No such user here");
+    EXPECT_TRUE(server.Mails().empty());
+}
+
+TEST(CurlMailClient, AbortEndsAStalledMessageWithinASecond) {
+    test::LoopbackSmtpServer server({{}, 8s});
+    MailMessage message = Message(server);
+    std::atomic<bool> sending{false}, abort{false};
+    message.should_abort = [&] { return abort.load(); };
+    message.on_stage = [&](MailStage stage) { sending = sending || stage == MailStage::Sending; };
+    Clock::time_point aborted{};
+    std::thread skip([&] {
+        auto const give_up = Clock::now() + 5s;
+        while (!sending && Clock::now() < give_up) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(300ms); // the message is under way, the server holds its answer back
+        aborted = Clock::now();
+        abort = true;
+    });
+
+    MailResult const result = CurlMailClient().Send(message);
+    Clock::time_point const ended = Clock::now();
+    skip.join();
+
+    EXPECT_TRUE(sending);
+    EXPECT_LT(ended - aborted, 1s);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.canceled);
+    EXPECT_TRUE(result.connected);
+    EXPECT_EQ(result.error, "Operation has been canceled");
+}
+
+} // namespace
+} // namespace postrix
