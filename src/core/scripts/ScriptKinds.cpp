@@ -51,7 +51,8 @@ HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
     std::string const data = SpacesToPercent20(expanded);
     request.encoded = data;
     if (request.post) {
-        request.form_data = data;
+        // Every line of the body ends with CR LF, a one-line script included.
+        request.form_data = JoinLines(SplitLines(data));
     } else {
         // The whole request line is one line: breaks from the URL's values go the way of the script's.
         request.url = TrimBlanksAndControls(LineBreaksToPercent20(request.url + data));

@@ -18,7 +18,7 @@ struct HttpRequest {
     ScriptOutcome outcome = ScriptOutcome::Ready;
     bool post = true;
     std::string url;       // the request target: for GET, the URL followed by the form data
-    std::string form_data; // the body of a POST; empty for GET
+    std::string form_data; // the body of a POST as sent, every line ending CR LF; empty for GET
     std::string encoded;   // the expanded script with its spaces as "%20", as the report shows it
 };
 

@@ -47,8 +47,7 @@ bool HttpChannel::PostHttp(bool is_new, std::vector<std::string>& response_lines
     request.url = planned.url;
     if (planned.post) {
         request.method = HttpMethod::Post;
-        // Every line of the body ends with CR LF, a one-line script included.
-        request.body = JoinLines(SplitLines(planned.form_data));
+        request.body = planned.form_data;
     } else {
         request.method = HttpMethod::Get;
     }

@@ -23,19 +23,21 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
         std::string url_text, script;
         int post_type;
         ScriptOutcome outcome;
-        std::string url, form_data; // form data only for POST
+        std::string url, form_data; // form data only for POST: the body as sent
     };
     std::string const url(kUrl);
     std::vector<Case> const cases = {
-        {"post", url, "name=%APPNAME%&ver=%APPVERSION%", 1, ScriptOutcome::Ready, url,
-         "name=My%20Tool&ver=1.0"},
+        {"post ends its one line with CR LF", url, "name=%APPNAME%&ver=%APPVERSION%", 1, ScriptOutcome::Ready,
+         url, "name=My%20Tool&ver=1.0\r\n"},
         {"get", url, "name=%APPNAME%&ver=%APPVERSION%", 2, ScriptOutcome::Ready,
          url + "name=My%20Tool&ver=1.0", ""},
-        {"leading spaces dropped", url, "   a=%8PLUS3%", 1, ScriptOutcome::Ready, url, "a=MYTOOL"},
+        {"leading spaces dropped", url, "   a=%8PLUS3%", 1, ScriptOutcome::Ready, url, "a=MYTOOL\r\n"},
         {"nothing else encoded", url, "a=%APPNAME%+b&c=%APPPRICE%#", 1, ScriptOutcome::Ready, url,
-         "a=My%20Tool+b&c=$19.95#"},
+         "a=My%20Tool+b&c=$19.95#\r\n"},
         {"lines kept by post", url, "d=%APPLONGDESC%", 1, ScriptOutcome::Ready, url,
          "d=Renames%20photos.\r\nUndo%20included.\r\n"},
+        {"post ends every line with CR LF", url, "a=1\nb=2\rc=3\r\n\nd=4", 1, ScriptOutcome::Ready, url,
+         "a=1\r\nb=2\r\nc=3\r\n\r\nd=4\r\n"},
         {"lines joined by get", url, "d=%APPLONGDESC%", 2, ScriptOutcome::Ready,
          url + "d=Renames%20photos.%20Undo%20included.%20", ""},
         {"get trims blanks and controls", " \t" + url, "a=1\r\n", 2, ScriptOutcome::Ready, url + "a=1%20",
@@ -47,9 +49,9 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
         {"get joins lines of the url too", "http://x.example/%APPNOTES%?", "a=1", 2, ScriptOutcome::Ready,
          "http://x.example/Thanks for looking.%20?a=1", ""},
         {"post leaves the url as expanded", "http://x.example/%APPNOTES%?", "a=1", 1, ScriptOutcome::Ready,
-         "http://x.example/Thanks for looking.\r\n?", "a=1"},
+         "http://x.example/Thanks for looking.\r\n?", "a=1\r\n"},
         {"url failing keeps what was written", "http://x.example/%2Fadd?", "a=1", 1, ScriptOutcome::Ready,
-         "http://x.example/%2Fadd?", "a=1"},
+         "http://x.example/%2Fadd?", "a=1\r\n"},
         {"empty script", url, "", 1, ScriptOutcome::NoScript, url, ""},
         {"spaces only", url, "     ", 2, ScriptOutcome::NoScript, url, ""},
         {"blanks and line breaks only", url, "  \t\r\n \r\n", 1, ScriptOutcome::NoScript, url, ""},
@@ -85,7 +87,7 @@ TEST_F(ScriptKinds, HttpScriptWithCategoriesOfASiteThatUsesNone) {
     row_ = RowCategories{"", ""};
     HttpRequest const r = BuildHttpRequest(engine_, Submission::New);
     EXPECT_EQ(r.outcome, ScriptOutcome::Ready);
-    EXPECT_EQ(r.form_data, "cat=%UNKNOWN%&sub=%UNKNOWN%");
+    EXPECT_EQ(r.form_data, "cat=%UNKNOWN%&sub=%UNKNOWN%\r\n");
 
     // A site that uses them, processed without a row for it, cannot send.
     engine_.site = test::SampleSite();
