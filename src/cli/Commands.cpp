@@ -6,8 +6,8 @@ namespace postrix {
 namespace {
 
 constexpr std::array kPreviewOptions = {
-    OptionSpec{"--app", "NAME", true}, OptionSpec{"--site", "NAME", true}, OptionSpec{"--update", ""},
-    OptionSpec{"--cat1", "LABEL"},     OptionSpec{"--cat2", "LABEL"},
+    OptionSpec{"--app", "NAME", true}, OptionSpec{"--site", "NAME", true}, OptionSpec{"--new", ""},
+    OptionSpec{"--update", ""},        OptionSpec{"--cat1", "LABEL"},      OptionSpec{"--cat2", "LABEL"},
 };
 constexpr std::array kExpandOptions = {
     OptionSpec{"--app", "NAME", true}, OptionSpec{"--site", "NAME", true}, OptionSpec{"--mode", "run|test"},
@@ -57,11 +57,13 @@ constexpr std::array kCommands = {
         &PreviewCommand,
         "--app, --site: matched as for app and site. The application is loaded with its company as the\n"
         "program loads it, and its long description and notes are wrapped to 72 columns as a run does.\n"
-        "--update: the Update texts instead of the New ones. --cat1, --cat2: the category labels chosen\n"
-        "for the site; by default the label of the list's first line for a site that uses that list,\n"
-        "else N/A (as the Sites page's rows hold them).\n"
-        "Plain: [PREVIEW] with APP, COMPANY, SITE, SUBMISSION, CATEGORY1, CATEGORY2; then, for each\n"
-        "channel the site uses, in the order a run takes them:\n"
+        "The site's row is the application's as the Sites page holds it: its Submit (New or Update) and\n"
+        "its two categories. --new, --update: the New or the Update texts instead of the row's. --cat1,\n"
+        "--cat2: another label of the site's first or second category list; a label the list does not\n"
+        "hold is refused (status 2) with the labels it does. A category still NOT SET! stops a run\n"
+        "before it sends anything: then STOP holds the run's message and no channel follows.\n"
+        "Plain: [PREVIEW] with APP, COMPANY, SITE, SUBMISSION, CATEGORY1, CATEGORY2, STOP (only when\n"
+        "the run would stop); then, for each channel the site uses, in the order a run takes them:\n"
         "[FTP] HOST, USER, PASSWORD (******** unless the stored text is a template such as %CONTEMAIL%),\n"
         "REMOTE_PATH, PACKAGING (zip: the file is zipped; copy: it is a ZIP already; as is), STAGED (the\n"
         "archive in the files folder), \"[INTO_ARCHIVE] N\" files added to it, \"[UPLOADS] N\" lines of\n"
@@ -75,14 +77,16 @@ constexpr std::array kCommands = {
         "script travels as an attachment, and [COPY] with the same lines for the copy to the contact.\n"
         "The closing lines a run appends to a submission mail are not part of BODY.\n"
         "\"[X] N bytes\" is followed by exactly N bytes and a line break.\n"
-        "JSON: {\"app\", \"company\", \"site\", \"submission\", \"category1\", \"category2\",\n"
-        "\"ftp\", \"http\", \"mail\"}, a channel the site does not use as null; keys as above in camelCase.",
+        "JSON: {\"app\", \"company\", \"site\", \"submission\", \"category1\", \"category2\", \"stop\",\n"
+        "\"ftp\", \"http\", \"mail\"}, stop and a channel that is not sent as null; keys as above in\n"
+        "camelCase.",
         kPreviewOptions},
     Command{"expand", "", 0, 0, true, "One template expanded for an application and a site.", &ExpandCommand,
-            "--app, --site, --cat1, --cat2: as for preview. --mode: test (the default; what Test Script\n"
-            "and the Engine Checker use: SITECATn is the list's first line) or run (as a run expands: the\n"
-            "chosen categories, descriptions wrapped to 72 columns). Exactly one of --text TEXT and\n"
-            "--file FILE (read as a script file is read: every line ending CR LF).\n"
+            "--app, --site: as for preview. --mode: test (the default; what Test Script and the Engine\n"
+            "Checker use: SITECATn is the list's first line) or run (as a run expands: the categories\n"
+            "--cat1 and --cat2 give, else the label of the list's first line for a site that uses the list\n"
+            "and N/A for one that does not; descriptions wrapped to 72 columns). Exactly one of --text\n"
+            "TEXT and --file FILE (read as a script file is read: every line ending CR LF).\n"
             "Plain: the expansion exactly, with nothing added. A text that does not expand prints\n"
             "\"Script Error! -> [name]\" on stderr and exits with status 3.\n"
             "JSON: {\"error\": false, \"text\"}, or {\"error\": true, \"errorText\"} with status 3, both on\n"

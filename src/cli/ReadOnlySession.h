@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "catalogue/RecordFiles.h"
 #include "sites/SiteDefinition.h"
+#include "submit/SiteSelection.h"
 #include "workspace/LineFile.h"
 #include "workspace/SecretStore.h"
 #include "workspace/TextHelpers.h"
@@ -86,8 +87,25 @@ public:
         };
         RowCategories const row{pick("--cat1", site.Categories1, site.USE_CAT1),
                                 pick("--cat2", site.Categories2, site.USE_CAT2)};
-        session.engine.sources.row = [row] { return std::optional<RowCategories>(row); };
+        UseCategories(row);
         return row;
+    }
+
+    // The application's row for the selected site as the Sites page holds it (its stored choices), or
+    // the row the site starts with when the library lists it without a settings file.
+    SiteSelection StoredRow() const {
+        SiteDefinition const& site = session.engine.site;
+        for (const SiteSelection& row : session.rows) {
+            if (row.Site == site.name) {
+                return row;
+            }
+        }
+        return InitialRow(site);
+    }
+
+    // Expansion reads these labels as the processed row's categories.
+    void UseCategories(const RowCategories& row) {
+        session.engine.sources.row = [row] { return std::optional<RowCategories>(row); };
     }
 };
 

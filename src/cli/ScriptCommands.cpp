@@ -8,12 +8,15 @@
 #include "app/Session.h"
 #include "scripts/ScriptCheck.h"
 #include "scripts/ScriptKinds.h"
+#include "submit/RunChecks.h"
 #include "submit/SendPlan.h"
+#include "submit/SiteSelection.h"
 #include "workspace/CodePage.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 #include "workspace/TextHelpers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -254,26 +257,86 @@ std::string TemplateOption(const Invocation& invocation) {
     return JoinLines(LoadLineList(*file));
 }
 
+// --new or --update over the row's Submit; a run takes any text but "New" as an update.
+std::optional<Submission> GivenKind(const Invocation& invocation) {
+    bool const is_new = invocation.flag("--new");
+    bool const update = invocation.flag("--update");
+    if (is_new && update) {
+        throw UsageError("give at most one of --new and --update");
+    }
+    if (is_new || update) {
+        return is_new ? Submission::New : Submission::Update;
+    }
+    return std::nullopt;
+}
+
+// A label given for one of the site's lists must be one the Sites page offers for the row: a label of a
+// list the site uses. Otherwise the row keeps its stored label.
+std::string ChosenLabel(const Invocation& invocation, std::string_view option, const SiteDefinition& site,
+                        bool first, const std::string& stored) {
+    auto const given = invocation.option(option);
+    if (!given) {
+        return stored;
+    }
+    bool const used = first ? site.USE_CAT1 : site.USE_CAT2;
+    std::vector<std::string> labels;
+    if (used) {
+        for (const std::string& line : first ? site.Categories1 : site.Categories2) {
+            labels.push_back(CategoryLabel(line));
+        }
+    }
+    if (std::find(labels.begin(), labels.end(), *given) != labels.end()) {
+        return *given;
+    }
+    std::string const refused = std::string(option) + " '" + *given + "' is not a category of " + site.name;
+    std::string const list = first ? "first" : "second";
+    if (!used) {
+        throw UsageError(refused + ", which uses no " + list + " category list");
+    }
+    std::string known;
+    for (const std::string& label : labels) {
+        known += (known.empty() ? "'" : ", '") + label + "'";
+    }
+    throw UsageError(refused + "; its " + list + " list holds " + (known.empty() ? "no labels" : known));
+}
+
+// The run's check before it sends anything, made on this row as if it alone were marked to post: a
+// category still "NOT SET!" stops the whole run. An incompatible row is passed over, so it stops nothing.
+std::optional<std::string> RunStop(SiteSelection row, const AppRecord& app) {
+    row.Post = "Y";
+    RowsCheck const check = CheckRowsForRun({row}, app.platforms, app.status);
+    if (check.verdict == RowsCheck::Verdict::CategoryNotSet) {
+        return check.message();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int PreviewCommand(Invocation& invocation) {
+    std::optional<Submission> const given_kind = GivenKind(invocation);
     ReadOnlySession ro(invocation.workspace());
     ro.Select(invocation);
     ro.WrapDescriptions();
-    RowCategories const row = ro.UseRow(invocation);
-    Submission const kind = invocation.flag("--update") ? Submission::Update : Submission::New;
     SiteDefinition const& site = ro.session.engine.site;
+    SiteSelection row = ro.StoredRow();
+    row.Category1 = ChosenLabel(invocation, "--cat1", site, true, row.Category1);
+    row.Category2 = ChosenLabel(invocation, "--cat2", site, false, row.Category2);
+    ro.UseCategories({row.Category1, row.Category2});
+    Submission const kind = given_kind.value_or(row.Submit == "New" ? Submission::New : Submission::Update);
+    std::optional<std::string> const stop = RunStop(row, ro.session.app);
 
     Json preview = {{"app", ro.session.currentApp},
                     {"company", ro.session.currentCompany},
                     {"site", site.name},
                     {"submission", kind == Submission::New ? "New" : "Update"},
-                    {"category1", row.category1},
-                    {"category2", row.category2}};
-    // The channels in the order a run takes them.
-    preview["ftp"] = site.USE_FTP_UPLOAD ? FtpPreview(ro) : Json(nullptr);
-    preview["http"] = site.USE_HTTP_POST ? HttpPreview(ro, kind) : Json(nullptr);
-    preview["mail"] = site.USE_EMAIL ? MailPreview(ro, kind) : Json(nullptr);
+                    {"category1", row.Category1},
+                    {"category2", row.Category2},
+                    {"stop", stop ? Json(*stop) : Json(nullptr)}};
+    // The channels in the order a run takes them; a run that stops sends nothing.
+    preview["ftp"] = site.USE_FTP_UPLOAD && !stop ? FtpPreview(ro) : Json(nullptr);
+    preview["http"] = site.USE_HTTP_POST && !stop ? HttpPreview(ro, kind) : Json(nullptr);
+    preview["mail"] = site.USE_EMAIL && !stop ? MailPreview(ro, kind) : Json(nullptr);
 
     std::ostream& out = invocation.out();
     if (invocation.json()) {
@@ -282,6 +345,9 @@ int PreviewCommand(Invocation& invocation) {
     }
     out << "[PREVIEW]\n";
     PrintTextFields(out, preview, {"app", "company", "site", "submission", "category1", "category2"});
+    if (stop) {
+        PrintTextFields(out, preview, {"stop"});
+    }
     if (preview["ftp"].is_object()) {
         PrintFtp(out, preview["ftp"]);
     }

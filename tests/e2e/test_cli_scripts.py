@@ -43,6 +43,13 @@ def site_settings(**values):
     return record([("SETTINGS", base)])
 
 
+def stored_rows(rows):
+    """An application's site choices as the program stores them: site, Submit, the two categories, last post
+    and Post, separated by the byte 0xB1."""
+    return cp1252_lines([SEP.join([site, submit, cat1, cat2, "Unknown", post])
+                         for site, submit, cat1, cat2, post in rows])
+
+
 def camel_to_key(name):
     return re.sub(r"([A-Z])", r"_\1", name).upper()
 
@@ -80,7 +87,10 @@ def plain_from_json(preview):
     """What the plain layout must hold for a JSON preview, so that the two forms are checked against each other."""
     fields = lambda obj, keys: {camel_to_key(k): ("1" if obj[k] else "0") if isinstance(obj[k], bool) else obj[k]
                                 for k in keys if k in obj}
-    sections = [("PREVIEW", fields(preview, ["app", "company", "site", "submission", "category1", "category2"]))]
+    header = fields(preview, ["app", "company", "site", "submission", "category1", "category2"])
+    if preview["stop"] is not None:
+        header["STOP"] = preview["stop"]
+    sections = [("PREVIEW", header)]
     if (ftp := preview["ftp"]) is not None:
         added = ftp["addedFile"]
         section = fields(ftp, ["host", "user", "password", "remotePath", "packaging", "staged"])
@@ -123,6 +133,12 @@ class ScriptsTestCase(CliTestCase):
         self.path = str(self.tmp.resolve() / "apps" / "tool.exe")
         self.write_catalogue()
         self.write_sites()
+        # The Sites page's choices: Ftp Site is the one site here whose row needs a category.
+        for app in ("My Tool", "Other App"):
+            self.store_rows(app, [("Ftp Site", "New", "Arcade Games", "N/A", "Y")])
+
+    def store_rows(self, app, rows):
+        (self.workspace / "data" / f"{app}_SITES.dat").write_bytes(stored_rows(rows))
 
     def write_catalogue(self):
         ws = self.workspace
@@ -386,7 +402,6 @@ class PreviewTest(ScriptsTestCase):
             ([], "Arcade Games", "10"),
             # The first line that contains the label wins: "Games" is found in "Arcade Games".
             (["--cat1", "Games"], "Games", "10"),
-            (["--cat1", "NOT SET!"], "NOT SET!", "NOT SET!"),
         ]
         for extra, label, value in cases:
             with self.subTest(extra=extra):
@@ -394,8 +409,46 @@ class PreviewTest(ScriptsTestCase):
                 self.assertEqual((preview["category1"], preview["category2"]), (label, "N/A"))
                 self.assertIn(f"\r\nCategory: {value}\r\n", preview["ftp"]["addedFile"]["content"])
 
+    def test_the_row_is_the_stored_one_unless_the_command_line_says_otherwise(self):
+        stop = "You have a site set to post against that needs a category set. Please set before posting!"
+        self.store_rows("My Tool", [("Ftp Site", "Update", "Games", "N/A", "N"),
+                                    ("Post Site", "Update", "N/A", "N/A", "Y"),
+                                    ("Get Site", "New", "N/A", "N/A", "Y")])
+        self.store_rows("Other App", [("Ftp Site", "New", "NOT SET!", "N/A", "Y")])
+        cases = [
+            # The row's Submit picks the texts; any stored text but "New" is an update, as in a run.
+            ("My Tool", "Post Site", [], ("Update", "N/A", "N/A", None), "http://post.example/update"),
+            ("My Tool", "Post Site", ["--new"], ("New", "N/A", "N/A", None), "http://post.example/new?from=Post Site"),
+            ("My Tool", "Get Site", ["--update"], ("Update", "N/A", "N/A", None), "http://get.example/upd.php?"),
+            ("My Tool", "Ftp Site", [], ("Update", "Games", "N/A", None), None),
+            ("My Tool", "Ftp Site", ["--new", "--cat1", "Arcade Games"], ("New", "Arcade Games", "N/A", None), None),
+            # A category still NOT SET! stops the run before anything goes out; a chosen label lifts the stop.
+            ("Other App", "Ftp Site", [], ("New", "NOT SET!", "N/A", stop), None),
+            ("Other App", "Ftp Site", ["--cat1", "Games"], ("New", "Games", "N/A", None), None),
+        ]
+        for app, site, extra, header, url in cases:
+            with self.subTest(app=app, site=site, extra=extra):
+                preview = self.preview(app, site, *extra)
+                self.assertEqual(tuple(preview[k] for k in ("submission", "category1", "category2", "stop")),
+                                 header)
+                if url is not None:
+                    self.assertEqual(preview["http"]["url"], url)
+                channel = "http" if url is not None else "ftp"
+                self.assertEqual(preview[channel] is None, header[3] is not None)
+
+    def test_an_application_without_stored_choices_has_the_rows_a_site_starts_with(self):
+        (self.workspace / "data" / "My Tool_SITES.dat").unlink()
+        preview = self.preview("My Tool", "Ftp Site")
+        self.assertEqual((preview["submission"], preview["category1"], preview["category2"]),
+                         ("New", "NOT SET!", "N/A"))
+        self.assertIsNotNone(preview["stop"])
+        self.assertEqual([preview[c] for c in ("ftp", "http", "mail")], [None, None, None])
+        self.assertEqual(self.preview("My Tool", "Post Site")["http"]["url"], "http://post.example/new?from=Post Site")
+
     def test_no_chosen_label_fails_the_added_text_file_but_not_the_upload(self):
-        ftp = self.preview("My Tool", "Ftp Site", "--cat1", "")["ftp"]
+        # A stored row whose category field is empty passes the run's check but does not expand.
+        self.store_rows("My Tool", [("Ftp Site", "New", "", "N/A", "Y")])
+        ftp = self.preview("My Tool", "Ftp Site")["ftp"]
         self.assertEqual(ftp["addedFile"],
                          {"state": "failed", "name": "", "content": "", "errorText": "%UNKNOWN%"})
         self.assertEqual([u["remote"] for u in ftp["uploads"]], ["incoming/TOOL1.zip"])
@@ -417,6 +470,19 @@ class PreviewTest(ScriptsTestCase):
             (["preview", "--app", "My Tool", "--app", "x", "--site", "Post Site"], 2, "--app given twice"),
             (["preview", "--site", "Post Site", "--app"], 2, "--app needs NAME"),
             (["preview", "--app", "My Tool", "--site", "Post Site", "--update=1"], 2, "--update takes no value"),
+            (["preview", "--app", "My Tool", "--site", "Post Site", "--new", "--update"], 2,
+             "give at most one of --new and --update"),
+            # A label must be one the Sites page offers for the site's row.
+            (["preview", "--app", "My Tool", "--site", "Ftp Site", "--cat1", "Puzzles"], 2,
+             "--cat1 'Puzzles' is not a category of Ftp Site; its first list holds 'Arcade Games', 'Games'"),
+            (["preview", "--app", "My Tool", "--site", "Ftp Site", "--cat1", "NOT SET!"], 2,
+             "--cat1 'NOT SET!' is not a category of Ftp Site; its first list holds 'Arcade Games', 'Games'"),
+            (["preview", "--app", "My Tool", "--site", "Ftp Site", "--cat1", "games"], 2,
+             "--cat1 'games' is not a category of Ftp Site"),
+            (["preview", "--app", "My Tool", "--site", "Ftp Site", "--cat2", "Misc"], 2,
+             "--cat2 'Misc' is not a category of Ftp Site, which uses no second category list"),
+            (["preview", "--app", "My Tool", "--site", "Post Site", "--cat1", ""], 2,
+             "--cat1 '' is not a category of Post Site, which uses no first category list"),
         ]
         before = snapshot(self.workspace)
         for args, code, message in cases:
@@ -546,6 +612,16 @@ class SampleLibraryTest(ScriptsTestCase):
             shutil.copytree(REPO / "data" / folder, self.workspace / folder, dirs_exist_ok=True)
         self.site_names = [line for line in (self.workspace / "sites" / "Sites.dat").read_text().splitlines()
                            if line]
+        # Each site's row with its lists' first labels; a list the site does not use is N/A in its row anyway.
+        def first_label(site, n):
+            lines = self.cat_lines(site, n)
+            return lines[0].split('">', 1)[-1] if lines else "N/A"
+        self.store_rows("My Tool", [(site, "New", first_label(site, 1), first_label(site, 2), "Y")
+                                    for site in self.site_names])
+
+    def cat_lines(self, site, n):
+        path = self.workspace / "cat" / f"{site} Cat{n}.cat"
+        return path.read_bytes().decode("cp1252").splitlines() if path.exists() else []
 
     def test_check_scripts_judges_each_site_by_its_own_categories(self):
         sites = self.workspace.resolve() / "sites"
@@ -570,6 +646,7 @@ class SampleLibraryTest(ScriptsTestCase):
             for extra in ([], ["--update"]):
                 with self.subTest(site=site, extra=extra):
                     preview = self.preview("My Tool", site, *extra)
+                    self.assertIsNone(preview["stop"])
                     for channel in ("http", "mail"):
                         if preview[channel] is not None:
                             self.assertNotEqual(preview[channel]["outcome"], "script error")
