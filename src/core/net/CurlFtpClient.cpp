@@ -1,0 +1,534 @@
+#include "net/CurlFtpClient.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace postrix {
+namespace {
+
+// How long one wait inside a call may last before the abort check runs again.
+constexpr int kAbortPollMs = 100;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kReplyTimeoutSeconds = 60;
+// A transfer that moves no byte for this long has stalled; the attempt fails and the run may try again.
+constexpr long kStallSeconds = 60;
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool IsHostChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+}
+
+bool IsAddressChar(char c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' || c == '.';
+}
+
+template <typename Pred> bool AllOf(std::string_view text, Pred pred) {
+    for (char c : text) {
+        if (!pred(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<int> PortNumber(std::string_view text) {
+    if (text.empty() || text.size() > 5 || !AllOf(text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    int const port = std::stoi(std::string(text));
+    return port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
+
+// Every byte but the unreserved ones and "/" is escaped, so spaces, "%", "?" and "#" in a remote name reach
+// the server as written. A leading "/" is escaped too: libcurl then keeps the name absolute.
+std::string EscapedPath(std::string_view remote) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < remote.size(); ++i) {
+        auto const c = static_cast<unsigned char>(remote[i]);
+        bool const plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~' || (c == '/' && i > 0);
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+// libcurl passes CR and LF in these texts on to the control connection, where they would start commands of
+// their own, and a NUL would cut the text short: such a call is refused before anything is sent.
+std::string RefusedText(std::string_view what, std::string_view text) {
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        return std::string(what) + " contains a line break";
+    }
+    if (text.find('\0') != std::string_view::npos) {
+        return std::string(what) + " contains a null character";
+    }
+    return {};
+}
+
+std::string Masked(std::string_view line) {
+    if (line.size() >= 5 && (line.substr(0, 5) == "PASS " || line.substr(0, 5) == "pass ")) {
+        return "PASS ********";
+    }
+    return std::string(line);
+}
+
+} // namespace
+
+std::string FtpBaseUrl(std::string_view server) {
+    std::string_view host = server;
+    std::string_view port;
+    bool bracketed = false;
+    if (!server.empty() && server.front() == '[') {
+        auto const close = server.find(']');
+        if (close == std::string_view::npos) {
+            return {};
+        }
+        host = server.substr(1, close - 1);
+        std::string_view const rest = server.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':') {
+            return {};
+        }
+        port = rest.empty() ? rest : rest.substr(1);
+        bracketed = true;
+        if (port.empty() && !rest.empty()) {
+            return {};
+        }
+    } else if (auto const colon = server.find(':'); colon != std::string_view::npos) {
+        if (server.find(':', colon + 1) != std::string_view::npos) {
+            bracketed = true; // an IPv6 address written without brackets: the port is the default
+        } else {
+            host = server.substr(0, colon);
+            port = server.substr(colon + 1);
+            if (port.empty()) {
+                return {};
+            }
+        }
+    }
+    bool const host_ok = !host.empty() && (bracketed ? AllOf(host, IsAddressChar) : AllOf(host, IsHostChar));
+    std::optional<int> const number = port.empty() ? std::optional<int>(21) : PortNumber(port);
+    if (!host_ok || !number) {
+        return {};
+    }
+    std::string const shown = bracketed ? "[" + std::string(host) + "]" : std::string(host);
+    return "ftp://" + shown + ":" + std::to_string(*number) + "/";
+}
+
+// What libcurl's callbacks share with the call under way. An exception thrown by one of the caller's
+// callbacks must not unwind through libcurl's C frames: it is parked here, the call stops, and the
+// client rethrows it.
+struct CurlFtpClient::Session {
+    FtpLogonData logon;
+    FtpEvents events;
+    std::string base_url;
+    MultiHandle multi;
+    EasyHandle easy;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    // The call under way.
+    File file;
+    bool ascii = false;
+    bool held_cr = false; // a CR ending the last chunk read, sent or dropped with the byte after it
+    bool started = false;
+    bool aborted = false;
+    std::uint64_t fed = 0;       // bytes handed to libcurl
+    std::uint64_t line_ends = 0; // LF bytes among them: each goes out as CR LF in ASCII mode
+    std::uint64_t reported = 0;
+    std::string listing;
+    std::exception_ptr failure;
+
+    void StartCall() {
+        file.reset();
+        ascii = held_cr = started = aborted = false;
+        fed = line_ends = reported = 0;
+        listing.clear();
+        failure = nullptr;
+        error_buffer[0] = '\0';
+    }
+
+    template <typename F> void Guarded(F&& f) {
+        if (failure) {
+            return;
+        }
+        try {
+            f();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    bool AbortRequested() {
+        if (!failure && events.should_abort) {
+            Guarded([this] {
+                if (events.should_abort()) {
+                    aborted = true;
+                }
+            });
+        }
+        return aborted || failure != nullptr;
+    }
+
+    void Trail(FtpTrailKind kind, std::string_view text) {
+        if (!events.trail) {
+            return;
+        }
+        while (!text.empty()) {
+            auto const end = text.find_first_of("\r\n");
+            std::string_view const line = text.substr(0, end);
+            if (!line.empty()) {
+                Guarded([&] { events.trail(kind, Masked(line)); });
+            }
+            if (end == std::string_view::npos) {
+                break;
+            }
+            text.remove_prefix(end + 1);
+        }
+    }
+};
+
+namespace {
+
+using Session = CurlFtpClient::Session;
+
+int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto& session = *static_cast<Session*>(user);
+    std::string_view const text(data, size);
+    switch (type) {
+    case CURLINFO_HEADER_OUT:
+        session.Trail(FtpTrailKind::Client, text);
+        break;
+    case CURLINFO_HEADER_IN:
+        session.Trail(FtpTrailKind::Server, text);
+        break;
+    case CURLINFO_TEXT:
+        session.Trail(FtpTrailKind::Info, text);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// Text goes out with its CR LF line ends turned into LF alone: libcurl's ASCII mode turns every LF into
+// CR LF, and would send CR CR LF for a CR LF.
+size_t FromTextFile(char* buffer, size_t room, Session& session) {
+    size_t out = 0;
+    if (session.held_cr) {
+        room -= 1; // the held CR may have to go out in front of this chunk
+    }
+    std::string chunk(room, '\0');
+    size_t const got = std::fread(chunk.data(), 1, room, session.file.get());
+    for (size_t i = 0; i < got; ++i) {
+        char const c = chunk[i];
+        if (session.held_cr) {
+            session.held_cr = false;
+            if (c != '\n') {
+                buffer[out++] = '\r';
+            }
+        }
+        if (c == '\r') {
+            session.held_cr = true;
+            continue;
+        }
+        buffer[out++] = c;
+    }
+    if (got == 0 && session.held_cr) {
+        session.held_cr = false;
+        buffer[out++] = '\r';
+    }
+    return out;
+}
+
+size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
+    auto& session = *static_cast<Session*>(user);
+    if (!session.started) {
+        session.started = true;
+        if (session.events.transfer_started) {
+            session.Guarded([&] { session.events.transfer_started(); });
+        }
+    }
+    if (session.failure) {
+        return CURL_READFUNC_ABORT;
+    }
+    size_t const room = size * count;
+    size_t const out =
+        session.ascii ? FromTextFile(buffer, room, session) : std::fread(buffer, 1, room, session.file.get());
+    if (out == 0 && std::ferror(session.file.get())) {
+        return CURL_READFUNC_ABORT;
+    }
+    session.fed += out;
+    if (session.ascii) {
+        for (size_t i = 0; i < out; ++i) {
+            session.line_ends += buffer[i] == '\n' ? 1 : 0;
+        }
+    }
+    return out;
+}
+
+size_t OnListing(char* data, size_t size, size_t count, void* user) {
+    auto& session = *static_cast<Session*>(user);
+    session.Guarded([&] { session.listing.append(data, size * count); });
+    return session.failure ? CURL_WRITEFUNC_ERROR : size * count;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+    auto& session = *static_cast<Session*>(user);
+    auto const bytes = static_cast<std::uint64_t>(sent);
+    if (bytes != session.reported && session.events.transferred) {
+        session.reported = bytes;
+        session.Guarded([&] { session.events.transferred(bytes); });
+    }
+    return session.failure ? 1 : 0;
+}
+
+void SetCommonOptions(Session& s, const std::string& url) {
+    CURL* easy = s.easy.get();
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.error_buffer);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // Separate name and password options, so a colon in the user name cannot shift the split.
+    curl_easy_setopt(easy, CURLOPT_USERNAME, s.logon.user.c_str());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, s.logon.password.c_str());
+    // Names go to the server whole ("STOR incoming/tool.zip"), so no folder is entered on the way.
+    curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(easy, CURLOPT_FTPPORT, s.logon.passive ? nullptr : "-");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, kConnectTimeoutSeconds * 1000);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &s);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &s);
+}
+
+// Runs the call in short waits instead of curl_easy_perform, whose waits last up to a second between
+// progress calls: Skip and Cancel must take effect well within a second. The multi handle keeps the
+// control connection between the calls of a session.
+CURLcode Perform(Session& s) {
+    if (curl_multi_add_handle(s.multi.get(), s.easy.get()) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    int running = 1;
+    while (running != 0) {
+        if (s.AbortRequested()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        CURLMcode status = curl_multi_perform(s.multi.get(), &running);
+        if (status == CURLM_OK && running != 0) {
+            status = curl_multi_poll(s.multi.get(), nullptr, 0, kAbortPollMs, nullptr);
+        }
+        if (status != CURLM_OK) {
+            std::snprintf(s.error_buffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(status));
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(s.multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == s.easy.get()) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(s.multi.get(), s.easy.get());
+    if (s.failure) {
+        std::rethrow_exception(s.failure);
+    }
+    return result;
+}
+
+std::string ErrorText(CURLcode code, const Session& s) {
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return "Operation timed out";
+    case CURLE_ABORTED_BY_CALLBACK:
+        return "Operation has been canceled";
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "Error resolving remote host";
+    default:
+        break;
+    }
+    std::string text = s.error_buffer[0] != '\0' ? std::string(s.error_buffer) : curl_easy_strerror(code);
+    // libcurl's texts do not quote credentials today; this keeps it so whatever a later version writes.
+    std::string const& password = s.logon.password;
+    if (!password.empty()) {
+        for (auto at = text.find(password); at != std::string::npos; at = text.find(password, at)) {
+            text.replace(at, password.size(), "********");
+        }
+    }
+    return text;
+}
+
+template <typename Result> Result Failed(std::string error) {
+    Result result;
+    result.error = std::move(error);
+    return result;
+}
+
+} // namespace
+
+CurlFtpClient::CurlFtpClient() {
+    // Once per process, and thread-safe through the static's initialisation.
+    [[maybe_unused]] static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+CurlFtpClient::~CurlFtpClient() = default;
+
+FtpResult CurlFtpClient::Logon(const FtpLogonData& logon, FtpEvents events) {
+    Logoff();
+    for (auto const& [what, text] :
+         {std::pair<std::string_view, std::string_view>{"The FTP server", logon.server},
+          {"The FTP user name", logon.user},
+          {"The FTP password", logon.password}}) {
+        if (std::string refused = RefusedText(what, text); !refused.empty()) {
+            return Failed<FtpResult>(std::move(refused));
+        }
+    }
+    std::string base_url = FtpBaseUrl(logon.server);
+    if (base_url.empty()) {
+        return Failed<FtpResult>("Invalid FTP server: " + logon.server);
+    }
+    auto session = std::make_unique<Session>();
+    session->logon = logon;
+    session->events = std::move(events);
+    session->base_url = std::move(base_url);
+    session->multi.reset(curl_multi_init());
+    session->easy.reset(curl_easy_init());
+    if (!session->multi || !session->easy) {
+        return Failed<FtpResult>(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    }
+    session->StartCall();
+    SetCommonOptions(*session, session->base_url);
+    // Log-on alone: the server's greeting, USER, PASS and the log-on folder, and no transfer.
+    curl_easy_setopt(session->easy.get(), CURLOPT_NOBODY, 1L);
+    CURLcode const code = Perform(*session);
+    if (code != CURLE_OK) {
+        return Failed<FtpResult>(ErrorText(code, *session));
+    }
+    session_ = std::move(session);
+    return FtpResult{true, {}};
+}
+
+FtpUploadResult CurlFtpClient::Upload(const std::filesystem::path& local, const std::string& remote,
+                                      FtpMode mode) {
+    if (!session_) {
+        return Failed<FtpUploadResult>("Not logged on");
+    }
+    if (std::string refused = RefusedText("The remote file name", remote); !refused.empty()) {
+        return Failed<FtpUploadResult>(std::move(refused));
+    }
+    if (remote.empty() || remote.back() == '/') {
+        return Failed<FtpUploadResult>("The remote file name is empty");
+    }
+    Session& s = *session_;
+    s.StartCall();
+    s.file.reset(std::fopen(local.c_str(), "rb"));
+    if (!s.file) {
+        return Failed<FtpUploadResult>("Unable to read " + local.string());
+    }
+    s.ascii = mode == FtpMode::Ascii;
+    std::string const url = s.base_url + EscapedPath(remote);
+    SetCommonOptions(s, url);
+    CURL* easy = s.easy.get();
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &s);
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, s.ascii ? 1L : 0L);
+    std::error_code ec;
+    auto const size = std::filesystem::file_size(local, ec);
+    if (!s.ascii && !ec) {
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    }
+    CURLcode const code = Perform(s);
+    s.file.reset();
+    if (code != CURLE_OK) {
+        return Failed<FtpUploadResult>(ErrorText(code, s));
+    }
+    if (s.events.transfer_ended) {
+        s.events.transfer_ended();
+    }
+    FtpUploadResult result;
+    result.ok = true;
+    result.bytes_sent = s.fed + (s.ascii ? s.line_ends : 0);
+    return result;
+}
+
+FtpListResult CurlFtpClient::ListLong(const std::string& remote) {
+    if (!session_) {
+        return Failed<FtpListResult>("Not logged on");
+    }
+    if (std::string refused = RefusedText("The remote file name", remote); !refused.empty()) {
+        return Failed<FtpListResult>(std::move(refused));
+    }
+    Session& s = *session_;
+    s.StartCall();
+    // On a file's URL libcurl would fetch the file: the name goes in the command on the log-on folder.
+    SetCommonOptions(s, s.base_url);
+    std::string const command = "LIST " + remote;
+    CURL* easy = s.easy.get();
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, command.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnListing);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
+    CURLcode const code = Perform(s);
+    if (code != CURLE_OK) {
+        return Failed<FtpListResult>(ErrorText(code, s));
+    }
+    FtpListResult result;
+    result.ok = true;
+    std::string_view rest = s.listing;
+    while (!rest.empty()) {
+        auto const end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            result.entries.emplace_back(line);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    return result;
+}
+
+void CurlFtpClient::Logoff() {
+    // The multi handle's end closes the control connection (QUIT) before the easy handle goes.
+    if (session_) {
+        session_->multi.reset();
+    }
+    session_.reset();
+}
+
+} // namespace postrix

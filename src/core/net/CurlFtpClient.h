@@ -1,0 +1,37 @@
+// The FTP transport on libcurl.
+#pragma once
+
+#include "net/FtpClient.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace postrix {
+
+// The URL of the log-on folder of a server given as FtpLogonData::server ("ftp://host:port/"), or empty
+// when the text is no host name or address with an optional port from 1 to 65535.
+std::string FtpBaseUrl(std::string_view server);
+
+// One libcurl handle and its connection cache per session: Logon opens the control connection and every
+// call up to Logoff goes through it. No proxy from the environment is ever used.
+class CurlFtpClient final : public FtpClient {
+public:
+    CurlFtpClient();
+    ~CurlFtpClient() override;
+    CurlFtpClient(const CurlFtpClient&) = delete;
+    CurlFtpClient& operator=(const CurlFtpClient&) = delete;
+
+    FtpResult Logon(const FtpLogonData& logon, FtpEvents events) override;
+    FtpUploadResult Upload(const std::filesystem::path& local, const std::string& remote,
+                           FtpMode mode) override;
+    FtpListResult ListLong(const std::string& remote) override;
+    void Logoff() override;
+
+    struct Session; // libcurl's handles and what its callbacks share; public for those C callbacks
+
+private:
+    std::unique_ptr<Session> session_;
+};
+
+} // namespace postrix

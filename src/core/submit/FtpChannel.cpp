@@ -1,0 +1,333 @@
+#include "submit/FtpChannel.h"
+
+#include "submit/Packaging.h"
+#include "workspace/AtomicFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+
+namespace postrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FatalReply {
+    std::string_view code;
+    std::string_view reason;
+};
+
+// Replies after which no attempt can succeed; 530 (log-on refused) is looked for first and on every reply.
+constexpr FatalReply kLogonRefused{"530", "Unable to Log in."};
+constexpr FatalReply kFatalReplies[] = {
+    {"452", "Insufficient disk spoace on remote system."},
+    {"550", "FTP Access Denied."},
+    {"553", "Overwrite permission not allowed.  Rename your file."},
+};
+// A server closing the connection: the attempt fails, and the run may try again.
+constexpr std::string_view kServiceClosing = "421";
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+std::string MaskedCommand(std::string_view line) {
+    if (Upper(line.substr(0, 5)) == "PASS ") {
+        return "PASS ********";
+    }
+    return std::string(line);
+}
+
+std::string_view LineBreakIn(std::string_view text) {
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        return " contains a line break";
+    }
+    if (text.find('\0') != std::string_view::npos) {
+        return " contains a null character";
+    }
+    return {};
+}
+
+// The added text file is written into the files folder under a name a site definition chose; site
+// definitions come from downloads and other users, so the name must not lead anywhere else.
+bool IsPlainFileName(std::string_view name) {
+    bool const has_control =
+        std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+    return !name.empty() && name != "." && name != ".." && !has_control &&
+           name.find_first_of("/\\") == std::string_view::npos && name.find(':') == std::string_view::npos;
+}
+
+std::string FileNameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+} // namespace
+
+std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_view remote_file) {
+    auto const slash = remote_file.find_last_of('/');
+    std::string_view const name =
+        slash == std::string_view::npos ? remote_file : remote_file.substr(slash + 1);
+    if (name.empty() || Upper(entry).find(Upper(name)) == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields{std::string(entry)};
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) {
+        words.push_back(word);
+    }
+    // "-rw-r--r--   1 owner group   12345 Dec 15 13:00 name": servers differ in the widths, not the order.
+    bool const unix_style = words.size() >= 9 && words[0].size() == 10 && AllDigits(words[1]);
+    if (unix_style) {
+        return AllDigits(words[4]) ? std::optional<std::int64_t>(std::stoll(words[4])) : std::nullopt;
+    }
+    std::string column(entry.substr(std::min<std::size_t>(29, entry.size()), 9));
+    column.erase(std::remove(column.begin(), column.end(), ' '), column.end());
+    if (!AllDigits(column)) {
+        return std::nullopt;
+    }
+    return std::stoll(column);
+}
+
+FtpChannel::FtpChannel(TEngBuild& engine, FtpClient& client, const Settings& settings,
+                       std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output)
+    : engine_(engine), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
+      out_(std::move(output)) {}
+
+void FtpChannel::List(std::string line) {
+    out_.List(line);
+    transcript_.push_back(std::move(line));
+}
+
+void FtpChannel::Fatal(std::string_view reason) {
+    attempt_failed_ = true;
+    ftp_error_text_ = reason;
+    skip_ = true;
+}
+
+void FtpChannel::OnTrail(FtpTrailKind kind, std::string_view text) {
+    static constexpr std::string_view kPrefixes[] = {"CLIENT: ", "SERVER: ", "INFO: "};
+    std::string const shown = std::string(kPrefixes[static_cast<int>(kind)]) +
+                              (kind == FtpTrailKind::Client ? MaskedCommand(text) : std::string(text));
+    if (kind == FtpTrailKind::Server) {
+        if (text.starts_with(kLogonRefused.code)) {
+            Fatal(kLogonRefused.reason);
+        }
+        for (auto const& reply : kFatalReplies) {
+            if (!attempt_failed_ && text.starts_with(reply.code)) {
+                Fatal(reply.reason);
+            }
+        }
+    }
+    List(shown);
+    if (kind == FtpTrailKind::Server && text.starts_with(kServiceClosing)) {
+        List("ERR Event: " + std::string(text));
+        out_.Status("FTP Error");
+        attempt_failed_ = true;
+    }
+}
+
+FtpEvents FtpChannel::Events() {
+    FtpEvents events;
+    events.trail = [this](FtpTrailKind kind, std::string_view text) { OnTrail(kind, text); };
+    // A reply that gave the site up has set `skip` too: that one lets the call end by itself.
+    events.should_abort = [this] { return cancel_.load() || (skip_.load() && ftp_error_text_.empty()); };
+    events.transfer_started = [this] {
+        List("TRANSFER BEGIN.");
+        out_.Status("Starting Transfer");
+    };
+    events.transferred = [this](std::uint64_t sent) {
+        out_.Status("Bytes Transfered: " + std::to_string(sent));
+        out_.Bytes(sent);
+    };
+    events.transfer_ended = [this] { List("TRANSFER END."); };
+    return events;
+}
+
+bool FtpChannel::Logon(const FtpLogon& logon) {
+    attempt_failed_ = false;
+    FtpResult const result =
+        client_.Logon({logon.host, logon.user, logon.password, settings_.FTPPassiveMode}, Events());
+    if (!result.ok) {
+        last_ftp_error_ = result.error;
+        attempt_failed_ = true;
+        List("[Unable To Connect.]");
+    }
+    return !attempt_failed_;
+}
+
+std::string FtpChannel::Refusal(const FtpLogon& logon, const AddedTextFile& added,
+                                const UploadPlan& plan) const {
+    struct Field {
+        std::string_view what;
+        std::string_view text;
+    };
+    std::vector<Field> fields{{"The FTP server name", logon.host},
+                              {"The FTP user name", logon.user},
+                              {"The FTP password", logon.password}};
+    fields.push_back({"The FTP file name", added.name});
+    for (auto const& upload : plan.uploads) {
+        fields.push_back({"The remote file name", upload.remote});
+    }
+    for (auto const& field : fields) {
+        if (std::string_view const problem = LineBreakIn(field.text); !problem.empty()) {
+            return std::string(field.what) + std::string(problem);
+        }
+    }
+    if (added.state == AddedTextFile::State::Ready && !IsPlainFileName(added.name)) {
+        return "The FTP file name \"" + added.name + "\" does not name a file in the files folder";
+    }
+    return {};
+}
+
+bool FtpChannel::PrepareAddedFile(const AddedTextFile& added) {
+    if (added.state != AddedTextFile::State::Ready) {
+        return added.state == AddedTextFile::State::None;
+    }
+    fs::path const target = engine_.gwide().FilesDir() / added.name;
+    try {
+        // Written under a temporary name and renamed, so a half-written text never goes out.
+        WriteFileAtomically(target, added.content);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool FtpChannel::Package(const UploadPlan& plan) {
+    fs::path const staged = plan.staged;
+    std::error_code ec;
+    std::string error;
+    // Built fresh for every attempt: an archive left by an earlier run may hold another site's text file.
+    if (plan.packaging == UploadPlan::Packaging::Zip) {
+        fs::remove(staged, ec);
+        List("Zipping File: " + plan.staged);
+        if (plan.to_archive.size() > 1) {
+            List("Adding To Zip File: " + plan.to_archive.back());
+        }
+        error = AddToArchive(staged, {plan.to_archive.begin(), plan.to_archive.end()}, true);
+    } else {
+        fs::path const source = engine_.sources.app->localpath;
+        // An application file kept in the files folder itself is already staged; removing it would lose it.
+        if (!fs::equivalent(source, staged, ec)) {
+            fs::remove(staged, ec);
+            List("Prepairing Zip File: " + plan.staged);
+            error = CopyArchive(source, staged);
+        }
+        if (error.empty() && !plan.to_archive.empty()) {
+            List("Adding To Zip File: " + plan.to_archive.back());
+            error = AddToArchive(staged, {plan.to_archive.back()}, false);
+        }
+    }
+    if (!error.empty()) {
+        List("EXCEPTION: " + error);
+    }
+    return error.empty() && fs::is_regular_file(staged, ec);
+}
+
+bool FtpChannel::SendOneFile(const FtpUpload& upload) {
+    attempt_failed_ = false;
+    remote_file_ = upload.remote;
+    std::string const& site = engine_.site.name;
+    FtpUploadResult const sent =
+        client_.Upload(upload.local, upload.remote, upload.ascii ? FtpMode::Ascii : FtpMode::Binary);
+    if (sent.ok) {
+        sent_size_ = sent.bytes_sent;
+    } else {
+        last_ftp_error_ = sent.error;
+        attempt_failed_ = true;
+        List("EXCEPTION: " + sent.error);
+    }
+    FtpListResult const listing = client_.ListLong(upload.remote);
+    if (!listing.ok) {
+        last_ftp_error_ = listing.error;
+        out_.Log(site + " -> --FTP error: " + last_ftp_error_);
+        attempt_failed_ = true;
+        return false;
+    }
+    for (auto const& entry : listing.entries) {
+        out_.Status("Getting Directory Info");
+        if (auto const size = ListedSizeOf(entry, remote_file_)) {
+            listed_size_ = *size;
+        }
+    }
+    if (attempt_failed_) {
+        out_.Log(site + " -> FTP error: " + last_ftp_error_);
+        return false;
+    }
+    return true;
+}
+
+// Sends one file of the plan and writes its lines; a failed send ends the connection.
+bool FtpChannel::SendAndReport(const FtpUpload& upload, std::string_view sent_name) {
+    List("Sending File -> " + upload.remote);
+    if (SendOneFile(upload)) {
+        out_.Log("Uploaded " + std::string(sent_name) + " to " + engine_.site.name);
+        return true;
+    }
+    List("ERROR SENDING FILE -> " + upload.remote);
+    client_.Logoff();
+    return false;
+}
+
+bool FtpChannel::UploadAttempt(std::string& ftp_error) {
+    attempt_failed_ = false;
+    ftp_error_text_.clear();
+    listed_size_ = 0;
+    client_.Logoff();
+    std::string const& site = engine_.site.name;
+    out_.Status("logging on to " + site);
+
+    FtpLogon const logon = BuildFtpLogon(engine_);
+    AddedTextFile added = BuildAddedTextFile(engine_);
+    TGWide const& gwide = engine_.gwide();
+    AppRecord const& app = *engine_.sources.app;
+    if (std::string const refused =
+            Refusal(logon, added, PlanUpload(gwide, engine_.site, app, logon.remote_path, added));
+        !refused.empty()) {
+        // Nothing has been sent, and no attempt can do better: the site is given up with the reason.
+        List(refused);
+        Fatal(refused);
+        ftp_error = refused;
+        return false;
+    }
+
+    bool ok = Logon(logon);
+    if (ok) {
+        std::error_code ec;
+        fs::create_directories(gwide.FilesDir(), ec);
+        if (!PrepareAddedFile(added)) {
+            added.state = AddedTextFile::State::Failed;
+        }
+        UploadPlan const plan = PlanUpload(gwide, engine_.site, app, logon.remote_path, added);
+        bool const staged = plan.packaging != UploadPlan::Packaging::AsIs;
+        if (staged && !Package(plan)) {
+            ok = false;
+        } else {
+            if (staged) {
+                sent_archive_size_ = fs::file_size(plan.staged, ec);
+            }
+            FtpUpload const& main = plan.uploads.front();
+            ok = SendAndReport(main, staged ? FileNameOf(plan.staged) : main.remote);
+            if (ok && plan.uploads.size() > 1) {
+                ok = SendAndReport(plan.uploads.back(), added.name);
+            }
+        }
+    }
+    // The attempt's connection ends with it, whatever its outcome.
+    client_.Logoff();
+    if (!ftp_error_text_.empty()) {
+        ftp_error = ftp_error_text_;
+    }
+    return ok && !attempt_failed_;
+}
+
+} // namespace postrix

@@ -1,0 +1,80 @@
+// The FTP channel of a run: for the loaded site and the run's application, one upload attempt at a time —
+// log on, stage the archive (zipped or copied into the files folder), write the added text file, send the
+// files, list what was sent — with every line of the FTP list and the run log, and the replies that give
+// the site up.
+#pragma once
+
+#include "net/FtpClient.h"
+#include "scripts/ScriptKinds.h"
+#include "sites/EngineBuilder.h"
+#include "submit/ChannelOutput.h"
+#include "submit/SendPlan.h"
+#include "workspace/Settings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+
+// The size in a long listing's entry for `remote_file` (remote path included; the entry names the file
+// alone), or nothing when the entry is for another file or shows no size. A Unix-style entry gives its
+// fifth field; any other entry the characters 30 to 38 (counting from 1), blanks removed.
+std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_view remote_file);
+
+class FtpChannel {
+public:
+    // `skip` is set by the replies that make another attempt pointless; Skip and Cancel of the run set
+    // `skip` or `cancel`, which end the transfer under way.
+    FtpChannel(TEngBuild& engine, FtpClient& client, const Settings& settings, std::atomic<bool>& skip,
+               const std::atomic<bool>& cancel, ChannelOutput output);
+
+    // One attempt for the engine's site and application; true when every file was sent. A reply that gives
+    // the site up sets `skip` and puts its reason into `ftp_error`. The connection ends with the attempt.
+    bool UploadAttempt(std::string& ftp_error);
+
+    // The lines of the FTP list since the channel was made or the transcript was cleared: the site's FTP
+    // page. The password never appears in it.
+    std::vector<std::string> Transcript() const { return transcript_; }
+    void ClearTranscript() { transcript_.clear(); }
+
+    // Size of the last file sent as the server listed it (0 until a listing showed one), and as it went
+    // on the wire (a text file's line ends counted as CR LF).
+    std::int64_t ListedSize() const { return listed_size_; }
+    std::uint64_t SentSize() const { return sent_size_; }
+    // Size of the staged archive, measured just before it was sent.
+    std::uint64_t SentArchiveSize() const { return sent_archive_size_; }
+
+private:
+    bool Logon(const FtpLogon& logon);
+    bool PrepareAddedFile(const AddedTextFile& added);
+    bool Package(const UploadPlan& plan);
+    bool SendOneFile(const FtpUpload& upload);
+    bool SendAndReport(const FtpUpload& upload, std::string_view sent_name);
+    std::string Refusal(const FtpLogon& logon, const AddedTextFile& added, const UploadPlan& plan) const;
+    FtpEvents Events();
+    void OnTrail(FtpTrailKind kind, std::string_view text);
+    void Fatal(std::string_view reason);
+    void List(std::string line);
+
+    TEngBuild& engine_;
+    FtpClient& client_;
+    const Settings& settings_;
+    std::atomic<bool>& skip_;
+    const std::atomic<bool>& cancel_;
+    ChannelOutput out_;
+
+    bool attempt_failed_ = false;
+    std::string ftp_error_text_;
+    std::string last_ftp_error_;
+    std::string remote_file_;
+    std::int64_t listed_size_ = 0;
+    std::uint64_t sent_size_ = 0;
+    std::uint64_t sent_archive_size_ = 0;
+    std::vector<std::string> transcript_;
+};
+
+} // namespace postrix
