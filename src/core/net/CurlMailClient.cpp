@@ -657,8 +657,9 @@ MailResult CurlMailClient::Send(const MailMessage& message) {
     }
     std::optional<MailServer> const server = ParseMailServer(message.server);
     if (!server) {
+        // The setting is not repeated: a user may have put a name and password in it.
         result.error = message.server.empty() ? "No SMTP server is set"
-                                              : "Invalid SMTP server \"" + message.server + "\"";
+                                              : "Invalid SMTP server: host or host:port expected";
         return result;
     }
     if (result.error = UnreadableAttachment(message); !result.error.empty()) {

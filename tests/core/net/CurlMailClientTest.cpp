@@ -152,6 +152,8 @@ TEST(CurlMailClient, LineBreaksAndNullsAreRefusedBeforeAnythingIsSent) {
                   m.attachments = {{"gone.zip", "/nonexistent/gone.zip", std::nullopt}};
               },
               "Cannot read the attachment \"/nonexistent/gone.zip\""},
+             {[](MailMessage& m) { m.server = "me:secret@" + m.server; },
+              "Invalid SMTP server: host or host:port expected"},
          }) {
         MailMessage message = Message(server);
         c.spoil(message);
