@@ -17,14 +17,10 @@ constexpr int kAbortPollMs = 100;
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
-struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // Holds the easy handle inside the multi handle for one transfer; libcurl wants it taken out again
@@ -180,6 +176,8 @@ void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist*
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // The connection ends with the request and stays out of the multi handle's cache.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     if (request.timeout_seconds > 0) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, request.timeout_seconds);
@@ -283,9 +281,14 @@ bool IsProxyRefusal(const HttpClientRequest& request, CURLcode code, long status
 
 } // namespace
 
+void CurlHttpClient::MultiDeleter::operator()(void* multi) const {
+    curl_multi_cleanup(multi);
+}
+
 CurlHttpClient::CurlHttpClient() {
     // Once per process, and thread-safe through the static's initialisation.
     [[maybe_unused]] static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    multi_.reset(curl_multi_init());
 }
 
 HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
@@ -297,10 +300,9 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     if (response.error = RefusedField(request); !response.error.empty()) {
         return response;
     }
-    MultiHandle const multi(curl_multi_init());
     HeaderList const headers = BuildHeaders(request);
     EasyHandle const easy(curl_easy_init());
-    if (!multi || !easy || !headers) {
+    if (!multi_ || !easy || !headers) {
         response.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         return response;
     }
@@ -309,7 +311,7 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     SetRequestOptions(easy.get(), request, headers.get(), transfer, error_buffer);
     SetProxyOptions(easy.get(), request.proxy);
 
-    CURLcode const code = Perform(multi.get(), easy.get(), transfer, error_buffer);
+    CURLcode const code = Perform(multi_.get(), easy.get(), transfer, error_buffer);
     if (transfer.failure) {
         std::rethrow_exception(transfer.failure);
     }

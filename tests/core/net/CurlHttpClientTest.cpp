@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace postrix {
@@ -331,6 +335,103 @@ TEST(CurlHttpClient, AnExceptionFromACallbackReachesTheCaller) {
         hooks[i](request);
         EXPECT_THROW(CurlHttpClient().Send(request), std::runtime_error) << "callback " << i;
     }
+}
+
+// A server that keeps each connection open after its answer, as a keep-alive server does, and counts the
+// requests each accepted connection carried.
+class KeepAliveServer {
+public:
+    KeepAliveServer() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot start the keep-alive server");
+        }
+        fds_.push_back({fd, POLLIN, 0});
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~KeepAliveServer() {
+        stop_ = true;
+        thread_.join();
+        for (const pollfd& entry : fds_) {
+            if (entry.fd >= 0) {
+                ::close(entry.fd);
+            }
+        }
+    }
+    KeepAliveServer(const KeepAliveServer&) = delete;
+    KeepAliveServer& operator=(const KeepAliveServer&) = delete;
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::vector<int> RequestsPerConnection() const {
+        std::lock_guard const lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            if (::poll(fds_.data(), fds_.size(), 20) <= 0) {
+                continue;
+            }
+            for (std::size_t i = 1; i < fds_.size(); ++i) {
+                if (fds_[i].revents & (POLLIN | POLLHUP)) {
+                    Serve(i);
+                }
+            }
+            if (fds_[0].revents & POLLIN) {
+                if (int const connection = ::accept(fds_[0].fd, nullptr, nullptr); connection >= 0) {
+                    fds_.push_back({connection, POLLIN, 0});
+                    std::lock_guard const lock(mutex_);
+                    requests_.push_back(0);
+                }
+            }
+        }
+    }
+
+    // A GET arrives whole on loopback: a read holding the blank line is one request.
+    void Serve(std::size_t i) {
+        char chunk[4096];
+        ssize_t const got = ::recv(fds_[i].fd, chunk, sizeof chunk, 0);
+        if (got <= 0) {
+            ::close(fds_[i].fd);
+            fds_[i].fd = -1;
+            return;
+        }
+        if (std::string_view(chunk, static_cast<std::size_t>(got)).find("\r\n\r\n") !=
+            std::string_view::npos) {
+            {
+                std::lock_guard const lock(mutex_);
+                ++requests_[i - 1];
+            }
+            constexpr std::string_view kReply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            ::send(fds_[i].fd, kReply.data(), kReply.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    std::vector<pollfd> fds_; // the listening socket, then each connection in the order accepted
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<int> requests_;
+    std::thread thread_;
+};
+
+// One site's post must not ride on the connection of the site before, even when a server offers to keep it.
+TEST(CurlHttpClient, EveryRequestHasAConnectionOfItsOwn) {
+    KeepAliveServer server;
+    CurlHttpClient client;
+    for (int i = 0; i < 2; ++i) {
+        HttpClientResponse const response = client.Send(Get(server.Url()));
+        ASSERT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.body, "ok");
+    }
+    EXPECT_EQ(server.RequestsPerConnection(), (std::vector<int>{1, 1}));
 }
 
 } // namespace
