@@ -206,6 +206,11 @@ TEST_F(FtpChannelTest, StagesNamesAndSendsTheApplicationsFile) {
         EXPECT_EQ(ftp_error_, "");
     }
     ExpectNoPassword();
+    Names staged;
+    for (auto const& entry : fs::directory_iterator(gwide_.FilesDir())) {
+        staged.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(staged, (Names{"TOOL1.zip", "tool.zip", "TOOL.Zip"})) << "no script, no text file";
 }
 
 TEST_F(FtpChannelTest, AddedTextFileGoesBesideOrInsideTheArchive) {
@@ -348,25 +353,30 @@ TEST_F(FtpChannelTest, PassiveSettingChoosesTheDataConnection) {
     }
 }
 
-TEST_F(FtpChannelTest, SkipEndsTheTransferWithinASecond) {
+TEST_F(FtpChannelTest, SkipOrCancelEndsTheTransferWithinASecond) {
     { std::ofstream(app_.localpath, std::ios::binary); }
     fs::resize_file(app_.localpath, 512u << 20);
-    std::chrono::steady_clock::time_point asked;
-    FtpChannel channel(engine_, client_, settings_, skip_, cancel_,
-                       ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); }, nullptr, nullptr,
-                                     [&](std::uint64_t) {
-                                         if (!skip_) {
-                                             asked = std::chrono::steady_clock::now();
-                                             skip_ = true;
-                                         }
-                                     },
-                                     [this](std::string_view t) { list_.emplace_back(t); }, nullptr});
-    EXPECT_FALSE(channel.UploadAttempt(ftp_error_));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
-    EXPECT_TRUE(skip_);
-    EXPECT_EQ(ftp_error_, "") << "a Skip is no server's reply";
-    EXPECT_TRUE(Has(list_, "EXCEPTION: Operation has been canceled"));
-    EXPECT_TRUE(Has(list_, "ERROR SENDING FILE -> tool10.exe"));
+    for (std::atomic<bool>* const flag : {&skip_, &cancel_}) {
+        SCOPED_TRACE(flag == &skip_ ? "Skip" : "Cancel");
+        *flag = false;
+        list_.clear();
+        std::chrono::steady_clock::time_point asked;
+        FtpChannel channel(engine_, client_, settings_, skip_, cancel_,
+                           ChannelOutput{nullptr, nullptr, nullptr,
+                                         [&](std::uint64_t) {
+                                             if (!*flag) {
+                                                 asked = std::chrono::steady_clock::now();
+                                                 *flag = true;
+                                             }
+                                         },
+                                         [this](std::string_view t) { list_.emplace_back(t); }, nullptr});
+        EXPECT_FALSE(channel.UploadAttempt(ftp_error_));
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+        EXPECT_EQ(ftp_error_, "") << "a Skip is no server's reply";
+        EXPECT_TRUE(Has(list_, "EXCEPTION: Operation has been canceled"));
+        EXPECT_TRUE(Has(list_, "ERROR SENDING FILE -> tool10.exe"));
+        *flag = false;
+    }
 }
 
 TEST_F(FtpChannelTest, LineBreaksAndForeignPathsAreRefusedBeforeAnythingIsSent) {
