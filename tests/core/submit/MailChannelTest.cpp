@@ -53,14 +53,15 @@ protected:
         settings_.NAME = "Jo Smith";
     }
 
-    bool Mail(bool is_new = true, bool copy = false) {
-        MailChannel channel(engine_, client_, settings_, skip_, cancel_,
-                            ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); },
-                                          [this](std::string_view t) { page_.emplace_back(t); },
-                                          [this](std::string_view t) { status_.emplace_back(t); }, nullptr,
-                                          nullptr, [this](int p) { percent_.push_back(p); }});
-        return channel.SendSubmissionMail(is_new, 0, copy);
+    MailChannel Channel() {
+        return MailChannel(engine_, client_, settings_, skip_, cancel_,
+                           ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); },
+                                         [this](std::string_view t) { page_.emplace_back(t); },
+                                         [this](std::string_view t) { status_.emplace_back(t); }, nullptr,
+                                         nullptr, [this](int p) { percent_.push_back(p); }});
     }
+
+    bool Mail(bool is_new = true, bool copy = false) { return Channel().SendSubmissionMail(is_new, 0, copy); }
 
     // The one mail the server received, read back.
     test::MailPart Received() const {
@@ -236,7 +237,7 @@ TEST_F(MailChannelTest, SubjectsAreFoldedCutAndEncoded) {
     };
     std::string const long_subject = std::string(250, 'a') + "éééééééééé";
     for (auto const& c : std::vector<Case>{
-             {"Hi\r\nBcc: evil@x.example\nX: y", "Hi  Bcc: evil@x.example X: y"},
+             {std::string("Hi\r\nBcc: evil@x.example\nX:\0y", 28), "Hi  Bcc: evil@x.example X: y"},
              {long_subject, long_subject.substr(0, 260)},
              {"Nouveauté für Ärzte ✓", "Nouveauté für Ärzte ✓"},
          }) {
@@ -268,6 +269,7 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         const char* what;
         std::function<void()> spoil;
         Lines log, page;
+        Lines last_statuses = {};
     };
     std::string const site = "Demo Site";
     for (auto const& c : std::vector<Case>{
@@ -295,7 +297,8 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
              {"no server",
               [this] { settings_.SMTP.clear(); },
               {"SMTP Error", site + " EMail ERROR!!!"},
-              {"ERROR -> No SMTP server is set"}},
+              {"ERROR -> No SMTP server is set"},
+              {"No SMTP server is set", "Mail Send Error"}},
              {"skipped before sending", [this] { skip_ = true; }, {}, {}},
              {"cancelled before sending", [this] { cancel_ = true; }, {}, {}},
          }) {
@@ -311,6 +314,13 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
 
         EXPECT_EQ(log_, c.log) << c.what;
         EXPECT_EQ(page_, c.page) << c.what;
+        if (!c.last_statuses.empty()) {
+            ASSERT_GE(status_.size(), c.last_statuses.size()) << c.what;
+            EXPECT_EQ(
+                Lines(status_.end() - static_cast<std::ptrdiff_t>(c.last_statuses.size()), status_.end()),
+                c.last_statuses)
+                << c.what;
+        }
         settings_.SMTP = smtp;
         settings_.EMAIL = email;
         engine_.site.EMAIL_TONAME = to;
@@ -330,6 +340,20 @@ TEST_F(MailChannelTest, ARefusedRecipientFailsTheMail) {
               (Lines{"Opening SMTP Connection", "Preparing Message", "ERROR -> Address Rejected By Server",
                      "Closing Connection", "Connection Closed"}));
     EXPECT_EQ(status_.back(), "Mail Send Error");
+}
+
+TEST_F(MailChannelTest, AFailedMailDoesNotFailTheNextOneOfTheRun) {
+    MailChannel channel = Channel();
+    engine_.site.EMAIL_TONAME = "nobody@site.example";
+    ASSERT_FALSE(channel.SendSubmissionMail(true, 0, false));
+    engine_.site.name = "Next Site";
+    engine_.site.EMAIL_TONAME = "new@next.example";
+    log_.clear();
+
+    EXPECT_TRUE(channel.SendSubmissionMail(true, 1, false));
+
+    EXPECT_EQ(log_, Lines{"Next Site E-Mailed Information."});
+    EXPECT_EQ(server_.Mails().size(), 1u);
 }
 
 TEST_F(MailChannelTest, SkipOrCancelEndsAMailUnderWayWithinASecond) {
