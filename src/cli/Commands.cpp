@@ -15,6 +15,7 @@ constexpr std::array kExpandOptions = {
     OptionSpec{"--file", "FILE"},
 };
 constexpr std::array kSelectionOptions = {OptionSpec{"--app", "NAME", true}};
+constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""}};
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -112,6 +113,22 @@ constexpr std::array kCommands = {
             "\"category2\", \"h\", \"f\", \"z\", \"e\", \"lastPost\", \"post\", \"compatible\"}, ...],\n"
             "\"counts\": {\"total\", \"new\", \"update\", \"http\", \"ftp\", \"ftpZipped\", \"email\"}}.",
             kSelectionOptions},
+    Command{"submit", "", 0, 0, true, "Save/Submit without a window: the application posted to its sites.",
+            &SubmitCommand,
+            "--app: matched as for app. The run is the program's: the same preparation (mail settings,\n"
+            "the application's checks, the rows' categories; a stop prints its message on stderr and exits\n"
+            "with status 2), then the verification's seven counts, then every row marked to post, each\n"
+            "site's FTP upload, HTTP post and e-mail, the rows' bookkeeping saved and the reports written\n"
+            "as the window writes them. Nothing is sent without --yes, which answers every question of the\n"
+            "preparation with Yes and starts the run. Ctrl+C cancels the run as its Cancel button does.\n"
+            "Plain: the verification (Application:, Company:, Total Sites:, New:, Update:, HTTP:, FTP:,\n"
+            "FTP w/Zips:, EMAIL:), every run log line as it happens, then Succeeded:, Failed: and Report:.\n"
+            "JSON: one object a line with \"event\": verification (app, company, total, new, update, http,\n"
+            "ftp, ftpZipped, email), site (site), status (channel, text), counters (toPost, processed),\n"
+            "log (text), ftp (text), done (succeeded, failed, cancelled, report).\n"
+            "Status 0: every site processed succeeded; 1: one failed or the run was cancelled; 2: stopped\n"
+            "before anything was sent.",
+            kSubmitOptions},
 };
 
 } // namespace

@@ -48,5 +48,6 @@ int PreviewCommand(Invocation& invocation);
 int ExpandCommand(Invocation& invocation);
 int CheckScriptsCommand(Invocation& invocation);
 int SelectionCommand(Invocation& invocation);
+int SubmitCommand(Invocation& invocation);
 
 } // namespace postrix

@@ -185,7 +185,7 @@ private slots:
     }
 
     void exitButtonAndMenuCloseTheWindow() {
-        for (auto const* via : {"exitBtn", "exitpd"}) {
+        for (auto const* via : {"exitb", "exitpd"}) {
             Fixture f;
             f.window->show();
             QVERIFY(f.window->isVisible());

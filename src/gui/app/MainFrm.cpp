@@ -12,15 +12,21 @@
 #include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/SiteBuilderPage.h"
+#include "submit/RunController.h"
 #include "submit/SitesPage.h"
+#include "submit/SubmitPage.h"
 #include "workspace/SettingsFrm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTabBar>
+#include <QUrl>
 
 namespace postrix::gui {
 namespace {
@@ -48,6 +54,20 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     // The Sites page shows the rows whenever the session rebuilds them and the totals whenever it counts.
     session_->hooks().rowsChanged = [this] { sites_page_->ShowRows(); };
     session_->hooks().countsChanged = [this] { sites_page_->ShowCounts(); };
+    submit_page_ = new SubmitPage(ui_->SubmitSheet);
+    ui_->SubmitLayout->addWidget(submit_page_);
+    run_ = new RunController(*session_, prompts, shell_, *submit_page_, this,
+                             RunController::WindowHooks{[this](bool running) { SetRunning(running); },
+                                                        [this](std::size_t row) {
+                                                            BringToFront(ui_->SitesSheet);
+                                                            sites_page_->ShowRow(static_cast<int>(row));
+                                                        },
+                                                        [this] {
+                                                            TSettingsForm dialog(session_->settingsStore(),
+                                                                                 session_->settings, this);
+                                                            return dialog.exec() == QDialog::Accepted;
+                                                        },
+                                                        [this] { page_->ShowRecords(); }});
     site_page_ = new SiteBuilderPage(*session_, prompts, ui_->SiteBuilderSheet);
     ui_->SiteBuilderLayout->addWidget(site_page_);
     vars_ = new TVarsForm(this);
@@ -56,8 +76,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     SetUpWindowShape();
 
     ui_->SitesSheet->setProperty("helpContext", kHelpSites);
-    ui_->log->setProperty("helpContext", kHelpSubmitLog);
-    ui_->ftplist->setProperty("helpContext", kHelpSubmitLog);
+    submit_page_->Log()->setProperty("helpContext", kHelpSubmitLog);
+    submit_page_->FtpList()->setProperty("helpContext", kHelpSubmitLog);
     ui_->SiteBuilderSheet->setProperty("helpContext", kHelpSiteBuilder);
 
     // The commands whose windows arrive with the report browser and the data-file update stay greyed
@@ -75,7 +95,18 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     connect(ui_->Mnu_DefaultEMAILScript_Update, &QAction::triggered, this,
             [this] { Mnu_DefaultScriptClick(2); });
     connect(ui_->exitpd, &QAction::triggered, this, &QWidget::close);
-    connect(ui_->exitBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(submit_page_->ExitButton(), &QPushButton::clicked, this, &QWidget::close);
+    connect(submit_page_, &SubmitPage::submitClicked, run_, &RunController::Submit);
+    connect(submit_page_, &SubmitPage::skipClicked, run_, &RunController::Skip);
+    connect(submit_page_, &SubmitPage::cancelClicked, run_, &RunController::Cancel);
+    connect(submit_page_, &SubmitPage::viewReportsClicked, this, [this] {
+        // Until the report browser exists, the reports folder opens in the file manager.
+        std::error_code ec;
+        std::filesystem::create_directories(session_->gwide().ReportsDir(), ec);
+        shell_.OpenUrl(QUrl::fromLocalFile(QString::fromStdString(session_->gwide().ReportsDir().string()))
+                           .toString()
+                           .toStdString());
+    });
     connect(ui_->Help1, &QAction::triggered, this, &TMainFrm::Help1Click);
     connect(ui_->About2, &QAction::triggered, this, &TMainFrm::About2Click);
     connect(site_page_, &SiteBuilderPage::variableListRequested, this, &TMainFrm::ShowVariables);
@@ -152,6 +183,12 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
+    if (session_->Posting) {
+        // The run's rows and report are written as it goes; closing now would cut a transfer in half.
+        prompts_.beep();
+        event->ignore();
+        return;
+    }
     if (session_->RequestClose()) {
         event->accept();
     } else {
@@ -287,13 +324,16 @@ std::optional<QString> TMainFrm::PromptForName(const QString& caption) {
 }
 
 void TMainFrm::AddLogLine(const QString& text) {
-    ui_->log->addItem(text);
-    ui_->log->scrollToBottom();
+    submit_page_->AddLogLine(text);
 }
 
 void TMainFrm::AddFtpLine(const QString& text) {
-    ui_->ftplist->addItem(text);
-    ui_->ftplist->scrollToBottom();
+    submit_page_->AddFtpLine(text);
+}
+
+void TMainFrm::SetRunning(bool running) {
+    ui_->FileMenu->menuAction()->setEnabled(!running);
+    ui_->HelpMenu->menuAction()->setEnabled(!running);
 }
 
 void TMainFrm::WakeUp() {

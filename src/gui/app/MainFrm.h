@@ -17,7 +17,9 @@ namespace postrix::gui {
 
 class AppInfoPage;
 class SiteBuilderPage;
+class RunController;
 class SitesPage;
+class SubmitPage;
 class TVarsForm;
 
 class TMainFrm : public QMainWindow {
@@ -31,6 +33,7 @@ public:
     ~TMainFrm() override;
 
     Session& session() { return *session_; }
+    RunController& runController() { return *run_; }
 
     // The start-up's workspace steps; false when start-up has failed.
     bool LoadWorkspace();
@@ -71,12 +74,16 @@ private:
     void ViewInSiteBuilder(const QString& site);
     void HelpForFocus();
     void SetUpWindowShape();
+    // The menus while a run works: File and Help greyed, and usable again after it.
+    void SetRunning(bool running);
 
     const std::unique_ptr<Ui::TMainFrm> ui_;
     std::unique_ptr<Session> session_;
     AppInfoPage* page_ = nullptr;          // owned by its sheet
     SiteBuilderPage* site_page_ = nullptr; // owned by its sheet
     SitesPage* sites_page_ = nullptr;      // owned by its sheet
+    SubmitPage* submit_page_ = nullptr;    // owned by its sheet
+    RunController* run_ = nullptr;         // owned by the Submit page
     TVarsForm* vars_ = nullptr;            // owned by this window, kept while the program runs
     Prompts& prompts_;
     TellingShell shell_; // every page and dialog opens addresses through it

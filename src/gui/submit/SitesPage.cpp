@@ -232,6 +232,11 @@ void SitesPage::ShowGridLines(bool on) {
     ui_->SiteGrid->setShowGrid(on);
 }
 
+void SitesPage::ShowRow(int row) {
+    SelectRow(row);
+    FocusGrid();
+}
+
 void SitesPage::FocusGrid() {
     ui_->SiteGrid->setFocus();
 }

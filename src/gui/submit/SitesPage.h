@@ -43,6 +43,8 @@ public:
     void ShowGridLines(bool on);
     // The page has come to the front with rows to work on.
     void FocusGrid();
+    // The row selected, in the editor and focused (a run stopped on it).
+    void ShowRow(int row);
     // "Set Last Post Date To NOW" asks this clock for the day (tests fix it).
     void SetClock(const Clock& clock);
 

@@ -1,0 +1,225 @@
+// postrix-cli submit: the program's Save/Submit without a window. The preparation runs as the window runs
+// it, its questions answered by --yes; the run works on a thread of its own while this one prints.
+#include "CommandHelpers.h"
+#include "Commands.h"
+
+#include "app/Clock.h"
+#include "app/Messages.h"
+#include "app/RunPreparation.h"
+#include "app/Session.h"
+#include "reports/ReportWriter.h"
+#include "submit/RunChannelSet.h"
+#include "submit/SubmissionRun.h"
+#include "workspace/FileErrors.h"
+#include "workspace/UserConfig.h"
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace postrix {
+namespace {
+
+constexpr int kAllPosted = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kStopped = 2;
+
+// Every line goes out at once and whole: the run's thread writes while the user watches.
+class ConsoleOut {
+public:
+    ConsoleOut(std::ostream& out, bool json) : out_(out), json_(json) {}
+
+    void Event(std::string_view kind, Json fields) {
+        std::lock_guard const lock(mutex_);
+        if (json_) {
+            Json line = {{"event", kind}};
+            line.update(fields);
+            out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        } else if (kind == "log") {
+            out_ << fields["text"].get<std::string>() << '\n';
+        }
+        out_.flush();
+    }
+    bool json() const { return json_; }
+
+private:
+    std::ostream& out_;
+    bool json_;
+    std::mutex mutex_;
+};
+
+// The questions of the preparation: --yes answers each with Yes, else the run is refused. Messages go to
+// standard error, where a stop's reason belongs.
+class ConsolePrompts : public Prompts {
+public:
+    ConsolePrompts(std::ostream& err, bool yes) : err_(err), yes_(yes) {}
+
+    Answer ask(std::string_view text, Buttons) override {
+        if (yes_) {
+            return Answer::Yes;
+        }
+        err_ << text << " (not answered: give --yes)\n";
+        return Answer::Cancel;
+    }
+    void message(std::string_view text) override { err_ << text << '\n'; }
+    void beep() override {}
+    void showErrorForm(std::string_view title, std::string_view message, std::string_view) override {
+        err_ << (title.empty() ? "" : std::string(title) + ": ") << message << '\n';
+    }
+    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
+
+private:
+    std::ostream& err_;
+    bool yes_;
+};
+
+class ConsolePreparation : public RunPreparationView {
+public:
+    ConsolePreparation(Invocation& invocation, ConsoleOut& out, const Session& session, bool yes)
+        : invocation_(invocation), out_(out), session_(session), yes_(yes) {}
+
+    void ClearRunLists() override {}
+    void AskSimtelPassword() override {}
+    bool EditMailSettings() override {
+        invocation_.err() << "The mail settings SMTP, EMAIL and NAME must all be set before a run (Settings "
+                             "dialog of the program).\n";
+        return false;
+    }
+    void ShowSitesRow(std::size_t row) override {
+        if (row < session_.rows.size()) {
+            invocation_.err() << "Row " << row + 1 << ": " << session_.rows[row].Site << '\n';
+        }
+    }
+    bool VerifySubmission(std::string_view app, std::string_view company, const PostCounts& c) override {
+        out_.Event("verification", {{"app", app},
+                                    {"company", company},
+                                    {"total", c.total},
+                                    {"new", c.new_submissions},
+                                    {"update", c.updates},
+                                    {"http", c.http},
+                                    {"ftp", c.ftp},
+                                    {"ftpZipped", c.ftp_zipped},
+                                    {"email", c.email}});
+        if (!out_.json()) {
+            invocation_.out() << "Application: " << app << "\nCompany: " << company
+                              << "\nTotal Sites: " << c.total << "\nNew: " << c.new_submissions
+                              << "\nUpdate: " << c.updates << "\nHTTP: " << c.http << "\nFTP: " << c.ftp
+                              << "\nFTP w/Zips: " << c.ftp_zipped << "\nEMAIL: " << c.email << '\n';
+        }
+        if (!yes_) {
+            invocation_.err() << "Not started: give --yes to start the submission.\n";
+        }
+        return yes_;
+    }
+
+private:
+    Invocation& invocation_;
+    ConsoleOut& out_;
+    const Session& session_;
+    bool yes_;
+};
+
+std::string_view ChannelName(RunChannel channel) {
+    switch (channel) {
+    case RunChannel::Ftp:
+        return "ftp";
+    case RunChannel::Http:
+        return "http";
+    case RunChannel::Mail:
+        break;
+    }
+    return "mail";
+}
+
+class ConsoleView : public RunView {
+public:
+    explicit ConsoleView(ConsoleOut& out) : out_(out) {}
+
+    void SetCurrentSite(std::string_view name) override {
+        if (!name.empty()) {
+            out_.Event("site", {{"site", name}});
+        }
+    }
+    void SetStatus(RunChannel channel, std::string_view text) override {
+        out_.Event("status", {{"channel", ChannelName(channel)}, {"text", text}});
+    }
+    void SetLamp(RunChannel, bool, bool) override {}
+    void SetCounters(int to_post, int processed) override {
+        out_.Event("counters", {{"toPost", to_post}, {"processed", processed}});
+    }
+    void AddLogLine(std::string_view text) override { out_.Event("log", {{"text", text}}); }
+    void ClearFtpList() override {}
+    void AddFtpLine(std::string_view text) override { out_.Event("ftp", {{"text", text}}); }
+    void SetHttpBytes(std::uint64_t) override {}
+    void SetMailProgress(int) override {}
+    void RowsChanged(const std::vector<SiteSelection>&) override {}
+
+private:
+    ConsoleOut& out_;
+};
+
+// Ctrl+C cancels the run as the Cancel button does: the transfer under way ends and the report is written.
+std::atomic<bool>* g_cancel = nullptr;
+extern "C" void OnInterrupt(int) {
+    if (g_cancel != nullptr) {
+        g_cancel->store(true);
+    }
+}
+
+} // namespace
+
+int SubmitCommand(Invocation& invocation) {
+    bool const yes = invocation.flag("--yes");
+    ConsoleOut out(invocation.out(), invocation.json());
+    ConsolePrompts prompts(invocation.err(), yes);
+    Session session(Session::Options{std::filesystem::absolute(invocation.workspace()),
+                                     PostrixUserConfigDir(UserConfigHome()), std::nullopt},
+                    prompts, invocation.Secrets());
+    if (!session.LoadWorkspace()) {
+        invocation.err() << msg::kInitFailed << '\n';
+        return kStopped;
+    }
+    session.FirstShow();
+    session.LoadApp(FindListed(session.appList, *invocation.option("--app"), "application list"));
+    session.AppChanged = session.CompanyChanged = session.SiteChanged = false;
+
+    std::optional<RunInput> input;
+    {
+        ConsolePreparation preparation(invocation, out, session, yes);
+        input = PrepareRun(session, preparation);
+    }
+    if (!input) {
+        return kStopped;
+    }
+
+    SystemClock const clock;
+    SilentPrompts run_prompts;
+    RunFlags flags;
+    ConsoleView view(out);
+    ReportWriter report(session.gwide(), clock);
+    SubmissionRun run(session.gwide(), run_prompts, clock, std::move(*input), view, report, flags);
+    RunChannelSet channels(run, CurlTransports(), view, report, flags);
+
+    g_cancel = &flags.CancelRequested;
+    auto const previous = std::signal(SIGINT, OnInterrupt);
+    std::thread worker([&] { run.Run(channels); });
+    worker.join();
+    std::signal(SIGINT, previous);
+    g_cancel = nullptr;
+
+    std::string const report_path = report.MainReportPath().string();
+    out.Event("done", {{"succeeded", report.SuccessCount()},
+                       {"failed", report.FailureCount()},
+                       {"cancelled", run.Cancelled()},
+                       {"report", report_path}});
+    if (!invocation.json()) {
+        invocation.out() << "Succeeded: " << report.SuccessCount() << "\nFailed: " << report.FailureCount()
+                         << "\nReport: " << report_path << '\n';
+    }
+    return report.FailureCount() == 0 && !run.Cancelled() ? kAllPosted : kSomeFailed;
+}
+
+} // namespace postrix

@@ -1,0 +1,54 @@
+// The channels a run drives for each site, on the transports it is given: a fresh client for every HTTP
+// post, every mail and every FTP attempt, each channel's lines sent to the run log, the site's report page
+// and the view.
+#pragma once
+
+#include "net/FtpClient.h"
+#include "net/HttpClient.h"
+#include "net/MailClient.h"
+#include "reports/ReportWriter.h"
+#include "submit/ChannelOutput.h"
+#include "submit/RunView.h"
+#include "submit/SubmissionRun.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace postrix {
+
+// Where the run's clients come from (the real ones, or scripted ones in tests).
+struct RunTransports {
+    std::function<std::unique_ptr<HttpClient>()> http;
+    std::function<std::unique_ptr<MailClient>()> mail;
+    std::function<std::unique_ptr<FtpClient>()> ftp;
+};
+
+// The transports of libcurl.
+RunTransports CurlTransports();
+
+class RunChannelSet : public RunChannels {
+public:
+    RunChannelSet(SubmissionRun& run, RunTransports transports, RunView& view, ReportWriter& report,
+                  RunFlags& flags);
+
+    bool UploadAttempt(std::string& ftp_error) override;
+    std::vector<std::string> FtpTranscript() const override { return transcript_; }
+    bool PostHttp(bool is_new, std::vector<std::string>& response_lines) override;
+    bool SendSubmissionMail(bool is_new, std::size_t row, bool copy) override;
+
+private:
+    ChannelOutput Output(RunChannel channel);
+
+    SubmissionRun& run_;
+    RunTransports transports_;
+    RunView& view_;
+    ReportWriter& report_;
+    RunFlags& flags_;
+    // A mail under way is finished even when the run is cancelled; only Skip ends it.
+    const std::atomic<bool> never_{false};
+    std::vector<std::string> transcript_; // the FTP list of the row being uploaded
+    int transcript_row_ = -1;
+};
+
+} // namespace postrix

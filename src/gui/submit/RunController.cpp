@@ -1,0 +1,245 @@
+#include "submit/RunController.h"
+
+#include "app/BusyCursor.h"
+#include "app/RunPreparation.h"
+#include "submit/SubmissionVerifyForm.h"
+#include "submit/SubmitPage.h"
+
+#include <QPointer>
+#include <QThread>
+
+namespace postrix::gui {
+namespace {
+
+QString FromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+constexpr std::string_view kCancelQuestion = "Sure you want to cancel all posts?";
+constexpr std::string_view kViewReportQuestion = "Submission Process Done. View Report?";
+
+// The run's questions would come from a thread without windows; nothing in a run asks.
+class NoPrompts : public Prompts {
+public:
+    Answer ask(std::string_view, Buttons) override { return Answer::No; }
+    void message(std::string_view) override {}
+    void beep() override {}
+    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
+    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
+};
+
+// Hands every call of the run's thread to the page on the user-interface thread, in order.
+class QueuedRunView : public RunView {
+public:
+    QueuedRunView(SubmitPage& page, std::function<void(std::vector<SiteSelection>)> rows)
+        : page_(&page), rows_(std::move(rows)) {}
+
+    void SetCurrentSite(std::string_view name) override {
+        Post([name = FromUtf8(name)](SubmitPage& p) { p.SetCurrentSite(name); });
+    }
+    void SetStatus(RunChannel channel, std::string_view text) override {
+        Post([channel, text = FromUtf8(text)](SubmitPage& p) { p.SetStatus(channel, text); });
+    }
+    void SetLamp(RunChannel channel, bool lit, bool blinking) override {
+        Post([=](SubmitPage& p) { p.SetLamp(channel, lit, blinking); });
+    }
+    void SetCounters(int to_post, int processed) override {
+        Post([=](SubmitPage& p) { p.SetCounters(to_post, processed); });
+    }
+    void AddLogLine(std::string_view text) override {
+        Post([text = FromUtf8(text)](SubmitPage& p) { p.AddLogLine(text); });
+    }
+    void ClearFtpList() override {
+        Post([](SubmitPage& p) { p.ClearFtpList(); });
+    }
+    void AddFtpLine(std::string_view text) override {
+        Post([text = FromUtf8(text)](SubmitPage& p) { p.AddFtpLine(text); });
+    }
+    void SetHttpBytes(std::uint64_t bytes) override {
+        Post([bytes](SubmitPage& p) { p.SetHttpBytes(bytes); });
+    }
+    void SetMailProgress(int percent) override {
+        Post([percent](SubmitPage& p) { p.SetMailProgress(percent); });
+    }
+    void RowsChanged(const std::vector<SiteSelection>& rows) override {
+        QPointer<SubmitPage> page = page_;
+        QMetaObject::invokeMethod(
+            page_.data(),
+            [page, rows, apply = rows_] {
+                if (page) {
+                    apply(rows);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    template <typename F> void Post(F f) {
+        QPointer<SubmitPage> page = page_;
+        QMetaObject::invokeMethod(
+            page_.data(),
+            [page, f = std::move(f)] {
+                if (page) {
+                    f(*page);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<SubmitPage> page_;
+    std::function<void(std::vector<SiteSelection>)> rows_;
+};
+
+// The window's part of the preparation.
+class WindowPreparation : public RunPreparationView {
+public:
+    WindowPreparation(SubmitPage& page, const RunController::WindowHooks& hooks, QWidget* parent,
+                      const std::function<bool(const PostCounts&)>& verify)
+        : page_(page), hooks_(hooks), parent_(parent), verify_(verify) {}
+
+    void ClearRunLists() override { page_.ClearLists(); }
+    // The Simtel password form arrives with the partners' windows; until then the run passes the Simtel
+    // rows over with a line in the log.
+    void AskSimtelPassword() override {}
+    bool EditMailSettings() override { return hooks_.edit_settings && hooks_.edit_settings(); }
+    void ShowSitesRow(std::size_t row) override {
+        if (hooks_.show_sites_row) {
+            hooks_.show_sites_row(row);
+        }
+    }
+    bool VerifySubmission(std::string_view app, std::string_view company, const PostCounts& counts) override {
+        if (verify_) {
+            return verify_(counts);
+        }
+        TSubmissionVerifyFrm dialog(FromUtf8(app), FromUtf8(company), counts, parent_);
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+private:
+    SubmitPage& page_;
+    const RunController::WindowHooks& hooks_;
+    QWidget* parent_;
+    const std::function<bool(const PostCounts&)>& verify_;
+};
+
+} // namespace
+
+struct RunController::ActiveRun {
+    ActiveRun(Session& session, const Clock& clock, RunInput input, SubmitPage& page,
+              std::function<void(std::vector<SiteSelection>)> rows, RunTransports transports)
+        : view(page, std::move(rows)), report(session.gwide(), clock),
+          run(session.gwide(), prompts, clock, std::move(input), view, report, flags),
+          channels(run, std::move(transports), view, report, flags) {}
+
+    NoPrompts prompts;
+    RunFlags flags;
+    QueuedRunView view;
+    ReportWriter report;
+    SubmissionRun run;
+    RunChannelSet channels;
+    std::unique_ptr<OverrideCursor> cursor;
+    QThread* thread = nullptr;
+};
+
+RunController::RunController(Session& session, Prompts& prompts, Shell& shell, SubmitPage& page,
+                             QWidget* dialog_parent, WindowHooks hooks)
+    : QObject(&page), session_(session), prompts_(prompts), shell_(shell), page_(page),
+      dialog_parent_(dialog_parent), hooks_(std::move(hooks)), transports_(CurlTransports()) {}
+
+RunController::~RunController() {
+    if (active_ && active_->thread) {
+        // The window goes while a run works: stop it and wait, so no channel outlives what it reports to.
+        active_->flags.CancelRequested = true;
+        active_->flags.SkipRequested = true;
+        active_->thread->wait();
+    }
+}
+
+void RunController::Submit() {
+    if (active_ || session_.Posting) {
+        return;
+    }
+    std::optional<RunInput> input;
+    {
+        WindowPreparation preparation(page_, hooks_, dialog_parent_, verify_);
+        input = PrepareRun(session_, preparation);
+    }
+    if (hooks_.app_fields_changed) {
+        hooks_.app_fields_changed(); // the wrapped descriptions, and records saved on the way
+    }
+    if (!input) {
+        return;
+    }
+
+    int const total = session_.counts.total;
+    auto apply_rows = [this](std::vector<SiteSelection> rows) {
+        session_.rows = std::move(rows);
+        if (session_.hooks().rowsChanged) {
+            session_.hooks().rowsChanged();
+        }
+    };
+    active_ =
+        std::make_unique<ActiveRun>(session_, *clock_, std::move(*input), page_, apply_rows, transports_);
+    active_->cursor = std::make_unique<OverrideCursor>(Qt::BusyCursor);
+    session_.Posting = true;
+    page_.SetRunning(true);
+    page_.SetProgressMaximum(total);
+    page_.SetCounters(total, 0);
+    if (hooks_.set_running) {
+        hooks_.set_running(true);
+    }
+
+    ActiveRun* run = active_.get();
+    run->thread = QThread::create([run] { run->run.Run(run->channels); });
+    run->thread->setObjectName(QStringLiteral("submission run"));
+    connect(run->thread, &QThread::finished, this, &RunController::Finished, Qt::QueuedConnection);
+    run->thread->start();
+}
+
+void RunController::Skip() {
+    if (active_) {
+        active_->flags.SkipRequested = true;
+    }
+}
+
+void RunController::Cancel() {
+    if (!active_) {
+        return;
+    }
+    if (prompts_.ask(kCancelQuestion, Buttons::YesNo) == Answer::Yes && active_) {
+        active_->flags.CancelRequested = true;
+    }
+}
+
+void RunController::Finished() {
+    if (!active_) {
+        return;
+    }
+    active_->thread->wait();
+    delete active_->thread;
+    active_->thread = nullptr;
+    std::string const report_url = active_->report.MainReportUrl();
+    bool const has_report = !active_->report.MainReportPath().empty();
+
+    // The run wrote the rows as it went; the window now holds the same.
+    session_.rows = active_->run.rows();
+    session_.SelectionChanged = false;
+    session_.CountSitesToPost();
+    if (session_.hooks().rowsChanged) {
+        session_.hooks().rowsChanged();
+    }
+    active_->cursor.reset();
+    session_.Posting = false;
+    page_.SetRunning(false);
+    if (hooks_.set_running) {
+        hooks_.set_running(false);
+    }
+    active_.reset();
+
+    if (prompts_.ask(kViewReportQuestion, Buttons::YesNo) == Answer::Yes && has_report) {
+        shell_.OpenUrl(report_url);
+    }
+    emit runFinished();
+}
+
+} // namespace postrix::gui

@@ -1,0 +1,72 @@
+// Save/Submit, Skip and Cancel: the preparation on the user-interface thread, then the run on a worker
+// thread whose every step reaches the Submit page through queued calls. The session is touched only on
+// the user-interface thread: the rows the run changes come back to it there.
+#pragma once
+
+#include "app/Clock.h"
+#include "app/Prompts.h"
+#include "app/Session.h"
+#include "app/Shell.h"
+#include "submit/RunChannelSet.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace postrix::gui {
+
+class SubmitPage;
+
+class RunController : public QObject {
+    Q_OBJECT
+
+public:
+    // What the main window does for the run.
+    struct WindowHooks {
+        std::function<void(bool running)> set_running; // menus greyed or usable again
+        std::function<void(std::size_t row)> show_sites_row;
+        std::function<bool()> edit_settings; // the Settings dialog; false after Cancel
+        std::function<void()> app_fields_changed;
+    };
+
+    RunController(Session& session, Prompts& prompts, Shell& shell, SubmitPage& page, QWidget* dialog_parent,
+                  WindowHooks hooks);
+    ~RunController() override;
+
+    // Tests put loopback-only or scripted transports and a fixed clock here.
+    void SetTransports(RunTransports transports) { transports_ = std::move(transports); }
+    void SetClock(const Clock& clock) { clock_ = &clock; }
+    // The verification dialog's answer without showing it (tests); nothing: the dialog asks.
+    void SetVerification(std::function<bool(const PostCounts&)> verify) { verify_ = std::move(verify); }
+
+    bool Running() const { return active_ != nullptr; }
+
+    void Submit();
+    void Skip();
+    void Cancel();
+
+signals:
+    // The run has ended and the window is usable again (after the question about the report).
+    void runFinished();
+
+private:
+    struct ActiveRun;
+    void Finished();
+
+    Session& session_;
+    Prompts& prompts_;
+    Shell& shell_;
+    SubmitPage& page_;
+    QWidget* dialog_parent_;
+    WindowHooks hooks_;
+    RunTransports transports_;
+    SystemClock system_clock_;
+    const Clock* clock_ = &system_clock_;
+    std::function<bool(const PostCounts&)> verify_;
+    std::unique_ptr<ActiveRun> active_;
+};
+
+} // namespace postrix::gui

@@ -1,0 +1,228 @@
+#include "submit/SubmitPage.h"
+
+#include "submit/RunWidgets.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace postrix::gui {
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    button->setAutoDefault(false);
+    return button;
+}
+
+template <typename W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text) {
+    return new QLabel(text, parent);
+}
+
+} // namespace
+
+SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
+    submit_ = Button(this, "submitBtn", tr("Save/Submit"),
+                     tr("Saves the current app and submits it to all sites marked to post."));
+    skip_ =
+        Button(this, "skip", tr("Skip"),
+               tr("Instructs Postrix to stop posting to this site and go to the next one.  This may take a "
+                  "while depending on Postrix's current state."));
+    cancel_ = Button(this, "cancel", tr("Cancel"),
+                     tr("Instructs Postrix to Cancel this entire submission run.  This can take some time "
+                        "depending on Postrix's current state."));
+    view_report_ = Button(this, "ViewReport", tr("View Reports"), tr("Shows the reports of earlier runs."));
+    print_ = Button(this, "print", tr("Print Log"), tr("Prints the run log."));
+    exit_ = Button(this, "exitb", tr("Exit"), tr("Click here to close Postrix."));
+    skip_->setEnabled(false);
+    cancel_->setEnabled(false);
+    // Printing arrives with the report browser.
+    print_->setEnabled(false);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {submit_, skip_, cancel_, view_report_, print_, exit_}) {
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+
+    post_status_ = Named(new QProgressBar(this), "PostStatus");
+    post_status_->setRange(0, 1);
+    post_status_->setValue(0);
+    post_status_->setTextVisible(false);
+    current_site_ = Named(new QLabel(this), "currentsite");
+    to_post_ = Named(new LedCounter(this), "SitesToPostdgt");
+    processed_ = Named(new LedCounter(this), "SitesProcesseddgt");
+    ftp_led_ = Named(new Lamp(this), "ftpled");
+    http_led_ = Named(new Lamp(this), "httpled");
+    mail_led_ = Named(new Lamp(this), "mailled");
+    http_status_ = Named(new QLabel(tr("Idle"), this), "httpstatus");
+    http_bytes_ = Named(new QLabel(QStringLiteral("000"), this), "httpbytes");
+    mail_status_ = Named(new QLabel(tr("Idle"), this), "mailstatus");
+    mail_progress_ = Named(new QProgressBar(this), "ProgressBar1");
+    mail_progress_->setRange(0, 100);
+    mail_progress_->setValue(0);
+    ftp_status_ = Named(new QLabel(tr("Idle"), this), "ftpstatus");
+    ftplist_ = Named(new QListWidget(this), "ftplist");
+    log_ = Named(new QListWidget(this), "log");
+    log_->setUniformItemSizes(true);
+    ftplist_->setUniformItemSizes(true);
+    for (QLabel* status : {http_status_, mail_status_, ftp_status_, current_site_}) {
+        // A long site name or status must not widen the page.
+        status->setMinimumWidth(40);
+        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    int row = 0;
+    grid->addWidget(Caption(this, tr("Total Progress:")), row, 0);
+    grid->addWidget(post_status_, row++, 1, 1, 5);
+    grid->addWidget(Caption(this, tr("Current:")), row, 0);
+    grid->addWidget(current_site_, row++, 1, 1, 5);
+
+    auto* counters = new QHBoxLayout;
+    counters->addWidget(Caption(this, tr("Total To Post:")));
+    counters->addWidget(to_post_);
+    counters->addSpacing(12);
+    counters->addWidget(Caption(this, tr("Total Processed:")));
+    counters->addWidget(processed_);
+    counters->addStretch();
+    auto* lamps = new QHBoxLayout;
+    lamps->addWidget(Caption(this, tr("FTP:")));
+    lamps->addWidget(ftp_led_);
+    lamps->addSpacing(8);
+    lamps->addWidget(Caption(this, tr("HTTP:")));
+    lamps->addWidget(http_led_);
+    lamps->addSpacing(8);
+    lamps->addWidget(Caption(this, tr("EMAIL:")));
+    lamps->addWidget(mail_led_);
+    counters->addLayout(lamps);
+    grid->addLayout(counters, row++, 0, 1, 6);
+
+    grid->addWidget(Caption(this, tr("HTTP Status:")), row, 0);
+    grid->addWidget(http_status_, row, 1, 1, 3);
+    grid->addWidget(Caption(this, tr("HTTP Bytes:")), row, 4);
+    grid->addWidget(http_bytes_, row++, 5);
+    grid->addWidget(Caption(this, tr("Mail Status:")), row, 0);
+    grid->addWidget(mail_status_, row, 1, 1, 3);
+    grid->addWidget(mail_progress_, row++, 4, 1, 2);
+    grid->addWidget(Caption(this, tr("FTP Status:")), row, 0);
+    grid->addWidget(ftp_status_, row++, 1, 1, 5);
+    grid->addWidget(ftplist_, row++, 0, 1, 6);
+    grid->addWidget(Caption(this, tr("Log:")), row++, 0);
+    grid->addWidget(log_, row++, 0, 1, 6);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(row - 3, 1);
+    grid->setRowStretch(row - 1, 2);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(buttons);
+    layout->addLayout(grid, 1);
+
+    connect(submit_, &QPushButton::clicked, this, &SubmitPage::submitClicked);
+    connect(skip_, &QPushButton::clicked, this, &SubmitPage::skipClicked);
+    connect(cancel_, &QPushButton::clicked, this, &SubmitPage::cancelClicked);
+    connect(view_report_, &QPushButton::clicked, this, &SubmitPage::viewReportsClicked);
+}
+
+void SubmitPage::SetRunning(bool running) {
+    for (QPushButton* b : {submit_, view_report_, exit_}) {
+        b->setEnabled(!running);
+    }
+    skip_->setEnabled(running);
+    cancel_->setEnabled(running);
+    if (!running) {
+        to_post_->SetValue(0);
+        processed_->SetValue(0);
+        post_status_->setValue(0);
+    }
+}
+
+Lamp* SubmitPage::LampOf(RunChannel channel) const {
+    switch (channel) {
+    case RunChannel::Ftp:
+        return ftp_led_;
+    case RunChannel::Http:
+        return http_led_;
+    case RunChannel::Mail:
+        break;
+    }
+    return mail_led_;
+}
+
+QLabel* SubmitPage::StatusOf(RunChannel channel) const {
+    switch (channel) {
+    case RunChannel::Ftp:
+        return ftp_status_;
+    case RunChannel::Http:
+        return http_status_;
+    case RunChannel::Mail:
+        break;
+    }
+    return mail_status_;
+}
+
+void SubmitPage::SetCurrentSite(const QString& name) {
+    current_site_->setText(name);
+}
+
+void SubmitPage::SetStatus(RunChannel channel, const QString& text) {
+    StatusOf(channel)->setText(text);
+}
+
+void SubmitPage::SetLamp(RunChannel channel, bool lit, bool blinking) {
+    LampOf(channel)->Set(lit, blinking);
+}
+
+void SubmitPage::SetProgressMaximum(int total) {
+    post_status_->setRange(0, std::max(1, total));
+    post_status_->setValue(0);
+}
+
+void SubmitPage::SetCounters(int to_post, int processed) {
+    to_post_->SetValue(to_post);
+    processed_->SetValue(processed);
+    post_status_->setValue(std::min(processed, post_status_->maximum()));
+}
+
+void SubmitPage::AddLogLine(const QString& text) {
+    log_->addItem(text);
+    log_->scrollToBottom();
+}
+
+void SubmitPage::ClearFtpList() {
+    ftplist_->clear();
+}
+
+void SubmitPage::AddFtpLine(const QString& text) {
+    ftplist_->addItem(text);
+    ftplist_->scrollToBottom();
+}
+
+void SubmitPage::SetHttpBytes(quint64 bytes) {
+    http_bytes_->setText(QStringLiteral("%1").arg(bytes, 3, 10, QLatin1Char('0')));
+}
+
+void SubmitPage::SetMailProgress(int percent) {
+    mail_progress_->setValue(std::clamp(percent, 0, 100));
+}
+
+void SubmitPage::ClearLists() {
+    ftplist_->clear();
+    log_->clear();
+}
+
+} // namespace postrix::gui

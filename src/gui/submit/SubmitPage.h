@@ -1,0 +1,80 @@
+// The Submit page: the run's buttons, its progress, counters, lamps, channel statuses and the two lists.
+#pragma once
+
+#include "submit/RunView.h"
+
+#include <QWidget>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace postrix::gui {
+
+class Lamp;
+class LedCounter;
+
+class SubmitPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SubmitPage(QWidget* parent = nullptr);
+
+    // Running: Save/Submit, View Reports, Print Log and Exit greyed; Skip and Cancel usable. Leaving the
+    // running state also sets both counters and the progress to 0.
+    void SetRunning(bool running);
+
+    // What the run shows.
+    void SetCurrentSite(const QString& name);
+    void SetStatus(RunChannel channel, const QString& text);
+    void SetLamp(RunChannel channel, bool lit, bool blinking);
+    // The progress bar runs from 0 to the number of rows to post.
+    void SetProgressMaximum(int total);
+    void SetCounters(int to_post, int processed);
+    void AddLogLine(const QString& text);
+    void ClearFtpList();
+    void AddFtpLine(const QString& text);
+    void SetHttpBytes(quint64 bytes);
+    void SetMailProgress(int percent);
+    void ClearLists();
+
+    QListWidget* Log() const { return log_; }
+    QListWidget* FtpList() const { return ftplist_; }
+    QPushButton* ExitButton() const { return exit_; }
+    QPushButton* ViewReportButton() const { return view_report_; }
+    QPushButton* PrintButton() const { return print_; }
+
+signals:
+    void submitClicked();
+    void skipClicked();
+    void cancelClicked();
+    void viewReportsClicked();
+
+private:
+    Lamp* LampOf(RunChannel channel) const;
+    QLabel* StatusOf(RunChannel channel) const;
+
+    QPushButton* submit_;
+    QPushButton* skip_;
+    QPushButton* cancel_;
+    QPushButton* view_report_;
+    QPushButton* print_;
+    QPushButton* exit_;
+    QProgressBar* post_status_;
+    QLabel* current_site_;
+    LedCounter* to_post_;
+    LedCounter* processed_;
+    Lamp* ftp_led_;
+    Lamp* http_led_;
+    Lamp* mail_led_;
+    QLabel* http_status_;
+    QLabel* http_bytes_;
+    QLabel* mail_status_;
+    QProgressBar* mail_progress_;
+    QLabel* ftp_status_;
+    QListWidget* ftplist_;
+    QListWidget* log_;
+};
+
+} // namespace postrix::gui

@@ -1,0 +1,188 @@
+// The Submit page through whole runs in the real main window, posting to HTTP servers on the loopback
+// interface: the counters, lamps and lists as the run goes, Skip and Cancel in the middle of a transfer,
+// and the pages the window refuses while it posts.
+#include "GuiTestSupport.h"
+
+#include "app/MainFrm.h"
+#include "app/Session.h"
+#include "core/net/LoopbackHttpServer.h"
+#include "submit/RunController.h"
+#include "submit/RunWidgets.h"
+#include "submit/SubmissionVerifyForm.h"
+#include "support/FixedClock.h"
+#include "workspace/LineFile.h"
+
+#include "core/FileBytes.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace postrix;
+using namespace postrix::test;
+using postrix::test::FixedClock;
+
+namespace {
+
+SiteDefinition HttpSite(std::string name, const std::string& url) {
+    SiteDefinition site;
+    site.name = std::move(name);
+    site.SITE_TYPE = 2;
+    site.SITE_SYSTEM = 3;
+    site.USE_HTTP_POST = true;
+    site.HTTP_NEW_SCRIPT_URL = url;
+    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%&ver=%APPVERSION%";
+    return site;
+}
+
+// A workspace with the application "Tool" of "Acme", its two sites posting to server.
+void WriteWorkspace(const std::filesystem::path& root, const LoopbackHttpServer& server) {
+    for (auto const* dir : {"data", "companies", "files"}) {
+        std::filesystem::create_directories(root / dir);
+    }
+    WriteBytes(root / "files" / "tool.zip", "PK");
+    WriteBytes(root / "data" / "Applications.dat", "Tool\r\n");
+    WriteBytes(root / "data" / "Tool.dat",
+               "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
+               "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
+                   (root / "files" / "tool.zip").string() + "\r\n");
+    WriteBytes(root / "companies" / "companies.dat", "Acme\r\n");
+    WriteBytes(root / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
+    WriteBytes(root / "settings.dat",
+               "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\nNAME=Me\r\nHTTPTimeOut=30\r\n");
+    WriteSiteLibrary(root, {"One", "Two"}, {},
+                     {HttpSite("One", server.Url("/one")), HttpSite("Two", server.Url("/two"))});
+}
+
+struct Fixture : MainWindowFixture<> {
+    explicit Fixture(const LoopbackHttpServer& server) {
+        WriteWorkspace(root.path(), server);
+        window = OpenWindow();
+        window->runController().SetClock(clock);
+        ShowWindow();
+        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
+        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+    }
+
+    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
+    QStringList Log() {
+        QStringList lines;
+        auto& log = find<QListWidget>("log");
+        for (int i = 0; i < log.count(); ++i) {
+            lines << log.item(i)->text();
+        }
+        return lines;
+    }
+    // Save/Submit, with "Start Submission" chosen in the verification, which must show these totals.
+    void Submit(const QString& total) {
+        QString shown;
+        WhenModalShown<gui::TSubmissionVerifyFrm>([&](gui::TSubmissionVerifyFrm& form) {
+            shown = Child<QLabel>(form, "TotalSites").text();
+            Child<QPushButton>(form, "StartBtn").click();
+        });
+        find<QPushButton>("submitBtn").click();
+        QCOMPARE(shown, total);
+    }
+
+    FixedClock clock;
+};
+
+} // namespace
+
+class TestSubmitPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeRunPostsEverySiteAndOffersTheReport() {
+        LoopbackHttpServer server;
+        Fixture f(server);
+        f.prompts.answers = {Answer::Yes}; // view the report
+        f.Submit(QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
+
+        auto const requests = server.Requests();
+        QCOMPARE(requests.size(), std::size_t{2});
+        QVERIFY(requests[0].starts_with("POST /one "));
+        QVERIFY(requests[0].ends_with("\r\n\r\nname=Tool&ver=1.5\r\n"));
+        QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: One")));
+        QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: Two")));
+        for (auto const& row : f.window->session().rows) {
+            QCOMPARE(row.Submit, std::string("Update"));
+            QCOMPARE(row.Post, std::string("N"));
+            QCOMPARE(row.LastPost, std::string("05.03.2026"));
+        }
+        // What the run stored is what the Sites page shows.
+        QVERIFY(ReadBytes(f.root.path() / "data" / "Tool_SITES.dat").find("05.03.2026") != std::string::npos);
+        QCOMPARE(f.find<gui::LedCounter>("SitesToPostdgt").Value(), 0);
+        QCOMPARE(f.find<QLabel>("currentsite").text(), QString());
+        QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
+        QVERIFY(!f.find<QPushButton>("skip").isEnabled());
+        QCOMPARE(f.prompts.log.back(), std::string("ask:Submission Process Done. View Report?"));
+        QCOMPARE(f.shell.opened.size(), std::size_t{1});
+        QVERIFY(f.shell.opened[0].starts_with("file://"));
+        QVERIFY(f.shell.opened[0].find("/reports/") != std::string::npos);
+
+        // The rows were reset to "No Post": a second run has nothing to send.
+        f.prompts.log.clear();
+        f.find<QPushButton>("submitBtn").click();
+        QCOMPARE(f.prompts.log, (std::vector<std::string>{"error:|You do not have any sites set to post!|"}));
+        QCOMPARE(server.Requests().size(), std::size_t{2});
+    }
+
+    void skipAndCancelDuringATransferAndNoPageSwitchWhilePosting() {
+        LoopbackHttpServer slow(ScriptedReply{200, "late", std::chrono::seconds(20)});
+        Fixture f(slow);
+        f.Submit(QStringLiteral("2"));
+        auto& lamp = f.find<gui::Lamp>("httpled");
+        QTRY_VERIFY_WITH_TIMEOUT(lamp.IsLit() && f.find<QLabel>("currentsite").text() == "One", 5000);
+        QVERIFY(lamp.IsBlinking());
+        QColor const first = lamp.Shown();
+        QTRY_VERIFY_WITH_TIMEOUT(lamp.Shown() != first, 1500);
+        QVERIFY(!f.find<QPushButton>("submitBtn").isEnabled());
+        QVERIFY(!f.find<QPushButton>("exitb").isEnabled());
+        QVERIFY(f.find<QPushButton>("cancel").isEnabled());
+        QVERIFY(!f.window->menuBar()->actions().at(0)->isEnabled());
+        QCOMPARE(f.find<gui::LedCounter>("SitesToPostdgt").Value(), 2);
+
+        // Another page is refused while the run works.
+        auto& tabs = f.find<QTabWidget>("PageControl1");
+        f.prompts.log.clear();
+        ClickTab(tabs, 0);
+        QCOMPARE(tabs.currentWidget(), &f.find<QWidget>("SubmitSheet"));
+        QCOMPARE(f.prompts.log,
+                 (std::vector<std::string>{"beep", "message:Tab switching not allowed while posting."}));
+
+        QElapsedTimer timer;
+        timer.start();
+        f.find<QPushButton>("skip").click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.Log().contains(QStringLiteral("SKIPPED -> One - ")), 3000);
+        QVERIFY(timer.elapsed() < 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QLabel>("currentsite").text() == "Two", 3000);
+        QCOMPARE(f.find<gui::LedCounter>("SitesProcesseddgt").Value(), 1);
+
+        f.prompts.answers = {Answer::Yes, Answer::No}; // cancel all posts; no report
+        f.prompts.log.clear();
+        timer.restart();
+        f.find<QPushButton>("cancel").click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 3000);
+        QVERIFY(timer.elapsed() < 2000);
+        QCOMPARE(f.prompts.log, (std::vector<std::string>{"ask:Sure you want to cancel all posts?",
+                                                          "ask:Submission Process Done. View Report?"}));
+        for (auto const& row : f.window->session().rows) {
+            QCOMPARE(row.Submit, std::string("New")); // both failed: nothing booked
+            QCOMPARE(row.Post, std::string("Y"));
+        }
+        QVERIFY(f.Log().contains(QStringLiteral("ERROR:  [Operation has been canceled]")));
+        QVERIFY(f.shell.opened.empty());
+        QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
+        QVERIFY(f.window->menuBar()->actions().at(0)->isEnabled());
+        ClickTab(tabs, 0);
+        QCOMPARE(tabs.currentIndex(), 0);
+    }
+};
+
+QTEST_MAIN(TestSubmitPage)
+#include "test_submit_page.moc"
