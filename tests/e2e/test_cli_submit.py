@@ -11,6 +11,7 @@ import email.policy
 import http.server
 import json
 import socket
+import ssl
 import threading
 from pathlib import Path
 
@@ -26,10 +27,14 @@ from test_cli_scripts import cp1252_lines, record, site_settings, stored_rows
 SECRET = "ftp-s3cret"
 
 
-class RecordingHttp:
-    """Answers every request with 200 and a small page (404 under /missing), keeping method, path and body."""
+FIXTURES = Path(__file__).resolve().parent / "fixtures"
 
-    def __init__(self):
+
+class RecordingHttp:
+    """Answers every request with 200 and a small page (404 under /missing), keeping method, path and body.
+    With `tls` it speaks https with a self-signed certificate that no system trusts."""
+
+    def __init__(self, tls=False):
         self.requests = []
         outer = self
 
@@ -52,6 +57,10 @@ class RecordingHttp:
                 pass
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        if tls:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(FIXTURES / "selfsigned-cert.pem", FIXTURES / "selfsigned-key.pem")
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
         self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
         self.thread.start()
@@ -247,6 +256,30 @@ class SubmitTest(CliTestCase):
         again = self.cli("submit", "--app", "My Tool", "--yes")
         self.assertEqual(again.returncode, 2)
         self.assertIn(b"You do not have any sites set to post!", again.stderr)
+
+    def test_https_is_verified_and_statuses_other_than_200_still_succeed(self):
+        secure = RecordingHttp(tls=True)
+        self.addCleanup(secure.stop)
+        sites = self.workspace / "sites"
+        (sites / "Sites.dat").write_bytes(b"Secure Site\r\nMissing Site\r\n")
+        (sites / "Secure Site.ini").write_bytes(site_settings(
+            USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL=f"HTTPS://127.0.0.1:{secure.port}/new"))
+        (sites / "Missing Site.ini").write_bytes(site_settings(
+            USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL=f"http://127.0.0.1:{self.http.port}/missing"))
+        for site in ("Secure Site", "Missing Site"):
+            (sites / f"{site} HTTP_NEW.scp").write_bytes(cp1252_lines(["a=1"]))
+        result = self.cli("submit", "--app", "My Tool", "--yes")
+        out = result.stdout.decode()
+        self.assertEqual(result.returncode, 1, out)
+        # The certificate no authority signed is refused before anything is sent.
+        self.assertEqual(secure.requests, [])
+        self.assertRegex(out, r"ERROR:  \[[^\]]*(certificate|SSL)[^\]]*\]")
+        self.assertIn("Posting Error - (Secure Site)", out)
+        # A 404 is an answer: the site's reply reaches the report and the site counts as posted.
+        self.assertEqual([p for _, p, _, _ in self.http.requests], ["/missing"])
+        self.assertIn("Completed HTTP Post to: Missing Site", out)
+        self.assertEqual(self.rows()["Missing Site"][0], "Update")
+        self.assertEqual(self.rows()["Secure Site"][0], "New")
 
     def test_stops_before_anything_is_sent(self):
         cases = [
