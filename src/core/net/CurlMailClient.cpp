@@ -448,6 +448,11 @@ void OnServerReply(Conversation& talk, std::string_view reply) {
 }
 
 void OnClientCommand(Conversation& talk, std::string_view command) {
+    // A refusal libcurl worked around (EHLO refused, HELO taken) is not the reason for a later failure;
+    // the QUIT after a refusal does not clear it.
+    if (!StartsWith(command, "QUIT")) {
+        talk.refusal.clear();
+    }
     if (StartsWith(command, "RCPT TO:<")) {
         std::string_view const rest = FirstLine(command.substr(9));
         talk.last_recipient = std::string(rest.substr(0, rest.rfind('>')));

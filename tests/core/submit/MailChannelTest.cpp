@@ -285,7 +285,8 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
              {"recipient with a line break",
               [this] { engine_.site.EMAIL_TONAME = "a@x.example\r\nRCPT TO:<evil@x.example>"; },
               {"The recipient address contains a line break", site + " EMail ERROR!!!"},
-              {"The recipient address contains a line break"}},
+              {"The recipient address contains a line break"},
+              {"Sending Mail...", "Mail Send Error"}},
              {"sender with a line break",
               [this] { settings_.EMAIL = "me@x.example\nDATA"; },
               {"The sender address contains a line break", site + " EMail ERROR!!!"},
@@ -326,6 +327,19 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         engine_.site.EMAIL_TONAME = to;
         engine_.site.script(ScriptKind::EMAIL_NEW) = script;
     }
+    EXPECT_TRUE(server_.Commands().empty());
+}
+
+TEST_F(MailChannelTest, AScriptAttachmentThatCannotBeWrittenFailsTheMail) {
+    std::filesystem::remove_all(gwide_.FilesDir());
+    std::ofstream(gwide_.FilesDir()) << "a file where the files folder belongs";
+    engine_.site.EMAIL_ATTACH_SCRIPT = true;
+    engine_.site.script(ScriptKind::EMAIL_NEW) = "Name\xC2\xBAMy Tool";
+
+    EXPECT_FALSE(Mail());
+
+    ASSERT_EQ(log_.size(), 2u);
+    EXPECT_EQ(log_[1], "Demo Site EMail ERROR!!!");
     EXPECT_TRUE(server_.Commands().empty());
 }
 
