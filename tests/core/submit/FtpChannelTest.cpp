@@ -206,6 +206,10 @@ TEST_F(FtpChannelTest, StagesNamesAndSendsTheApplicationsFile) {
         EXPECT_EQ(ftp_error_, "");
     }
     ExpectNoPassword();
+    for (std::string const status :
+         {"logging on to Demo FTP", "Starting Transfer", "Bytes Transfered: 26", "Getting Directory Info"}) {
+        EXPECT_TRUE(Has(status_, status)) << status;
+    }
     Names staged;
     for (auto const& entry : fs::directory_iterator(gwide_.FilesDir())) {
         staged.insert(entry.path().filename().string());
@@ -283,6 +287,18 @@ TEST_F(FtpChannelTest, StagedArchiveIsBuiltFreshEveryAttempt) {
     engine_.site.script(ScriptKind::FTP_NEW).clear();
     ASSERT_TRUE(Attempt());
     EXPECT_EQ(Members(Served("TOOL1.zip")), (std::map<std::string, std::string>{{"tool.exe", kProgram}}));
+}
+
+TEST_F(FtpChannelTest, AnArchiveThatCannotBeStagedSendsNothing) {
+    engine_.site.USE_ZIP_FILE = true;
+    engine_.site.USE_8X3_FILENAME = true;
+    app_.localpath = (root_ / "apps" / "gone.exe").string();
+    EXPECT_FALSE(Attempt());
+    EXPECT_FALSE(skip_) << "the next attempt may find the file";
+    EXPECT_TRUE(Has(list_, "EXCEPTION: Unable to read " + app_.localpath));
+    EXPECT_FALSE(HasStart(list_, "Sending File"));
+    EXPECT_FALSE(fs::exists(Files("TOOL1.zip")));
+    EXPECT_FALSE(fs::exists(Served("TOOL1.zip")));
 }
 
 TEST_F(FtpChannelTest, FatalRepliesGiveTheSiteUp) {
@@ -390,6 +406,8 @@ TEST_F(FtpChannelTest, LineBreaksAndForeignPathsAreRefusedBeforeAnythingIsSent) 
          "The FTP user name contains a line break"},
         {[](SiteDefinition& s, AppRecord&, const fs::path&) { s.LOGIN_PASSWORD += "\nDELE keep.txt"; },
          "The FTP password contains a line break"},
+        {[](SiteDefinition& s, AppRecord&, const fs::path&) { s.LOGIN_PASSWORD += std::string(1, '\0'); },
+         "The FTP password contains a null character"},
         {[](SiteDefinition& s, AppRecord&, const fs::path&) { s.REMOTE_PATH = "in\rDELE keep.txt\r\n"; },
          "The remote file name contains a line break"},
         {[](SiteDefinition&, AppRecord& a, const fs::path&) { a.filename = "tool\n.exe"; },
@@ -514,6 +532,9 @@ TEST(ListedSizeOf, ReadsTheSizeOfTheSentFileOnly) {
         {"TOOL1.ZIP      1996-01-01      12345 bytes", "TOOL1.zip", std::nullopt},
         {std::string(29, 'x') + "    12345 TOOL1.ZIP", "TOOL1.zip", 12345},
         {std::string(29, 'x') + "    12a45 TOOL1.ZIP", "TOOL1.zip", std::nullopt},
+        {"TOOL1.ZIP a b c d e f g      "
+         "    12345 h",
+         "TOOL1.zip", 12345}, // many words, yet not Unix-style
         {"tool1.zip", "tool1.zip", std::nullopt},
     };
     for (auto const& c : cases) {
