@@ -500,8 +500,9 @@ TEST_F(FtpChannelTest, RepliesTheServerCannotBeMadeToGive) {
         skip_ = false;
         list_.clear();
         status_.clear();
+        log_.clear();
         FtpChannel channel(engine_, scripted, settings_, skip_, cancel_,
-                           ChannelOutput{nullptr, nullptr,
+                           ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); }, nullptr,
                                          [this](std::string_view t) { status_.emplace_back(t); }, nullptr,
                                          [this](std::string_view t) { list_.emplace_back(t); }, nullptr});
         std::string ftp_error;
@@ -514,6 +515,10 @@ TEST_F(FtpChannelTest, RepliesTheServerCannotBeMadeToGive) {
         if (!c.extra_line.empty()) {
             EXPECT_TRUE(Has(list_, c.extra_line));
             EXPECT_TRUE(Has(status_, "FTP Error"));
+        }
+        if (!c.upload_ok) {
+            EXPECT_TRUE(Has(list_, "EXCEPTION: scripted failure"));
+            EXPECT_EQ(log_, Lines{std::string(kSite) + " -> FTP error: scripted failure"});
         }
     }
 }
