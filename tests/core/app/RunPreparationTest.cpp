@@ -62,7 +62,7 @@ protected:
                    "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
                        (root_ / "files" / "tool.zip").string() + "\r\n");
         WriteBytes(root_ / "companies" / "companies.dat", "Acme\r\n");
-        WriteBytes(root_ / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
+        WriteBytes(root_ / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\nCONTACT=Ann\r\n");
         WriteBytes(root_ / "sites" / "Sites.dat", "Alpha\r\nBeta\r\n");
         WriteBytes(root_ / "sites" / "Alpha.ini", "[SETTINGS]\r\nUSE_HTTP_POST=1\r\n");
         WriteBytes(root_ / "sites" / "Beta.ini", "[SETTINGS]\r\nUSE_EMAIL=1\r\n");
@@ -89,11 +89,13 @@ protected:
 
 TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
     session_->app.longdesc = {std::string(100, 'x')};
+    session_->rows[1].Post = "N"; // counted afresh, not as last shown
     auto const input = Prepare();
 
     ASSERT_TRUE(input);
     EXPECT_EQ(view_.calls, (Lines{"clear", "verify:Tool/Acme"}));
-    EXPECT_EQ(view_.verified.total, 2);
+    EXPECT_EQ(view_.verified.total, 1);
+    EXPECT_EQ(input->company.conname, "Ann");
     EXPECT_TRUE(prompts_.log.empty());
     EXPECT_EQ(input->app_name, "Tool");
     EXPECT_EQ(input->company_name, "Acme");
@@ -202,6 +204,11 @@ TEST_F(RunPreparationTest, SimtelFormOnlyWhenASimtelRowIsToBePostedWithoutPasswo
     ASSERT_TRUE(input);
     EXPECT_EQ(view_.calls.front(), "clear");
     EXPECT_EQ(input->simtel_password, "pw");
+    // Both Simtel sites upload with the password the user gave.
+    for (auto const* file : {"Simtel.ini", "Simtel 16bit.ini"}) {
+        EXPECT_EQ(ProfileFile(root_ / "sites" / file).ReadText("SETTINGS", "LOGIN_PASSWORD", ""), "pw")
+            << file;
+    }
 }
 
 } // namespace
