@@ -302,6 +302,31 @@ TEST_F(SubmissionRunTest, RowsPassedOverLeaveNoTrace) {
     EXPECT_EQ(view_.counters.back(), (std::pair{1, 1}));
 }
 
+TEST_F(SubmissionRunTest, EachSiteExpandsItsOwnRowAndTheBooksAreStoredBeforeTheNextSite) {
+    Library({{"A", false, true, false}, {"B", false, true, false}});
+    for (auto const* site : {"A", "B"}) {
+        auto const ini = gwide_.SitesDir() / (std::string(site) + ".ini");
+        test::WriteBytes(ini, test::ReadBytes(ini) + "USE_CAT1=1\r\n");
+        test::WriteBytes(gwide_.CatDir() / (std::string(site) + " Cat1.cat"), "7\">Games\r\n9\">Tools\r\n");
+    }
+    input_.rows[0].Category1 = "Games";
+    input_.rows[1].Category1 = "Tools";
+    Lines seen;
+    std::string stored_during_b;
+    channels_.during["A http:new"] = [&](std::string&) {
+        seen.push_back(current_->engine().ExpandText("%SITECAT1%", ExpansionMode::Run));
+    };
+    channels_.during["B http:new"] = [&](std::string&) {
+        seen.push_back(current_->engine().ExpandText("%SITECAT1%", ExpansionMode::Run));
+        // Were the program to stop now, A's post would not be sent again.
+        stored_during_b = test::ReadBytes(gwide_.DataDir() / "Zip Tool_SITES.dat");
+    };
+    Run();
+    EXPECT_EQ(seen, (Lines{"7", "9"}));
+    EXPECT_NE(stored_during_b.find("A\xB1Update"), std::string::npos);
+    EXPECT_NE(stored_during_b.find("B\xB1New"), std::string::npos);
+}
+
 TEST_F(SubmissionRunTest, SimtelRowWithoutUploadPasswordIsPassedOverWithALine) {
     Library({{"Simtel", true, true, false}, {"Other", false, true, false}});
     input_.simtel_password.clear();
