@@ -189,9 +189,6 @@ std::string FtpChannel::Refusal(const FtpLogon& logon, const AddedTextFile& adde
 }
 
 bool FtpChannel::PrepareAddedFile(const AddedTextFile& added) {
-    if (added.state != AddedTextFile::State::Ready) {
-        return added.state == AddedTextFile::State::None;
-    }
     fs::path const target = engine_.gwide().FilesDir() / added.name;
     try {
         // Written under a temporary name and renamed, so a half-written text never goes out.
@@ -304,7 +301,8 @@ bool FtpChannel::UploadAttempt(std::string& ftp_error) {
     if (ok) {
         std::error_code ec;
         fs::create_directories(gwide.FilesDir(), ec);
-        if (!PrepareAddedFile(added)) {
+        if (added.state == AddedTextFile::State::Ready && !PrepareAddedFile(added)) {
+            // The archive still goes; the text file does not.
             added.state = AddedTextFile::State::Failed;
         }
         UploadPlan const plan = PlanUpload(gwide, engine_.site, app, logon.remote_path, added);

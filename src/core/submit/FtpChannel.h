@@ -50,6 +50,7 @@ public:
 
 private:
     bool Logon(const FtpLogon& logon);
+    // Writes a ready added text file into the files folder; false when it cannot be written.
     bool PrepareAddedFile(const AddedTextFile& added);
     bool Package(const UploadPlan& plan);
     bool SendOneFile(const FtpUpload& upload);

@@ -442,6 +442,11 @@ TEST_F(FtpChannelTest, LineBreaksAndForeignPathsAreRefusedBeforeAnythingIsSent) 
     EXPECT_EQ(ReadFile(Served("keep.txt")), "keep");
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists(gwide_.FilesDir()));
+
+    engine_.site.FTP_FILENAME = "read me (1).txt"; // blanks and brackets are fine in a name
+    skip_ = false;
+    EXPECT_TRUE(Attempt()) << testing::PrintToString(list_);
+    EXPECT_TRUE(fs::exists(Served("read me (1).txt")));
 }
 
 // A transport that answers from a script: the replies each call puts into the trail, and its result.
