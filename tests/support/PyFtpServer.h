@@ -58,9 +58,13 @@ public:
         std::filesystem::create_directories(root_);
         port_ = FreeLoopbackPort();
         std::string const passive = std::to_string(port_ + 1) + "-" + std::to_string(port_ + 40);
+        // "python3 -m pyftpdlib ARGS", run so that the server ends with the test process even when that
+        // is killed before its teardown.
         std::vector<std::string> args{"/usr/bin/python3",
-                                      "-m",
-                                      "pyftpdlib",
+                                      "-c",
+                                      "import ctypes, runpy, sys; ctypes.CDLL(None).prctl(1, 15); "
+                                      "sys.argv[0] = 'pyftpdlib'; runpy.run_module('pyftpdlib', "
+                                      "run_name='__main__', alter_sys=True)",
                                       "-i",
                                       "127.0.0.1",
                                       "-p",
