@@ -185,6 +185,14 @@ std::string FtpChannel::Refusal(const FtpLogon& logon, const AddedTextFile& adde
     if (added.state == AddedTextFile::State::Ready && !IsPlainFileName(added.name)) {
         return "The FTP file name \"" + added.name + "\" does not name a file in the files folder";
     }
+    // A ready ZIP kept in the files folder under the staged name is the staged archive itself: the text
+    // file would be added to the user's own archive, and every site would change it again.
+    std::error_code ec;
+    if (plan.packaging == UploadPlan::Packaging::Copy && !plan.to_archive.empty() &&
+        fs::equivalent(engine_.sources.app->localpath, plan.staged, ec)) {
+        return "The application's archive " + plan.staged +
+               " would take the site's text file into itself; keep it outside the files folder";
+    }
     return {};
 }
 

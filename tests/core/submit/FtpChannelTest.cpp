@@ -289,6 +289,26 @@ TEST_F(FtpChannelTest, StagedArchiveIsBuiltFreshEveryAttempt) {
     EXPECT_EQ(Members(Served("TOOL1.zip")), (std::map<std::string, std::string>{{"tool.exe", kProgram}}));
 }
 
+TEST_F(FtpChannelTest, AReadyZipInTheFilesFolderIsNeverChanged) {
+    engine_.site.USE_ZIP_FILE = true;
+    engine_.site.USE_8X3_FILENAME = true;
+    fs::create_directories(Files(""));
+    ASSERT_EQ(AddToArchive(Files("TOOL1.zip"), {app_.localpath}, true), "");
+    std::string const before = ReadFile(Files("TOOL1.zip"));
+    app_.localpath = Files("TOOL1.zip").string();
+    AddTextFile(Placement::IncludeInZip);
+    EXPECT_FALSE(Attempt());
+    EXPECT_TRUE(skip_) << "no attempt can do better";
+    EXPECT_EQ(ReadFile(Files("TOOL1.zip")), before);
+    EXPECT_FALSE(HasStart(list_, "Sending File"));
+
+    // Sent as it is when nothing goes into it.
+    AddTextFile(Placement::AddToUpload);
+    skip_ = false;
+    EXPECT_TRUE(Attempt()) << testing::PrintToString(list_);
+    EXPECT_EQ(ReadFile(Files("TOOL1.zip")), before);
+}
+
 TEST_F(FtpChannelTest, AnArchiveThatCannotBeStagedSendsNothing) {
     engine_.site.USE_ZIP_FILE = true;
     engine_.site.USE_8X3_FILENAME = true;
