@@ -103,6 +103,8 @@ class StoringFtp:
         self.root.mkdir()
         authorizer = DummyAuthorizer()
         authorizer.add_user("poster", SECRET, str(self.root), perm="elradfmwMT")
+        (self.root / "anon").mkdir()
+        authorizer.add_anonymous(str(self.root), perm="elradfmw")
         handler = type("Handler", (FTPHandler,), {"authorizer": authorizer})
         self.server = FTPServer(("127.0.0.1", 0), handler)
         self.port = self.server.address[1]
@@ -152,7 +154,8 @@ class SubmitTest(CliTestCase):
             "FTPRetries": "0", "FTPPassiveMode": "1", "HTTPTimeOut": "10"})]))
 
         sites = ws / "sites"
-        (sites / "Sites.dat").write_bytes(b"Post Site\r\nMail Site\r\nFtp Site\r\nDown Site\r\nOff Site\r\n")
+        (sites / "Sites.dat").write_bytes(
+            b"Post Site\r\nMail Site\r\nFtp Site\r\nFtp Two\r\nDown Site\r\nOff Site\r\n")
 
         def script(site, kind, lines):
             (sites / f"{site} {kind}.scp").write_bytes(cp1252_lines(lines))
@@ -170,6 +173,9 @@ class SubmitTest(CliTestCase):
             FTP_SERVER=f"127.0.0.1:{self.ftp.port}", LOGIN_NAME="poster", LOGIN_PASSWORD=SECRET,
             REMOTE_PATH="/", FTP_FILENAME="%8PLUS3%.TXT"))
         script("Ftp Site", "FTP_NEW", ["%APPNAME% %APPVERSION%", "%APPSHORTDESC%"])
+        (sites / "Ftp Two.ini").write_bytes(site_settings(
+            USE_FTP_UPLOAD="1", FTP_SERVER=f"127.0.0.1:{self.ftp.port}", LOGIN_NAME="anonymous",
+            LOGIN_PASSWORD="%CONTEMAIL%", REMOTE_PATH="anon/"))
         # Nothing listens there: the site fails, the run goes on.
         (sites / "Down Site.ini").write_bytes(site_settings(
             USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL=f"http://127.0.0.1:{free_port()}/new"))
@@ -178,7 +184,8 @@ class SubmitTest(CliTestCase):
         script("Off Site", "HTTP_NEW", ["a=1"])
         (ws / "data" / "My Tool_SITES.dat").write_bytes(stored_rows([
             ("Post Site", "New", "N/A", "N/A", "Y"), ("Mail Site", "New", "N/A", "N/A", "Y"),
-            ("Ftp Site", "New", "N/A", "N/A", "Y"), ("Down Site", "New", "N/A", "N/A", "Y"),
+            ("Ftp Site", "New", "N/A", "N/A", "Y"), ("Ftp Two", "New", "N/A", "N/A", "Y"),
+            ("Down Site", "New", "N/A", "N/A", "Y"),
             ("Off Site", "New", "N/A", "N/A", "N")]))
 
     def cli(self, *args):
@@ -196,7 +203,7 @@ class SubmitTest(CliTestCase):
         self.assertEqual(result.returncode, 1, out + result.stderr.decode())  # Down Site failed
 
         # The verification's counts come first.
-        self.assertTrue(out.startswith("Application: My Tool\nCompany: Acme Soft\nTotal Sites: 4\n"), out)
+        self.assertTrue(out.startswith("Application: My Tool\nCompany: Acme Soft\nTotal Sites: 5\n"), out)
 
         # HTTP: exactly the planned request; the site not marked to post got nothing.
         self.assertEqual([(m, p) for m, p, _, _ in self.http.requests], [("POST", "/new")])
@@ -216,14 +223,16 @@ class SubmitTest(CliTestCase):
 
         # FTP: the staged archive and the added text file, as planned, the password nowhere in the output.
         ftp_plan = previews["Ftp Site"]["ftp"]
-        uploaded = sorted(p.name for p in self.ftp.root.iterdir())
+        uploaded = sorted(p.name for p in self.ftp.root.iterdir() if p.is_file())
         planned = sorted(Path(u["remote"]).name for u in ftp_plan["uploads"])
         self.assertEqual(uploaded, planned)
         self.assertNotIn(SECRET, out)
         self.assertNotIn(SECRET.encode(), result.stderr)
 
         rows = self.rows()
-        for site in ("Post Site", "Mail Site", "Ftp Site"):
+        # Sent as it is, under the record's file name.
+        self.assertEqual([p.name for p in (self.ftp.root / "anon").iterdir()], ["tool10.exe"])
+        for site in ("Post Site", "Mail Site", "Ftp Site", "Ftp Two"):
             self.assertEqual(rows[site][0], "Update", site)
             self.assertEqual(rows[site][4], "N", site)
         self.assertEqual(rows["Down Site"][0], "New")
@@ -231,13 +240,19 @@ class SubmitTest(CliTestCase):
         self.assertEqual(rows["Off Site"][3], "Unknown")
 
         self.assertIn("Completed HTTP Post to: Post Site\n", out)
-        self.assertIn("Succeeded: 3\nFailed: 1\n", out)
+        self.assertIn("Succeeded: 4\nFailed: 1\n", out)
         report = Path(out.split("Report: ")[1].strip())
         self.assertTrue(report.is_file())
         pages = {p.name: p.read_text(encoding="utf-8", errors="replace") for p in report.parent.iterdir()}
         http_page = next(text for name, text in pages.items() if "Post Site" in text and "HTTP" in name.upper())
         self.assertIn("Completed HTTP Post to: Post Site", http_page)
         self.assertIn("default-src 'none'", http_page)  # the site's script cannot run
+        # Each FTP page holds its own site's trail, the password masked.
+        ftp_pages = {site: pages[f"{site} _FTP.htm"] for site in ("Ftp Site", "Ftp Two")}
+        self.assertIn("CLIENT: USER poster", ftp_pages["Ftp Site"])
+        self.assertIn("CLIENT: PASS ********", ftp_pages["Ftp Site"])
+        self.assertIn("CLIENT: USER anonymous", ftp_pages["Ftp Two"])
+        self.assertNotIn("USER poster", ftp_pages["Ftp Two"])
         for text in pages.values():
             self.assertNotIn(SECRET, text)
 
@@ -245,11 +260,11 @@ class SubmitTest(CliTestCase):
         result = self.cli("submit", "--app", "my tool", "--yes", "--json")
         events = [json.loads(line) for line in result.stdout.decode().splitlines()]
         self.assertEqual(events[0]["event"], "verification")
-        self.assertEqual(events[0]["total"], 4)
+        self.assertEqual(events[0]["total"], 5)
         self.assertEqual(events[-1]["event"], "done")
-        self.assertEqual((events[-1]["succeeded"], events[-1]["failed"]), (3, 1))
+        self.assertEqual((events[-1]["succeeded"], events[-1]["failed"]), (4, 1))
         kinds = {e["event"] for e in events}
-        self.assertTrue({"site", "status", "counters", "log"} <= kinds, kinds)
+        self.assertTrue({"site", "status", "counters", "log", "ftp"} <= kinds, kinds)
 
         # Only the failed site is left to post; without it, nothing.
         (self.workspace / "sites" / "Sites.dat").write_bytes(b"Post Site\r\n")
@@ -300,7 +315,7 @@ class SubmitTest(CliTestCase):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertIn(message, result.stderr)
                 self.assertEqual((self.http.requests, self.smtp.messages), ([], []))
-                self.assertEqual(list(self.ftp.root.iterdir()), [])
+                self.assertEqual([p for p in self.ftp.root.rglob("*") if p.is_file()], [])
                 self.assertEqual(self.rows(), before)
 
 
