@@ -55,13 +55,13 @@ int AppCommand(Invocation& invocation) {
     if (invocation.json()) {
         Json object = Json::object();
         object["name"] = name;
-        object[std::string(kAppCompanySection)]["CONAME"] = record.company;
-        Json& info = object[std::string(kAppInfoSection)] = Json::object();
+        object["company"] = record.company;
+        Json& info = object["fields"] = Json::object();
         for (const AppKey& key : kAppInfoKeys) {
             info[std::string(key.key)] = value(key);
         }
-        object["longdesc"] = record.longdesc;
-        object["NotesToReviewer"] = record.NotesToReviewer;
+        object["longDesc"] = record.longdesc;
+        object["notesToReviewer"] = record.NotesToReviewer;
         invocation.out() << object.dump(2) << '\n';
         return kExitOk;
     }
@@ -90,7 +90,7 @@ int CompanyCommand(Invocation& invocation) {
     if (invocation.json()) {
         Json object = Json::object();
         object["name"] = name;
-        Json& fields = object[std::string(kCompanySection)] = Json::object();
+        Json& fields = object["fields"] = Json::object();
         for (const CompanyKey& key : kCompanyKeys) {
             fields[std::string(key.key)] = value(key);
         }

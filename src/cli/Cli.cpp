@@ -25,12 +25,19 @@ struct Options {
     NamedOptions named;
 };
 
-std::string Synopsis(const Command& command) {
+// The command's name and arguments, as the overview lists it.
+std::string Heading(const Command& command) {
     std::string text(command.name);
     if (!command.args.empty()) {
         text += ' ';
         text += command.args;
     }
+    return text;
+}
+
+// The command's whole command line: arguments, its own options (optional ones in brackets) and --json.
+std::string Synopsis(const Command& command) {
+    std::string text = Heading(command);
     for (const OptionSpec& option : command.options) {
         std::string shown(option.name);
         if (!option.value.empty()) {
@@ -45,49 +52,71 @@ std::string Synopsis(const Command& command) {
     return text;
 }
 
-void PrintHelp(std::ostream& out) {
+constexpr std::string_view kHelpHeading = "help COMMAND";
+
+// The short help: one line a command; each command's options and output are in its own help.
+void PrintOverview(std::ostream& out) {
     out << "Usage: " << kProgram << " [--workspace DIR] COMMAND [ARGS] [--json]\n\n"
         << "Reads a Postrix workspace without opening the program's window.\n\n"
         << "Commands:\n";
-    // A synopsis longer than this puts its summary on the next line, so that one long command line does
-    // not push every summary off the screen.
-    constexpr std::size_t kMaxColumn = 24;
-    std::size_t width = 0;
+    std::size_t width = kHelpHeading.size();
     for (const Command& command : AllCommands()) {
-        if (Synopsis(command).size() <= kMaxColumn) {
-            width = std::max(width, Synopsis(command).size());
-        }
+        width = std::max(width, Heading(command).size());
     }
+    auto const line = [&out, width](std::string_view heading, std::string_view summary) {
+        out << "  " << heading << std::string(width - heading.size() + 2, ' ') << summary << '\n';
+    };
     for (const Command& command : AllCommands()) {
-        std::string const synopsis = Synopsis(command);
-        if (synopsis.size() > width) {
-            out << "  " << synopsis << '\n' << std::string(width + 4, ' ') << command.summary << '\n';
-        } else {
-            out << "  " << synopsis << std::string(width - synopsis.size() + 2, ' ') << command.summary
-                << '\n';
-        }
+        line(Heading(command), command.summary);
     }
-    bool details_heading = false;
-    for (const Command& command : AllCommands()) {
-        if (command.details.empty()) {
-            continue;
-        }
-        if (!details_heading) {
-            out << "\nPlain output and arguments:\n";
-            details_heading = true;
-        }
-        out << "  " << Synopsis(command) << '\n';
-        std::string_view rest = command.details;
-        while (!rest.empty()) {
-            auto const end = rest.find('\n');
-            out << "    " << rest.substr(0, end) << '\n';
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        }
-    }
+    line(kHelpHeading, "A command's options, output and exit status in full.");
     out << "\nOptions:\n"
         << "  --workspace DIR  The workspace folder (default: the folder of this program).\n"
         << "  --json           Print JSON (an object, or an array for a list) instead of lines of text.\n"
-        << "  -h, --help       Show this help.\n";
+        << "  -h, --help       Show this help, or after a command that command's help.\n\n"
+        << "Run '" << kProgram << " help COMMAND' or '" << kProgram
+        << " COMMAND --help' for a command's help.\n";
+}
+
+// The full help of one command: its synopsis, what it does, its arguments and both output forms.
+void PrintCommandHelp(std::ostream& out, const Command& command) {
+    out << "Usage: " << kProgram << " [--workspace DIR] " << Synopsis(command) << "\n\n"
+        << command.summary << '\n';
+    if (!command.details.empty()) {
+        out << '\n' << command.details << '\n';
+    }
+}
+
+const Command& NamedCommand(const std::string& name) {
+    const Command* command = FindCommand(name);
+    if (command == nullptr) {
+        throw UsageError{"unknown command '" + name + "'"};
+    }
+    return *command;
+}
+
+// "help [COMMAND]" and "COMMAND --help": true when help was asked for, and printed.
+bool PrintAskedHelp(std::ostream& out, const Options& options) {
+    if (options.command == "help") {
+        if (options.args.size() > 1) {
+            throw UsageError{"usage: " + std::string(kProgram) + " " + std::string(kHelpHeading)};
+        }
+        if (options.args.empty()) {
+            PrintOverview(out);
+        } else {
+            PrintCommandHelp(out, NamedCommand(options.args.front()));
+        }
+        return true;
+    }
+    if (!options.help) {
+        return false;
+    }
+    if (options.command) {
+        PrintCommandHelp(out, NamedCommand(*options.command));
+    } else {
+        PrintOverview(out);
+    }
+    return true;
 }
 
 // One of the command's own options, given after the command's name: "--app NAME", "--app=NAME" or a flag.
@@ -182,10 +211,7 @@ const Command& Resolve(const Options& options) {
     if (!options.command) {
         throw UsageError{"no command given"};
     }
-    const Command* command = FindCommand(*options.command);
-    if (command == nullptr) {
-        throw UsageError{"unknown command '" + *options.command + "'"};
-    }
+    const Command* command = &NamedCommand(*options.command);
     if (options.args.size() < command->min_args) {
         throw UsageError{"usage: " + std::string(kProgram) + " " + Synopsis(*command)};
     }
@@ -208,15 +234,14 @@ const Command& Resolve(const Options& options) {
 
 int RunCli(int& argc, char** argv, std::ostream& out, std::ostream& err) {
     if (argc < 2) {
-        PrintHelp(err);
+        PrintOverview(err);
         return kExitUsage;
     }
     Options options;
     const Command* command = nullptr;
     try {
         options = Parse(argc, argv);
-        if (options.help) {
-            PrintHelp(out);
+        if (PrintAskedHelp(out, options)) {
             return kExitOk;
         }
         command = &Resolve(options);

@@ -21,26 +21,27 @@ constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, Option
 constexpr std::array kCommands = {
     Command{"settings", "", 0, 0, true, "The fourteen settings as the program reads them.", &SettingsCommand},
     Command{"apps", "", 0, 0, true, "The application list, in its order.", &AppsCommand},
-    Command{"app", "NAME", 1, 1, true, "One application's record as the program loads it.", &AppCommand,
-            "NAME: the list entry equal to it, else the only one equal to it without regard to case.\n"
-            "Plain: [COMPANY] and CONAME=..., then [APPINFO] and its keys in stored order, one KEY=value\n"
-            "a line (NAME shows the listed name), then \"[longdesc] N\" and \"[NotesToReviewer] N\",\n"
-            "each followed by exactly N lines of that description.\n"
-            "JSON: {\"name\", \"COMPANY\": {...}, \"APPINFO\": {...}, \"longdesc\": [...], "
-            "\"NotesToReviewer\": [...]}."},
+    Command{
+        "app", "NAME", 1, 1, true, "One application's record as the program loads it.", &AppCommand,
+        "NAME: the list entry equal to it, else the only one equal to it without regard to case.\n"
+        "Plain: [COMPANY] and CONAME=..., then [APPINFO] and its keys in stored order, one KEY=value\n"
+        "a line (NAME shows the listed name), then \"[longdesc] N\" and \"[NotesToReviewer] N\",\n"
+        "each followed by exactly N lines of that description.\n"
+        "JSON: {\"name\", \"company\", \"fields\": {...}, \"longDesc\": [...], \"notesToReviewer\": [...]};\n"
+        "company is CONAME, fields the [APPINFO] keys as stored."},
     Command{"companies", "", 0, 0, true, "The company list, as stored.", &CompaniesCommand},
     Command{"company", "NAME", 1, 1, true, "One company's record as the program loads it.", &CompanyCommand,
             "NAME: matched as for app.\n"
             "Plain: [COMPANY], then its keys in stored order, one KEY=value a line; CONAME shows the\n"
             "listed name. A listed company without a record file shows empty fields.\n"
-            "JSON: {\"name\", \"COMPANY\": {...}}."},
+            "JSON: {\"name\", \"fields\": {...}}, fields the [COMPANY] keys as stored."},
     Command{
         "sites", "", 0, 0, true, "The site library, in its order, with the Sites page's columns.",
         &SitesCommand,
-        "Plain: one line a site, NAME, TYPE, H, F, Z and E separated by tabs. TYPE is \"Free\" or \"All\",\n"
-        "then \" 32\", \" 16\" or \" 16-32\"; H, F, Z, E are Y or N: HTTP post, FTP upload, upload zipped,\n"
-        "e-mail. A listed site without a settings file shows what it loads as (All 16-32, N N N N);\n"
-        "the Sites page gives it no row.\n"
+        "Plain: a line naming the columns, then one line a site: Site, Type, H, F, Z and E separated by\n"
+        "tabs. Type is \"Free\" or \"All\", then \" 32\", \" 16\" or \" 16-32\"; H, F, Z, E are Y or N:\n"
+        "HTTP post, FTP upload, upload zipped, e-mail. A listed site without a settings file shows what\n"
+        "it loads as (All 16-32, N N N N); the Sites page gives it no row.\n"
         "JSON: [{\"name\", \"type\", \"http\", \"ftp\", \"zip\", \"email\"}, ...], the flags true or false."},
     Command{
         "site", "NAME", 1, 1, true, "One site definition as the program loads it.", &SiteCommand,
@@ -51,8 +52,9 @@ constexpr std::array kCommands = {
         "script (HTTP_NEW, HTTP_UPDATE, FTP_NEW, EMAIL_NEW, EMAIL_UPDATE), each followed by exactly\n"
         "N lines. LOGIN_PASSWORD shows ******** when set, unless it is a template: a text that uses\n"
         "variables (%CONTEMAIL% for an anonymous log-on) and expands without error is shown as stored.\n"
-        "JSON: {\"name\", \"SETTINGS\": {...}, \"Categories1\": [{\"line\", \"value\", \"label\"}, ...],\n"
-        "\"Categories2\": [...], \"scripts\": {\"HTTP_NEW\": [lines], ...}}; numbers and flags typed."},
+        "JSON: {\"name\", \"fields\": {...}, \"categories1\": [{\"line\", \"value\", \"label\"}, ...],\n"
+        "\"categories2\": [...], \"scripts\": {\"HTTP_NEW\": [lines], ...}}; fields holds the [SETTINGS]\n"
+        "keys as stored, numbers and flags typed."},
     Command{
         "preview", "", 0, 0, true, "What a run would send to one site for one application, sending nothing.",
         &PreviewCommand,
@@ -100,19 +102,22 @@ constexpr std::array kCommands = {
             "category lists; a script using one the site lacks is listed with %UNKNOWN%.\n"
             "Plain: one line a failing script, \"site±Error! -> [text]±path\"; \"No Errors found! :)\"\n"
             "when none. JSON: [{\"site\", \"errorText\", \"file\"}, ...]. The exit status is 0 either way."},
-    Command{"selection", "", 0, 0, true, "One application's site rows as the Sites page shows them.",
-            &SelectionCommand,
-            "--app: matched as for app. The rows are built from the site library and the application's\n"
-            "stored choices exactly as the program builds them on selecting it; nothing is written back.\n"
-            "Plain: [SELECTION] with APP, PLATFORM, STATUS; \"[ROWS] N\" and N lines of Site, Type, Submit,\n"
-            "Category1, Category2, H, F, Z, E, Last Post, P and COMPATIBLE (Y: the application may be\n"
-            "posted to the site) separated by tabs; [COUNTS] with TOTAL, NEW, UPDATE, HTTP, FTP,\n"
-            "FTP_ZIPPED, EMAIL: the rows to post.\n"
-            "JSON: {\"app\", \"platform\", \"status\", \"rows\": [{\"site\", \"type\", \"submit\", "
-            "\"category1\",\n"
-            "\"category2\", \"h\", \"f\", \"z\", \"e\", \"lastPost\", \"post\", \"compatible\"}, ...],\n"
-            "\"counts\": {\"total\", \"new\", \"update\", \"http\", \"ftp\", \"ftpZipped\", \"email\"}}.",
-            kSelectionOptions},
+    Command{
+        "selection", "", 0, 0, true, "One application's site rows as the Sites page shows them.",
+        &SelectionCommand,
+        "--app: matched as for app. The rows are built from the site library and the application's\n"
+        "stored choices exactly as the program builds them on selecting it; nothing is written back.\n"
+        "Plain: [SELECTION] with APP, PLATFORM, STATUS; \"[ROWS] N\", a line naming the columns and N\n"
+        "lines of Site, Type, Submit, Category1, Category2, H, F, Z, E, Last Post, P and Compatible\n"
+        "(Y: the application may be posted to the site) separated by tabs; [COUNTS] with TOTAL, NEW,\n"
+        "UPDATE, HTTP, FTP, FTP_ZIPPED, EMAIL: the rows to post.\n"
+        "JSON: {\"app\", \"platform\", \"status\", \"rows\": [{\"site\", \"type\", \"submit\", "
+        "\"category1\",\n"
+        "\"category2\", \"http\", \"ftp\", \"zip\", \"email\", \"lastPost\", \"post\", \"compatible\"}, "
+        "...],\n"
+        "\"counts\": {\"total\", \"new\", \"update\", \"http\", \"ftp\", \"ftpZipped\", \"email\"}}; the\n"
+        "Y/N columns (H, F, Z, E, P) are true or false.",
+        kSelectionOptions},
     Command{"submit", "", 0, 0, true, "Save/Submit without a window: the application posted to its sites.",
             &SubmitCommand,
             "--app: matched as for app. The run is the program's: the same preparation (mail settings,\n"

@@ -14,19 +14,16 @@
 namespace postrix {
 namespace {
 
+// The rows hold the page's "Y"/"N" cells; JSON gives them as the flags they are, named as `sites` names them.
+bool Flag(const std::string& cell) {
+    return cell == "Y";
+}
+
 Json RowJson(const SiteSelection& row, bool compatible) {
-    return Json{{"site", row.Site},
-                {"type", row.Type},
-                {"submit", row.Submit},
-                {"category1", row.Category1},
-                {"category2", row.Category2},
-                {"h", row.H},
-                {"f", row.F},
-                {"z", row.Z},
-                {"e", row.E},
-                {"lastPost", row.LastPost},
-                {"post", row.Post},
-                {"compatible", compatible}};
+    return Json{{"site", row.Site},           {"type", row.Type},           {"submit", row.Submit},
+                {"category1", row.Category1}, {"category2", row.Category2}, {"http", Flag(row.H)},
+                {"ftp", Flag(row.F)},         {"zip", Flag(row.Z)},         {"email", Flag(row.E)},
+                {"lastPost", row.LastPost},   {"post", Flag(row.Post)},     {"compatible", compatible}};
 }
 
 Json CountsJson(const PostCounts& c) {
@@ -71,7 +68,13 @@ int SelectionCommand(Invocation& invocation) {
         line += s.IsRowCompatible(i) ? "Y" : "N";
         lines.push_back(std::move(line));
     }
-    PrintCountedLines(out, "ROWS", lines);
+    // The block's count is of rows; the line naming the columns comes first and is not counted.
+    out << "[ROWS] " << lines.size()
+        << "\nSite\tType\tSubmit\tCategory1\tCategory2\tH\tF\tZ\tE\tLast Post\tP\t"
+        << "Compatible\n";
+    for (const auto& line : lines) {
+        out << line << '\n';
+    }
     PostCounts const& c = s.counts;
     out << "[COUNTS]\nTOTAL=" << c.total << "\nNEW=" << c.new_submissions << "\nUPDATE=" << c.updates
         << "\nHTTP=" << c.http << "\nFTP=" << c.ftp << "\nFTP_ZIPPED=" << c.ftp_zipped

@@ -61,6 +61,9 @@ int SitesCommand(Invocation& invocation) {
     engine.LoadSiteLists();
 
     Json array = Json::array();
+    if (!invocation.json()) {
+        invocation.out() << "Site\tType\tH\tF\tZ\tE\n";
+    }
     for (const auto& name : engine.lists.SiteList) {
         // The listing shows settings only: a site's category and script files are not opened.
         SiteDefinition const s = engine.ReadSiteSettings(name);
@@ -95,12 +98,12 @@ int SiteCommand(Invocation& invocation) {
     if (invocation.json()) {
         Json object = Json::object();
         object["name"] = s.name;
-        Json& fields = object["SETTINGS"] = Json::object();
+        Json& fields = object["fields"] = Json::object();
         for (const auto& [key, value] : settings) {
             fields[std::string(key)] = ToJson(value);
         }
-        object["Categories1"] = CategoryLines(s.Categories1);
-        object["Categories2"] = CategoryLines(s.Categories2);
+        object["categories1"] = CategoryLines(s.Categories1);
+        object["categories2"] = CategoryLines(s.Categories2);
         Json& scripts = object["scripts"] = Json::object();
         for (std::size_t k = 0; k < kScriptKinds; ++k) {
             scripts[KindName(k)] = SplitLines(s.scripts[k]);

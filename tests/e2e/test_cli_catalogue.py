@@ -48,15 +48,15 @@ def expected_app(name, company, info, longdesc, notes):
     info = {**info, "NAME": name}
     lines = (["[COMPANY]", f"CONAME={company}", "[APPINFO]"] + [f"{key}={info[key]}" for key in APP_KEYS]
              + [f"[longdesc] {len(longdesc)}", *longdesc, f"[NotesToReviewer] {len(notes)}", *notes])
-    as_json = {"name": name, "COMPANY": {"CONAME": company}, "APPINFO": {key: info[key] for key in APP_KEYS},
-               "longdesc": longdesc, "NotesToReviewer": notes}
+    as_json = {"name": name, "company": company, "fields": {key: info[key] for key in APP_KEYS},
+               "longDesc": longdesc, "notesToReviewer": notes}
     return lines, as_json
 
 
 def expected_company(name, fields):
     fields = {**fields, "CONAME": name}
     lines = ["[COMPANY]"] + [f"{key}={fields[key]}" for key in COMPANY_KEYS]
-    return lines, {"name": name, "COMPANY": {key: fields[key] for key in COMPANY_KEYS}}
+    return lines, {"name": name, "fields": {key: fields[key] for key in COMPANY_KEYS}}
 
 
 class CatalogueTestCase(CliTestCase):
@@ -150,9 +150,9 @@ class Records(CatalogueTestCase):
         self.assertEqual(lines, expected_lines)
         self.assertEqual(parsed, expected_json)
         # Dictionaries compare without order: the order is checked on its own.
-        self.assertEqual(list(parsed), ["name", "COMPANY", "APPINFO", "longdesc", "NotesToReviewer"])
-        self.assertEqual(list(parsed["APPINFO"]), APP_KEYS)
-        self.assertEqual(len(parsed["longdesc"][2]), 5000)
+        self.assertEqual(list(parsed), ["name", "company", "fields", "longDesc", "notesToReviewer"])
+        self.assertEqual(list(parsed["fields"]), APP_KEYS)
+        self.assertEqual(len(parsed["longDesc"][2]), 5000)
 
     def test_older_record_without_descriptions(self):
         lines, parsed = self.read("app", "Old App")
@@ -161,7 +161,7 @@ class Records(CatalogueTestCase):
         expected_lines, expected_json = expected_app("Old App", "alpha", info, [], [])
         self.assertEqual(lines, expected_lines)
         self.assertEqual(parsed, expected_json)
-        self.assertEqual(list(parsed["APPINFO"]), APP_KEYS)
+        self.assertEqual(list(parsed["fields"]), APP_KEYS)
 
     def test_platform_names_of_older_workspaces_are_upgraded(self):
         cases = [
@@ -177,7 +177,7 @@ class Records(CatalogueTestCase):
                 (self.data / "Old App.dat").write_bytes(cp1252_record([("APPINFO", [("PLATFORM", stored)])]))
                 lines, parsed = self.read("app", "Old App")
                 self.assertIn(f"PLATFORM={shown}", lines)
-                self.assertEqual(parsed["APPINFO"]["PLATFORM"], shown)
+                self.assertEqual(parsed["fields"]["PLATFORM"], shown)
 
     def test_listed_application_without_files_has_empty_fields(self):
         (self.data / "Applications.dat").write_bytes(b"Zip Tool\r\nOld App\r\nNew One\r\n")
@@ -197,7 +197,7 @@ class Records(CatalogueTestCase):
                 expected_lines, expected_json = expected_company(name, fields)
                 self.assertEqual(lines, expected_lines)
                 self.assertEqual(parsed, expected_json)
-                self.assertEqual(list(parsed["COMPANY"]), COMPANY_KEYS)
+                self.assertEqual(list(parsed["fields"]), COMPANY_KEYS)
 
 
 class Matching(CatalogueTestCase):
@@ -217,7 +217,7 @@ class Matching(CatalogueTestCase):
                 key = "NAME" if command == "app" else "CONAME"
                 self.assertIn(f"{key}={listed}", lines)
         # The match reads the listed entry's files: the record's own values show, not empty ones.
-        self.assertEqual(self.read("app", "zip tool")[1]["APPINFO"]["VERSION"], "version of zip tool")
+        self.assertEqual(self.read("app", "zip tool")[1]["fields"]["VERSION"], "version of zip tool")
 
     def test_names_not_listed_are_refused(self):
         cases = [
@@ -236,10 +236,10 @@ class Matching(CatalogueTestCase):
     def test_entries_that_differ_only_in_case(self):
         (self.data / "Applications.dat").write_bytes(b"Zip Tool\r\nZIP TOOL\r\nOld App\r\n")
         # Exact names still pick their own entry; the second has no record file, so empty fields.
-        self.assertEqual(self.read("app", "Zip Tool")[1]["APPINFO"]["VERSION"], "version of zip tool")
+        self.assertEqual(self.read("app", "Zip Tool")[1]["fields"]["VERSION"], "version of zip tool")
         upper = self.read("app", "ZIP TOOL")[1]
         self.assertEqual(upper["name"], "ZIP TOOL")
-        self.assertEqual(upper["APPINFO"]["VERSION"], "")
+        self.assertEqual(upper["fields"]["VERSION"], "")
         message = self.refused("app", "zip tool")
         self.assertIn("'zip tool' matches several entries of the application list", message)
         self.assertIn("'Zip Tool', 'ZIP TOOL'", message)
@@ -257,9 +257,12 @@ class Matching(CatalogueTestCase):
         result = self.run_cli("--help")
         self.assertEqual(result.returncode, 0)
         text = result.stdout.decode()
-        for synopsis in ("apps [--json]", "app NAME [--json]", "companies [--json]", "company NAME [--json]"):
-            self.assertRegex(text, rf"(?m)^  {re.escape(synopsis)} +\S")
-        self.assertIn('"[longdesc] N"', text)
+        for heading in ("apps", "app NAME", "companies", "company NAME"):
+            self.assertRegex(text, rf"(?m)^  {re.escape(heading)} +\S")
+        app = self.run_cli("help", "app")
+        self.assertEqual(app.returncode, 0)
+        self.assertIn("Usage: postrix-cli [--workspace DIR] app NAME [--json]", app.stdout.decode())
+        self.assertIn('"[longdesc] N"', app.stdout.decode())
 
 
 if __name__ == "__main__":

@@ -81,16 +81,20 @@ class SelectionTest(CliTestCase):
         before = snapshot(self.workspace)
         plain = self.cli("--app", "My Tool")
         expected = ("[SELECTION]\nAPP=My Tool\nPLATFORM=Windows 2000\nSTATUS=Shareware\n"
-                    f"[ROWS] {len(ROWS)}\n" + "".join("\t".join(row) + "\n" for row in ROWS) + "[COUNTS]\n"
+                    f"[ROWS] {len(ROWS)}\nSite\tType\tSubmit\tCategory1\tCategory2\tH\tF\tZ\tE\tLast Post\tP\t"
+                    "Compatible\n" + "".join("\t".join(row) + "\n" for row in ROWS) + "[COUNTS]\n"
                     + "".join(f"{key}={value}\n" for key, value in zip(PLAIN_COUNT_KEYS, COUNTS.values())))
         self.assertEqual(plain, expected)
 
         # The application named without regard to case, as the pick list finds it.
         data = json.loads(self.cli("--app", "my tool", "--json"))
-        keys = ["site", "type", "submit", "category1", "category2", "h", "f", "z", "e", "lastPost", "post"]
+        keys = ["site", "type", "submit", "category1", "category2", "http", "ftp", "zip", "email", "lastPost",
+                "post"]
+        flags = {"http", "ftp", "zip", "email", "post"}  # the page's Y/N columns are JSON booleans
         self.assertEqual(data, {
             "app": "My Tool", "platform": "Windows 2000", "status": "Shareware",
-            "rows": [{**dict(zip(keys, row)), "compatible": row[-1] == "Y"} for row in ROWS],
+            "rows": [{**{key: cell == "Y" if key in flags else cell for key, cell in zip(keys, row)},
+                      "compatible": row[-1] == "Y"} for row in ROWS],
             "counts": COUNTS,
         })
         self.assertEqual(snapshot(self.workspace), before)
@@ -101,8 +105,8 @@ class SelectionTest(CliTestCase):
         # No record: an empty platform is not Windows 3.1, so 16-bit sites do not fit; nor, without a
         # status, do "Free" sites.
         self.assertEqual([(r["site"], r["submit"], r["post"], r["compatible"]) for r in data["rows"]], [
-            ("Archive Depot", "New", "Y", True), ("bit Planet", "New", "N", False),
-            ("Café Files", "New", "Y", True), ("Free Only", "New", "N", False), ("Zed Mail", "New", "Y", True),
+            ("Archive Depot", "New", True, True), ("bit Planet", "New", False, False),
+            ("Café Files", "New", True, True), ("Free Only", "New", False, False), ("Zed Mail", "New", True, True),
         ])
         self.assertEqual(data["counts"]["total"], 3)
         self.assertEqual(snapshot(self.workspace), before)

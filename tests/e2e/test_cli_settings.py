@@ -169,12 +169,56 @@ class CommandLine(SettingsTestCase):
                 result = self.run_cli(flag)
                 self.assertEqual(result.returncode, 0)
                 self.assertIn(b"Usage: postrix-cli", result.stdout)
-                self.assertRegex(result.stdout.decode(), r"(?m)^  settings \[--json\] +\S")
+                self.assertRegex(result.stdout.decode(), r"(?m)^  settings +\S")
         bare = self.run_cli()
         self.assertEqual(bare.returncode, 2)
         self.assertEqual(bare.stdout, b"")
         self.assertIn(b"Usage: postrix-cli", bare.stderr)
         self.assertIn(b"settings", bare.stderr)
+
+    def test_help_is_an_overview_and_each_commands_full_text(self):
+        overview = self.run_cli("--help")
+        self.assertEqual(self.run_cli("help").stdout, overview.stdout)
+        text = overview.stdout.decode()
+        listed = text.split("Commands:\n", 1)[1].split("\n\n", 1)[0].splitlines()
+        # One line a command, and no command's details.
+        self.assertEqual([line.split()[0] for line in listed],
+                         ["settings", "apps", "app", "companies", "company", "sites", "site", "preview", "expand",
+                          "check-scripts", "selection", "submit", "help"])
+        self.assertNotIn("Plain:", text)
+        self.assertNotIn("JSON:", text)
+
+        cases = [  # command, its synopsis, a line of its details
+            ("settings", "settings [--json]", "The fourteen settings as the program reads them."),
+            ("app", "app NAME [--json]", '"[longdesc] N"'),
+            ("sites", "sites [--json]", "a line naming the columns"),
+            ("selection", "selection --app NAME [--json]", "Y/N columns (H, F, Z, E, P) are true or false"),
+            ("preview", "preview --app NAME --site NAME [--new] [--update] [--cat1 LABEL] [--cat2 LABEL] [--json]",
+             "[MAIL] OUTCOME"),
+            ("submit", "submit --app NAME [--yes] [--json]", "Ctrl+C cancels the run"),
+        ]
+        missing = str(self.tmp / "missing")  # help reads no workspace
+        for command, synopsis, detail in cases:
+            outputs = []
+            for args in (["help", command], [command, "--help"], ["--workspace", missing, command, "-h"]):
+                with self.subTest(args=args):
+                    result = self.run_cli(*args)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stderr, b"")
+                    shown = result.stdout.decode()
+                    self.assertTrue(shown.startswith(f"Usage: postrix-cli [--workspace DIR] {synopsis}\n"), shown)
+                    self.assertIn(detail, shown)
+                    outputs.append(shown)
+            self.assertEqual(len(set(outputs)), 1, command)
+
+        for args, message in [(["help", "frobnicate"], b"unknown command 'frobnicate'"),
+                              (["frobnicate", "--help"], b"unknown command 'frobnicate'"),
+                              (["help", "app", "site"], b"usage: postrix-cli help COMMAND")]:
+            with self.subTest(args=args):
+                result = self.run_cli(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(message, result.stderr)
 
     def test_wrong_command_lines_exit_2(self):
         ws = str(self.workspace)

@@ -184,7 +184,12 @@ class SitesTestCase(CliTestCase):
             self.assertEqual(result.stderr, b"")
         self.assertEqual(snapshot(self.workspace), before)
         # Strict decoding: anything but UTF-8 on the output fails here.
-        return results[0].stdout.decode("utf-8").split("\n")[:-1], json.loads(results[1].stdout.decode("utf-8"))
+        lines = results[0].stdout.decode("utf-8").split("\n")[:-1]
+        if args[0] == "sites":
+            # The listing names its columns first, also when it lists no site.
+            self.assertEqual(lines[0], "Site\tType\tH\tF\tZ\tE")
+            lines = lines[1:]
+        return lines, json.loads(results[1].stdout.decode("utf-8"))
 
     def refused(self, args, code):
         """Runs a command that must fail with `code` in both forms; returns its message."""
@@ -201,15 +206,15 @@ class SitesTestCase(CliTestCase):
     def assertSite(self, name, settings, cat1=(), cat2=(), scripts=None, typed_name=None):
         lines, parsed = self.read("site", typed_name or name)
         self.assertEqual(lines, expected_site(name, settings, cat1, cat2, scripts))
-        self.assertEqual(list(parsed), ["name", "SETTINGS", "Categories1", "Categories2", "scripts"])
+        self.assertEqual(list(parsed), ["name", "fields", "categories1", "categories2", "scripts"])
         self.assertEqual(parsed["name"], name)
-        self.assertEqual(list(parsed["SETTINGS"]), KEYS)
+        self.assertEqual(list(parsed["fields"]), KEYS)
         for key in KEYS:
             # True == 1 in Python: compare the JSON types too, so a flag printed as a number fails.
-            self.assertIs(type(parsed["SETTINGS"][key]), type(typed(key, settings[key])), key)
-            self.assertEqual(parsed["SETTINGS"][key], typed(key, settings[key]), key)
-        self.assertEqual([entry["line"] for entry in parsed["Categories1"]], list(cat1))
-        self.assertEqual([entry["line"] for entry in parsed["Categories2"]], list(cat2))
+            self.assertIs(type(parsed["fields"][key]), type(typed(key, settings[key])), key)
+            self.assertEqual(parsed["fields"][key], typed(key, settings[key]), key)
+        self.assertEqual([entry["line"] for entry in parsed["categories1"]], list(cat1))
+        self.assertEqual([entry["line"] for entry in parsed["categories2"]], list(cat2))
         self.assertEqual(list(parsed["scripts"]), KINDS)
         self.assertEqual(parsed["scripts"], {kind: (scripts or {}).get(kind, []) for kind in KINDS})
         return parsed
@@ -293,8 +298,8 @@ class SiteList(SitesTestCase):
 class SiteDefinition(SitesTestCase):
     def test_full_site_shows_every_setting_category_and_script(self):
         parsed = self.assertSite("Full Site", FULL, FULL_CAT1, FULL_CAT2, FULL_SCRIPTS)
-        self.assertEqual(parsed["Categories1"], FULL_CAT1_PARSED)
-        self.assertEqual(parsed["Categories2"], [
+        self.assertEqual(parsed["categories1"], FULL_CAT1_PARSED)
+        self.assertEqual(parsed["categories2"], [
             {"line": '7">Archivers é', "value": "7", "label": "Archivers é"},
             {"line": "Misc", "value": "Misc", "label": "Misc"},
         ])
@@ -356,7 +361,7 @@ class Matching(SitesTestCase):
                 self.assertEqual(parsed["name"], listed)
                 self.assertEqual(lines[1], f"NAME={listed}")
         # The match reads the listed entry's files, not empty ones under the typed name.
-        self.assertEqual(self.read("site", "FULL SITE")[1]["SETTINGS"]["FTP_SERVER"], "ftp.full.example")
+        self.assertEqual(self.read("site", "FULL SITE")[1]["fields"]["FTP_SERVER"], "ftp.full.example")
 
     def test_names_not_listed_are_refused(self):
         cases = [("Full", "'Full' is not on the site list"),
@@ -374,8 +379,8 @@ class Matching(SitesTestCase):
         lines, parsed = self.read("sites")
         self.assertEqual([line.split("\t")[0] for line in lines],
                          ["Both Lists", "Full Site", "Simtel", "simtel", "Zed Files"])
-        self.assertEqual(self.read("site", "Simtel")[1]["SETTINGS"]["FTP_SERVER"], "upper.example")
-        self.assertEqual(self.read("site", "simtel")[1]["SETTINGS"]["FTP_SERVER"], "")
+        self.assertEqual(self.read("site", "Simtel")[1]["fields"]["FTP_SERVER"], "upper.example")
+        self.assertEqual(self.read("site", "simtel")[1]["fields"]["FTP_SERVER"], "")
         message = self.refused(["site", "SIMTEL"], 1)
         self.assertIn("'SIMTEL' matches several entries of the site list", message)
         self.assertIn("'Simtel', 'simtel'", message)
@@ -395,10 +400,10 @@ class Matching(SitesTestCase):
         result = self.run_cli("--help")
         self.assertEqual(result.returncode, 0)
         text = result.stdout.decode()
-        for synopsis in ("sites [--json]", "site NAME [--json]"):
-            self.assertRegex(text, rf"(?m)^  {re.escape(synopsis)} +\S")
-        self.assertIn("LOGIN_PASSWORD shows ********", text)
-        self.assertIn("separated by tabs", text)
+        for heading in ("sites", "site NAME"):
+            self.assertRegex(text, rf"(?m)^  {re.escape(heading)} +\S")
+        self.assertIn("LOGIN_PASSWORD shows ********", self.run_cli("help", "site").stdout.decode())
+        self.assertIn("a line naming the columns", self.run_cli("sites", "--help").stdout.decode())
 
 
 if __name__ == "__main__":
