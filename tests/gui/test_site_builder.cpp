@@ -105,6 +105,27 @@ constexpr std::array<const char*, kTranslations> kTranslationEdits = {"Windows31
                                                                       "UnInstallFeatureOnlyEdit",
                                                                       "InstallUninstallEdit"};
 
+// Each Field Translations row is labelled with the value the application's pick list shows ("Windows
+// 95/98", where the stored default says "Windows 95").
+constexpr std::array<const char*, kTranslations> kTranslationRowLabels = {"Windows 3.1",
+                                                                          "Windows 95/98",
+                                                                          "Windows NT",
+                                                                          "Windows 95/98 and NT",
+                                                                          "Author",
+                                                                          "Distributor",
+                                                                          "Dealer",
+                                                                          "User",
+                                                                          "Feature Limit Demo",
+                                                                          "Time Limit Demo",
+                                                                          "Public Domain",
+                                                                          "Freeware",
+                                                                          "Shareware",
+                                                                          "Beta",
+                                                                          "No Install Feature",
+                                                                          "Install Feature Only",
+                                                                          "Uninstall Feature Only",
+                                                                          "Install/Uninstall"};
+
 SiteDefinition NamedSite(std::string name) {
     SiteDefinition s;
     s.name = std::move(name);
@@ -980,10 +1001,11 @@ private slots:
                 QString::fromLatin1(kTranslationKeys[i].untranslated.data(),
                                     static_cast<qsizetype>(kTranslationKeys[i].untranslated.size()));
             QCOMPARE(edit.text(), untranslated);
-            QCOMPARE(Caption(edit), untranslated);
+            QCOMPARE(Caption(edit), QString::fromLatin1(kTranslationRowLabels[i]));
             QVERIFY2(edit.y() > previous_top, kTranslationEdits[i]);
             previous_top = edit.y();
         }
+        ExpectNothingClipped(dialog);
     }
 
     void aSimtelPasswordReachesBothSimtelFilesAtClose() {

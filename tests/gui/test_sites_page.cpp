@@ -127,6 +127,20 @@ public:
     LocalDateTime Now() const override { return {2024, 3, 9, 14, 30, 5, 0}; }
 };
 
+// Every column of the grid is at least as wide as its caption and each of its cells needs.
+void ExpectColumnsWhole(const QTableView& grid) {
+    QApplication::processEvents();
+    QHeaderView const& header = *grid.horizontalHeader();
+    for (int c = 0; c < grid.model()->columnCount(); ++c) {
+        QVERIFY2(header.sectionSize(c) >= header.sectionSizeHint(c), qPrintable(QString::number(c)));
+        for (int r = 0; r < grid.model()->rowCount(); ++r) {
+            QModelIndex const cell = grid.model()->index(r, c);
+            QVERIFY2(header.sectionSize(c) >= grid.sizeHintForIndex(cell).width(),
+                     qPrintable(cell.data().toString()));
+        }
+    }
+}
+
 enum class Choices { Stored, None };
 
 // The main window over the seeded workspace, its Sites page in front.
@@ -290,32 +304,61 @@ private slots:
         QCOMPARE(ReadBytes(f.ChoicesFile()).find("Gone Site"), std::string::npos);
     }
 
-    void columnsHaveTheirCaptionsWidthsAndAlignments() {
+    void columnsHaveTheirCaptionsAndAlignments() {
         Fixture f;
         struct Column {
             const char* caption;
-            int width;
             Qt::Alignment horizontal;
         };
         auto const left = Qt::AlignLeft;
         auto const centre = Qt::AlignHCenter;
         std::vector<Column> const columns = {
-            {"Site", 120, left},       {"Type", 70, left},      {"Submit", 48, left}, {"Category1", 70, left},
-            {"Category2", 70, centre}, {"H", 20, centre},       {"F", 20, centre},    {"Z", 20, centre},
-            {"E", 20, centre},         {"Last Post", 80, left}, {"P", 19, centre},
+            {"Site", left},        {"Type", left},      {"Submit", left}, {"Category1", left},
+            {"Category2", centre}, {"H", centre},       {"F", centre},    {"Z", centre},
+            {"E", centre},         {"Last Post", left}, {"P", centre},
         };
         QAbstractItemModel const& model = *f.Grid().model();
         QCOMPARE(model.columnCount(), static_cast<int>(columns.size()));
         for (int c = 0; c < model.columnCount(); ++c) {
             Column const& expected = columns[static_cast<std::size_t>(c)];
             QCOMPARE(model.headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(expected.caption));
-            QCOMPARE(f.Grid().horizontalHeader()->sectionSize(c), expected.width);
             auto const cell = model.index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
             QCOMPARE(cell & Qt::AlignHorizontal_Mask, expected.horizontal);
             auto const heading =
                 model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
             QCOMPARE(heading & Qt::AlignHorizontal_Mask, expected.horizontal);
         }
+    }
+
+    // A column is as wide as its caption and its longest cell, also after an edit makes a cell longer.
+    void columnsShowTheirLongestCellWhole() {
+        Fixture f;
+        ExpectColumnsWhole(f.Grid());
+        f.Choose("CatCombo1", "Plain Label");
+        ExpectColumnsWhole(f.Grid());
+        f.session->rows[1].Site = "A Site Name Much Longer Than Any Other";
+        f.page->ShowRows();
+        ExpectColumnsWhole(f.Grid());
+    }
+
+    // A category still to be chosen shows "NOT SET!" in its editor with none of the site's categories
+    // picked; picking one sets the cell.
+    void aCategoryNotSetShowsSoInTheEditor() {
+        Fixture f(Choices::None);
+        f.SelectRow(1);
+        f.SelectRow(0); // Alpha Files: both lists, neither chosen
+        for (auto const* name : {"CatCombo1", "CatCombo2"}) {
+            auto const& combo = f.C<QComboBox>(name);
+            QVERIFY(combo.isEnabled());
+            QCOMPARE(combo.currentIndex(), -1);
+            QCOMPARE(combo.placeholderText(), QStringLiteral("NOT SET!"));
+        }
+        QCOMPARE(f.Cell(0, 3), QStringLiteral("NOT SET!"));
+        f.Choose("CatCombo1", "Utilities");
+        QCOMPARE(f.Cell(0, 3), QStringLiteral("Utilities"));
+        QCOMPARE(f.C<QComboBox>("CatCombo1").currentText(), QStringLiteral("Utilities"));
+        QCOMPARE(f.C<QComboBox>("CatCombo2").currentIndex(), -1);
+        QCOMPARE(f.Cell(0, 4), QStringLiteral("NOT SET!"));
     }
 
     void theGridIsAReadOnlyListOfWholeRows() {
@@ -445,17 +488,14 @@ private slots:
                 QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(where));
             }
         }
-        // All eleven columns are seen at once.
-        QTableView const& grid = f.Grid();
-        QVERIFY(grid.horizontalHeader()->length() <= grid.viewport()->width());
-        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
-        QVERIFY(grid.height() >= 8 * grid.rowHeight(0));
-        // The narrow columns show their longest words whole.
-        int const margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
-        for (auto const& [word, column] : {std::pair{"Free 16-32", 1}, std::pair{"Update", 2}}) {
-            int const needed = grid.fontMetrics().horizontalAdvance(QString::fromLatin1(word)) + margins;
-            QVERIFY2(needed <= grid.horizontalHeader()->sectionSize(column), word);
-        }
+        // The header shows, and the last row can be scrolled into view.
+        QTableView& grid = f.Grid();
+        QVERIFY(grid.horizontalHeader()->isVisible());
+        QVERIFY(grid.horizontalHeader()->height() >= grid.fontMetrics().height());
+        QVERIFY(grid.height() >= 4 * grid.rowHeight(0));
+        int const last = grid.model()->rowCount() - 1;
+        grid.scrollTo(grid.model()->index(last, 0));
+        QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.model()->index(last, 0))));
     }
 
     void upAndDownWrapAround_data() {
@@ -980,8 +1020,12 @@ private slots:
         QCOMPARE(Child<QComboBox>(page, "CatCombo1").currentText(), QStringLiteral("Utilities"));
         QCOMPARE(Child<QComboBox>(page, "CatCombo2").currentText(), QStringLiteral("Home Users"));
         QVERIFY(Child<QRadioButton>(page, "SubmitUpdateRadio").isChecked());
-        QApplication::processEvents();
-        QCOMPARE(grid.horizontalScrollBar()->maximum(), 0);
+        // Long names ("Bit Bucket Downloads") and labels ("Home Users") show whole; a window too narrow for
+        // every column scrolls to the last one.
+        ExpectColumnsWhole(grid);
+        QModelIndex const last_column = grid.model()->index(0, grid.model()->columnCount() - 1);
+        grid.scrollTo(last_column);
+        QVERIFY(grid.viewport()->rect().contains(grid.visualRect(last_column)));
         if (QByteArray const pictures = qgetenv("POSTRIX_SCREENSHOT_DIR"); !pictures.isEmpty()) {
             QVERIFY(window.grab().save(QString::fromLocal8Bit(pictures) + "/sites-page.png"));
         }

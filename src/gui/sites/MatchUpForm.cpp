@@ -2,16 +2,33 @@
 
 #include "ui_MatchUpForm.h"
 
+#include "catalogue/AppRecord.h"
+
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 
 #include <algorithm>
+#include <span>
 
 namespace postrix::gui {
 namespace {
 
 QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The pick-list values the translations stand for, in the translations' order: each row is labelled
+// with the name the application's pick list shows.
+std::array<std::string_view, kTranslations> RowLabels() {
+    std::array<std::string_view, kTranslations> labels{};
+    auto out = labels.begin();
+    for (auto const& list :
+         {std::span<const std::string_view>(kPlatforms), std::span<const std::string_view>(kDistStatuses),
+          std::span<const std::string_view>(kStatuses), std::span<const std::string_view>(kInstallers)}) {
+        out = std::copy(list.begin(), list.end(), out);
+    }
+    return labels;
 }
 
 // Indexes of "MUF_Windows95", "MUF_WindowsNT" and "MUF_Windows95NT" in the stored order.
@@ -44,7 +61,11 @@ TMatchUpFrm::TMatchUpFrm(Translations& translations, QWidget* parent)
 
     bool const set_up = std::all_of(kWindows9xNT.begin(), kWindows9xNT.end(),
                                     [&](std::size_t i) { return !translations_[i].empty(); });
+    auto const labels = RowLabels();
     for (std::size_t i = 0; i < kTranslations; ++i) {
+        if (auto* label = qobject_cast<QLabel*>(ui_->TranslationsForm->labelForField(edits_[i]))) {
+            label->setText(ToQt(labels[i]));
+        }
         edits_[i]->setText(
             ToQt(set_up ? std::string_view(translations_[i]) : kTranslationKeys[i].untranslated));
         edits_[i]->setCursorPosition(0);

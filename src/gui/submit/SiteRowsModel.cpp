@@ -9,17 +9,17 @@ constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 } // namespace
 
 const std::array<SiteRowsModel::Column, 11> SiteRowsModel::kColumns = {{
-    {"Site", 120, kLeft, &SiteSelection::Site},
-    {"Type", 70, kLeft, &SiteSelection::Type},
-    {"Submit", 48, kLeft, &SiteSelection::Submit},
-    {"Category1", 70, kLeft, &SiteSelection::Category1},
-    {"Category2", 70, kCentre, &SiteSelection::Category2},
-    {"H", 20, kCentre, &SiteSelection::H},
-    {"F", 20, kCentre, &SiteSelection::F},
-    {"Z", 20, kCentre, &SiteSelection::Z},
-    {"E", 20, kCentre, &SiteSelection::E},
-    {"Last Post", 80, kLeft, &SiteSelection::LastPost},
-    {"P", 19, kCentre, &SiteSelection::Post},
+    {"Site", kLeft, &SiteSelection::Site},
+    {"Type", kLeft, &SiteSelection::Type},
+    {"Submit", kLeft, &SiteSelection::Submit},
+    {"Category1", kLeft, &SiteSelection::Category1},
+    {"Category2", kCentre, &SiteSelection::Category2},
+    {"H", kCentre, &SiteSelection::H},
+    {"F", kCentre, &SiteSelection::F},
+    {"Z", kCentre, &SiteSelection::Z},
+    {"E", kCentre, &SiteSelection::E},
+    {"Last Post", kLeft, &SiteSelection::LastPost},
+    {"P", kCentre, &SiteSelection::Post},
 }};
 
 SiteRowsModel::SiteRowsModel(const std::vector<SiteSelection>& rows, QObject* parent)

@@ -15,7 +15,6 @@ class SiteRowsModel : public QAbstractTableModel {
 public:
     struct Column {
         std::string_view caption;
-        int width; // pixels
         Qt::Alignment alignment;
         std::string SiteSelection::*cell;
     };

@@ -14,10 +14,8 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
-#include <QStyle>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <string_view>
 
@@ -48,32 +46,6 @@ QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The narrow columns' longest fixed words, by column.
-struct FixedWord {
-    std::string_view text;
-    std::size_t column;
-};
-constexpr std::array<FixedWord, 2> kFixedWords = {{{"Free 16-32", 1}, {"Update", 2}}};
-constexpr qreal kSmallestPointSize = 6;
-
-// The column widths are pixels, chosen for a small font; where the desktop's font is larger, the grid's
-// is made smaller, as far as needed, for the narrow columns' fixed words to show whole.
-QFont FittingFont(const QTableView& grid) {
-    int const margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
-    auto const fits = [margins](const QFont& font) {
-        QFontMetrics const metrics(font);
-        return std::ranges::all_of(kFixedWords, [&](const FixedWord& word) {
-            return metrics.horizontalAdvance(ToQt(word.text)) + margins <=
-                   SiteRowsModel::kColumns[word.column].width;
-        });
-    };
-    QFont font = grid.font();
-    while (font.pointSizeF() > kSmallestPointSize && !fits(font)) {
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    }
-    return font;
-}
-
 bool IsTyping(const QKeyEvent& key) {
     return !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
            !key.text().isEmpty() && key.text().front().isPrint();
@@ -91,12 +63,8 @@ SitesPage::SitesPage(Session& session, Prompts& prompts, Shell& shell, QWidget* 
     model_ = new SiteRowsModel(session_.rows, this);
     QTableView* grid = ui_->SiteGrid;
     grid->setModel(model_);
-    QHeaderView* header = grid->horizontalHeader();
-    header->setMinimumSectionSize(8); // the one-letter columns are narrower than Qt's default minimum
-    for (std::size_t i = 0; i < SiteRowsModel::kColumns.size(); ++i) {
-        header->resizeSection(static_cast<int>(i), SiteRowsModel::kColumns[i].width);
-    }
-    grid->setFont(FittingFont(*grid));
+    // The one-letter columns are narrower than Qt's default minimum.
+    grid->horizontalHeader()->setMinimumSectionSize(8);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     QPalette white = grid->palette();
@@ -114,6 +82,9 @@ SitesPage::SitesPage(Session& session, Prompts& prompts, Shell& shell, QWidget* 
 
     SetCategoryEnabled(ui_->Cat1Label, ui_->CatCombo1, false);
     SetCategoryEnabled(ui_->Cat2Label, ui_->CatCombo2, false);
+    // A row whose category is still to be chosen shows so in the editor, with no category picked.
+    ui_->CatCombo1->setPlaceholderText(ToQt(kNotSet));
+    ui_->CatCombo2->setPlaceholderText(ToQt(kNotSet));
     // A category is chosen from its list, never typed (eventFilter).
     ui_->CatCombo1->installEventFilter(this);
     ui_->CatCombo2->installEventFilter(this);
@@ -189,6 +160,7 @@ void SitesPage::SelectRow(int row) {
 
 void SitesPage::RowsEdited(int first, int last) {
     model_->RowsChanged(first, last);
+    FitColumns();
     // The grid's change event: the editor shows the selected row's cells again.
     int const selected = SelectedRow();
     if (selected >= first && selected <= last) {
@@ -200,6 +172,7 @@ void SitesPage::ShowRows() {
     {
         QScopedValueRollback const building(building_, true);
         model_->Reload();
+        FitColumns();
         ui_->SiteGridCountLbl->setText(QString::number(session_.rows.size()));
         if (session_.rows.empty()) {
             // Nothing to edit: the editor keeps no category of a site that is no longer shown.
@@ -220,6 +193,12 @@ void SitesPage::ShowRows() {
         }
         ShowSelectedRow();
     }
+}
+
+void SitesPage::FitColumns() {
+    // Every cell whole, a site's name and a category label above all; the grid scrolls sideways when the
+    // window is too narrow for all of them.
+    ui_->SiteGrid->resizeColumnsToContents();
 }
 
 void SitesPage::ShowCounts() {
@@ -272,9 +251,10 @@ bool SitesPage::ShowCategory(int which, const std::string& site, const std::stri
     }
     QSignalBlocker const block(combo);
     combo->addItems(labels);
-    // A stored category the file no longer has keeps its cell; the combo offers the first one.
+    // A stored category the file no longer has keeps its cell; the combo offers the first one. A category
+    // not yet chosen picks none, so the combo shows "NOT SET!" until the user picks one.
     int const at = combo->findText(ToQt(cell), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    combo->setCurrentIndex(at >= 0 ? at : 0);
+    combo->setCurrentIndex(at >= 0 ? at : cell == kNotSet ? -1 : 0);
     SetCategoryEnabled(label, combo, true);
     return true;
 }

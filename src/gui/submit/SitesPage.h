@@ -63,6 +63,7 @@ private:
     void SelectRow(int row);
     // Tells the grid that cells of rows first..last changed; the editor follows the selected row.
     void RowsEdited(int first, int last);
+    void FitColumns();
     void ShowSelectedRow();
     // Fills a category combo from the site's category file when the row uses that list; false when the
     // file could not be read.
