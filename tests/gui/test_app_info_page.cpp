@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -518,6 +520,69 @@ private slots:
         QCOMPARE(ldatel.text(), QStringLiteral("15-Sep-2079"));
         f.Leave(f.edit("day"));
         QCOMPARE(ldatel.text(), QStringLiteral("Sep-2079"));
+    }
+
+    // The written-out date appears beside the date fields without moving any control of the tab.
+    void nothingMovesWhenTheReleaseDateAppears() {
+        Fixture f;
+        f.Show();
+        f.ShowSheet("GeneralSheet");
+        auto& sheet = f.get<QWidget>("GeneralSheet");
+        auto const places = [&sheet] {
+            std::vector<QRect> all;
+            for (QWidget const* w : sheet.findChildren<QWidget*>()) {
+                if (w->objectName() != QStringLiteral("ldatel")) {
+                    all.emplace_back(w->mapTo(&sheet, QPoint(0, 0)), w->size());
+                }
+            }
+            return all;
+        };
+        f.edit("day").clear();
+        f.edit("month").clear();
+        f.edit("year").clear();
+        f.Leave(f.edit("year"));
+        QApplication::processEvents();
+        QVERIFY(f.get<QLabel>("ldatel").text().isEmpty());
+        auto const before = places();
+        f.edit("day").setText(QStringLiteral("28"));
+        f.edit("month").setText(QStringLiteral("11"));
+        f.edit("year").setText(QStringLiteral("98"));
+        f.Leave(f.edit("year"));
+        QApplication::processEvents();
+        auto const& ldatel = f.get<QLabel>("ldatel");
+        QCOMPARE(ldatel.text(), QStringLiteral("28-Nov-1998"));
+        QVERIFY(ldatel.width() >= ldatel.sizeHint().width());
+        QVERIFY(places() == before);
+    }
+
+    // Status and Install/Uninstall show each of their entries whole; the right-hand controls of the rows
+    // end on one line.
+    void generalTabPickListsFitAndRightEdgesLineUp() {
+        Fixture f;
+        f.Show();
+        f.ShowSheet("GeneralSheet");
+        QApplication::processEvents();
+        for (auto const* name : {"status", "installer"}) {
+            QComboBox& pick = f.pick(name);
+            QStyleOptionComboBox option;
+            option.initFrom(&pick);
+            QRect const text_area = pick.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                 QStyle::SC_ComboBoxEditField, &pick);
+            for (int i = 0; i < pick.count(); ++i) {
+                QVERIFY2(text_area.width() >= pick.fontMetrics().horizontalAdvance(pick.itemText(i)),
+                         qPrintable(pick.itemText(i)));
+            }
+        }
+        auto& sheet = f.get<QWidget>("GeneralSheet");
+        auto const right = [&](const char* name) {
+            QWidget const& w = f.get<QWidget>(name);
+            return w.mapTo(&sheet, QPoint(w.width(), 0)).x();
+        };
+        int const edge = right("version");
+        for (auto const* name :
+             {"price", "diststatus", "installer", "eval", "expireafterDaysLbl", "char8name", "specreq"}) {
+            QCOMPARE(right(name), edge);
+        }
     }
 
     void eightCharacterNameIsCheckedWhenLeft() {

@@ -406,6 +406,31 @@ private slots:
         }
     }
 
+    // The Byte Format group and the site buttons keep a margin inside the page, like the tabs' contents
+    // above them; the buttons never touch, and "Contribute!" stands clear of the others.
+    void theSiteButtonsKeepInsideThePageAndApart() {
+        Fixture f;
+        f.C<QPushButton>("ContributeBtn").show();
+        QApplication::processEvents();
+        ExpectNothingClipped(*f.page);
+        auto const area = [&f](const char* name) {
+            QWidget const& w = f.C<QWidget>(name);
+            return QRect(w.mapTo(f.page, QPoint(0, 0)), w.size());
+        };
+        QRect const inside = f.page->rect().adjusted(6, 0, -6, -6);
+        std::vector<const char*> const bottom = {"ByteFormatGroup", "ContributeBtn", "EB_AddNewSiteBtn",
+                                                 "EB_UpdateSiteBtn", "EB_DeleteSiteBtn"};
+        for (auto const* name : bottom) {
+            QVERIFY2(inside.contains(area(name)), name);
+            int const apart = name == std::string_view("ContributeBtn") ? 6 : 2;
+            for (auto const* other : bottom) {
+                QVERIFY2(other == name ||
+                             !area(name).adjusted(-apart, -apart, apart, apart).intersects(area(other)),
+                         qPrintable(QString::fromLatin1(name) + " / " + other));
+            }
+        }
+    }
+
     void selectingASiteShowsEveryMember() {
         Fixture f;
         f.Select("FileHaven");

@@ -236,6 +236,7 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     ui_->LocationsSheet->setProperty("helpContext", kHelpLocations);
     ui_->DescriptionSheet->setProperty("helpContext", kHelpDescription);
     ui_->CompanySheet->setProperty("helpContext", kHelpCompanyInfo);
+    ReserveLongDateWidth();
 
     AppRecord& app = session_.app;
     BindEdit(ui_->version, app.version, Owner::App);
@@ -412,6 +413,18 @@ void AppInfoPage::FieldChanged(Owner owner) {
     session_.AppInfoChanged();
     // AppInfoChanged gives an old platform name its current form.
     ShowPick(ui_->platforms, session_.app.platforms, static_cast<int>(kPlatforms.size()));
+}
+
+void AppInfoPage::ReserveLongDateWidth() {
+    // The written-out date appears and changes as the user types the release date; its place is kept for
+    // the widest one, so nothing beside it moves.
+    std::string const digits(kDateFieldLimit, '0');
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        QString const date = ToQt(LongDate(digits, std::to_string(month), digits));
+        widest = std::max(widest, ui_->ldatel->fontMetrics().horizontalAdvance(date));
+    }
+    ui_->ldatel->setMinimumWidth(widest);
 }
 
 void AppInfoPage::ShowLongDate() {

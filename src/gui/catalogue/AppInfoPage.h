@@ -68,6 +68,7 @@ private:
     void BindPick(QComboBox* pick, std::string& field, std::span<const std::string_view> values);
     void BindLines(QPlainTextEdit* memo, std::vector<std::string>& lines);
     void FieldChanged(Owner owner);
+    void ReserveLongDateWidth();
     void ShowLongDate();
 
     // Runs one of the session's operations: failed writes are reported, the page shows the outcome.
