@@ -2,21 +2,29 @@
 #include "GuiTestSupport.h"
 
 #include "app/AboutForm.h"
+#include "app/Hints.h"
 #include "app/MainFrm.h"
 #include "app/Publisher.h"
 #include "support/ScriptedPrompts.h"
 #include "workspace/ProfileFile.h"
+#include "workspace/WindowPlace.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <functional>
+#include <map>
 
 using namespace postrix;
 
@@ -57,6 +65,39 @@ QStringList MenuTexts(QMenu* menu) {
     return texts;
 }
 
+// Brings every page and every inner tab to the front in turn, without the checks a user's click runs,
+// and calls look with the window laid out for it.
+void ForEveryPage(gui::TMainFrm& window, const std::function<void()>& look) {
+    auto& pages = test::Child<QTabWidget>(window, "PageControl1");
+    QSignalBlocker const quiet(pages);
+    for (int page = 0; page < pages.count(); ++page) {
+        pages.setCurrentIndex(page);
+        QList<QTabWidget*> const inner = pages.widget(page)->findChildren<QTabWidget*>();
+        QTabWidget* tabs = inner.isEmpty() ? nullptr : inner.front();
+        for (int tab = 0; tab < (tabs ? tabs->count() : 1); ++tab) {
+            if (tabs) {
+                QSignalBlocker const quiet_inner(tabs);
+                tabs->setCurrentIndex(tab);
+            }
+            QApplication::processEvents();
+            look();
+        }
+    }
+}
+
+// The sizes of the named controls, each taken while its page is in front.
+std::map<QString, QSize> SizesOf(gui::TMainFrm& window, const QStringList& names) {
+    std::map<QString, QSize> sizes;
+    ForEveryPage(window, [&] {
+        for (QString const& name : names) {
+            if (auto* w = window.findChild<QWidget*>(name); w && w->isVisibleTo(&window)) {
+                sizes[name] = w->size();
+            }
+        }
+    });
+    return sizes;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -68,10 +109,19 @@ private slots:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Postrix 2.24"));
-        QCOMPARE(f.find<QWidget>("ClientArea")->size(), QSize(596, 407));
+        // The first start opens at the smallest size, centred: the classic client size, or what the pages
+        // need to show every control whole when that is more. The window may grow and be maximised.
+        auto* client = f.find<QWidget>("ClientArea");
+        QCOMPARE(client->size(), client->minimumSize());
+        QCOMPARE(client->minimumSize(), client->minimumSizeHint().expandedTo(QSize(596, 407)));
+        QCOMPARE(f.window->size(), f.window->minimumSize());
         QVERIFY(f.window->windowFlags() & Qt::WindowMinimizeButtonHint);
-        QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(f.window->minimumSize(), f.window->maximumSize()); // not resizable
+        QVERIFY(f.window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(f.window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QRect const available = f.window->screen()->availableGeometry();
+        // Centred before the window system adds its frame, so off by the frame's width at most.
+        QPoint const off = f.window->frameGeometry().center() - available.center();
+        QVERIFY(qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4);
 
         auto* pages = f.find<QTabWidget>("PageControl1");
         QVERIFY(pages);
@@ -101,6 +151,128 @@ private slots:
         }
         QVERIFY(std::filesystem::exists(f.root.path() / "help" / "index.html"));
         QVERIFY(std::filesystem::exists(f.root.path() / "images" / "pxsr.jpg"));
+    }
+
+    void everyPageGrowsWithTheWindowAndNothingIsCut() {
+        Fixture f;
+        f.ShowWindow();
+        QStringList const growing{"SiteGrid",          "log",
+                                  "ftplist",           "longdesc",
+                                  "NotesToReviewer",   "EB_NewSubmissionMemo",
+                                  "EB_FileScriptMemo", "EB_Email_NewSubmissionScriptMemo"};
+        QStringList const fixed{"versionLbl", "month", "SiteGridCountLbl", "submitBtn"};
+        auto check = [&f] { test::ExpectNothingClipped(*f.window); };
+
+        ForEveryPage(*f.window, check);
+        auto const small = SizesOf(*f.window, growing + fixed);
+        f.window->resize(1280, 800);
+        QTRY_COMPARE(f.window->size(), QSize(1280, 800));
+        ForEveryPage(*f.window, check);
+        auto const large = SizesOf(*f.window, growing + fixed);
+
+        for (QString const& name : growing) {
+            QVERIFY2(small.count(name) && large.count(name), qPrintable(name));
+            QVERIFY2(large.at(name).width() > small.at(name).width() + 200, qPrintable(name));
+            QVERIFY2(large.at(name).height() > small.at(name).height() + 100, qPrintable(name));
+        }
+        for (QString const& name : fixed) {
+            QVERIFY2(small.count(name) && large.count(name), qPrintable(name));
+            QCOMPARE(large.at(name).height(), small.at(name).height());
+        }
+        QCOMPARE(large.at("month").width(), small.at("month").width());
+        QCOMPARE(large.at("versionLbl").width(), small.at("versionLbl").width());
+    }
+
+    void theWindowOpensWhereTheUserLeftIt() {
+        Fixture f;
+        f.ShowWindow();
+        QRect const available = f.window->screen()->availableGeometry();
+        QRect const place(available.x() + 30, available.y() + 40, 700, 500);
+        f.window->setGeometry(place);
+        QTRY_COMPARE(f.window->geometry(), place);
+        QVERIFY(f.window->close());
+        QCOMPARE(ReadWindowPlace(f.config.path()),
+                 std::optional(WindowPlace{place.x(), place.y(), 700, 500, false}));
+        // Nothing of it goes into the workspace's settings.
+        QCOMPARE(ProfileFile(f.root.path() / "settings.dat").ReadNumber("MainWindow", "Width", 0), 0);
+
+        f.window = f.OpenWindow(true);
+        QCOMPARE(f.window->geometry(), place);
+        f.ShowWindow();
+        QCOMPARE(f.window->size(), place.size());
+
+        // Maximised: the next start is maximised and returns to the same place when restored.
+        f.window->showMaximized();
+        QTRY_VERIFY(f.window->isMaximized());
+        QVERIFY(f.window->close());
+        QCOMPARE(ReadWindowPlace(f.config.path()),
+                 std::optional(WindowPlace{place.x(), place.y(), 700, 500, true}));
+        f.window = f.OpenWindow(true);
+        f.ShowWindow();
+        QVERIFY(f.window->isMaximized());
+    }
+
+    void aPlaceOutsideTheScreenIsBroughtBackIntoIt() {
+        Fixture f;
+        QRect const available = QGuiApplication::primaryScreen()->availableGeometry();
+        struct Case {
+            const char* what;
+            WindowPlace stored;
+        };
+        std::vector<Case> const cases{
+            {"far right and below", {available.right() + 3000, available.bottom() + 2000, 640, 480, false}},
+            {"left of and above", {-5000, -4000, 640, 480, false}},
+            {"larger than the screen", {0, 0, available.width() + 900, available.height() + 700, false}},
+            {"smaller than the minimum", {available.x() + 10, available.y() + 10, 100, 80, false}},
+        };
+        for (auto const& c : cases) {
+            WriteWindowPlace(f.config.path(), c.stored);
+            auto window = f.OpenWindow(true);
+            QRect const shown = window->geometry();
+            QVERIFY2(available.contains(shown), c.what);
+            QVERIFY2(shown.width() >= window->minimumSizeHint().width(), c.what);
+            QVERIFY2(shown.height() >= window->minimumSizeHint().height(), c.what);
+        }
+    }
+
+    void longHintsAreShownWrapped() {
+        Fixture f;
+        f.ShowWindow();
+        f.ClickPage(2);
+        auto* skip = f.find<QPushButton>("skip");
+        QString const hint = skip->toolTip();
+        QVERIFY(hint.size() > 100);
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), skip->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(skip, &event);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QStringList const lines = QToolTip::text().split('\n');
+        QVERIFY(lines.size() > 1);
+        for (QString const& line : lines) {
+            QVERIFY2(line.size() <= gui::kHintLineLength, qPrintable(line));
+        }
+        QCOMPARE(lines.join(' '), hint.simplified());
+        QToolTip::hideText();
+    }
+
+    void hintTextsWrapBetweenWordsAndRichTextStaysAsItIs() {
+        QString const long_word = QString(70, 'x');
+        struct Case {
+            QString hint;
+            QString shown;
+        };
+        std::vector<Case> const cases{
+            {"Short hint.", "Short hint."},
+            {QString(60, 'a'), QString(60, 'a')},
+            {QString(30, 'a') + " " + QString(30, 'b'), QString(30, 'a') + "\n" + QString(30, 'b')},
+            {"one\n" + QString(40, 'a') + " " + QString(40, 'b'),
+             "one\n" + QString(40, 'a') + "\n" + QString(40, 'b')},
+            {"go " + long_word + " on", "go\n" + long_word + "\non"},
+            {"<b>" + QString(40, 'a') + " " + QString(40, 'b') + "</b>",
+             "<b>" + QString(40, 'a') + " " + QString(40, 'b') + "</b>"},
+        };
+        for (auto const& c : cases) {
+            QCOMPARE(gui::WrapHint(c.hint), c.shown);
+        }
     }
 
     void menusHaveTheirItemsInOrder() {

@@ -4,6 +4,7 @@
 #include "app/QtPrompts.h"
 #include "app/SiteEntryForm.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -20,8 +21,9 @@ Q_DECLARE_METATYPE(std::optional<std::string>)
 class TestSiteEntryForm : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void ShowsTheCaptionAnEmptyEditAndOkAsDefault();
+    void SaysInsideWhatItAsksFor();
     void EndsWithTheTypedTextOrNothing_data();
     void EndsWithTheTypedTextOrNothing();
 };
@@ -39,6 +41,22 @@ void TestSiteEntryForm::ShowsTheCaptionAnEmptyEditAndOkAsDefault() {
     QCOMPARE(ok.text(), QString("Ok"));
     QVERIFY(ok.isDefault());
     QCOMPARE(Child<QPushButton>(form, "CancelBtn").text(), QString("Cancel"));
+}
+
+void TestSiteEntryForm::SaysInsideWhatItAsksFor() {
+    // The callers' captions: application and company names without a colon, a site's with one.
+    for (auto const& [caption, shown] : {std::pair{"New Application Name", "New Application Name:"},
+                                         std::pair{"New Company Name", "New Company Name:"},
+                                         std::pair{"New Site Name:", "New Site Name:"}}) {
+        TSiteEntryFrm form(caption);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto& label = Child<QLabel>(form, "PromptLbl");
+        QCOMPARE(label.text(), QString(shown));
+        QVERIFY(label.isVisible());
+        QCOMPARE(label.buddy(), &Child<QLineEdit>(form, "Edit1"));
+        postrix::test::ExpectNothingClipped(form);
+    }
 }
 
 void TestSiteEntryForm::EndsWithTheTypedTextOrNothing_data() {

@@ -16,6 +16,7 @@
 #include "submit/SitesPage.h"
 #include "submit/SubmitPage.h"
 #include "workspace/SettingsFrm.h"
+#include "workspace/WindowPlace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +29,10 @@
 #include <QTabBar>
 #include <QUrl>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace postrix::gui {
 namespace {
 
@@ -38,12 +43,29 @@ QString FromUtf8(std::string_view s) {
 constexpr int kClientWidth = 596;
 constexpr int kClientHeight = 407;
 
+// One side of a window moved and cut to lie inside the available span [start, start + span).
+std::pair<int, int> FitSpan(int pos, int length, int start, int span, int least) {
+    length = std::max(least, std::min(length, span));
+    pos = std::max(start, std::min(pos, start + span - length));
+    return {pos, length};
+}
+
+// A stored window rectangle brought inside the screen's available area (a screen that was unplugged or a
+// smaller resolution must not leave the window out of reach), never below the window's minimum size.
+QRect FitIntoScreen(const QRect& rect, const QRect& available, const QSize& minimum) {
+    auto const [x, width] =
+        FitSpan(rect.x(), rect.width(), available.x(), available.width(), minimum.width());
+    auto const [y, height] =
+        FitSpan(rect.y(), rect.height(), available.y(), available.height(), minimum.height());
+    return {x, y, width, height};
+}
+
 } // namespace
 
 TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
                    QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TMainFrm>()), prompts_(prompts), shell_(shell, prompts),
-      shipped_data_(options.shipped_data) {
+      shipped_data_(options.shipped_data), user_config_dir_(options.user_config_dir) {
     ui_->setupUi(this);
     InitResources();
     session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
@@ -130,15 +152,45 @@ TMainFrm::~TMainFrm() {
 }
 
 void TMainFrm::SetUpWindowShape() {
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    ui_->ClientArea->setFixedSize(kClientWidth, kClientHeight);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-    if (QScreen const* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+    // Resizable and maximisable. The first start shows the classic client size, which is also the smallest
+    // the window gets, unless a page needs more to show every control whole.
+    ui_->ClientArea->setMinimumSize(
+        ui_->ClientArea->minimumSizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
+    resize(minimumSizeHint());
+    PlaceWindow();
+}
+
+void TMainFrm::PlaceWindow() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    std::optional<WindowPlace> const saved = ReadWindowPlace(user_config_dir_);
+    if (!saved) {
+        if (screen != nullptr) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        return;
+    }
+    QRect const rect(saved->left, saved->top, saved->width, saved->height);
+    if (QScreen* at = QGuiApplication::screenAt(rect.center())) {
+        screen = at;
+    }
+    setGeometry(screen != nullptr ? FitIntoScreen(rect, screen->availableGeometry(), minimumSizeHint())
+                                  : rect);
+    if (saved->maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void TMainFrm::SaveWindowPlace() const {
+    bool const maximized = windowState().testFlag(Qt::WindowMaximized);
+    // A maximised window keeps the place it returns to when the user restores it.
+    QRect const normal = maximized ? normalGeometry() : geometry();
+    try {
+        WriteWindowPlace(user_config_dir_,
+                         WindowPlace{normal.x(), normal.y(), normal.width(), normal.height(), maximized});
+    } catch (const std::exception&) {
+        // The window then opens at its first-start place next time: no reason to hold the user up.
     }
 }
 
@@ -190,6 +242,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (session_->RequestClose()) {
+        SaveWindowPlace();
         event->accept();
     } else {
         event->ignore();

@@ -74,6 +74,9 @@ private:
     void ViewInSiteBuilder(const QString& site);
     void HelpForFocus();
     void SetUpWindowShape();
+    // The size and place the user left the window in (kept inside the screen), else centred.
+    void PlaceWindow();
+    void SaveWindowPlace() const;
     // The menus while a run works: File and Help greyed, and usable again after it.
     void SetRunning(bool running);
 
@@ -88,6 +91,7 @@ private:
     Prompts& prompts_;
     TellingShell shell_; // every page and dialog opens addresses through it
     std::optional<std::filesystem::path> shipped_data_;
+    std::filesystem::path user_config_dir_; // the window's place is kept there
     int current_page_ = 0;
     bool first_show_done_ = false;
     bool first_activation_done_ = false;

@@ -8,6 +8,8 @@ TSiteEntryFrm::TSiteEntryFrm(const QString& caption, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TSiteEntryFrm>()) {
     ui_->setupUi(this);
     setWindowTitle(caption);
+    // Not every desktop shows a dialog's title; what the prompt asks for also stands above the edit.
+    ui_->PromptLbl->setText(caption.endsWith(QLatin1Char(':')) ? caption : caption + QLatin1Char(':'));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     ui_->Edit1->setFocus();
 

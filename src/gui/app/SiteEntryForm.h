@@ -1,4 +1,4 @@
-// The one-line name prompt: the caller's caption, an empty edit, "Ok" and "Cancel".
+// The one-line name prompt: the caller's caption as its title and above an empty edit, "Ok" and "Cancel".
 #pragma once
 
 #include <QDialog>
@@ -14,14 +14,14 @@ namespace postrix::gui {
 class TSiteEntryFrm : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit TSiteEntryFrm(const QString& caption, QWidget* parent = nullptr);
     ~TSiteEntryFrm() override;
 
     // What the user typed, as typed.
     QString text() const;
 
-  private:
+private:
     const std::unique_ptr<Ui::TSiteEntryFrm> ui_;
 };
 
