@@ -112,15 +112,19 @@ QStringList RightClick(QWidget& control) {
     QObject::connect(&answer, &QTimer::timeout, [&seen] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* action : menu->actions()) {
-                seen << action->text();
+                seen << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
             }
-            QTest::keyClick(menu, Qt::Key_Down);
+            if (!menu->actions().isEmpty()) {
+                menu->setActiveAction(menu->actions().back());
+            }
             QTest::keyClick(menu, Qt::Key_Return);
         }
     });
     answer.start(50);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(target, &event);
+    // A text editor's menu pops up without blocking: wait for the look at it.
+    QTest::qWaitFor([&answer] { return !answer.isActive(); }, 1000);
     return seen;
 }
 

@@ -88,8 +88,9 @@ void ClickTab(QTabWidget& tabs, int index);
 // A double click on viewport as the window system delivers it: press, release, double click, release.
 void DoubleClickAt(QWidget& viewport, QPoint at);
 
-// Chooses the single item of the right-click menu a control shows, with the keyboard; returns the menu's
-// texts (none when no menu came).
+// Chooses the last item of the right-click menu a control shows (the one the program adds to an edit menu),
+// with the keyboard; returns the menu's texts as shown, without accelerator marks and shortcuts (none when
+// no menu came).
 QStringList RightClick(QWidget& control);
 
 // Every caption under window is whole, and no control reaches out of the one holding it.

@@ -333,7 +333,7 @@ private slots:
         f.ShowTabOf(memo);
         QVERIFY(f.Vars() != nullptr);
         QVERIFY(!f.Vars()->isVisible());
-        QCOMPARE(RightClick(memo), QStringList{"Variable List"});
+        QCOMPARE(RightClick(memo).back(), QStringLiteral("Variable List"));
         gui::TVarsForm& vars = *f.Vars();
         QTRY_VERIFY(vars.isVisible());
         QVERIFY(f.prompts.log.empty());
@@ -382,7 +382,7 @@ private slots:
         QTest::keyClick(&list, Qt::Key_Down);
         QTest::mouseClick(&Child<QPushButton>(vars, "CloseBtn"), Qt::LeftButton);
         QVERIFY(!vars.isVisible());
-        QCOMPARE(RightClick(f.C<QLineEdit>("EB_FileName")), QStringList{"Variable List"});
+        QCOMPARE(RightClick(f.C<QLineEdit>("EB_FileName")).back(), QStringLiteral("Variable List"));
         QTRY_VERIFY(vars.isVisible());
         QCOMPARE(f.window->findChildren<gui::TVarsForm*>().size(), qsizetype{1});
         QCOMPARE(list.currentItem(), list.topLevelItem(0));

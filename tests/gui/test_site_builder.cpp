@@ -4,6 +4,8 @@
 
 #include "app/MainFrm.h"
 #include "app/Session.h"
+#include "scripts/EngineCheckForm.h"
+#include "scripts/ScriptCheckForm.h"
 #include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/MatchUpForm.h"
@@ -337,16 +339,6 @@ private slots:
         QVERIFY(f.C<QComboBox>("EB_QuillmarkSiteNameCombo").isHidden());
         QVERIFY(!f.C<QComboBox>("EB_SiteNameCombo").isEditable());
         QVERIFY(f.C<QPushButton>("ContributeBtn").isHidden());
-
-        // Category lines are kept whole; the HTTP scripts are one line that wraps; the other scripts wrap
-        // for reading but keep the lines they were typed in.
-        for (auto const* memo : {"EB_CatagoriesMemo1", "EB_CatagoriesMemo2"}) {
-            QCOMPARE(f.C<QPlainTextEdit>(memo).lineWrapMode(), QPlainTextEdit::NoWrap);
-        }
-        for (auto const* memo : {"EB_NewSubmissionMemo", "EB_UpdateSubmissionMemo", "EB_FileScriptMemo",
-                                 "EB_Email_NewSubmissionScriptMemo", "EB_Email_UpdateSubmissionScriptMemo"}) {
-            QCOMPARE(f.C<QPlainTextEdit>(memo).lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        }
 
         QCOMPARE(Items(f.C<QComboBox>("EB_SiteNameCombo")),
                  (QStringList{"FileHaven", "Simtel", "Simtel 16bit", "ZipDepot"}));
@@ -1104,7 +1096,12 @@ private slots:
             auto* variables = f.window->findChild<gui::TVarsForm*>();
             QVERIFY(variables != nullptr);
             variables->hide();
-            QCOMPARE(RightClick(control), QStringList{"Variable List"});
+            QStringList const items = RightClick(control);
+            for (auto const* standard : {"Undo", "Cut", "Copy", "Paste", "Select All"}) {
+                QVERIFY2(items.contains(QLatin1String(standard)), name);
+            }
+            QCOMPARE(items.back(), QStringLiteral("Variable List"));
+            QCOMPARE(items.count(QStringLiteral("Variable List")), qsizetype{1});
             QTRY_VERIFY2(variables->isVisible(), name);
             QVERIFY(f.prompts.log.empty());
         }
@@ -1116,6 +1113,45 @@ private slots:
         QCOMPARE(RightClick(f.C<QGroupBox>("ByteFormatGroup")), QStringList{"Contribute Site To Quillmark"});
         QCOMPARE(f.prompts.log, (std::vector<std::string>{"message:Contributing a site to Quillmark is not "
                                                           "available in this version of Postrix yet."}));
+    }
+
+    void scriptAndCategoryEditorsShowLinesAsStored() {
+        Fixture f;
+        f.Select("FileHaven");
+        std::vector<QPlainTextEdit*> memos;
+        for (auto const* name : {"EB_CatagoriesMemo1", "EB_CatagoriesMemo2", "EB_NewSubmissionMemo",
+                                 "EB_UpdateSubmissionMemo", "EB_FileScriptMemo",
+                                 "EB_Email_NewSubmissionScriptMemo", "EB_Email_UpdateSubmissionScriptMemo"}) {
+            memos.push_back(&f.C<QPlainTextEdit>(name));
+        }
+        gui::TDefaultScriptFrm default_script(f.session->engine, f.prompts, 0, f.window.get());
+        gui::TEngineCheckFrm engine_check(f.session->engine, f.prompts, f.window.get());
+        gui::TScriptCheckFrm script_check(QStringLiteral("line"), f.window.get());
+        memos.push_back(&Child<QPlainTextEdit>(default_script, "DefaultScriptMemo"));
+        memos.push_back(&Child<QPlainTextEdit>(engine_check, "EditMemo"));
+        memos.push_back(&Child<QPlainTextEdit>(script_check, "ScriptMemo"));
+        for (QDialog* dialog :
+             std::initializer_list<QDialog*>{&default_script, &engine_check, &script_check}) {
+            dialog->show();
+        }
+        for (QPlainTextEdit* memo : memos) {
+            QByteArray const name = memo->objectName().toLatin1();
+            if (memo->window() == f.window.get()) {
+                f.ShowTabOf(*memo);
+            }
+            QVERIFY2(memo->fontInfo().fixedPitch(), name.constData());
+            QVERIFY2(memo->lineWrapMode() == QPlainTextEdit::NoWrap, name.constData());
+            QVERIFY2(memo->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, name.constData());
+            if (!memo->isEnabled()) {
+                continue; // the second category list of a site that does not use it
+            }
+            // Qt's own edit menu; "Variable List" belongs to the template controls only.
+            QStringList const items = RightClick(*memo);
+            QVERIFY2(items.contains(QStringLiteral("Select All")), name.constData());
+            if (!memo->isReadOnly()) {
+                QVERIFY2(items.contains(QStringLiteral("Paste")), name.constData());
+            }
+        }
     }
 
     void theFileMenuEditsTheDefaultScripts_data() {

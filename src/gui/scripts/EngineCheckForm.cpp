@@ -33,6 +33,7 @@ TEngineCheckFrm::TEngineCheckFrm(TEngBuild& engine, Prompts& prompts, QWidget* p
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::TEngineCheckFrm>()), engine_(engine), prompts_(prompts) {
     ui_->setupUi(this);
+    ShowAsStoredLines(*ui_->EditMemo);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
     // The panel keeps its place over the editor while hidden, so showing it needs no new layout pass and

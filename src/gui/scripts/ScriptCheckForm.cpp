@@ -11,6 +11,7 @@ namespace postrix::gui {
 TScriptCheckFrm::TScriptCheckFrm(const QString& shown, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TScriptCheckFrm>()) {
     ui_->setupUi(this);
+    ShowAsStoredLines(*ui_->ScriptMemo);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     ui_->ScriptMemo->setPlainText(shown);
     connect(ui_->Button1, &QPushButton::clicked, this, &QDialog::accept);

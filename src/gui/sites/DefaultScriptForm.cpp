@@ -17,6 +17,7 @@ TDefaultScriptFrm::TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, 
     : QDialog(parent), ui_(std::make_unique<Ui::TDefaultScriptFrm>()), prompts_(prompts),
       file_(engine.DefaultScriptFile(kind)) {
     ui_->setupUi(this);
+    ShowAsStoredLines(*ui_->DefaultScriptMemo);
     static constexpr std::array<const char*, 3> kHeadings = {"Default FTP Script", "Default NEW EMAIL Script",
                                                              "Default UPDATE EMAIL Script"};
     ui_->HeadLbl->setText(QString::fromLatin1(kHeadings.at(static_cast<std::size_t>(kind))));

@@ -117,22 +117,26 @@ SiteBuilderPage::SiteBuilderPage(Session& session, Prompts& prompts, QWidget* pa
     BindChoice({{ui_->EB_BytesRadio, 1}, {ui_->EB_KBytesRadio, 2}, {ui_->EB_MBytesRadio, 3}},
                site.BYTE_FORMAT);
 
-    // The site list is picked from, never typed into; the HTTP scripts are typed as one line that the memo
-    // wraps for display, so Enter is not theirs either (eventFilter).
+    // The site list is picked from, never typed into; the HTTP scripts are typed as one line, so Enter is
+    // not theirs either (eventFilter).
     ui_->EB_SiteNameCombo->installEventFilter(this);
     ui_->EB_NewSubmissionMemo->installEventFilter(this);
     ui_->EB_UpdateSubmissionMemo->installEventFilter(this);
     connect(ui_->EB_SiteNameCombo, &QComboBox::activated, this, &SiteBuilderPage::EB_SiteNameComboChange);
 
-    // The controls that take variables offer the variable list instead of the usual edit menu.
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             ui_->EB_HTTP_NewScriptURLEdit, ui_->EB_HTTP_UpdateScriptURLEdit, ui_->EB_NewSubmissionMemo,
-             ui_->EB_UpdateSubmissionMemo, ui_->EB_RemotePathEdit, ui_->EB_LoginNameEdit,
-             ui_->EB_LoginPasswordEdit, ui_->EB_FileName, ui_->EB_FileScriptMemo, ui_->EB_EmailSubjectEdit,
-             ui_->EB_EmailSubjectEdit_Update, ui_->EB_Email_NewSubmissionScriptMemo,
-             ui_->EB_Email_UpdateSubmissionScriptMemo}) {
-        control->addAction(ui_->Mnu_Script);
-        control->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The script and category memos show their text as stored. The controls that take variables keep the
+    // usual edit menu and add the variable list to it.
+    for (QPlainTextEdit* memo : script_memos_) {
+        ShowAsStoredLines(*memo);
+        OfferEditMenu(*memo, ui_->Mnu_Script);
+    }
+    for (QPlainTextEdit* memo : {ui_->EB_CatagoriesMemo1, ui_->EB_CatagoriesMemo2}) {
+        ShowAsStoredLines(*memo);
+    }
+    for (QLineEdit* edit : {ui_->EB_HTTP_NewScriptURLEdit, ui_->EB_HTTP_UpdateScriptURLEdit,
+                            ui_->EB_RemotePathEdit, ui_->EB_LoginNameEdit, ui_->EB_LoginPasswordEdit,
+                            ui_->EB_FileName, ui_->EB_EmailSubjectEdit, ui_->EB_EmailSubjectEdit_Update}) {
+        OfferEditMenu(*edit, ui_->Mnu_Script);
     }
     ui_->ByteFormatGroup->addAction(ui_->Mnu_Contribute);
     connect(ui_->Mnu_Script, &QAction::triggered, this, &SiteBuilderPage::Mnu_ScriptClick);
