@@ -1,0 +1,39 @@
+#include "app/Endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace postrix {
+namespace {
+
+class EndpointsTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) / "endpoints_test";
+    void SetUp() override {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+};
+
+TEST_F(EndpointsTest, BuiltInValuesWhenTheFileSaysNothing) {
+    EXPECT_EQ(ReadEndpoints(dir_), Endpoints{});
+    EXPECT_EQ(UpdateArchiveUrl(Endpoints{}), "http://www.quillmark.com/postrix/engines/pxsites.zip");
+}
+
+TEST_F(EndpointsTest, SetKeysReplaceBuiltInsAndBlankKeysDoNot) {
+    std::ofstream(dir_ / "settings.dat") << "[SETTINGS]\r\nSMTP=mail.example\r\n"
+                                            "[ENDPOINTS]\r\nUpdateServer=http://127.0.0.1:8080/\r\n"
+                                            "BHSServer=   \r\nSimtelInfoMailbox= up@example.org \r\n";
+    Endpoints const e = ReadEndpoints(dir_);
+    EXPECT_EQ(e.UpdateServer, "http://127.0.0.1:8080/");
+    EXPECT_EQ(UpdateArchiveUrl(e), "http://127.0.0.1:8080/postrix/engines/pxsites.zip");
+    EXPECT_EQ(e.BHSServer, Endpoints{}.BHSServer);
+    EXPECT_EQ(e.SimtelInfoMailbox, "up@example.org");
+    EXPECT_EQ(e.ContributionMailbox, Endpoints{}.ContributionMailbox);
+}
+
+} // namespace
+} // namespace postrix
