@@ -124,7 +124,7 @@ QStringList RightClick(QWidget& control) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(target, &event);
     // A text editor's menu pops up without blocking: wait for the look at it.
-    QTest::qWaitFor([&answer] { return !answer.isActive(); }, 1000);
+    (void)QTest::qWaitFor([&answer] { return !answer.isActive(); }, 1000);
     return seen;
 }
 

@@ -19,8 +19,9 @@ TAboutBox::TAboutBox(postrix::Shell& shell, QWidget* parent)
     InitResources();
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
 
-    QPixmap const picture(QStringLiteral(":/images/about.png"));
-    ui_->ProgramIcon->setPixmap(picture.width() > 100 || picture.height() > 100
+    QPixmap const picture = Picture(QStringLiteral(":/images/about.png"), devicePixelRatioF());
+    QSizeF const shown = picture.deviceIndependentSize();
+    ui_->ProgramIcon->setPixmap(shown.width() > 100 || shown.height() > 100
                                     ? picture.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                     : picture);
 

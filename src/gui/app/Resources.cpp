@@ -15,3 +15,21 @@ void InitResources() {
 }
 
 } // namespace postrix::gui
+
+namespace postrix::gui {
+
+QPixmap Picture(const QString& path, qreal device_pixel_ratio) {
+    InitResources();
+    if (device_pixel_ratio > 1.0) {
+        QString sharp = path;
+        sharp.insert(sharp.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+        QPixmap picture(sharp);
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(2.0);
+            return picture;
+        }
+    }
+    return QPixmap(path);
+}
+
+} // namespace postrix::gui

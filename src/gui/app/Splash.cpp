@@ -40,9 +40,9 @@ TSplashForm::TSplashForm(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Q
     picture->setObjectName(QStringLiteral("SplashImage"));
     picture->setGeometry((kWidth - kPictureWidth) / 2, kPictureTop, kPictureWidth, kPictureHeight);
     picture->setAlignment(Qt::AlignCenter);
-    QPixmap const image(QStringLiteral(":/images/splash.png"));
+    QPixmap const image = Picture(QStringLiteral(":/images/splash.png"), devicePixelRatioF());
     picture->setPixmap(
-        image.size() == QSize(kPictureWidth, kPictureHeight)
+        image.deviceIndependentSize().toSize() == QSize(kPictureWidth, kPictureHeight)
             ? image
             : image.scaled(kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
