@@ -1,5 +1,8 @@
 #include "submit/FtpChannel.h"
 
+#include "app/Endpoints.h"
+#include "partners/SimtelMessages.h"
+#include "partners/SimtelPassword.h"
 #include "submit/Packaging.h"
 #include "workspace/AtomicFile.h"
 
@@ -27,6 +30,8 @@ constexpr FatalReply kFatalReplies[] = {
 };
 // A server closing the connection: the attempt fails, and the run may try again.
 constexpr std::string_view kServiceClosing = "421";
+// How the Simtel servers mark the refusal to replace a file they hold.
+constexpr std::string_view kOverwriteMark = "(Overwrite)";
 
 std::string Upper(std::string_view text) {
     std::string upper(text);
@@ -118,8 +123,14 @@ void FtpChannel::OnTrail(FtpTrailKind kind, std::string_view text) {
     std::string const shown = std::string(kPrefixes[static_cast<int>(kind)]) +
                               (kind == FtpTrailKind::Client ? MaskedCommand(text) : std::string(text));
     if (kind == FtpTrailKind::Server) {
+        if (text.starts_with('4') || text.starts_with('5')) {
+            refusal_ = text;
+        }
         if (text.starts_with(kLogonRefused.code)) {
-            Fatal(kLogonRefused.reason);
+            // The Simtel sites share a password that Simtel changes now and then: say where the new one is.
+            Fatal(IsSimtelSite(engine_.site.name)
+                      ? msg::SimtelPasswordRefused(ReadEndpoints(engine_.gwide().RootDir()))
+                      : std::string(kLogonRefused.reason));
         }
         for (auto const& reply : kFatalReplies) {
             if (!attempt_failed_ && text.starts_with(reply.code)) {
@@ -238,10 +249,37 @@ bool FtpChannel::Package(const UploadPlan& plan) {
     return error.empty() && fs::is_regular_file(staged, ec);
 }
 
+bool FtpChannel::RefusedOverwrite() {
+    for (std::string const* text : {&refusal_, &last_ftp_error_}) {
+        if (text->find(kOverwriteMark) != std::string::npos) {
+            std::string const& site = engine_.site.name;
+            out_.Log(site + " -> FTP error: " + *text);
+            out_.Log(msg::SimtelRemoveFile(ReadEndpoints(engine_.gwide().RootDir())));
+            skip_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FtpChannel::CheckSimtelSize(std::uint64_t local_size) {
+    if (listed_size_ >= 0 && static_cast<std::uint64_t>(listed_size_) == local_size) {
+        return;
+    }
+    attempt_failed_ = true;
+    skip_ = true;
+    last_ftp_error_ = msg::SimtelSizeMismatch(ReadEndpoints(engine_.gwide().RootDir()));
+}
+
 bool FtpChannel::SendOneFile(const FtpUpload& upload) {
     attempt_failed_ = false;
     remote_file_ = upload.remote;
+    refusal_.clear();
     std::string const& site = engine_.site.name;
+    bool const simtel = IsSimtelSite(site);
+    // Measured before sending: what the server lists afterwards must be this long.
+    std::error_code ec;
+    std::uint64_t const local_size = fs::file_size(upload.local, ec);
     FtpUploadResult const sent =
         client_.Upload(upload.local, upload.remote, upload.ascii ? FtpMode::Ascii : FtpMode::Binary);
     if (sent.ok) {
@@ -254,8 +292,16 @@ bool FtpChannel::SendOneFile(const FtpUpload& upload) {
     FtpListResult const listing = client_.ListLong(upload.remote);
     if (!listing.ok) {
         last_ftp_error_ = listing.error;
-        out_.Log(site + " -> --FTP error: " + last_ftp_error_);
         attempt_failed_ = true;
+    }
+    // A Simtel server that keeps a file of this name never takes it again: asking once more is pointless.
+    if (simtel && attempt_failed_ && RefusedOverwrite()) {
+        return false;
+    }
+    if (!listing.ok) {
+        if (!simtel) {
+            out_.Log(site + " -> --FTP error: " + last_ftp_error_);
+        }
         return false;
     }
     for (auto const& entry : listing.entries) {
@@ -263,6 +309,10 @@ bool FtpChannel::SendOneFile(const FtpUpload& upload) {
         if (auto const size = ListedSizeOf(entry, remote_file_)) {
             listed_size_ = *size;
         }
+    }
+    // A text file may change its line ends on the server; an archive or program must arrive whole.
+    if (simtel && !attempt_failed_ && !upload.ascii && !ec) {
+        CheckSimtelSize(local_size);
     }
     if (attempt_failed_) {
         out_.Log(site + " -> FTP error: " + last_ftp_error_);

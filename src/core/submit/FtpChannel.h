@@ -54,6 +54,11 @@ private:
     bool PrepareAddedFile(const AddedTextFile& added);
     bool Package(const UploadPlan& plan);
     bool SendOneFile(const FtpUpload& upload);
+    // On a Simtel site: a refusal to overwrite a file the server holds is logged with what to do about it
+    // and gives the site up. True when that was the refusal.
+    bool RefusedOverwrite();
+    // On a Simtel site: a file the server lists at another size than was sent fails and gives the site up.
+    void CheckSimtelSize(std::uint64_t local_size);
     bool SendAndReport(const FtpUpload& upload, std::string_view sent_name);
     std::string Refusal(const FtpLogon& logon, const AddedTextFile& added, const UploadPlan& plan) const;
     FtpEvents Events();
@@ -71,6 +76,7 @@ private:
     bool attempt_failed_ = false;
     std::string ftp_error_text_;
     std::string last_ftp_error_;
+    std::string refusal_; // the last refusing server reply (4xx, 5xx) of the file being sent
     std::string remote_file_;
     std::int64_t listed_size_ = 0;
     std::uint64_t sent_size_ = 0;
