@@ -132,6 +132,7 @@ std::string RefusedField(const MailMessage& message) {
     std::vector<std::pair<std::string, std::string_view>> fields{{"The SMTP server", message.server},
                                                                  {"The sender address", message.from_address},
                                                                  {"The sender name", message.from_name},
+                                                                 {"The recipient name", message.to_name},
                                                                  {"The subject", message.subject}};
     for (const std::string& to : message.recipients) {
         fields.emplace_back("The recipient address", to);
@@ -196,29 +197,38 @@ std::string MessageIdHeader(std::string_view from_address, std::time_t now) {
     return "<" + std::string(text) + "@" + domain + ">";
 }
 
-std::string FromHeader(const MailMessage& message) {
-    std::string const address = "<" + message.from_address + ">";
-    if (message.from_name.empty()) {
-        return address;
+// An address with its display name, as the From and To headers show it.
+std::string NamedAddress(const std::string& name, const std::string& address) {
+    std::string const bracketed = "<" + address + ">";
+    if (name.empty()) {
+        return bracketed;
     }
-    if (!IsAscii(message.from_name)) {
-        return EncodeHeaderText(message.from_name) + " " + address;
+    if (!IsAscii(name)) {
+        return EncodeHeaderText(name) + " " + bracketed;
     }
     std::string quoted = "\"";
-    for (char c : message.from_name) {
+    for (char c : name) {
         if (c == '"' || c == '\\') {
             quoted += '\\';
         }
         quoted += c;
     }
-    return quoted + "\" " + address;
+    return quoted + "\" " + bracketed;
+}
+
+std::string FromHeader(const MailMessage& message) {
+    return NamedAddress(message.from_name, message.from_address);
 }
 
 Slist BuildHeaders(const MailMessage& message) {
     std::time_t const now = std::time(nullptr);
     std::string to;
-    for (const std::string& recipient : message.recipients) {
-        to += (to.empty() ? "<" : ", <") + recipient + ">";
+    if (message.recipients.size() == 1) {
+        to = NamedAddress(message.to_name, message.recipients.front());
+    } else {
+        for (const std::string& recipient : message.recipients) {
+            to += (to.empty() ? "<" : ", <") + recipient + ">";
+        }
     }
     std::vector<std::string> lines{
         "From: " + FromHeader(message), "To: " + to, "Subject: " + EncodeHeaderText(message.subject),

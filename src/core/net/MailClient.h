@@ -32,6 +32,8 @@ struct MailMessage {
     std::string from_address;
     std::string from_name; // the sender's display name; may be empty
     std::vector<std::string> recipients;
+    // The display name the "To" header gives a single recipient; may be empty.
+    std::string to_name;
     // Further header lines as name and value (UTF-8; a value that is not ASCII goes out as RFC 2047
     // encoded-words). "From", "To", "Date", "Message-ID" and "MIME-Version" come from the client.
     std::vector<std::pair<std::string, std::string>> headers;

@@ -1,0 +1,166 @@
+#include "sites/Contribution.h"
+
+#include "scripts/Variables.h"
+#include "workspace/AtomicFile.h"
+#include "workspace/FileErrors.h"
+#include "workspace/NameCompare.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace postrix {
+namespace {
+
+constexpr std::string_view kPasswordKey = "LOGIN_PASSWORD";
+
+// The contact name goes into the From header, which takes one line.
+std::string OneLine(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    return text;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    auto const first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool IsVariableName(std::string_view name) {
+    return std::any_of(kVariables.begin(), kVariables.end(),
+                       [name](const VariableInfo& variable) { return variable.name == name; });
+}
+
+// A template names at least one of the program's variables between percent signs, paired left to right
+// as the expansion pairs them. A typed password that merely holds percent signs is no template.
+bool IsTemplate(std::string_view value) {
+    std::size_t open = value.find('%');
+    while (open != std::string_view::npos) {
+        std::size_t const close = value.find('%', open + 1);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        if (IsVariableName(value.substr(open + 1, close - open - 1))) {
+            return true;
+        }
+        open = value.find('%', close + 1);
+    }
+    return false;
+}
+
+// The line with its password value blanked, or nothing when it is not a password line that needs it.
+std::optional<std::string> BlankedPasswordLine(std::string_view line) {
+    auto const equals = line.find('=');
+    if (equals == std::string_view::npos || !SameNameNoCase(Trimmed(line.substr(0, equals)), kPasswordKey)) {
+        return std::nullopt;
+    }
+    std::string_view const value = Trimmed(line.substr(equals + 1));
+    if (value.empty() || IsTemplate(value)) {
+        return std::nullopt;
+    }
+    return std::string(line.substr(0, equals + 1));
+}
+
+} // namespace
+
+bool HasContributionContact(const CompanyRecord& company) {
+    return !company.conname.empty() && company.conmail.find('@') != std::string::npos;
+}
+
+std::vector<std::filesystem::path> ContributionFiles(const TEngBuild& engine, std::string_view site) {
+    std::vector<std::optional<std::filesystem::path>> candidates{
+        engine.SettingsFile(site), engine.CategoryFile(site, 1), engine.CategoryFile(site, 2)};
+    for (std::size_t kind = 0; kind < kScriptKinds; ++kind) {
+        candidates.push_back(engine.ScriptFile(site, static_cast<ScriptKind>(kind)));
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& candidate : candidates) {
+        std::error_code error;
+        if (candidate && std::filesystem::is_regular_file(*candidate, error)) {
+            files.push_back(*candidate);
+        }
+    }
+    return files;
+}
+
+std::string WithoutTypedPassword(std::string_view settings_bytes) {
+    // Byte-wise: the key and the percent signs are ASCII, so this holds for either code page, and line
+    // endings stay as they were.
+    std::string out;
+    out.reserve(settings_bytes.size());
+    std::size_t start = 0;
+    while (start < settings_bytes.size()) {
+        std::size_t end = settings_bytes.find('\n', start);
+        end = end == std::string_view::npos ? settings_bytes.size() : end + 1;
+        std::string_view line = settings_bytes.substr(start, end - start);
+        std::string_view ending;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        ending = settings_bytes.substr(start + line.size(), end - start - line.size());
+        if (std::optional<std::string> const blanked = BlankedPasswordLine(line)) {
+            out += *blanked;
+        } else {
+            out += line;
+        }
+        out += ending;
+        start = end;
+    }
+    return out;
+}
+
+MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+                              const Endpoints& endpoints) {
+    std::string const title = std::string(kContributionSubjectLead) + std::string(site);
+    MailMessage message;
+    message.server = endpoints.ContributionServer;
+    message.from_address = company.conmail;
+    message.from_name = OneLine(company.conname);
+    message.recipients = {endpoints.ContributionMailbox};
+    message.to_name = std::string(kContributionRecipientName);
+    message.subject = title;
+    message.body = title + "\r\n";
+
+    std::optional<std::filesystem::path> const settings = engine.SettingsFile(site);
+    for (const std::filesystem::path& file : ContributionFiles(engine, site)) {
+        MailFile attachment{file.filename().string(), file.string(), std::nullopt};
+        if (file == settings) {
+            std::optional<std::string> const bytes = ReadFileBytes(file);
+            if (!bytes) {
+                throw ReadError(file);
+            }
+            attachment.bytes = WithoutTypedPassword(*bytes);
+        }
+        message.attachments.push_back(std::move(attachment));
+    }
+    return message;
+}
+
+std::string_view ContributionMessage(ContributionOutcome outcome) {
+    switch (outcome) {
+    case ContributionOutcome::NoContact:
+        return kContributionNoContact;
+    case ContributionOutcome::Sent:
+        return kContributionSent;
+    case ContributionOutcome::Failed:
+        break;
+    }
+    return kContributionFailed;
+}
+
+ContributionOutcome Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+                               const Endpoints& endpoints, MailClient& client) {
+    if (!HasContributionContact(company)) {
+        return ContributionOutcome::NoContact;
+    }
+    try {
+        MailMessage const message = BuildContribution(engine, site, company, endpoints);
+        return client.Send(message).ok ? ContributionOutcome::Sent : ContributionOutcome::Failed;
+    } catch (const ReadError&) {
+        return ContributionOutcome::Failed;
+    }
+}
+
+} // namespace postrix

@@ -1,0 +1,52 @@
+// Contributing a site: the site's definition files mailed to the publisher's submissions mailbox, so a
+// site a user added can come back to everyone with a later data-file update.
+#pragma once
+
+#include "app/Endpoints.h"
+#include "catalogue/CompanyRecord.h"
+#include "net/MailClient.h"
+#include "sites/EngineBuilder.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+
+inline constexpr std::string_view kContributionRecipientName = "Postrix Engine Submissions";
+inline constexpr std::string_view kContributionSubjectLead = "New Site Submission for: ";
+
+inline constexpr std::string_view kContributionNoContact =
+    "You do not have your company contact info filled in. Please do so now!";
+inline constexpr std::string_view kContributionFailed = "ERROR -> Submission Could Not Be Sent!";
+inline constexpr std::string_view kContributionSent = "Submission Sent. Thank You!";
+
+// Whether the company names a contact to answer the contribution: a contact name, and an e-mail address
+// with "@".
+bool HasContributionContact(const CompanyRecord& company);
+
+// The site's files that exist, in the order the mail carries them: the settings, the two category lists,
+// then the scripts HTTP new/update, FTP new, e-mail new/update. None for a name that is not a file name.
+std::vector<std::filesystem::path> ContributionFiles(const TEngBuild& engine, std::string_view site);
+
+// A site's settings file as it may leave the machine: a login password the user typed is blanked, one
+// that is a template (it holds a %VARIABLE%) is kept. Everything else stays byte for byte.
+std::string WithoutTypedPassword(std::string_view settings_bytes);
+
+// The contribution mail of the site from the company's contact to the endpoints' submissions mailbox.
+// The settings file goes as the copy WithoutTypedPassword makes. Throws ReadError when it cannot be read.
+MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+                              const Endpoints& endpoints);
+
+enum class ContributionOutcome { NoContact, Sent, Failed };
+
+// The message the user gets for an outcome.
+std::string_view ContributionMessage(ContributionOutcome outcome);
+
+// The whole submission: the contact check, then the mail sent through client. A settings file that cannot be
+// read fails it like a refused mail. Blocks until the server has answered.
+ContributionOutcome Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+                               const Endpoints& endpoints, MailClient& client);
+
+} // namespace postrix
