@@ -134,6 +134,12 @@ constexpr std::array kCommands = {
             "Status 0: every site processed succeeded; 1: one failed or the run was cancelled; 2: stopped\n"
             "before anything was sent.",
             kSubmitOptions},
+    Command{"reports", "", 0, 0, true, "The run reports, as the report browser lists them.", &ReportsCommand,
+            "The application folders under the reports folder by name, each one's run folders newest first;\n"
+            "only real folders count (no files, no links).\n"
+            "Plain: a line naming the columns, then one line a run: Application, Run and Report (the path of\n"
+            "its MainReport.htm) separated by tabs; an application folder without runs shows empty Run and\n"
+            "Report. JSON: [{\"application\", \"runs\": [{\"run\", \"report\"}, ...]}, ...]."},
 };
 
 } // namespace

@@ -49,5 +49,6 @@ int ExpandCommand(Invocation& invocation);
 int CheckScriptsCommand(Invocation& invocation);
 int SelectionCommand(Invocation& invocation);
 int SubmitCommand(Invocation& invocation);
+int ReportsCommand(Invocation& invocation);
 
 } // namespace postrix

@@ -79,6 +79,12 @@ inline constexpr std::string_view kRunCategoryNotSet =
     "You have a site set to post against that needs a category set. Please set before posting!";
 inline constexpr std::string_view kRunNothingToPost = "You do not have any sites set to post!";
 
+// The report browser and Print Log.
+inline constexpr std::string_view kNoReports = "No Reports Found";
+inline constexpr std::string_view kDeleteReport = "Delete the selected report?";
+inline constexpr std::string_view kDeleteAppReports = "Delete all reports for selected site?";
+inline constexpr std::string_view kNoLogToPrint = "You do not have a log to print.";
+
 // The last line of every run report page, followed by the program's caption.
 inline constexpr std::string_view kReportFooterLead = "Report created by ";
 

@@ -8,6 +8,8 @@
 #include "app/Publisher.h"
 #include "app/Resources.h"
 #include "catalogue/AppInfoPage.h"
+#include "reports/LogPrinter.h"
+#include "reports/ReportsListForm.h"
 #include "scripts/EngineCheckForm.h"
 #include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
@@ -27,7 +29,6 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
-#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -102,11 +103,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     submit_page_->FtpList()->setProperty("helpContext", kHelpSubmitLog);
     ui_->SiteBuilderSheet->setProperty("helpContext", kHelpSiteBuilder);
 
-    // The commands whose windows arrive with the report browser and the data-file update stay greyed
-    // until then.
-    for (QAction* later : {ui_->Mnu_Reports, ui_->Mnu_UpdateDataFiles}) {
-        later->setEnabled(false);
-    }
+    // The command whose window arrives with the data-file update stays greyed until then.
+    ui_->Mnu_UpdateDataFiles->setEnabled(false);
 
     ui_->PageControl1->tabBar()->setAttribute(Qt::WA_Hover); // tabs highlight under the mouse
     connect(ui_->PageControl1, &QTabWidget::currentChanged, this, &TMainFrm::PageControl1Changing);
@@ -121,14 +119,13 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     connect(submit_page_, &SubmitPage::submitClicked, run_, &RunController::Submit);
     connect(submit_page_, &SubmitPage::skipClicked, run_, &RunController::Skip);
     connect(submit_page_, &SubmitPage::cancelClicked, run_, &RunController::Cancel);
-    connect(submit_page_, &SubmitPage::viewReportsClicked, this, [this] {
-        // Until the report browser exists, the reports folder opens in the file manager.
-        std::error_code ec;
-        std::filesystem::create_directories(session_->gwide().ReportsDir(), ec);
-        shell_.OpenUrl(QUrl::fromLocalFile(QString::fromStdString(session_->gwide().ReportsDir().string()))
-                           .toString()
-                           .toStdString());
-    });
+    auto const view_reports = [this] {
+        TReportsListFrm::ViewReports(session_->gwide().ReportsDir(), prompts_, shell_, this);
+    };
+    connect(ui_->Mnu_Reports, &QAction::triggered, this, view_reports);
+    connect(submit_page_, &SubmitPage::viewReportsClicked, this, view_reports);
+    connect(submit_page_, &SubmitPage::printClicked, this,
+            [this] { PrintLog(*submit_page_->Log(), prompts_, this); });
     connect(ui_->Help1, &QAction::triggered, this, &TMainFrm::Help1Click);
     connect(ui_->About2, &QAction::triggered, this, &TMainFrm::About2Click);
     connect(site_page_, &SiteBuilderPage::variableListRequested, this, &TMainFrm::ShowVariables);

@@ -47,8 +47,6 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     exit_ = Button(this, "exitb", tr("Exit"), tr("Click here to close Postrix."));
     skip_->setEnabled(false);
     cancel_->setEnabled(false);
-    // Printing arrives with the report browser.
-    print_->setEnabled(false);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {submit_, skip_, cancel_, view_report_, print_, exit_}) {
@@ -136,6 +134,19 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     connect(skip_, &QPushButton::clicked, this, &SubmitPage::skipClicked);
     connect(cancel_, &QPushButton::clicked, this, &SubmitPage::cancelClicked);
     connect(view_report_, &QPushButton::clicked, this, &SubmitPage::viewReportsClicked);
+    connect(print_, &QPushButton::clicked, this, &SubmitPage::printClicked);
+    // Whoever fills or clears the log, Print Log follows it. The button is the receiver: the page's
+    // children go in creation order, and the log's model still signals while it is taken down.
+    QAbstractItemModel const* lines = log_->model();
+    auto const follow = [this] { UpdatePrintButton(); };
+    connect(lines, &QAbstractItemModel::rowsInserted, print_, follow);
+    connect(lines, &QAbstractItemModel::rowsRemoved, print_, follow);
+    connect(lines, &QAbstractItemModel::modelReset, print_, follow);
+    UpdatePrintButton();
+}
+
+void SubmitPage::UpdatePrintButton() {
+    print_->setEnabled(!running_ && log_->count() > 0);
 }
 
 void SubmitPage::SetRunning(bool running) {
@@ -144,6 +155,8 @@ void SubmitPage::SetRunning(bool running) {
     }
     skip_->setEnabled(running);
     cancel_->setEnabled(running);
+    running_ = running;
+    UpdatePrintButton();
     if (!running) {
         to_post_->SetValue(0);
         processed_->SetValue(0);

@@ -22,7 +22,8 @@ public:
     explicit SubmitPage(QWidget* parent = nullptr);
 
     // Running: Save/Submit, View Reports, Print Log and Exit greyed; Skip and Cancel usable. Leaving the
-    // running state also sets both counters and the progress to 0.
+    // running state also sets both counters and the progress to 0. Print Log is usable only while the log
+    // has lines.
     void SetRunning(bool running);
 
     // What the run shows.
@@ -50,10 +51,12 @@ signals:
     void skipClicked();
     void cancelClicked();
     void viewReportsClicked();
+    void printClicked();
 
 private:
     Lamp* LampOf(RunChannel channel) const;
     QLabel* StatusOf(RunChannel channel) const;
+    void UpdatePrintButton();
 
     QPushButton* submit_;
     QPushButton* skip_;
@@ -75,6 +78,7 @@ private:
     QLabel* ftp_status_;
     QListWidget* ftplist_;
     QListWidget* log_;
+    bool running_ = false;
 };
 
 } // namespace postrix::gui

@@ -1,0 +1,51 @@
+// The reports command: the run reports under the workspace's reports folder, as the report browser lists
+// them.
+#include "CommandHelpers.h"
+#include "Commands.h"
+
+#include "reports/ReportFolders.h"
+#include "workspace/GlobalWide.h"
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace postrix {
+
+int ReportsCommand(Invocation& invocation) {
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::absolute(invocation.workspace(), ec);
+    if (ec) {
+        root = invocation.workspace();
+    }
+    ReportFolders const folders(TGWide(root).ReportsDir());
+
+    Json array = Json::array();
+    if (!invocation.json()) {
+        invocation.out() << "Application\tRun\tReport\n";
+    }
+    for (const auto& application : folders.Applications()) {
+        auto const runs = folders.Runs(application);
+        Json runs_json = Json::array();
+        for (const auto& run : runs) {
+            std::string const report = folders.MainReportPath(application, run).string();
+            if (invocation.json()) {
+                runs_json.push_back({{"run", run}, {"report", report}});
+            } else {
+                invocation.out() << application << '\t' << run << '\t' << report << '\n';
+            }
+        }
+        if (invocation.json()) {
+            array.push_back({{"application", application}, {"runs", std::move(runs_json)}});
+        } else if (runs.empty()) {
+            // Listed by the browser too, until its folder is deleted.
+            invocation.out() << application << "\t\t\n";
+        }
+    }
+    if (invocation.json()) {
+        invocation.out() << array.dump(2) << '\n';
+    }
+    return kExitOk;
+}
+
+} // namespace postrix
