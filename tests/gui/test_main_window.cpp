@@ -5,11 +5,13 @@
 #include "app/Hints.h"
 #include "app/MainFrm.h"
 #include "app/Publisher.h"
+#include "app/Splash.h"
 #include "support/ScriptedPrompts.h"
 #include "workspace/ProfileFile.h"
 #include "workspace/WindowPlace.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -25,6 +27,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 using namespace postrix;
 
@@ -162,6 +165,11 @@ private slots:
                                   "EB_FileScriptMemo", "EB_Email_NewSubmissionScriptMemo"};
         QStringList const fixed{"versionLbl", "month", "SiteGridCountLbl", "submitBtn"};
         auto check = [&f] { test::ExpectNothingClipped(*f.window); };
+        // Also run at QT_SCALE_FACTOR=2 (see CMakeLists.txt): make sure the factor took hold.
+        qreal const scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                : 1.0;
+        QCOMPARE(f.window->devicePixelRatioF(), scale);
 
         ForEveryPage(*f.window, check);
         auto const small = SizesOf(*f.window, growing + fixed);
@@ -181,6 +189,24 @@ private slots:
         }
         QCOMPARE(large.at("month").width(), small.at("month").width());
         QCOMPARE(large.at("versionLbl").width(), small.at("versionLbl").width());
+    }
+
+    void thePicturesAreSharpOnADenseScreen() {
+        // On a screen of device pixel ratio 2 the splash and About pictures come from their 2x files: the
+        // same size on screen, twice the pixels.
+        gui::TSplashForm splash;
+        test::RecordingShell shell;
+        gui::TAboutBox about(shell);
+        qreal const ratio = splash.devicePixelRatioF();
+        for (auto [window, name, size] : {std::tuple<QWidget*, const char*, QSize>{&splash, "SplashImage", {250, 164}},
+                                          {&about, "ProgramIcon", {96, 96}}}) {
+            auto* label = window->findChild<QLabel*>(name);
+            QVERIFY2(label, name);
+            QPixmap const picture = label->pixmap();
+            QCOMPARE(picture.deviceIndependentSize().toSize(), size);
+            QCOMPARE(picture.devicePixelRatio(), ratio > 1.0 ? 2.0 : 1.0);
+            QCOMPARE(picture.size(), ratio > 1.0 ? size * 2 : size);
+        }
     }
 
     void theWindowOpensWhereTheUserLeftIt() {
