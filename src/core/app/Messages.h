@@ -110,4 +110,46 @@ inline std::string RunSimtelNoPassword(std::string_view site) {
            " -> passed over: no Simtel upload password is set (Site Builder, Login Password)";
 }
 
+// The data-file update: its window, its statuses and the restart it asks for.
+inline constexpr std::string_view kUpdateCaption = "Update Data Files";
+inline constexpr std::string_view kUpdateStart = "Start Update";
+inline constexpr std::string_view kUpdateConnecting = "Connecting to Quillmark Server";
+inline constexpr std::string_view kUpdateUnzipping = "Unzipping Data Files...";
+inline constexpr std::string_view kUpdateCopyFiles = "Copy Data Files...";
+inline constexpr std::string_view kUpdateDeletingArchive = "Deleting Archive...";
+inline constexpr std::string_view kUpdateDone = "Data Update Complete";
+inline constexpr std::string_view kUpdateComplete = "Data File Update Complete";
+inline constexpr std::string_view kUpdateCopyingSitesDat = "Copying Sites.Dat...";
+inline constexpr std::string_view kUpdateCopying = "Copying ";
+inline constexpr std::string_view kUpdateCleaning = "Cleaning UpDate Directory...";
+inline constexpr std::string_view kUpdateExtractorError = "Error Msg from DLL: ";
+inline constexpr std::string_view kMustRestart = "You must now restart Postrix!";
+inline constexpr std::string_view kUndoUpdateCaption = "Undo Last Data Update";
+
+// The download's progress: "Received 12K of 2097151K".
+inline std::string UpdateReceived(unsigned long long bytes, unsigned long long expected) {
+    return "Received " + std::to_string(bytes / 1024) + "K of " + std::to_string(expected / 1024) + "K";
+}
+
+// The update server answered, but not with the archive.
+inline std::string UpdateServerRefused(long status) {
+    return "The update server answered " + std::to_string(status) + ": the data files were not downloaded.";
+}
+
+// "PORT" in the settings that the update cannot use as its proxy port; it then goes without a proxy.
+inline std::string UpdateBadProxyPort(std::string_view port) {
+    return "'" + std::string(port) + "' is not a valid proxy port (a whole number from 0 to 65535).";
+}
+
+// An archive member that is not unpacked, and why.
+inline std::string UpdateMemberRefused(std::string_view name, std::string_view reason) {
+    return "Skipped \"" + std::string(name) + "\": " + std::string(reason);
+}
+
+// The question before the last update is undone, naming when it was made.
+inline std::string UndoUpdateQuestion(std::string_view stamp) {
+    return "Undo the data-file update of " + std::string(stamp) +
+           "? The site files it replaced are put back and the ones it added are removed.";
+}
+
 } // namespace postrix::msg

@@ -52,6 +52,7 @@ struct Transfer {
     std::string body;
     std::uint64_t reported = 0;
     bool sending_reported = false;
+    bool connected = false;
     std::exception_ptr failure;
 };
 
@@ -70,7 +71,11 @@ bool AbortRequested(Transfer& transfer) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     try {
-        transfer.body.append(data, size * count);
+        if (!transfer.request.body_sink) {
+            transfer.body.append(data, size * count);
+        } else if (!transfer.request.body_sink(std::string_view(data, size * count))) {
+            return 0; // libcurl ends the transfer with a write error
+        }
     } catch (...) {
         transfer.failure = std::current_exception();
         return CURL_WRITEFUNC_ERROR;
@@ -94,15 +99,46 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     return 0;
 }
 
-// libcurl calls this once the connection is up and right before the request goes out.
-int OnSending(void* user, char*, char*, int, int) {
+// Each header line arrives whole, with its line break; the status line and the blank line that ends the
+// head have no colon and are passed over.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (transfer.sending_reported || !transfer.request.on_sending) {
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    auto const colon = line.find(':');
+    if (!transfer.request.on_header || colon == std::string_view::npos) {
+        return size * count;
+    }
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    try {
+        transfer.request.on_header(line.substr(0, colon), value);
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
+    }
+    return size * count;
+}
+
+// libcurl calls this once the connection is up and right before the request goes out.
+int OnSending(void* user, char* peer_ip, char*, int peer_port, int) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.sending_reported) {
         return CURL_PREREQFUNC_OK;
     }
     transfer.sending_reported = true;
+    transfer.connected = true;
     try {
-        transfer.request.on_sending();
+        if (transfer.request.on_connected) {
+            transfer.request.on_connected(std::string(peer_ip) + " port " + std::to_string(peer_port));
+        }
+        if (transfer.request.on_sending) {
+            transfer.request.on_sending();
+        }
     } catch (...) {
         transfer.failure = std::current_exception();
         return CURL_PREREQFUNC_ABORT;
@@ -136,11 +172,13 @@ std::string RefusedField(const HttpClientRequest& request) {
         std::string_view name;
         std::string_view value;
     };
-    std::array<Field, 5> fields{{{"The URL", request.url}, {"The content type", request.content_type}}};
+    std::array<Field, 6> fields{{{"The URL", request.url},
+                                 {"The content type", request.content_type},
+                                 {"The user agent", request.user_agent}}};
     if (request.proxy) {
-        fields[2] = {"The proxy", request.proxy->host_port};
-        fields[3] = {"The proxy user name", request.proxy->user};
-        fields[4] = {"The proxy password", request.proxy->password};
+        fields[3] = {"The proxy", request.proxy->host_port};
+        fields[4] = {"The proxy user name", request.proxy->user};
+        fields[5] = {"The proxy password", request.proxy->password};
     }
     for (const auto& field : fields) {
         if (field.value.find_first_of("\r\n") != std::string_view::npos) {
@@ -197,6 +235,15 @@ void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist*
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnSending);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    if (!request.user_agent.empty()) {
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str());
+    }
+    if (request.stall_seconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
+    }
 }
 
 // The empty strings keep http_proxy and no_proxy from the environment out: the settings alone decide.
@@ -319,10 +366,13 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     if (code == CURLE_OK || IsProxyRefusal(request, code, response.status)) {
         response.ok = true;
         response.body = std::move(transfer.body);
-        return response;
+    } else {
+        response.status = 0;
+        response.error = WithoutPassword(ErrorText(code, error_buffer), request.proxy);
     }
-    response.status = 0;
-    response.error = WithoutPassword(ErrorText(code, error_buffer), request.proxy);
+    if (transfer.connected && request.on_disconnected) {
+        request.on_disconnected(response.ok ? "OK" : response.error);
+    }
     return response;
 }
 

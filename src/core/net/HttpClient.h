@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace postrix {
 
@@ -32,6 +33,19 @@ struct HttpClientRequest {
     std::function<void(std::uint64_t transferred)> on_progress;
     // Once, when the connection is up and the request is about to go out.
     std::function<void()> on_sending;
+
+    // For downloads. Sent as the User-Agent header when not empty.
+    std::string user_agent;
+    // When set, the response body goes here piece by piece instead of into the response (a large file
+    // need not fit in memory); returning false stops the transfer with an error.
+    std::function<bool(std::string_view piece)> body_sink;
+    // Each response header line as name and value (the status line is not one).
+    std::function<void(std::string_view name, std::string_view value)> on_header;
+    // Once the connection is up, with the peer's address; and once it has ended, with "OK" or the error.
+    std::function<void(std::string_view description)> on_connected;
+    std::function<void(std::string_view description)> on_disconnected;
+    // A transfer that receives nothing for this many seconds fails; 0 means no such limit.
+    long stall_seconds = 0;
 };
 
 struct HttpClientResponse {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,9 @@ struct ScriptedReply {
     int status = 200;
     std::string body = "thanks";
     std::chrono::milliseconds delay{0};
+    // Sent in chunks of this many bytes with "Transfer-Encoding: chunked" and no Content-Length; 0 sends
+    // the body whole after its length.
+    std::size_t chunk_size = 0;
 };
 
 class LoopbackHttpServer {
@@ -121,9 +125,26 @@ private:
         if (!WaitUnlessClientLeaves(connection)) {
             return;
         }
-        std::string const answer = "HTTP/1.1 " + std::to_string(reply_.status) +
-                                   " Scripted\r\nContent-Length: " + std::to_string(reply_.body.size()) +
+        std::string const status = "HTTP/1.1 " + std::to_string(reply_.status) + " Scripted\r\n";
+        if (reply_.chunk_size > 0) {
+            SendChunked(connection, status);
+            return;
+        }
+        std::string const answer = status + "Content-Length: " + std::to_string(reply_.body.size()) +
                                    "\r\nConnection: close\r\n\r\n" + reply_.body;
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+
+    // A reply whose length the client learns only at its end.
+    void SendChunked(int connection, const std::string& status) const {
+        std::string answer = status + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+        for (std::size_t at = 0; at < reply_.body.size(); at += reply_.chunk_size) {
+            std::string const piece = reply_.body.substr(at, reply_.chunk_size);
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            answer += size + piece + "\r\n";
+        }
+        answer += "0\r\n\r\n";
         ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
     }
 

@@ -1,0 +1,380 @@
+#include "sites/DataUpdate.h"
+
+#include "app/Endpoints.h"
+#include "app/Messages.h"
+#include "core/net/LoopbackHttpServer.h"
+#include "net/CurlHttpClient.h"
+#include "support/FixedClock.h"
+#include "support/TempDir.h"
+#include "support/ZipFixture.h"
+#include "workspace/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::LoopbackHttpServer;
+using test::ZipEntry;
+
+// Everything the window would show, in order.
+class RecordingView : public DataUpdateView {
+public:
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+    std::vector<std::string> trace;
+    std::vector<int> percents;
+    std::uint64_t bar_maximum = 100;
+    std::uint64_t bar_position = 0;
+
+    void Status(std::string_view text) override { statuses.emplace_back(text); }
+    void BarRange(std::uint64_t maximum) override { bar_maximum = maximum; }
+    void BarPosition(std::uint64_t position) override { bar_position = position; }
+    void Percent(int percent) override { percents.push_back(percent); }
+    void Trace(std::string_view line, bool replace_last) override {
+        if (replace_last && !trace.empty()) {
+            trace.back() = line;
+        } else {
+            trace.emplace_back(line);
+        }
+    }
+    void Message(std::string_view text) override { messages.emplace_back(text); }
+
+    bool Shown(std::string_view status) const {
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+    std::vector<std::string> StatusesStartingWith(std::string_view lead) const {
+        std::vector<std::string> found;
+        std::copy_if(statuses.begin(), statuses.end(), std::back_inserter(found),
+                     [lead](const std::string& s) { return s.starts_with(lead); });
+        return found;
+    }
+};
+
+// Every file of the library folders with its bytes, to see that nothing changed.
+std::map<std::string, std::string> Snapshot(const TGWide& gwide) {
+    std::map<std::string, std::string> files;
+    for (const fs::path& folder : {gwide.SitesDir(), gwide.CatDir()}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files[entry.path().string()] = *ReadFileBytes(entry.path());
+            }
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string LongName() {
+    return "library/" + std::string(250, 'a') + ".ini";
+}
+
+class DataUpdateTest : public testing::Test {
+protected:
+    DataUpdateTest() : gwide_(root_.path()) {
+        gwide_.CreateDirectories();
+        settings_.PORT = "80";
+        WriteFileAtomically(gwide_.SitesDir() / "Sites.dat", "Old Site\r\n");
+        WriteFileAtomically(gwide_.SitesDir() / "Acme.ini", "[SETTINGS]\r\nold=1\r\n");
+        WriteFileAtomically(gwide_.CatDir() / "Kept.cat", "kept\r\n");
+    }
+
+    std::string Archive(const std::vector<ZipEntry>& entries) {
+        return test::ZipBytes(scratch_.path(), entries);
+    }
+
+    // The publisher's archive: members in folders, names that must not be unpacked, category lists.
+    std::string LibraryArchive() {
+        return Archive({{"Sites.dat", "Acme\r\nNew Site\r\n"},
+                        {"library/", ""},
+                        {"library/Acme.ini", "[SETTINGS]\r\nnew=1\r\n"},
+                        {"library/scripts/New Site.ini", "[SETTINGS]\r\n"},
+                        {"library/cats/Acme Cat1.cat", "Games\r\n"},
+                        {"old.cat.bak", "bak\r\n"},
+                        {"../x.ini", "climbs"},
+                        {"/abs.ini", "absolute"},
+                        {"C:drive.ini", "drive"},
+                        {"win\\back.ini", "backslash"},
+                        {LongName(), "too long for a file name"},
+                        {"pxsites.zip", "itself"}});
+    }
+
+    std::string ArchiveUrl(const LoopbackHttpServer& server) const {
+        Endpoints endpoints;
+        endpoints.UpdateServer = "http://" + server.HostPort();
+        return UpdateArchiveUrl(endpoints);
+    }
+
+    test::TempDir root_;
+    test::TempDir scratch_;
+    TGWide gwide_;
+    Settings settings_;
+    CurlHttpClient http_;
+    test::FixedClock clock_;
+    RecordingView view_;
+};
+
+TEST_F(DataUpdateTest, DownloadsUnpacksFlatAndCopiesCategoryListsApart) {
+    std::string const archive = LibraryArchive();
+    LoopbackHttpServer server({200, archive, 0ms});
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+
+    ASSERT_TRUE(update.Start(ArchiveUrl(server)));
+
+    EXPECT_TRUE(update.Completed());
+    EXPECT_EQ(view_.messages, std::vector<std::string>{"Data File Update Complete"});
+    EXPECT_EQ(*ReadFileBytes(gwide_.SitesDir() / "Sites.dat"), "Acme\r\nNew Site\r\n");
+    EXPECT_EQ(*ReadFileBytes(gwide_.SitesDir() / "Acme.ini"), "[SETTINGS]\r\nnew=1\r\n");
+    EXPECT_EQ(FilesIn(gwide_.CatDir()),
+              (std::vector<std::string>{"Acme Cat1.cat", "Kept.cat", "old.cat.bak"}));
+    EXPECT_EQ(FilesIn(gwide_.SitesDir()),
+              (std::vector<std::string>{"Acme.ini", "New Site.ini", "Sites.dat", "backups", "updates"}));
+    EXPECT_TRUE(FilesIn(gwide_.UpdatesDir()).empty());
+    EXPECT_FALSE(fs::exists(root_.path() / "x.ini"));
+
+    auto const requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].starts_with("GET /postrix/engines/pxsites.zip HTTP/1.1\r\n")) << requests[0];
+    EXPECT_NE(requests[0].find("\r\nUser-Agent: PostrixWeb\r\n"), std::string::npos) << requests[0];
+
+    std::string const k = std::to_string(archive.size() / 1024) + "K";
+    EXPECT_EQ(view_.StatusesStartingWith("Received ").back(), "Received " + k + " of " + k);
+    EXPECT_EQ(view_.percents.back(), 100);
+    EXPECT_EQ(view_.bar_position, 0u); // the extraction's end resets the bar
+    EXPECT_EQ(view_.trace.front(), "Connected: 127.0.0.1 port " + std::to_string(server.Port()));
+    EXPECT_NE(std::find(view_.trace.begin(), view_.trace.end(),
+                        "Header: Content-Length:" + std::to_string(archive.size())),
+              view_.trace.end());
+    EXPECT_NE(
+        std::find(view_.trace.begin(), view_.trace.end(), std::to_string(archive.size()) + " bytes written"),
+        view_.trace.end());
+    auto const skipped = std::find_if(view_.trace.begin(), view_.trace.end(),
+                                      [](const std::string& line) { return line.starts_with("Skipped "); });
+    ASSERT_NE(skipped, view_.trace.begin());
+    EXPECT_EQ(*(skipped - 1), "Disconnected: OK"); // the refusals follow the download
+    EXPECT_EQ(view_.trace.end() - skipped, 6);
+
+    EXPECT_EQ(view_.StatusesStartingWith("Skipped "),
+              (std::vector<std::string>{"Skipped \"../x.ini\": its name leads out of the folder",
+                                        "Skipped \"/abs.ini\": its name is an absolute path",
+                                        "Skipped \"C:drive.ini\": its name is an absolute path",
+                                        "Skipped \"win\\back.ini\": its name holds a backslash",
+                                        "Skipped \"" + LongName() + "\": its name is not a usable file name",
+                                        "Skipped \"pxsites.zip\": it has the archive's own name"}));
+    EXPECT_EQ(view_.StatusesStartingWith("Cop"),
+              (std::vector<std::string>{"Copy Data Files...", "Copying Sites.Dat...", "Copying Sites.dat",
+                                        "Copying Acme.ini", "Copying New Site.ini", "Copying Sites.dat",
+                                        "Copying Acme Cat1.cat", "Copying old.cat.bak"}));
+    std::vector<std::string> const last(view_.statuses.end() - 4, view_.statuses.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"Copying old.cat.bak", "Cleaning UpDate Directory...",
+                                              "Deleting Archive...", "Data Update Complete"}));
+}
+
+TEST_F(DataUpdateTest, UndoPutsTheReplacedFilesBackAndRemovesTheAddedOnes) {
+    auto const before = Snapshot(gwide_);
+    EXPECT_FALSE(LastDataBackup(gwide_));
+    EXPECT_FALSE(UndoLastDataUpdate(gwide_));
+    WriteFileAtomically(gwide_.UpdatesDir() / "stale.txt", "x");
+    {
+        LoopbackHttpServer server({200, LibraryArchive(), 0ms});
+        DataUpdate update(gwide_, settings_, http_, clock_, view_);
+        ASSERT_TRUE(update.Start(ArchiveUrl(server)));
+    }
+    ASSERT_NE(Snapshot(gwide_), before);
+    EXPECT_EQ(LastDataBackup(gwide_), "2026-03-05 090702");
+
+    ASSERT_TRUE(UndoLastDataUpdate(gwide_));
+
+    EXPECT_EQ(Snapshot(gwide_), before);
+    EXPECT_FALSE(LastDataBackup(gwide_));
+    EXPECT_TRUE(FilesIn(DataUpdateTest::gwide_.SitesDir() / "backups").empty());
+}
+
+TEST_F(DataUpdateTest, ALeftoverOfAnEarlierUpdateIsDeletedWhenTheWindowOpens) {
+    WriteFileAtomically(gwide_.UpdatesDir() / "pxsites.zip", "half");
+    WriteFileAtomically(gwide_.UpdatesDir() / "Acme.ini", "stale");
+    fs::create_directories(gwide_.UpdatesDir() / "folder");
+
+    DataUpdate const update(gwide_, settings_, http_, clock_, view_);
+
+    EXPECT_EQ(FilesIn(gwide_.UpdatesDir()), std::vector<std::string>{"folder"});
+    EXPECT_FALSE(update.Completed());
+    EXPECT_EQ(update.ArchiveFile(), gwide_.UpdatesDir() / "pxsites.zip");
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(DataUpdateTest, WithoutContentLengthTheExpectedTotalIsTheLargest32BitNumber) {
+    // 12 KB that are no archive: the download still counts, the extraction then refuses it.
+    LoopbackHttpServer server({200, std::string(12 * 1024, 'z'), 0ms, 1000});
+    auto const before = Snapshot(gwide_);
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+
+    EXPECT_FALSE(update.Start(ArchiveUrl(server)));
+
+    EXPECT_EQ(view_.StatusesStartingWith("Received ").back(), "Received 12K of 2097151K");
+    EXPECT_TRUE(std::all_of(view_.percents.begin(), view_.percents.end(), [](int p) { return p == 0; }));
+    EXPECT_EQ(view_.bar_maximum, 100u); // no Content-Length, so the bar keeps its range
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_TRUE(view_.messages[0].starts_with("Error Msg from DLL: ")) << view_.messages[0];
+    EXPECT_EQ(Snapshot(gwide_), before);
+    EXPECT_FALSE(LastDataBackup(gwide_));
+}
+
+TEST_F(DataUpdateTest, ADamagedArchiveChangesNothing) {
+    std::string const good = LibraryArchive();
+    std::string crc_broken = Archive({{"Acme.ini", std::string(5000, 'n')}, {"z.cat", "cat"}});
+    // Flip a byte inside the first member's data, which follows its 30-byte header, name and extra field.
+    auto const extra =
+        static_cast<unsigned char>(crc_broken[28]) + 256 * static_cast<unsigned char>(crc_broken[29]);
+    std::size_t const data = 30 + 8 + extra + 5;
+    crc_broken[data] = static_cast<char>(crc_broken[data] ^ 0x55);
+    std::string const garbage = "PK\x03\x04 not really an archive";
+    auto const before = Snapshot(gwide_);
+    for (const std::string& bytes :
+         {good.substr(0, good.size() / 2), good.substr(0, good.size() - 10), crc_broken, garbage}) {
+        RecordingView view;
+        DataUpdate update(gwide_, settings_, http_, clock_, view);
+        WriteFileAtomically(update.ArchiveFile(), bytes);
+
+        EXPECT_FALSE(update.Unpack());
+
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_TRUE(view.messages[0].starts_with("Error Msg from DLL: ")) << view.messages[0];
+        EXPECT_FALSE(update.Completed());
+        EXPECT_EQ(Snapshot(gwide_), before);
+        EXPECT_TRUE(FilesIn(gwide_.UpdatesDir()).empty());
+        EXPECT_FALSE(LastDataBackup(gwide_));
+    }
+}
+
+TEST_F(DataUpdateTest, AnArchiveThatUnpacksToMoreThanTheLimitIsRefused) {
+    std::string const archive = Archive({{"Acme.ini", std::string(300 * 1024, '\0')}});
+    auto const before = Snapshot(gwide_);
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+    update.LimitUnpackedSize(200 * 1024);
+    WriteFileAtomically(update.ArchiveFile(), archive);
+
+    EXPECT_FALSE(update.Unpack());
+
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0], "Error Msg from DLL: The archive unpacks to more than 200 KB");
+    EXPECT_EQ(Snapshot(gwide_), before);
+}
+
+TEST_F(DataUpdateTest, NoArchiveMeansNothingHappens) {
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+    EXPECT_FALSE(update.Unpack());
+    EXPECT_TRUE(view_.statuses.empty());
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(DataUpdateTest, AFailedDownloadIsShownAndChangesNothing) {
+    test::RefusingPort refusing;
+    LoopbackHttpServer missing({404, "not here", 0ms});
+    auto const before = Snapshot(gwide_);
+    struct Case {
+        std::string url;
+        std::string message_lead;
+    };
+    for (const Case& c : {Case{"http://127.0.0.1:" + std::to_string(refusing.Port()) + "/pxsites.zip", ""},
+                          Case{ArchiveUrl(missing), "The update server answered 404"}}) {
+        RecordingView view;
+        DataUpdate update(gwide_, settings_, http_, clock_, view);
+
+        EXPECT_FALSE(update.Start(c.url));
+
+        ASSERT_EQ(view.messages.size(), 1u) << c.url;
+        EXPECT_TRUE(view.messages[0].starts_with(c.message_lead)) << view.messages[0];
+        EXPECT_FALSE(view.messages[0].empty());
+        EXPECT_FALSE(view.Shown("Unzipping Data Files..."));
+        EXPECT_FALSE(fs::exists(update.ArchiveFile()));
+        EXPECT_EQ(Snapshot(gwide_), before);
+    }
+}
+
+TEST_F(DataUpdateTest, ProxyComesFromProxyAndPort) {
+    struct Case {
+        std::string proxy, port, expected;
+        bool port_refused;
+    };
+    for (const Case& c :
+         {Case{"", "80", "", false}, Case{"proxy.example", "3128", "proxy.example:3128", false},
+          Case{"proxy.example", " 0 ", "proxy.example:0", false}, Case{"proxy.example", "abc", "", true},
+          Case{"proxy.example", "65536", "", true}, Case{"", "-1", "", true}}) {
+        RecordingView view;
+        settings_.PROXY = c.proxy;
+        settings_.PORT = c.port;
+        DataUpdate const update(gwide_, settings_, http_, clock_, view);
+        EXPECT_EQ(update.Proxy() ? update.Proxy()->host_port : "", c.expected) << c.port;
+        EXPECT_EQ(view.messages, c.port_refused ? std::vector<std::string>{msg::UpdateBadProxyPort(c.port)}
+                                                : std::vector<std::string>{})
+            << c.port;
+    }
+}
+
+TEST_F(DataUpdateTest, TheDownloadGoesThroughTheProxy) {
+    // The loopback server stands in for the proxy: it gets the request with the full address.
+    LoopbackHttpServer proxy({200, LibraryArchive(), 0ms});
+    settings_.PROXY = "127.0.0.1";
+    settings_.PORT = std::to_string(proxy.Port());
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+
+    ASSERT_TRUE(update.Start("http://updates.invalid/postrix/engines/pxsites.zip"));
+
+    auto const requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].starts_with("GET http://updates.invalid/postrix/engines/pxsites.zip HTTP/1.1"))
+        << requests[0];
+}
+
+TEST_F(DataUpdateTest, CancelStopsTheDownloadQuietly) {
+    LoopbackHttpServer slow({200, LibraryArchive(), 5000ms});
+    auto const before = Snapshot(gwide_);
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+    std::thread canceller([&update] {
+        std::this_thread::sleep_for(200ms);
+        update.Cancel();
+    });
+    auto const started = std::chrono::steady_clock::now();
+
+    EXPECT_FALSE(update.Start(ArchiveUrl(slow)));
+
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(Snapshot(gwide_), before);
+}
+
+TEST_F(DataUpdateTest, AFileThatCannotBeReplacedIsShownAndTheOthersStillCopied) {
+    fs::permissions(gwide_.SitesDir() / "Acme.ini", fs::perms::owner_read);
+    LoopbackHttpServer server({200, LibraryArchive(), 0ms});
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+
+    EXPECT_TRUE(update.Start(ArchiveUrl(server)));
+
+    ASSERT_EQ(view_.messages.size(), 2u);
+    EXPECT_EQ(view_.messages[0], "Unable to write to " + (gwide_.SitesDir() / "Acme.ini").string());
+    EXPECT_EQ(view_.messages[1], "Data File Update Complete");
+    EXPECT_EQ(*ReadFileBytes(gwide_.SitesDir() / "Acme.ini"), "[SETTINGS]\r\nold=1\r\n");
+    EXPECT_TRUE(fs::exists(gwide_.CatDir() / "Acme Cat1.cat"));
+}
+
+} // namespace
+} // namespace postrix
