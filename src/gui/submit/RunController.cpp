@@ -2,6 +2,7 @@
 
 #include "app/BusyCursor.h"
 #include "app/RunPreparation.h"
+#include "partners/SimtelPassForm.h"
 #include "submit/SubmissionVerifyForm.h"
 #include "submit/SubmitPage.h"
 
@@ -93,14 +94,21 @@ private:
 // The window's part of the preparation.
 class WindowPreparation : public RunPreparationView {
 public:
-    WindowPreparation(SubmitPage& page, const RunController::WindowHooks& hooks, QWidget* parent,
+    WindowPreparation(Session& session, Prompts& prompts, const RunTransports& transports, SubmitPage& page,
+                      const RunController::WindowHooks& hooks, QWidget* parent,
                       const std::function<bool(const PostCounts&)>& verify)
-        : page_(page), hooks_(hooks), parent_(parent), verify_(verify) {}
+        : session_(session), prompts_(prompts), transports_(transports), page_(page), hooks_(hooks),
+          parent_(parent), verify_(verify) {}
 
     void ClearRunLists() override { page_.ClearLists(); }
-    // The Simtel password form arrives with the partners' windows; until then the run passes the Simtel
-    // rows over with a line in the log.
-    void AskSimtelPassword() override {}
+    // The form may unmark the Simtel rows; the Sites page shows what the run will count.
+    void AskSimtelPassword() override {
+        Tsimtellpassfrm form(session_, prompts_, transports_.mail, parent_);
+        form.exec();
+        if (session_.hooks().rowsChanged) {
+            session_.hooks().rowsChanged();
+        }
+    }
     bool EditMailSettings() override { return hooks_.edit_settings && hooks_.edit_settings(); }
     void ShowSitesRow(std::size_t row) override {
         if (hooks_.show_sites_row) {
@@ -116,6 +124,9 @@ public:
     }
 
 private:
+    Session& session_;
+    Prompts& prompts_;
+    const RunTransports& transports_;
     SubmitPage& page_;
     const RunController::WindowHooks& hooks_;
     QWidget* parent_;
@@ -161,7 +172,8 @@ void RunController::Submit() {
     }
     std::optional<RunInput> input;
     {
-        WindowPreparation preparation(page_, hooks_, dialog_parent_, verify_);
+        WindowPreparation preparation(session_, prompts_, transports_, page_, hooks_, dialog_parent_,
+                                      verify_);
         input = PrepareRun(session_, preparation);
     }
     if (hooks_.app_fields_changed) {
