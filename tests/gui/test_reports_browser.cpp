@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QListWidget>
@@ -224,6 +225,15 @@ private slots:
         QString const short_log = print(QStringLiteral("short.pdf"), {"First line", "", "Third line"}, pages);
         QCOMPARE(pages, 1);
         QCOMPARE(PdfPageCount(short_log), 1);
+        // Text was set in the log's font: the page carries that font (a page without text carries none).
+        QFile pdf(short_log);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QString const family = QFontInfo(font).family().remove(QLatin1Char(' '));
+        QByteArray const bytes = pdf.readAll();
+        QVERIFY2(QRegularExpression(QStringLiteral("/BaseFont\\s*/([A-Z]+\\+)?") + family)
+                     .match(QString::fromLatin1(bytes))
+                     .hasMatch(),
+                 qPrintable(family));
 
         // As many pages as the lines need at the font's line spacing on the printable height.
         QStringList long_lines;

@@ -64,7 +64,7 @@ void PrintLog(const QListWidget& log, Prompts& prompts, QWidget* parent) {
         prompts.message(msg::kNoLogToPrint);
         return;
     }
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Postrix Log"));
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) {
