@@ -100,6 +100,9 @@ private slots:
         LoopbackHttpServer server;
         Fixture f(server);
         f.prompts.answers = {Answer::Yes}; // view the report
+        // The Submit page shows what a run would post before it starts.
+        QCOMPARE(f.find<gui::LedCounter>("SitesToPostdgt").Value(), 2);
+        QCOMPARE(f.find<gui::LedCounter>("SitesProcesseddgt").Value(), 0);
         f.Submit(QStringLiteral("2"));
         QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
 

@@ -76,9 +76,16 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->SitesLayout->addWidget(sites_page_);
     // The Sites page shows the rows whenever the session rebuilds them and the totals whenever it counts.
     session_->hooks().rowsChanged = [this] { sites_page_->ShowRows(); };
-    session_->hooks().countsChanged = [this] { sites_page_->ShowCounts(); };
     submit_page_ = new SubmitPage(ui_->SubmitSheet);
     ui_->SubmitLayout->addWidget(submit_page_);
+    session_->hooks().countsChanged = [this] {
+        sites_page_->ShowCounts();
+        // The Submit page's counters and progress show the same total until a run takes them over.
+        if (!session_->Posting) {
+            submit_page_->SetProgressMaximum(session_->counts.total);
+            submit_page_->SetCounters(session_->counts.total, 0);
+        }
+    };
     run_ = new RunController(*session_, prompts, shell_, *submit_page_, this,
                              RunController::WindowHooks{[this](bool running) { SetRunning(running); },
                                                         [this](std::size_t row) {
