@@ -16,6 +16,7 @@ constexpr std::array kExpandOptions = {
 };
 constexpr std::array kSelectionOptions = {OptionSpec{"--app", "NAME", true}};
 constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""}};
+constexpr std::array kUpdateDataOptions = {OptionSpec{"--url", "URL"}, OptionSpec{"--file", "ZIP"}};
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -140,6 +141,16 @@ constexpr std::array kCommands = {
             "Plain: a line naming the columns, then one line a run: Application, Run and Report (the path of\n"
             "its MainReport.htm) separated by tabs; an application folder without runs shows empty Run and\n"
             "Report. JSON: [{\"application\", \"runs\": [{\"run\", \"report\"}, ...]}, ...]."},
+    Command{"update-data", "", 0, 0, false, "The data-file update: the publisher's site library installed.",
+            &UpdateDataCommand,
+            "Downloads the site library archive from the update server (settings.dat, [ENDPOINTS]\n"
+            "UpdateServer), or from --url URL, or takes the archive --file ZIP, and installs it as File,\n"
+            "Update Data Files does: every member checked before anything is copied, category lists (names\n"
+            "holding \".cat\") into the cat folder, every other file into the sites folder, the replaced\n"
+            "files kept under sites/backups. The proxy is the settings' PROXY and PORT.\n"
+            "Prints the window's status lines (the download's progress about every tenth or second);\n"
+            "failures go to stderr. Status 0: the library was updated; 1: nothing changed (an error).",
+            kUpdateDataOptions},
 };
 
 } // namespace

@@ -308,8 +308,9 @@ private slots:
         QVERIFY(file && help);
         QCOMPARE(file->title(), QStringLiteral("&File"));
         QCOMPARE(help->title(), QStringLiteral("&Help"));
-        QCOMPARE(MenuTexts(file), (QStringList{"&Settings", "&View Reports", "-", "&Update Data Files", "-",
-                                               "Default FTP Script", "Default Email Scripts", "-", "E&xit"}));
+        QCOMPARE(MenuTexts(file), (QStringList{"&Settings", "&View Reports", "-", "&Update Data Files",
+                                               "Undo Last Data Update", "-", "Default FTP Script",
+                                               "Default Email Scripts", "-", "E&xit"}));
         QCOMPARE(MenuTexts(f.find<QMenu>("Mnu_DefaultEMAILScript")), (QStringList{"New", "Update"}));
         QCOMPARE(MenuTexts(help),
                  (QStringList{"&Help", "Postrix Home Page", "Quillmark Home Page", "&About"}));

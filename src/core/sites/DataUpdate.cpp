@@ -322,11 +322,13 @@ void DataUpdate::CopyStep() {
     std::vector<std::string> const names = FilesIn(gwide_.UpdatesDir());
     for (const std::string& name : names) {
         if (!IsCategoryList(name) && !Contains(name, kUpdateArchiveName)) {
+            view_.Status(std::string(msg::kUpdateCopying) + name);
             CopyIntoLibrary(name, gwide_.SitesDir());
         }
     }
     for (const std::string& name : names) {
         if (IsCategoryList(name)) {
+            view_.Status(std::string(msg::kUpdateCopying) + name);
             CopyIntoLibrary(name, gwide_.CatDir());
         }
     }
@@ -335,7 +337,6 @@ void DataUpdate::CopyStep() {
 }
 
 void DataUpdate::CopyIntoLibrary(const std::string& name, const fs::path& folder) {
-    view_.Status(std::string(msg::kUpdateCopying) + name);
     try {
         CopyFileAtomically(gwide_.UpdatesDir() / name, folder / name);
     } catch (const std::exception& e) { // shown, and the next file goes on

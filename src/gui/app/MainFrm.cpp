@@ -3,6 +3,7 @@
 #include "ui_MainFrm.h"
 
 #include "app/AboutForm.h"
+#include "app/Endpoints.h"
 #include "app/Hints.h"
 #include "app/Messages.h"
 #include "app/Publisher.h"
@@ -13,6 +14,7 @@
 #include "scripts/EngineCheckForm.h"
 #include "scripts/VarsForm.h"
 #include "sites/DefaultScriptForm.h"
+#include "sites/GetEngForm.h"
 #include "sites/SiteBuilderPage.h"
 #include "submit/RunController.h"
 #include "submit/SitesPage.h"
@@ -24,6 +26,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -110,12 +113,14 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     submit_page_->FtpList()->setProperty("helpContext", kHelpSubmitLog);
     ui_->SiteBuilderSheet->setProperty("helpContext", kHelpSiteBuilder);
 
-    // The command whose window arrives with the data-file update stays greyed until then.
-    ui_->Mnu_UpdateDataFiles->setEnabled(false);
-
     ui_->PageControl1->tabBar()->setAttribute(Qt::WA_Hover); // tabs highlight under the mouse
     connect(ui_->PageControl1, &QTabWidget::currentChanged, this, &TMainFrm::PageControl1Changing);
     connect(ui_->Mnu_Settings, &QAction::triggered, this, &TMainFrm::Mnu_SettingsClick);
+    connect(ui_->Mnu_UpdateDataFiles, &QAction::triggered, this, &TMainFrm::Mnu_UpdateDataFilesClick);
+    connect(ui_->Mnu_UndoDataUpdate, &QAction::triggered, this, &TMainFrm::Mnu_UndoDataUpdateClick);
+    // Undo is offered while an update's backup is there; the File menu looks each time it opens.
+    connect(ui_->FileMenu, &QMenu::aboutToShow, this, &TMainFrm::ShowUndoDataUpdateState);
+    ShowUndoDataUpdateState();
     connect(ui_->Mnu_DefaultFTPScript, &QAction::triggered, this, [this] { Mnu_DefaultScriptClick(0); });
     connect(ui_->Mnu_DefaultEMAILScript_NEW, &QAction::triggered, this,
             [this] { Mnu_DefaultScriptClick(1); });
@@ -251,6 +256,42 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+void TMainFrm::Mnu_UpdateDataFilesClick() {
+    std::string const url = UpdateArchiveUrl(ReadEndpoints(session_->gwide().RootDir()));
+    Tgeteng dialog(session_->gwide(), session_->settings, url, prompts_, this);
+    dialog.exec();
+    if (dialog.Completed()) {
+        RestartAfterDataUpdate();
+    }
+}
+
+void TMainFrm::Mnu_UndoDataUpdateClick() {
+    std::optional<std::string> const last = LastDataBackup(session_->gwide());
+    if (!last || prompts_.ask(msg::UndoUpdateQuestion(*last), Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+    try {
+        UndoLastDataUpdate(session_->gwide());
+    } catch (const std::exception& e) {
+        prompts_.message(e.what());
+        return;
+    }
+    RestartAfterDataUpdate();
+}
+
+void TMainFrm::ShowUndoDataUpdateState() {
+    ui_->Mnu_UndoDataUpdate->setEnabled(LastDataBackup(session_->gwide()).has_value());
+}
+
+// The site library changed under the loaded session: only a fresh start shows it whole. The close asks
+// nothing and writes no settings, but still stores the Simtel password into the (new) Simtel site files.
+void TMainFrm::RestartAfterDataUpdate() {
+    prompts_.beep();
+    prompts_.message(msg::kMustRestart);
+    session_->RestartPending = true;
+    close();
 }
 
 void TMainFrm::PageControl1Changing(int index) {

@@ -64,6 +64,11 @@ private:
     void AskForCompany();
     void BringToFront(QWidget* page);
     void Mnu_SettingsClick();
+    // File, Update Data Files and Undo Last Data Update: both end with the program closing for a restart.
+    void Mnu_UpdateDataFilesClick();
+    void Mnu_UndoDataUpdateClick();
+    void ShowUndoDataUpdateState();
+    void RestartAfterDataUpdate();
     // The File menu's default script editors: 0 FTP, 1 e-mail New, 2 e-mail Update.
     void Mnu_DefaultScriptClick(int kind);
     void Help1Click();

@@ -179,9 +179,9 @@ TEST_F(DataUpdateTest, DownloadsUnpacksFlatAndCopiesCategoryListsApart) {
                                         "Skipped \"" + LongName() + "\": its name is not a usable file name",
                                         "Skipped \"pxsites.zip\": it has the archive's own name"}));
     EXPECT_EQ(view_.StatusesStartingWith("Cop"),
-              (std::vector<std::string>{"Copy Data Files...", "Copying Sites.Dat...", "Copying Sites.dat",
-                                        "Copying Acme.ini", "Copying New Site.ini", "Copying Sites.dat",
-                                        "Copying Acme Cat1.cat", "Copying old.cat.bak"}));
+              (std::vector<std::string>{"Copy Data Files...", "Copying Sites.Dat...", "Copying Acme.ini",
+                                        "Copying New Site.ini", "Copying Sites.dat", "Copying Acme Cat1.cat",
+                                        "Copying old.cat.bak"}));
     std::vector<std::string> const last(view_.statuses.end() - 4, view_.statuses.end());
     EXPECT_EQ(last, (std::vector<std::string>{"Copying old.cat.bak", "Cleaning UpDate Directory...",
                                               "Deleting Archive...", "Data Update Complete"}));

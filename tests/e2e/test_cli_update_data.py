@@ -1,0 +1,162 @@
+"""postrix-cli update-data, run as a real process against an HTTP server on the loopback interface that
+each test starts itself, serving a real site library archive (with and without Content-Length), and
+with a local archive. Checks the status lines, the exit status and what the library folders hold after.
+
+Usage: test_cli_update_data.py PATH-TO-postrix-cli [unittest options]
+"""
+
+import http.server
+import io
+import threading
+import zipfile
+
+from cli_harness import CliTestCase, main, snapshot
+
+ARCHIVE_PATH = "/postrix/engines/pxsites.zip"
+
+
+def library_archive():
+    """The publisher's archive: members in folders, a category list, and names that must not be unpacked."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("Sites.dat", "Acme\r\nBeta\r\n")
+        archive.writestr("engines/Acme.ini", "[SETTINGS]\r\nURL=http://acme.example/\r\n")
+        archive.writestr("engines/Beta.ini", "[SETTINGS]\r\n")
+        archive.writestr("cats/Acme Cat1.cat", "Games\r\n")
+        archive.writestr("../x.ini", "climbs out")
+        archive.writestr("/abs.ini", "absolute")
+    return data.getvalue()
+
+
+class ArchiveServer:
+    """Serves one body at the archive's path: with its length, or chunked without one; else 404."""
+
+    def __init__(self, body, chunked=False):
+        self.requests = []
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                owner.requests.append((self.path, self.headers.get("User-Agent")))
+                if self.path != ARCHIVE_PATH:
+                    self.send_response(404)
+                    self.send_header("Content-Length", "0")
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    return
+                self.send_response(200)
+                self.send_header("Connection", "close")
+                if chunked:
+                    self.send_header("Transfer-Encoding", "chunked")
+                    self.end_headers()
+                    for at in range(0, len(body), 1000):
+                        piece = body[at:at + 1000]
+                        self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                    self.wfile.write(b"0\r\n\r\n")
+                else:
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+
+class UpdateDataTest(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        (self.workspace / "sites").mkdir()
+        (self.workspace / "cat").mkdir()
+        (self.workspace / "sites" / "updates").mkdir()
+        (self.workspace / "sites" / "Sites.dat").write_bytes(b"Acme\r\n")
+        (self.workspace / "sites" / "Acme.ini").write_bytes(b"[SETTINGS]\r\nold=1\r\n")
+
+    def serve(self, body, chunked=False):
+        server = ArchiveServer(body, chunked)
+        self.addCleanup(server.stop)
+        return server
+
+    def update(self, *args):
+        result = self.run_cli("--workspace", str(self.workspace), "update-data", *args)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def library(self):
+        return {k: v for k, v in snapshot(self.workspace).items() if not k.startswith("sites/backups")}
+
+    def test_update_from_the_configured_server(self):
+        body = library_archive()
+        server = self.serve(body)
+        (self.workspace / "settings.dat").write_text("[ENDPOINTS]\r\nUpdateServer=%s\r\n" % server.url)
+
+        code, out, err = self.update()
+
+        self.assertEqual(code, 0, err)
+        self.assertEqual(server.requests, [(ARCHIVE_PATH, "PostrixWeb")])
+        lines = out.splitlines()
+        size = "%dK" % (len(body) // 1024)
+        self.assertEqual(lines[0], "Connecting to Quillmark Server")
+        self.assertEqual([l for l in lines if l.startswith("Received ")][-1], "Received %s of %s" % (size, size))
+        self.assertIn('Skipped "../x.ini": its name leads out of the folder', lines)
+        self.assertIn('Skipped "/abs.ini": its name is an absolute path', lines)
+        self.assertEqual([l for l in lines if l.startswith("Copying ")],
+                         ["Copying Sites.Dat...", "Copying Acme.ini", "Copying Beta.ini", "Copying Sites.dat",
+                          "Copying Acme Cat1.cat"])
+        self.assertEqual(lines[-3:], ["Deleting Archive...", "Data Update Complete", "Data File Update Complete"])
+        sites = self.workspace / "sites"
+        self.assertEqual((sites / "Sites.dat").read_bytes(), b"Acme\r\nBeta\r\n")
+        self.assertEqual((sites / "Acme.ini").read_bytes(), b"[SETTINGS]\r\nURL=http://acme.example/\r\n")
+        self.assertEqual((self.workspace / "cat" / "Acme Cat1.cat").read_bytes(), b"Games\r\n")
+        self.assertEqual(list((sites / "updates").iterdir()), [])
+        self.assertFalse((self.workspace / "x.ini").exists())
+        backup = next((sites / "backups").iterdir())
+        self.assertEqual((backup / "sites" / "Acme.ini").read_bytes(), b"[SETTINGS]\r\nold=1\r\n")
+
+    def test_no_content_length_and_a_damaged_archive_change_nothing(self):
+        server = self.serve(b"z" * 12 * 1024, chunked=True)
+        before = self.library()
+
+        code, out, err = self.update("--url", server.url + ARCHIVE_PATH)
+
+        self.assertEqual(code, 1)
+        self.assertEqual([l for l in out.splitlines() if l.startswith("Received ")][-1],
+                         "Received 12K of 2097151K")
+        self.assertTrue(err.startswith("Error Msg from DLL: "), err)
+        self.assertEqual(self.library(), before)
+
+    def test_local_archive_and_failures(self):
+        archive = self.tmp / "pxsites.zip"
+        archive.write_bytes(library_archive())
+        missing = self.serve(b"")
+        before = self.library()
+
+        code, _, err = self.update("--url", missing.url + "/elsewhere.zip")
+        self.assertEqual((code, err.strip()),
+                         (1, "The update server answered 404: the data files were not downloaded."))
+        code, _, err = self.update("--file", str(self.tmp / "none.zip"))
+        self.assertEqual(code, 1)
+        self.assertIn("none.zip", err)
+        code, _, err = self.update("--file", str(archive), "--url", missing.url)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(self.library(), before)
+
+        code, out, err = self.update("--file", str(archive))
+
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out.splitlines()[0], "Unzipping Data Files...")
+        self.assertEqual((self.workspace / "sites" / "Sites.dat").read_bytes(), b"Acme\r\nBeta\r\n")
+
+
+if __name__ == "__main__":
+    main(__doc__, "cli")
