@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libcurl4-openssl-dev
   libzip-dev zipcmp zipmerge ziptool zip unzip
-  qtkeychain-qt6-dev nlohmann-json3-dev
+  qtkeychain-qt6-dev nlohmann-json3-dev libpugixml-dev
   xvfb xauth x11-utils fonts-dejavu-core imagemagick
   python3-pyftpdlib python3-aiosmtpd tinyproxy vsftpd nginx
   dbus dbus-bin gnome-keyring libsecret-tools
