@@ -99,6 +99,14 @@ private slots:
         QVERIFY(QString::fromStdString(prompts.log[0]).startsWith("message:"));
         QVERIFY(window.isVisible());
         QVERIFY(!window.Completed());
+
+        // A long status (an extractor's error names the archive's path) stays whole.
+        status.setText(QStringLiteral("Error Msg from DLL: Unable to open ") +
+                       QString::fromStdString((gwide.UpdatesDir() / "pxsites.zip").string()) +
+                       QStringLiteral(": Not a zip archive"));
+        QTest::qWait(50);
+        test::ExpectNothingClipped(window);
+        window.grab().save("/work/shots/update-window-error.png");
     }
 
     void closingDuringADownloadCancelsIt() {
