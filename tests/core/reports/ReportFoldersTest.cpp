@@ -71,6 +71,21 @@ TEST_F(ReportsFixture, ListsRealFoldersOnlyApplicationsByNameRunsNewestFirst) {
     EXPECT_EQ(ReportFolders(tmp.path() / "none").Applications(), Names{});
 }
 
+TEST_F(ReportsFixture, RunsDifferingInAnyPartOfTheirTimeComeNewestFirst) {
+    // Newest first; each differs from the next in one part of its start time.
+    const Names newest_first = {
+        "2027-01-01-00-00-00-00",  "2026-12-01-00-00-00-00",  "2026-11-30-00-00-00-00",
+        "2026-11-29-23-00-00-00",  "2026-11-29-22-59-00-00",  "2026-11-29-22-58-59-00",
+        "2026-11-29-22-58-58-999", "2026-11-29-22-58-58-99",  "2026-11-29-22-58-58-10",
+        "2026-11-29-22-58-58-09",  "2026-11-29-22-58-58-00",  "2026-02-01-00-00-00-00",
+        "2026-01-31-00-00-00-00",  "1999-03-07-14-05-09-123",
+    };
+    for (std::size_t i = 0; i < newest_first.size(); ++i) {
+        Run("Tool", newest_first[(i * 5) % newest_first.size()]); // not made in either order
+    }
+    EXPECT_EQ(folders.Runs("Tool"), newest_first);
+}
+
 TEST_F(ReportsFixture, DeletingARunDeletesItsFilesAndFolderAndLeavesItsSubFoldersAlone) {
     Run("Tool", "2026-01-01-00-00-00-01");
     fs::path const held = Run("Tool", "2026-01-01-00-00-00-02");
