@@ -200,6 +200,9 @@ TEST_F(DataUpdateTest, UndoPutsTheReplacedFilesBackAndRemovesTheAddedOnes) {
     ASSERT_NE(Snapshot(gwide_), before);
     EXPECT_EQ(LastDataBackup(gwide_), "2026-03-05 090702");
 
+    // A file the update added that the user has deleted since is no obstacle.
+    fs::remove(gwide_.SitesDir() / "New Site.ini");
+
     ASSERT_TRUE(UndoLastDataUpdate(gwide_));
 
     EXPECT_EQ(Snapshot(gwide_), before);
@@ -360,6 +363,21 @@ TEST_F(DataUpdateTest, CancelStopsTheDownloadQuietly) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_TRUE(view_.messages.empty());
     EXPECT_EQ(Snapshot(gwide_), before);
+}
+
+TEST_F(DataUpdateTest, NothingIsCopiedWhenTheBackupCannotBeMade) {
+    WriteFileAtomically(DataBackupsDir(gwide_), "a file where the backups folder belongs");
+    auto const before = Snapshot(gwide_);
+    LoopbackHttpServer server({200, LibraryArchive(), 0ms});
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+
+    EXPECT_FALSE(update.Start(ArchiveUrl(server)));
+
+    EXPECT_FALSE(update.Completed());
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_TRUE(view_.messages[0].starts_with("Unable to write to ")) << view_.messages[0];
+    EXPECT_EQ(Snapshot(gwide_), before);
+    EXPECT_TRUE(FilesIn(gwide_.UpdatesDir()).empty());
 }
 
 TEST_F(DataUpdateTest, AFileThatCannotBeReplacedIsShownAndTheOthersStillCopied) {
