@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -247,7 +248,7 @@ private slots:
             {"SaveCompanyBtn", "CompanySheet", "Save Company", "Click to save the current company profile."});
         buttons.push_back({"SaveAppBtn4", "CompanySheet", "Save Application", save_hint});
         buttons.push_back(
-            {"BHSBtn", "CompanySheet", "BHS ID#",
+            {"BHSIDBtn", "CompanySheet", "BHS ID#",
              "Click to browse/create a Beverly Hills Software account.  This is required for all "
              "submissions to the Beverly Hills Software 32 bit download center."});
         for (auto const& b : buttons) {
@@ -832,16 +833,20 @@ private slots:
         f.Show();
         f.NewCompany("Acme");
         f.prompts.log.clear();
-        f.click("BHSBtn");
-        QCOMPARE(f.prompts.log.size(), std::size_t{1});
-        QVERIFY(f.prompts.log.front().find("not available") != std::string::npos);
+        // Without an account the account dialog opens.
+        bool opened = false;
+        test::WhenModalShown(QDialog::staticMetaObject, [&opened](QWidget& dialog) {
+            opened = dialog.objectName() == QLatin1String("TBHSFrm");
+            static_cast<QDialog&>(dialog).reject();
+        });
+        f.click("BHSIDBtn");
+        QVERIFY(opened);
+        QVERIFY(f.prompts.log.empty());
 
         ProfileFile(f.CompanyFile("Acme")).WriteText("COMPANY", "BHSID", "BH-4711");
         f.session().LoadCompany("Acme");
-        f.prompts.log.clear();
-        f.click("BHSBtn");
-        QCOMPARE(f.prompts.log.size(), std::size_t{1});
-        QVERIFY(f.prompts.log.front().find("BH-4711") != std::string::npos);
+        f.click("BHSIDBtn");
+        QCOMPARE(f.prompts.log, (Lines{"beep", "message:Your BHS ID# is: BH-4711"}));
     }
 
     void failedSaveIsReportedAndTheCursorRestored() {

@@ -7,6 +7,7 @@
 #include "scripts/EngineCheckForm.h"
 #include "scripts/ScriptCheckForm.h"
 #include "scripts/VarsForm.h"
+#include "sites/ContributeForm.h"
 #include "sites/DefaultScriptForm.h"
 #include "sites/MatchUpForm.h"
 #include "sites/MemoText.h"
@@ -1062,15 +1063,27 @@ private slots:
         QVERIFY(!f.session->SiteChanged);
     }
 
-    void laterCommandsSayTheyAreNotAvailableYet() {
+    void contributeButtonAndMenuOpenTheContributionDialog() {
         Fixture f;
         f.Select("FileHaven");
         f.prompts.names = {std::string("Brand New")};
         f.C<QPushButton>("EB_AddNewSiteBtn").click();
         f.prompts.log.clear();
-        f.C<QPushButton>("ContributeBtn").click();
-        QCOMPARE(f.prompts.log, (std::vector<std::string>{"message:Contributing a site to Quillmark is not "
-                                                          "available in this version of Postrix yet."}));
+        auto& contribute = f.C<QPushButton>("ContributeBtn");
+        QCOMPARE(contribute.toolTip(),
+                 QStringLiteral("Click to contribute this site to Quillmark's Postrix sites."));
+        int shown = 0;
+        auto const cancel = [&shown](gui::TContributeFrm& dialog) {
+            ++shown;
+            Child<QPushButton>(dialog, "CancelBtn").click();
+        };
+        WhenModalShown<gui::TContributeFrm>(cancel);
+        contribute.click();
+        WhenModalShown<gui::TContributeFrm>(cancel);
+        f.C<QAction>("Mnu_Contribute").trigger();
+        QCOMPARE(shown, 2);
+        QVERIFY(f.prompts.log.empty());
+        QVERIFY(contribute.isVisible());
     }
 
     void templateControlsOfferTheVariableList() {
@@ -1110,9 +1123,14 @@ private slots:
         QVERIFY(f.C<QLineEdit>("EB_EmailToEdit").contextMenuPolicy() == Qt::DefaultContextMenu);
 
         f.prompts.log.clear();
+        bool contributing = false;
+        WhenModalShown<gui::TContributeFrm>([&contributing](gui::TContributeFrm& dialog) {
+            contributing = true;
+            dialog.reject();
+        });
         QCOMPARE(RightClick(f.C<QGroupBox>("ByteFormatGroup")), QStringList{"Contribute Site To Quillmark"});
-        QCOMPARE(f.prompts.log, (std::vector<std::string>{"message:Contributing a site to Quillmark is not "
-                                                          "available in this version of Postrix yet."}));
+        QVERIFY(contributing);
+        QVERIFY(f.prompts.log.empty());
     }
 
     void scriptAndCategoryEditorsShowLinesAsStored() {

@@ -5,6 +5,8 @@
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
 #include "app/Publisher.h"
+#include "partners/BHSAccount.h"
+#include "partners/BHSForm.h"
 #include "sites/MemoText.h"
 #include "workspace/FileErrors.h"
 
@@ -317,7 +319,7 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     connect(ui_->NewCompanyBtn, &QPushButton::clicked, this, &AppInfoPage::NewCompanyBtnClick);
     connect(ui_->DelCompanyBtn, &QPushButton::clicked, this, &AppInfoPage::DelCompanyBtnClick);
     connect(ui_->SaveCompanyBtn, &QPushButton::clicked, this, &AppInfoPage::SaveCompanyBtnClick);
-    connect(ui_->BHSBtn, &QPushButton::clicked, this, &AppInfoPage::BHSBtnClick);
+    connect(ui_->BHSIDBtn, &QPushButton::clicked, this, &AppInfoPage::BHSIDBtnClick);
 
     // Windows and Qt name the filters differently ("Programs|*.ZIP;*.EXE"); the visible names stay.
     // "*" stands for every file, as "*.*" does on Windows (on other systems "*.*" needs a dot).
@@ -515,17 +517,12 @@ void AppInfoPage::SaveCompanyBtnClick() {
     Run(Busy::Yes, [this] { session_.SaveCompany(); });
 }
 
-void AppInfoPage::BHSBtnClick() {
-    // The account lookup and sign-up dialogs come with the BHS exchange; until then the button tells
-    // what the company has on record.
-    std::string const& id = session_.company.BHSID;
-    if (!session_.currentCompany.empty() && !id.empty()) {
-        prompts_.message("The Beverly Hills Software account number of " + session_.currentCompany + " is " +
-                         id + ".");
-    } else {
-        prompts_.message("Looking up or creating a Beverly Hills Software account is not available in this "
-                         "version of Postrix yet.");
+void AppInfoPage::BHSIDBtnClick() {
+    if (!bhs::WantsAccountDialog(session_)) {
+        return;
     }
+    TBHSFrm dialog(session_, prompts_, this);
+    dialog.exec();
 }
 
 void AppInfoPage::Browse(QLineEdit* field, const QString& title, const QString& filter,

@@ -84,7 +84,7 @@ private:
     void NewCompanyBtnClick();
     void DelCompanyBtnClick();
     void SaveCompanyBtnClick();
-    void BHSBtnClick();
+    void BHSIDBtnClick();
     // Asks for a file and puts its path into field; a suffix given becomes the dialog's default one.
     void Browse(QLineEdit* field, const QString& title, const QString& filter,
                 const std::optional<QString>& default_suffix = std::nullopt);

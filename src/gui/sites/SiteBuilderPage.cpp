@@ -5,6 +5,7 @@
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
 #include "scripts/ScriptCheckForm.h"
+#include "sites/ContributeForm.h"
 #include "sites/MatchUpForm.h"
 #include "sites/MemoText.h"
 #include "workspace/FileErrors.h"
@@ -19,10 +20,6 @@
 
 namespace postrix::gui {
 namespace {
-
-// Said by the commands whose windows come with later versions, so a click is never met with silence.
-constexpr std::string_view kNoContribution =
-    "Contributing a site to Quillmark is not available in this version of Postrix yet.";
 
 QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -417,11 +414,26 @@ void SiteBuilderPage::Mnu_ScriptClick() {
 }
 
 void SiteBuilderPage::Mnu_ContributeClick() {
-    prompts_.message(kNoContribution);
+    Contribute();
 }
 
 void SiteBuilderPage::ContributeBtnClick() {
-    prompts_.message(kNoContribution);
+    Contribute();
+}
+
+void SiteBuilderPage::Contribute() {
+    if (session_.SiteChanged) {
+        // What goes out is what is on disk: unsaved edits are saved first, as Save Site does. A save that
+        // failed has said so; the old files are not sent in place of what the user sees.
+        EB_UpdateSiteBtnClick();
+        if (session_.SiteChanged) {
+            return;
+        }
+    }
+    TContributeFrm dialog(session_, prompts_, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        ui_->ContributeBtn->hide();
+    }
 }
 
 } // namespace postrix::gui

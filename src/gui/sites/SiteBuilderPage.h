@@ -84,6 +84,8 @@ private:
     void Mnu_ScriptClick();
     void Mnu_ContributeClick();
     void ContributeBtnClick();
+    // Saves unsaved edits of the shown site, then offers it to the publisher; a sent site hides the button.
+    void Contribute();
 
     const std::unique_ptr<Ui::SiteBuilderPage> ui_;
     Session& session_;

@@ -1,0 +1,56 @@
+#include "sites/ContributeForm.h"
+
+#include "ui_ContributeForm.h"
+
+#include "app/BusyCursor.h"
+
+#include <QPushButton>
+
+namespace postrix::gui {
+
+TContributeFrm::TContributeFrm(Session& session, Prompts& prompts, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui_(std::make_unique<Ui::TContributeFrm>()), session_(session), prompts_(prompts),
+      endpoints_(ReadEndpoints(session.gwide().RootDir())), site_(session.engine.site.name) {
+    ui_->setupUi(this);
+    ui_->Panel1->hide();
+    connect(ui_->SubmitBtn, &QPushButton::clicked, this, &TContributeFrm::SubmitBtnClick);
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &TContributeFrm::reject);
+}
+
+TContributeFrm::~TContributeFrm() = default;
+
+void TContributeFrm::reject() {
+    if (!sending_.Running()) {
+        QDialog::reject();
+    }
+}
+
+void TContributeFrm::SubmitBtnClick() {
+    company_ = session_.company;
+    if (!HasContributionContact(company_)) {
+        prompts_.beep();
+        prompts_.message(ContributionMessage(ContributionOutcome::NoContact));
+        QDialog::reject();
+        return;
+    }
+    busy_ = std::make_unique<BusyCursor>();
+    ui_->CancelBtn->setEnabled(false);
+    ui_->SubmitBtn->setEnabled(false);
+    ui_->Label1->hide();
+    ui_->Label2->hide();
+    ui_->Panel1->show();
+    // The workspace's folders never change while the program runs, so the sending thread may find the
+    // site's files through the session's library.
+    sending_.Start([this] { outcome_ = Contribute(session_.engine, site_, company_, endpoints_, client_); },
+                   [this] { Finished(); });
+}
+
+void TContributeFrm::Finished() {
+    busy_.reset();
+    prompts_.beep();
+    prompts_.message(ContributionMessage(outcome_));
+    done(outcome_ == ContributionOutcome::Sent ? QDialog::Accepted : QDialog::Rejected);
+}
+
+} // namespace postrix::gui
