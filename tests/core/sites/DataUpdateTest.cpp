@@ -154,6 +154,7 @@ TEST_F(DataUpdateTest, DownloadsUnpacksFlatAndCopiesCategoryListsApart) {
     EXPECT_TRUE(requests[0].starts_with("GET /postrix/engines/pxsites.zip HTTP/1.1\r\n")) << requests[0];
     EXPECT_NE(requests[0].find("\r\nUser-Agent: PostrixWeb\r\n"), std::string::npos) << requests[0];
 
+    EXPECT_EQ(view_.statuses.front(), "Connecting to Quillmark Server");
     std::string const k = std::to_string(archive.size() / 1024) + "K";
     EXPECT_EQ(view_.StatusesStartingWith("Received ").back(), "Received " + k + " of " + k);
     EXPECT_EQ(view_.percents.back(), 100);
