@@ -150,6 +150,11 @@ TEST(PadFile, RepairsWhatRealFilesGetWrongAndSaysSo) {
              Case{"Windows-1252 declared and true",
                   Pad("<Company_Info><City_Town>Z\xFCrich</City_Town></Company_Info>", latin1),
                   "Company_Info/City_Town", "Z\xC3\xBCrich", ""},
+             // Declared Latin-1 is believed even where the bytes would pass for UTF-8.
+             Case{"ISO-8859-1 declared over bytes that look like UTF-8",
+                  Pad("<Company_Info><City_Town>Caf\xC3\xA9</City_Town></Company_Info>",
+                      R"(<?xml version='1.0' encoding='ISO-8859-1'?>)"),
+                  "Company_Info/City_Town", "Caf\xC3\x83\xC2\xA9", ""},
              Case{"space and line breaks around a value",
                   Pad("<Program_Info><Program_Name>\n      Tool Box  \n   </Program_Name></Program_Info>"),
                   "Program_Info/Program_Name", "Tool Box", "trimmed the space around 1 values"},
@@ -246,6 +251,7 @@ TEST(PadFile, MapsValuesOntoTheRecordsLists) {
               PadNote::Imported},
              {{{"Program_Info/Program_Cost_Dollars", "0.00"}}, status, "Freeware", PadNote::Mapped},
              {{{"Program_Info/Program_Cost_Dollars", "24.95"}}, status, "Shareware", PadNote::Mapped},
+             {{{type, "Trialware"}}, status, "Time Limit Demo", PadNote::Mapped},
              {{{type, "Data Only"}}, status, "", PadNote::NoPlace},
              {{{"Program_Info/Program_Install_Support", "Install and Uninstall"}},
               [](const PadRecords& r) { return r.app.installer; },
@@ -422,11 +428,15 @@ TEST(PadFile, CheckListsEveryFieldThatBreaksTheFormatsRules) {
              {[](PadRecords& r) { r.app.installer = ""; }, {"Program_Info/Program_Install_Support"}},
              {[](PadRecords& r) { r.app.bytesize32 = "12"; }, {"Program_Info/File_Info/File_Size_Bytes"}},
              {[](PadRecords& r) { r.app.expiredate = "next year"; }, {"Program_Info/Expire_Info"}},
+             {[](PadRecords& r) { r.app.expireafter = "30 days"; },
+              {"Program_Info/Expire_Info/Expire_Count"}},
              {[](PadRecords& r) { r.app.shortdesc = std::string(46, 'a'); },
               {"Program_Descriptions/English/Char_Desc_45"}},
              {[](PadRecords& r) { r.app.longdesc = {"see <b>this</b>"}; },
               {"Program_Descriptions/English/Char_Desc_250", "Program_Descriptions/English/Char_Desc_450",
                "Program_Descriptions/English/Char_Desc_2000"}},
+             {[](PadRecords& r) { r.app.appurl = "http://acme.example.com/my page.html"; },
+              {"Web_Info/Application_URLs/Application_Info_URL"}},
              {[](PadRecords& r) { r.app.appurl = "www.acme.example.com"; },
               {"Web_Info/Application_URLs/Application_Info_URL"}},
              {[](PadRecords& r) { r.app.appurl = "https://acme.example.com"; },
@@ -444,9 +454,29 @@ TEST(PadFile, CheckListsEveryFieldThatBreaksTheFormatsRules) {
              {[](PadRecords& r) { r.company.concountry = "U5A"; }, {"Company_Info/Country"}},
              {[](PadRecords& r) { r.company.conaddr = "12 Main St; rear"; }, {"Company_Info/Address_1"}},
              {[](PadRecords& r) { r.company.conphone = "12"; }, {"Company_Info/Support_Info/General_Phone"}},
+             {[](PadRecords& r) { r.company.conphone = "555 010"; },
+              {"Company_Info/Support_Info/General_Phone"}},
+             {[](PadRecords& r) { r.company.conphone = "555 0100"; }, {}},
+             {[](PadRecords& r) { r.company.conphone = "+ 555 0100"; },
+              {"Company_Info/Support_Info/General_Phone"}},
+             {[](PadRecords& r) { r.company.constate = ""; }, {}},
+             {[](PadRecords& r) {
+                  r.company.conaddr = "Stra\xC3\x9F"
+                                      "e 5";
+              },
+              {}},
+             {[](PadRecords& r) {
+                  r.company.concity = "\xC5\x81\xC3\xB3"
+                                      "d\xC5\xBA";
+              },
+              {"Company_Info/City_Town"}},
+             {[](PadRecords& r) { r.company.conmail = "ab@cd.ef"; }, {}},
              {[](PadRecords& r) { r.company.confax = "++49 (0)89 1234"; }, {}},
              {[](PadRecords& r) { r.company.conname = "Cher"; },
               {contact + "Author_Last_Name", contact + "Contact_Last_Name"}},
+             {[](PadRecords& r) { r.company.conmail = "ab@c.ef"; },
+              {contact + "Author_Email", contact + "Contact_Email", "Company_Info/Support_Info/Support_Email",
+               "Company_Info/Support_Info/General_Email"}},
              {[](PadRecords& r) { r.company.conmail = "jane"; },
               {contact + "Author_Email", contact + "Contact_Email", "Company_Info/Support_Info/Support_Email",
                "Company_Info/Support_Info/General_Email"}},
@@ -463,15 +493,19 @@ TEST(PadFile, CheckListsEveryFieldThatBreaksTheFormatsRules) {
     PadRecords records = ValidRecords();
     records.app.dl1_32 = "";
     records.app.version = "v 1";
-    EXPECT_EQ(CheckPad(records),
-              (std::vector<PadViolation>{
-                  {"Program_Info/Program_Version", "1-15 letters, digits and . _ -", "v 1"},
-                  {"Web_Info/Download_URLs/Primary_Download_URL",
-                   "required: http:// or ftp:// and 2-120 characters ending .air, .apk, .app, "
-                   ".bin, .com, .exe, .dmg, .hqx, .gz, .gzip, .jar, .msi, .rar, .sea, .sh, .sis, "
-                   ".sit, .sitx, .tar, .taz, .tgx, .tgz, .uu, .z or .zip",
-                   ""},
-              }));
+    records.app.installer = "";
+    EXPECT_EQ(
+        CheckPad(records),
+        (std::vector<PadViolation>{
+            {"Program_Info/Program_Version", "1-15 letters, digits and . _ -", "v 1"},
+            {"Program_Info/Program_Install_Support",
+             "required: one of Install and Uninstall, Install Only, No Install Support, Uninstall Only", ""},
+            {"Web_Info/Download_URLs/Primary_Download_URL",
+             "required: http:// or ftp:// and 2-120 characters ending .air, .apk, .app, "
+             ".bin, .com, .exe, .dmg, .hqx, .gz, .gzip, .jar, .msi, .rar, .sea, .sh, .sis, "
+             ".sit, .sitx, .tar, .taz, .tgx, .tgz, .uu, .z or .zip",
+             ""},
+        }));
 }
 
 } // namespace
