@@ -137,6 +137,14 @@ TEST_F(ContributionTest, NoContactMeansNoMail) {
     EXPECT_TRUE(server_.Commands().empty());
 }
 
+TEST_F(ContributionTest, AContactNameWithALineBreakStillSendsOnOneLine) {
+    Write(Sites() / "S.ini", "[SETTINGS]\r\n");
+    company_.conname = "Jo\r\nSmith";
+    ASSERT_EQ(Contribute(engine_, "S", company_, endpoints_, client_), ContributionOutcome::Sent);
+    EXPECT_EQ(test::ReadPart(server_.Mails().at(0).data).headers.at("from"),
+              "\"Jo  Smith\" <jo@acme.example>");
+}
+
 TEST_F(ContributionTest, ARefusedOrUnreachableMailboxFailsTheSubmission) {
     Write(Sites() / "S.ini", "[SETTINGS]\r\n");
     test::LoopbackSmtpServer refusing(test::SmtpBehaviour{{"engines@quillmark.example"}});
