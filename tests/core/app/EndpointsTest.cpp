@@ -35,5 +35,12 @@ TEST_F(EndpointsTest, SetKeysReplaceBuiltInsAndBlankKeysDoNot) {
     EXPECT_EQ(e.ContributionMailbox, Endpoints{}.ContributionMailbox);
 }
 
+TEST_F(EndpointsTest, EveryKeyIsRead) {
+    std::ofstream(dir_ / "settings.dat") << "[ENDPOINTS]\r\nUpdateServer=u\r\nContributionServer=cs\r\n"
+                                            "ContributionMailbox=cm\r\nBHSServer=b\r\nSimtelInfoMailbox=si\r\n"
+                                            "SimtelMaintainerMailbox=sm\r\nSimtelRulesPage=sr\r\n";
+    EXPECT_EQ(ReadEndpoints(dir_), (Endpoints{"u", "cs", "cm", "b", "si", "sm", "sr"}));
+}
+
 } // namespace
 } // namespace postrix
