@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils fonts-dejavu-core imagemagick
   python3-pyftpdlib python3-aiosmtpd tinyproxy vsftpd nginx
   dbus dbus-bin gnome-keyring libsecret-tools
+  desktop-file-utils appstream dpkg-dev file librsvg2-bin
 )
 
 missing=()

@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-cmake --install build --prefix portable >/dev/null
+cmake --install build --prefix portable --component portable >/dev/null
+# The marker keeps the workspace beside the program even before the program has made one.
+touch portable/portable
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'MSG'
 Postrix is built in portable/, but there is no display to show its window on.

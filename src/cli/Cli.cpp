@@ -2,7 +2,11 @@
 
 #include "Commands.h"
 
+#include "app/Messages.h"
+#include "workspace/WorkspaceLocation.h"
+
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -20,6 +24,8 @@ struct Options {
     std::optional<std::filesystem::path> workspace;
     bool json = false;
     bool help = false;
+    bool version = false;
+    bool man = false; // the manual page, written by the build from the same table as the help
     std::optional<std::string> command;
     std::vector<std::string> args;
     NamedOptions named;
@@ -54,10 +60,27 @@ std::string Synopsis(const Command& command) {
 
 constexpr std::string_view kHelpHeading = "help COMMAND";
 
+struct GlobalOption {
+    std::string_view name;
+    std::string_view text;
+};
+
+// The options before the command, as the help and the manual page list them.
+constexpr std::array kGlobalOptions = {
+    GlobalOption{"--workspace DIR",
+                 "The workspace folder (default: the folder of this program for a portable copy,\n"
+                 "else $XDG_DATA_HOME/Postrix, made with the shipped data on first use)."},
+    GlobalOption{"--json", "Print JSON (an object, or an array for a list) instead of lines of text."},
+    GlobalOption{"-h, --help", "Show this help, or after a command that command's help."},
+    GlobalOption{"--version", "Show the version and the workspace in use (portable, installed or chosen)."},
+};
+
+constexpr std::string_view kDescription = "Reads a Postrix workspace without opening the program's window.";
+
 // The short help: one line a command; each command's options and output are in its own help.
 void PrintOverview(std::ostream& out) {
     out << "Usage: " << kProgram << " [--workspace DIR] COMMAND [ARGS] [--json]\n\n"
-        << "Reads a Postrix workspace without opening the program's window.\n\n"
+        << kDescription << "\n\n"
         << "Commands:\n";
     std::size_t width = kHelpHeading.size();
     for (const Command& command : AllCommands()) {
@@ -70,11 +93,16 @@ void PrintOverview(std::ostream& out) {
         line(Heading(command), command.summary);
     }
     line(kHelpHeading, "A command's options, output and exit status in full.");
-    out << "\nOptions:\n"
-        << "  --workspace DIR  The workspace folder (default: the folder of this program).\n"
-        << "  --json           Print JSON (an object, or an array for a list) instead of lines of text.\n"
-        << "  -h, --help       Show this help, or after a command that command's help.\n\n"
-        << "Run '" << kProgram << " help COMMAND' or '" << kProgram
+    out << "\nOptions:\n";
+    for (const GlobalOption& option : kGlobalOptions) {
+        std::string text(option.text);
+        // A text's further lines line up under its first.
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+            text.insert(at + 1, std::string(19, ' '));
+        }
+        out << "  " << option.name << std::string(17 - option.name.size(), ' ') << text << '\n';
+    }
+    out << "\nRun '" << kProgram << " help COMMAND' or '" << kProgram
         << " COMMAND --help' for a command's help.\n";
 }
 
@@ -85,6 +113,59 @@ void PrintCommandHelp(std::ostream& out, const Command& command) {
     if (!command.details.empty()) {
         out << '\n' << command.details << '\n';
     }
+}
+
+// Text for the manual page's roff: a backslash printed as itself, a line never taken for a request, and
+// the dashes of options as the minus signs a reader can type.
+std::string Roff(std::string_view text, bool dashes = false) {
+    std::string out;
+    bool line_start = true;
+    for (char const c : text) {
+        if (line_start && (c == '.' || c == '\'')) {
+            out += "\\&";
+        }
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-' && dashes) {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+        line_start = c == '\n';
+    }
+    return out;
+}
+
+// The manual page: the same synopses, summaries, details and options as the help prints.
+void PrintManPage(std::ostream& out) {
+    out << ".TH POSTRIX-CLI 1 \"\" \"" << msg::kMainCaption << "\" \"User Commands\"\n"
+        << ".SH NAME\n"
+        << kProgram << " \\- " << Roff(kDescription) << '\n'
+        << ".SH SYNOPSIS\n"
+        << ".B " << kProgram << "\n"
+        << Roff("[--workspace DIR] COMMAND [ARGS] [--json]", true) << '\n'
+        << ".SH DESCRIPTION\n"
+        << Roff(kDescription) << '\n'
+        << ".SH OPTIONS\n";
+    for (const GlobalOption& option : kGlobalOptions) {
+        out << ".TP\n.B " << Roff(option.name, true) << '\n' << Roff(option.text) << '\n';
+    }
+    out << ".SH COMMANDS\n";
+    for (const Command& command : AllCommands()) {
+        out << ".TP\n.B " << Roff(Synopsis(command), true) << '\n' << Roff(command.summary) << '\n';
+        if (!command.details.empty()) {
+            // Line for line as the command's help shows it: the details are laid out in columns.
+            out << ".sp\n.nf\n" << Roff(command.details) << "\n.fi\n";
+        }
+    }
+    out << ".TP\n.B " << Roff(kHelpHeading, true)
+        << "\nA command's options, output and exit status in full.\n"
+        << ".SH EXIT STATUS\n"
+        << "0: done; 1: the command could not do its job; 2: the command line was wrong;\n"
+        << "3: expand: the text did not expand.\n"
+        << ".SH ENVIRONMENT\n"
+        << ".TP\n.B XDG_DATA_HOME\n"
+        << "An installed copy keeps its workspace in Postrix below it (default ~/.local/share).\n";
 }
 
 const Command& NamedCommand(const std::string& name) {
@@ -170,6 +251,8 @@ Options Parse(int argc, char** argv) {
             options.help = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--man") {
+            options.man = true;
         } else if (arg == "--workspace" || arg.starts_with("--workspace=")) {
             std::string_view value;
             if (arg == "--workspace") {
@@ -185,7 +268,11 @@ Options Parse(int argc, char** argv) {
             }
             options.workspace = std::filesystem::path(value);
         } else if (!ParseNamed(options, arg, argc, argv, i)) {
-            throw UsageError{"unknown option '" + std::string(arg) + "'"};
+            // Checked after the command's own options: a command may have a --version of its own.
+            if (arg != "--version") {
+                throw UsageError{"unknown option '" + std::string(arg) + "'"};
+            }
+            options.version = true;
         }
     }
     return options;
@@ -196,7 +283,7 @@ int ReportUsage(std::ostream& err, const UsageError& error) {
     return kExitUsage;
 }
 
-// The portable layout: the workspace is the folder the program file lies in.
+// The folder the program file lies in, where a portable copy keeps its workspace.
 std::filesystem::path ProgramFolder(const char* argv0) {
     std::error_code ec;
     auto const exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -241,16 +328,35 @@ int RunCli(int& argc, char** argv, std::ostream& out, std::ostream& err) {
     const Command* command = nullptr;
     try {
         options = Parse(argc, argv);
+        if (options.man) {
+            PrintManPage(out);
+            return kExitOk;
+        }
         if (PrintAskedHelp(out, options)) {
             return kExitOk;
         }
-        command = &Resolve(options);
+        if (!options.version) {
+            command = &Resolve(options);
+        }
     } catch (const UsageError& e) {
         return ReportUsage(err, e);
     }
 
-    auto const workspace = options.workspace.value_or(ProgramFolder(argv[0]));
-    // Reading must never make a workspace appear, so a wrong path is refused here rather than created.
+    WorkspaceLocation const location =
+        LocateWorkspace({ProgramFolder(argv[0]), options.workspace, UserDataHome(),
+                         std::filesystem::path(POSTRIX_SOURCE_DATA_DIR)});
+    if (options.version) {
+        out << msg::kMainCaption << '\n' << DescribeWorkspace(location) << '\n';
+        return kExitOk;
+    }
+    // An installed copy's workspace is the user's own and is made on first use, as the program makes it;
+    // a folder given with --workspace is never made by a command that may only read.
+    if (location.mode == WorkspaceMode::Installed && !PrepareWorkspace(location)) {
+        err << kProgram << ": the workspace folder " << location.root << " cannot be made\n";
+        return kExitFailure;
+    }
+    auto const& workspace = location.root;
+    // Reading must never make a chosen workspace appear, so a wrong path is refused here rather than created.
     std::error_code ec;
     auto const status = std::filesystem::status(workspace, ec);
     if (!std::filesystem::exists(status)) {

@@ -17,6 +17,7 @@ class TestAboutBox : public QObject {
 
   private slots:
     void SaysWhatItIsWithoutASystemMenu();
+    void ShowsTheWorkspaceInUse();
     void QuillmarkWebOpensThePublisherAndStaysOpen();
     void ClosingButtons_data();
     void ClosingButtons();
@@ -51,6 +52,31 @@ void TestAboutBox::SaysWhatItIsWithoutASystemMenu() {
     // "&D" is a small button out in the right margin, past the other buttons.
     QVERIFY(d.width() <= 24);
     QVERIFY(d.geometry().left() > cancel.geometry().right());
+}
+
+void TestAboutBox::ShowsTheWorkspaceInUse() {
+    RecordingShell shell;
+    TAboutBox box(shell);
+    auto& path = Child<QLabel>(box, "WorkspacePath");
+    QCOMPARE(Child<QLabel>(box, "Version").text(), QString("Version 2.24"));
+
+    box.ShowWorkspace("/home/ann/.local/share/Postrix");
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(path.text(), QString("/home/ann/.local/share/Postrix"));
+    QCOMPARE(path.toolTip(), path.text());
+    box.grab().save("/work/shots/pkg-about.png");
+
+    // A path too long for the box keeps its start and its end, the box keeps its size, and the whole path
+    // is in the tip.
+    QSize const size = box.size();
+    QString const deep = "/media/ann/USB STICK/" + QString("nested/").repeated(30) + "Postrix";
+    box.ShowWorkspace(deep.toStdString());
+    QVERIFY(path.text().startsWith("/media/ann") && path.text().endsWith("Postrix"));
+    QVERIFY(path.text().size() < deep.size());
+    QCOMPARE(path.toolTip(), deep);
+    QVERIFY(path.fontMetrics().horizontalAdvance(path.text()) <= path.width());
+    QCOMPARE(box.size(), size);
 }
 
 void TestAboutBox::QuillmarkWebOpensThePublisherAndStaysOpen() {

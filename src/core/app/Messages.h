@@ -1,13 +1,15 @@
 // The texts the program shows, in one place, so the core and every front end say the same.
 #pragma once
 
+#include "app/ProductVersion.h"
+
 #include <string>
 #include <string_view>
 
 namespace postrix::msg {
 
 inline constexpr std::string_view kProgramTitle = "Postrix";
-inline constexpr std::string_view kMainCaption = "Postrix 2.24";
+inline constexpr std::string_view kMainCaption = "Postrix " POSTRIX_VERSION;
 inline constexpr std::string_view kInitFailed = "Unable to initialize Postrix!";
 inline constexpr std::string_view kNoTabSwitch = "Tab switching not allowed while posting.";
 inline constexpr std::string_view kErrorInstruction = "Please click OK to continue...";

@@ -2,17 +2,6 @@
 
 namespace postrix {
 
-std::optional<std::filesystem::path> FindShippedData(const std::filesystem::path& program_dir,
-                                                     const std::filesystem::path& fallback) {
-    std::error_code ec;
-    for (auto const& candidate : {program_dir / "defaults", fallback}) {
-        if (!candidate.empty() && std::filesystem::is_directory(candidate, ec)) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
 int InstallShippedData(const std::filesystem::path& source, const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     int copied = 0;

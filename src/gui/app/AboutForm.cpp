@@ -3,9 +3,11 @@
 
 #include "ui_AboutForm.h"
 
+#include "app/ProductVersion.h"
 #include "app/Publisher.h"
 #include "app/Shell.h"
 
+#include <QFontMetrics>
 #include <QPixmap>
 
 namespace postrix::gui {
@@ -18,6 +20,9 @@ TAboutBox::TAboutBox(postrix::Shell& shell, QWidget* parent)
     // otherwise leave out; registering twice is harmless.
     InitResources();
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    ui_->Version->setText(
+        QStringLiteral("Version ") +
+        QString::fromUtf8(kProductVersion.data(), static_cast<qsizetype>(kProductVersion.size())));
 
     QPixmap const picture = Picture(QStringLiteral(":/images/about.png"), devicePixelRatioF());
     QSizeF const shown = picture.deviceIndependentSize();
@@ -31,6 +36,15 @@ TAboutBox::TAboutBox(postrix::Shell& shell, QWidget* parent)
 }
 
 TAboutBox::~TAboutBox() = default;
+
+void TAboutBox::ShowWorkspace(const std::filesystem::path& workspace) {
+    // A path has no spaces to wrap at: a long one is shortened in the middle, where its folders are least
+    // telling, and the whole path stays in the tip and can be selected and copied.
+    QString const path = QString::fromStdString(workspace.string());
+    QLabel* const label = ui_->WorkspacePath;
+    label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->minimumWidth()));
+    label->setToolTip(path);
+}
 
 void TAboutBox::QuillmarkWebBtnClick() {
     // The box stays open: the user may still want to read it or go on to the checker.

@@ -1,8 +1,10 @@
-// The About box: the program, its publisher and web site, and the "&D" way to the engine checker.
+// The About box: the program, its version, the workspace in use, its publisher and web site, and the "&D"
+// way to the engine checker.
 #pragma once
 
 #include <QDialog>
 
+#include <filesystem>
 #include <memory>
 
 namespace Ui {
@@ -25,6 +27,9 @@ class TAboutBox : public QDialog {
     // True when the box was closed with "&D"; whoever showed the box opens the engine checker once it
     // is gone, so the two never stand on screen together.
     bool engineCheckerRequested() const { return engine_checker_requested_; }
+
+    // The workspace folder in use: beside the program, in the user's data folder, or a chosen one.
+    void ShowWorkspace(const std::filesystem::path& workspace);
 
   private:
     void QuillmarkWebBtnClick();

@@ -1,0 +1,214 @@
+"""Installed and portable copies: the install rules, the workspace each copy picks, the desktop files and
+the Debian package, run as real processes from real install trees in temporary folders.
+
+Usage: test_install.py BUILD-DIR CMAKE CPACK [unittest options]
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+BUILD, CMAKE, CPACK = (Path(a).resolve() for a in sys.argv[1:4])
+del sys.argv[1:4]
+VERSION = "2.24"
+SHIPPED_SITES = "sites/Sites.dat"  # a file of the shipped data, to tell it was found and copied
+
+COMMANDS = ["settings", "apps", "app", "companies", "company", "sites", "site", "preview", "expand",
+            "check-scripts", "selection", "submit", "reports", "update-data"]
+
+
+def install(prefix, *extra):
+    subprocess.run([str(CMAKE), "--install", str(BUILD), "--prefix", str(prefix), *extra], check=True,
+                   capture_output=True, timeout=60)
+
+
+_installed = {}  # one installed prefix for every test: installing is the slow part
+
+
+def setUpModule():
+    _installed["tmp"] = tempfile.TemporaryDirectory(prefix="postrix-install-")
+    _installed["prefix"] = Path(_installed["tmp"].name) / "prefix"
+    install(_installed["prefix"])
+
+
+def tearDownModule():
+    _installed["tmp"].cleanup()
+
+
+class InstallTestCase(unittest.TestCase):
+    def setUp(self):
+        self.prefix = _installed["prefix"]
+        self._case = tempfile.TemporaryDirectory(prefix="postrix-case-")
+        self.tmp = Path(self._case.name)
+        self.home = self.tmp / "home"
+        self.data_home = self.tmp / "data"
+        self.home.mkdir()
+        # A private home, config and data folder, and no display or session bus.
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                 "XDG_DATA_HOME")}
+        self.env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.tmp / "config"),
+                        XDG_DATA_HOME=str(self.data_home), LC_ALL="C.UTF-8")
+
+    def tearDown(self):
+        self._case.cleanup()
+
+    def run_program(self, program, *args):
+        result = subprocess.run([str(program), *args], env=self.env, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.decode()
+
+    def assert_version(self, program, workspace, mode, *args):
+        self.assertEqual(self.run_program(program, *args, "--version").splitlines(),
+                         [f"Postrix {VERSION}", f"Workspace: {workspace} ({mode})"])
+
+
+class Workspaces(InstallTestCase):
+    def test_installed_copy_makes_its_workspace_in_the_data_folder_with_the_shipped_data(self):
+        cli = self.prefix / "bin" / "postrix-cli"
+        workspace = self.data_home / "Postrix"
+        for program in (cli, self.prefix / "bin" / "postrix"):
+            with self.subTest(program.name):
+                self.assert_version(program, workspace, "installed")
+        self.assertFalse(workspace.exists(), "--version only tells")
+
+        sites = self.run_program(cli, "sites").splitlines()
+        self.assertIn("Simtel", [line.split("\t")[0] for line in sites])
+        self.assertEqual((workspace / SHIPPED_SITES).read_bytes(),
+                         (self.prefix / "share/postrix" / SHIPPED_SITES).read_bytes())
+        for folder in ("data", "companies", "cat", "files", "reports", "images"):
+            self.assertTrue((workspace / folder).is_dir(), folder)
+        self.assertEqual(sorted(p.name for p in (self.prefix / "bin").iterdir()), ["postrix", "postrix-cli"])
+
+        # Without XDG_DATA_HOME the data folder is the home's.
+        del self.env["XDG_DATA_HOME"]
+        self.assert_version(cli, self.home / ".local/share/Postrix", "installed")
+
+    def test_a_copy_of_the_programs_is_portable_once_it_holds_a_workspace(self):
+        # A copy of the installed programs in a folder of its own: portable only once it is marked.
+        folder = self.tmp / "copy"
+        folder.mkdir()
+        cli = folder / "postrix-cli"
+        shutil.copy2(self.prefix / "bin" / "postrix-cli", cli)
+        self.assert_version(cli, self.data_home / "Postrix", "installed")
+        (folder / "settings.dat").write_bytes(b"[SETTINGS]\r\nSMTP=portable.example.com\r\n")
+        self.assert_version(cli, folder, "portable")
+        self.assertIn("SMTP=portable.example.com", self.run_program(cli, "settings").splitlines())
+        self.assertFalse(self.data_home.exists())
+
+    def test_the_portable_folder_keeps_its_workspace_beside_the_program(self):
+        folder = self.tmp / "portable"
+        install(folder, "--component", "portable")
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), ["defaults", "postrix", "postrix-cli"])
+        self.assertTrue((folder / "defaults" / SHIPPED_SITES).is_file())
+        (folder / "portable").touch()  # as scripts/start.sh does
+        for program in (folder / "postrix-cli", folder / "postrix"):
+            with self.subTest(program.name):
+                self.assert_version(program, folder, "portable")
+        self.run_program(folder / "postrix-cli", "sites")
+        self.assertFalse(self.data_home.exists())
+
+    def test_workspace_option_wins(self):
+        chosen = self.tmp / "chosen"
+        chosen.mkdir()
+        for program in (self.prefix / "bin" / "postrix-cli", self.prefix / "bin" / "postrix"):
+            for args in (["--workspace", str(chosen)], [f"--workspace={chosen}"]):
+                with self.subTest(program=program.name, args=args):
+                    self.assert_version(program, chosen, "chosen with --workspace", *args)
+        (chosen / "settings.dat").write_bytes(b"[SETTINGS]\r\nSMTP=chosen.example.com\r\n")
+        self.assertIn("SMTP=chosen.example.com",
+                      self.run_program(self.prefix / "bin" / "postrix-cli", "--workspace", str(chosen),
+                                       "settings").splitlines())
+        self.assertFalse(self.data_home.exists())
+
+
+def png_size(path):
+    header = path.read_bytes()[:24]
+    assert header[:8] == b"\x89PNG\r\n\x1a\n", path
+    return struct.unpack(">II", header[16:24])
+
+
+class DesktopFiles(InstallTestCase):
+    def test_menu_entry_and_metainfo_validate(self):
+        share = self.prefix / "share"
+        for command in (["desktop-file-validate", share / "applications/postrix.desktop"],
+                        ["appstreamcli", "validate", "--no-net", share / "metainfo/com.quillmark.Postrix.metainfo.xml"]):
+            with self.subTest(command[0]):
+                result = subprocess.run([str(c) for c in command], capture_output=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        entry = (share / "applications/postrix.desktop").read_text()
+        for line in ("Exec=postrix %F", "Icon=postrix", "StartupWMClass=Postrix"):
+            self.assertIn(line + "\n", entry)
+        self.assertIn(f'<release version="{VERSION}"', (share / "metainfo/com.quillmark.Postrix.metainfo.xml").read_text())
+
+    def test_icons_in_every_size(self):
+        icons = self.prefix / "share/icons/hicolor"
+        self.assertTrue((icons / "scalable/apps/postrix.svg").read_text().lstrip().startswith("<?xml"))
+        for size in (48, 128, 256):
+            with self.subTest(size=size):
+                self.assertEqual(png_size(icons / f"{size}x{size}/apps/postrix.png"), (size, size))
+
+    def test_man_page_lists_every_command_of_the_help(self):
+        page = (self.prefix / "share/man/man1/postrix-cli.1").read_text()
+        help_text = self.run_program(self.prefix / "bin" / "postrix-cli", "--help")
+        listed = help_text.split("Commands:\n", 1)[1].split("\n\n", 1)[0].splitlines()
+        self.assertEqual([line.split()[0] for line in listed], COMMANDS + ["help"])
+        rendered = subprocess.run(["man", "--warnings", "-l", "-"], input=page.encode(), capture_output=True,
+                                  env={**self.env, "MANWIDTH": "200", "MAN_KEEP_FORMATTING": ""}, timeout=60)
+        self.assertEqual(rendered.returncode, 0, rendered.stderr)
+        self.assertEqual(rendered.stderr, b"", "roff warnings")
+        text = rendered.stdout.decode()
+        for command in COMMANDS:
+            with self.subTest(command):
+                usage = self.run_program(self.prefix / "bin" / "postrix-cli", "help", command)
+                synopsis = usage.splitlines()[0].removeprefix("Usage: postrix-cli [--workspace DIR] ")
+                self.assertIn(synopsis, text)
+                # The details come out line for line as the help shows them.
+                for line in usage.split("\n\n", 2)[-1].splitlines()[:3]:
+                    self.assertIn(line.strip(), text)
+
+
+class DebianPackage(InstallTestCase):
+    def test_package_installs_into_a_throwaway_root_and_runs(self):
+        out = self.tmp / "packages"
+        subprocess.run([str(CPACK), "-G", "DEB", "-B", str(out), "--config", str(BUILD / "CPackConfig.cmake")],
+                       check=True, capture_output=True, timeout=120)
+        debs = list(out.glob("postrix_*.deb"))
+        self.assertEqual(len(debs), 1, list(out.iterdir()))
+        deb = debs[0]
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, check=True).stdout.decode().strip()
+        self.assertEqual(deb.name, f"postrix_{VERSION}_{arch}.deb")
+
+        listing = subprocess.run(["dpkg", "-c", str(deb)], capture_output=True, check=True).stdout.decode()
+        files = {line.split()[-1] for line in listing.splitlines()}
+        for path in ("./usr/bin/postrix", "./usr/bin/postrix-cli", "./usr/share/applications/postrix.desktop",
+                     "./usr/share/icons/hicolor/256x256/apps/postrix.png",
+                     "./usr/share/metainfo/com.quillmark.Postrix.metainfo.xml",
+                     "./usr/share/man/man1/postrix-cli.1", "./usr/share/postrix/" + SHIPPED_SITES):
+            self.assertIn(path, files)
+        self.assertFalse([f for f in files if "/defaults/" in f or f.endswith("/portable")], files)
+
+        fields = {name: subprocess.run(["dpkg", "-f", str(deb), name], capture_output=True, check=True)
+                  .stdout.decode().strip() for name in ("Package", "Version", "Depends", "Maintainer", "Section")}
+        self.assertEqual(fields["Package"], "postrix")
+        self.assertEqual(fields["Version"], VERSION)
+        self.assertTrue(fields["Maintainer"] and fields["Section"], fields)
+        depends = [d.split()[0] for d in fields["Depends"].split(", ")]
+        for package in ("libc6", "libqt6widgets6", "libqt6keychain1", "libcurl4", "libzip4"):
+            self.assertIn(package, depends)
+
+        root = self.tmp / "root"
+        subprocess.run(["dpkg", "-x", str(deb), str(root)], check=True, timeout=60)
+        self.assert_version(root / "usr/bin/postrix-cli", self.data_home / "Postrix", "installed")
+        self.run_program(root / "usr/bin/postrix-cli", "sites")
+        self.assertEqual((self.data_home / "Postrix" / SHIPPED_SITES).read_bytes(),
+                         (root / "usr/share/postrix" / SHIPPED_SITES).read_bytes())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
