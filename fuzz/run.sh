@@ -20,11 +20,12 @@ if [[ ! -x /usr/bin/clang++ ]]; then
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target fuzz_profile_file fuzz_line_file fuzz_expand
+cmake --build "$build" --target fuzz_profile_file fuzz_line_file fuzz_expand fuzz_pad
 
 failed=()
 # target:corpus folder:dictionary
-for entry in profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict; do
+for entry in profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict \
+    pad:pad:pad.dict; do
     IFS=: read -r name corpus dict <<<"$entry"
     seeds="$here/corpus/$corpus"
     work="$build/corpus/$name"

@@ -17,6 +17,10 @@ constexpr std::array kExpandOptions = {
 constexpr std::array kSelectionOptions = {OptionSpec{"--app", "NAME", true}};
 constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""}};
 constexpr std::array kUpdateDataOptions = {OptionSpec{"--url", "URL"}, OptionSpec{"--file", "ZIP"}};
+constexpr std::array kImportPadOptions = {OptionSpec{"--app", "NAME"}, OptionSpec{"--dry-run", ""},
+                                          OptionSpec{"--yes", ""}};
+constexpr std::array kExportPadOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--version", "3.11|4.0"},
+                                          OptionSpec{"-o", "FILE"}, OptionSpec{"--force", ""}};
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -151,6 +155,35 @@ constexpr std::array kCommands = {
             "Prints the window's status lines (the download's progress about every tenth or second);\n"
             "failures go to stderr. Status 0: the library was updated; 1: nothing changed (an error).",
             kUpdateDataOptions},
+    Command{"import-pad", "FILE", 1, 1, true, "An application and its company imported from a PAD file.",
+            &ImportPadCommand,
+            "Reads the PAD file (any version 2.x to 4.0; files that are not well-formed are mended where\n"
+            "that is safe, and each mend is listed) and fills the application the file names, or --app NAME,\n"
+            "with its company, as File, Import PAD File does. Fields the file does not fill keep their\n"
+            "stored values. A new application or company is created and listed; one that exists already is\n"
+            "updated only with --yes. --dry-run writes nothing.\n"
+            "Plain: Application: and Company: with (new) or (updated), PAD version:, then one line for each\n"
+            "mend (\"Repaired: ...\") and each field: imported, mapped to another value, longer than the\n"
+            "field takes (kept whole) or without a place in the records; then each section the format does\n"
+        "not define (affiliate, press release and vendor blocks), which is not imported.\n"
+            "JSON: {\"app\", \"company\", \"version\", \"appExists\", \"companyExists\", \"written\",\n"
+            "\"repairs\": [...], \"fields\": [{\"note\", \"padField\", \"recordField\", \"value\", \"result\"}, ...],\n"
+        "\"unknownSections\": [...]};\n"
+            "note is imported, mapped, tooLong (with limit) or noPlace.\n"
+            "Status 0: imported (or, with --dry-run, importable); 1: nothing written (not a PAD file, an\n"
+            "unusable name, records that exist without --yes, a failed write).",
+            kImportPadOptions},
+    Command{"export-pad", "", 0, 0, false, "An application and its company written as a PAD file.",
+            &ExportPadCommand,
+            "--app: matched as for app; the stored records are written, as File, Export PAD File writes the\n"
+            "ones on screen. --version: the PAD version, 3.11 (the default) or 4.0. -o FILE: the file to\n"
+            "write (replaced whole); without it the PAD file goes to stdout. Before writing, every field is\n"
+            "checked against the format's rules (length, allowed characters, URL and e-mail shapes, date\n"
+            "parts, required fields); each field that breaks one goes to stderr as \"field: rule (value:\n"
+            "\"...\")\".\n"
+            "Status 0: written; 1: no such application or a failed write; 2: a field breaks a rule and\n"
+            "nothing was written (--force writes it anyway).",
+            kExportPadOptions},
 };
 
 } // namespace

@@ -51,5 +51,7 @@ int SelectionCommand(Invocation& invocation);
 int SubmitCommand(Invocation& invocation);
 int UpdateDataCommand(Invocation& invocation);
 int ReportsCommand(Invocation& invocation);
+int ImportPadCommand(Invocation& invocation);
+int ExportPadCommand(Invocation& invocation);
 
 } // namespace postrix

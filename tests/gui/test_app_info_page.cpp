@@ -165,6 +165,7 @@ private slots:
             {"screenshot", "URL Location of ScreenShot", "Enter the full URL to a location where a screen shot of your application can be found."},
             {"URLGifEdit", "URL Location of .GIF Icon", "Enter the full URL to a location where an icon for your application in .GIF format can be found."},
             {"URLIcoEdit", "URL Location of .ICO Icon", "Enter the full URL to a location where an icon for your application in .ICO format can be found."},
+            {"PadUrlEdit", "URL Location of PAD File", "Enter the full URL where the PAD file (XML) of your application is published.  Example: http://www.yourcompany.com/yourapp.xml"},
             {"localpath", "Full Local Path to File Archive", "Enter the full LOCAL path to your application's archive file.  This is used in all cases where Postrix uploads or file attaches your program."},
             {"IcoFileEdit", ".Ico Icon:", "Enter the full LOCAL path to your application's icon in .ICO format.  This is used in all cases where Postrix file attaches your program's icon in .ICO format.."},
             {"GifFileEdit", "Gif Icon:", "Enter the full LOCAL path to your application's icon in .GIF format.  This is used in all cases where Postrix file attaches your program's icon in .GIF format."},
@@ -322,7 +323,7 @@ private slots:
         }
         for (auto const* field :
              {"appurl", "dl1_32", "dl2_32", "dl3_32", "dl4_32", "dl1_16", "dl2_16", "dl3_16", "dl4_16",
-              "screenshot", "URLGifEdit", "URLIcoEdit", "pubpage", "pubmail"}) {
+              "screenshot", "URLGifEdit", "URLIcoEdit", "PadUrlEdit", "pubpage", "pubmail"}) {
             cases.push_back({field, no_space});
         }
         for (auto const& c : cases) {
@@ -1054,6 +1055,7 @@ private:
                               Text{"screenshot", "http://www.acmesoft.example/widgetpro/shot.jpg"},
                               Text{"URLGifEdit", "http://www.acmesoft.example/widgetpro/icon.gif"},
                               Text{"URLIcoEdit", "http://www.acmesoft.example/widgetpro/icon.ico"},
+                              Text{"PadUrlEdit", "http://www.acmesoft.example/widgetpro/pad.xml"},
                               Text{"localpath", "/home/jane/release/wdgtpro21.zip"},
                               Text{"IcoFileEdit", "/home/jane/release/widget.ico"},
                               Text{"GifFileEdit", "/home/jane/release/widget.gif"},

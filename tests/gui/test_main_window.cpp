@@ -308,7 +308,8 @@ private slots:
         QVERIFY(file && help);
         QCOMPARE(file->title(), QStringLiteral("&File"));
         QCOMPARE(help->title(), QStringLiteral("&Help"));
-        QCOMPARE(MenuTexts(file), (QStringList{"&Settings", "&View Reports", "-", "&Update Data Files",
+        QCOMPARE(MenuTexts(file), (QStringList{"&Settings", "&View Reports", "-", "&Import PAD File...",
+                                                "&Export PAD File...", "-", "&Update Data Files",
                                                "Undo Last Data Update", "-", "Default FTP Script",
                                                "Default Email Scripts", "-", "E&xit"}));
         QCOMPARE(MenuTexts(f.find<QMenu>("Mnu_DefaultEMAILScript")), (QStringList{"New", "Update"}));

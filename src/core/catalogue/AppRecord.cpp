@@ -2,7 +2,7 @@
 
 namespace postrix {
 
-const std::array<AppKey, 38> kAppInfoKeys = {{
+const std::array<AppKey, 39> kAppInfoKeys = {{
     {"FILENAME", &AppRecord::filename},
     {"NAME", nullptr},
     {"8CHAR", &AppRecord::char8name},
@@ -41,6 +41,7 @@ const std::array<AppKey, 38> kAppInfoKeys = {{
     {"OTHERPATH", &AppRecord::OtherFileEdit},
     {"SHORTDESC", &AppRecord::shortdesc},
     {"SPECREQ", &AppRecord::specreq, "None"},
+    {"PADURL", &AppRecord::padurl},
 }};
 
 bool UpgradePlatformName(std::string& platform) {

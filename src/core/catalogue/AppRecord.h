@@ -43,6 +43,7 @@ struct AppRecord {
     std::vector<std::string> longdesc;        // the ".lds" file, line by line
     std::vector<std::string> NotesToReviewer; // the ".nts" file
     std::string specreq = "None";             // "None" until the user says otherwise
+    std::string padurl;                       // where the application's PAD file is published
 
     bool operator==(const AppRecord&) const = default;
 };
@@ -54,9 +55,9 @@ struct AppKey {
     std::string_view missing = {}; // what the field reads as when a record lacks the key
 };
 
-// The "APPINFO" keys in the order every save writes them. "SPECREQ" came last, so records written before
-// it existed read the special requirements as "None".
-extern const std::array<AppKey, 38> kAppInfoKeys;
+// The "APPINFO" keys in the order every save writes them. "SPECREQ" and then "PADURL" came last, so records
+// written before them read the special requirements as "None" and have no PAD file address.
+extern const std::array<AppKey, 39> kAppInfoKeys;
 
 inline constexpr std::string_view kAppInfoSection = "APPINFO";
 inline constexpr std::string_view kAppCompanySection = "COMPANY";

@@ -43,13 +43,12 @@ struct PadReadResult {
 PadReadResult ReadPad(std::string_view bytes);
 
 // An application with its company as PAD describes them. The names are the records' identities (file
-// names), not fields; `padUrl` is where the PAD file itself is published.
+// names), not fields; the application's `padurl` is where the PAD file itself is published.
 struct PadRecords {
     std::string appName;
     AppRecord app;
     std::string companyName;
     CompanyRecord company;
-    std::string padUrl;
 
     bool operator==(const PadRecords&) const = default;
 };
@@ -62,7 +61,7 @@ enum class PadNote {
 };
 
 // One line of the import summary. `recordField` is the field's code name ("shortdesc", "conname",
-// "AppName", "CompanyName", "padUrl"); `result` is what the field received.
+// "AppName", "CompanyName", "padurl"); `result` is what the field received.
 struct PadImportLine {
     PadNote note;
     std::string padField;

@@ -89,6 +89,32 @@ std::string BytesFrom(std::string_view size, double unit) {
     return std::to_string(static_cast<unsigned long long>(bytes + 0.5));
 }
 
+// Every run of blanks that holds a line break as one space: the records' one-line fields go into mail
+// headers, form fields and file names, where a line break would start something else.
+std::string OneLine(std::string value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        std::size_t end = i;
+        bool breaks = false;
+        while (end < value.size() &&
+               (value[end] == ' ' || value[end] == '\t' || value[end] == '\r' || value[end] == '\n')) {
+            breaks = breaks || value[end] == '\r' || value[end] == '\n';
+            ++end;
+        }
+        if (end == i) {
+            out += value[i++];
+        } else if (breaks) {
+            out += ' ';
+            i = end;
+        } else {
+            out.append(value, i, end - i);
+            i = end;
+        }
+    }
+    return out;
+}
+
 class Mapper {
 public:
     Mapper(const PadDocument& document, const PadRecords& base) : doc_(document) { out_.records = base; }
@@ -115,9 +141,14 @@ private:
         return doc_.value(path);
     }
 
-    // Puts `value` into `target`, noting how; the note becomes TooLong when the field cannot take it all.
+    // Puts `value` into `target` on one line, noting how; the note becomes TooLong when the field cannot
+    // take it all.
     void put(std::string_view padField, std::string_view recordField, std::string& target, std::string value,
              std::string_view padValue, PadNote note, std::size_t limit = kStoredValueLimit) {
+        if (std::string one = OneLine(value); one != value) {
+            value = std::move(one);
+            note = note == PadNote::Imported ? PadNote::Mapped : note;
+        }
         PadImportLine line{note, std::string(padField), std::string(recordField), std::string(padValue),
                            value};
         if (Utf8Length(value) > limit) {
@@ -322,7 +353,7 @@ private:
             bool const ico = Fold(icon.substr(icon.size() >= 4 ? icon.size() - 4 : 0)) == ".ico";
             copy(pad::kIconUrl, ico ? "URLIcoEdit" : "URLGifEdit", ico ? r.app.URLIcoEdit : r.app.URLGifEdit);
         }
-        copy(pad::kPadUrl, "padUrl", r.padUrl);
+        copy(pad::kPadUrl, "padurl", r.app.padurl);
         std::array<std::string*, 4> const downloads = {&r.app.dl1_32, &r.app.dl2_32, &r.app.dl3_32,
                                                        &r.app.dl4_32};
         std::array<std::string_view, 4> const names = {"dl1_32", "dl2_32", "dl3_32", "dl4_32"};

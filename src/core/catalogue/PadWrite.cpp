@@ -416,7 +416,7 @@ std::vector<Written> FieldsFor(const PadRecords& r, std::string_view version) {
         {pad::kInfoUrl, a.appurl, Url(web, {}, true)},
         {pad::kScreenshotUrl, a.screenshot, Url(web, images, true)},
         {pad::kIconUrl, a.URLGifEdit.empty() ? a.URLIcoEdit : a.URLGifEdit, Url(web, images, true)},
-        {pad::kPadUrl, r.padUrl, Url(web, {"xml", "cgi", "php", "asp"}, true)},
+        {pad::kPadUrl, r.app.padurl, Url(web, {"xml", "cgi", "php", "asp"}, true)},
         {pad::kDownloadUrls[0], a.dl1_32, Url(download, archives, true)},
         {pad::kDownloadUrls[1], a.dl2_32, Url(download, archives, false)},
         {pad::kDownloadUrls[2], a.dl3_32, Url(download, archives, false)},

@@ -431,6 +431,9 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
         out += a.shortdesc;
         break;
     }
+    case 61:
+        out += a.padurl;
+        break;
     default:
         ExpansionError = true;
         ExpansionErrorText = std::string(name);

@@ -64,6 +64,7 @@ const std::array<VariableInfo, kVariableCount> kVariables = {{
     {"CURTIME_MIN", "Current Minute"},
     {"BHSID", "ID# For Beverly Hills Software"},
     {"FBBSDESC", "8X3 File Name (.Zip) with Short Description"},
+    {"PADURL", "Application PAD File URL"},
 }};
 
 } // namespace postrix

@@ -1,4 +1,5 @@
 #include "app/MainFrm.h"
+#include "catalogue/PadForms.h"
 
 #include "ui_MainFrm.h"
 
@@ -105,7 +106,6 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->SiteBuilderLayout->addWidget(site_page_);
     vars_ = new TVarsForm(this);
 
-    setWindowTitle(QString::fromUtf8(msg::kMainCaption.data(), static_cast<qsizetype>(msg::kMainCaption.size())));
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
     SetUpWindowShape();
 
@@ -119,6 +119,13 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     connect(ui_->Mnu_Settings, &QAction::triggered, this, &TMainFrm::Mnu_SettingsClick);
     connect(ui_->Mnu_UpdateDataFiles, &QAction::triggered, this, &TMainFrm::Mnu_UpdateDataFilesClick);
     connect(ui_->Mnu_UndoDataUpdate, &QAction::triggered, this, &TMainFrm::Mnu_UndoDataUpdateClick);
+    auto* pad = new PadFileCommands(*session_, prompts, this);
+    connect(ui_->Mnu_ImportPad, &QAction::triggered, pad, &PadFileCommands::Import);
+    connect(ui_->Mnu_ExportPad, &QAction::triggered, pad, &PadFileCommands::Export);
+    connect(pad, &PadFileCommands::recordsChanged, this, [this] {
+        page_->ShowRecords();
+        BringToFront(ui_->AppInfoSheet);
+    });
     // Undo is offered while an update's backup is there; the File menu looks each time it opens.
     connect(ui_->FileMenu, &QMenu::aboutToShow, this, &TMainFrm::ShowUndoDataUpdateState);
     ShowUndoDataUpdateState();
@@ -391,7 +398,6 @@ void TMainFrm::About2Click() {
     bool checker = false;
     {
         TAboutBox box(shell_, this);
-        box.ShowWorkspace(session_->gwide().RootDir());
         box.exec();
         checker = box.engineCheckerRequested();
     }

@@ -271,6 +271,7 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     BindEdit(ui_->screenshot, app.screenshot, Owner::App, KeyFilter::NoSpaceKeyPress);
     BindEdit(ui_->URLGifEdit, app.URLGifEdit, Owner::App, KeyFilter::NoSpaceKeyPress);
     BindEdit(ui_->URLIcoEdit, app.URLIcoEdit, Owner::App, KeyFilter::NoSpaceKeyPress);
+    BindEdit(ui_->PadUrlEdit, app.padurl, Owner::App, KeyFilter::NoSpaceKeyPress);
     BindEdit(ui_->localpath, app.localpath, Owner::App);
     BindEdit(ui_->IcoFileEdit, app.IcoFileEdit, Owner::App);
     BindEdit(ui_->GifFileEdit, app.GifFileEdit, Owner::App);

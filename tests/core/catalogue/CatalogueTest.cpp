@@ -116,7 +116,8 @@ TEST_F(Catalogue, RecordRoundTripsByteForByte) {
 
     session_->SaveAppRecord();
 
-    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored + "SPECREQ=None\r\n");
+    // Keys the record did not have yet are added with their defaults.
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored + "SPECREQ=None\r\nPADURL=\r\n");
     EXPECT_EQ(ReadBytes(Data("Zip Tool.lds")), lds);
     EXPECT_EQ(ReadBytes(Data("Zip Tool.nts")), "Reg code on request\r\n");
     EXPECT_FALSE(session_->AppChanged);

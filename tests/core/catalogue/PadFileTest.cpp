@@ -28,7 +28,7 @@ PadRecords ValidRecords() {
     PadRecords r;
     r.appName = "Acme Zipper";
     r.companyName = "Acme Tools";
-    r.padUrl = "http://acme.example.com/pad.xml";
+    r.app.padurl = "http://acme.example.com/pad.xml";
     AppRecord& a = r.app;
     a.version = "2.1.3";
     a.day = "05";
@@ -300,6 +300,15 @@ TEST(PadFile, MapsValuesOntoTheRecordsLists) {
               [](const PadRecords& r) { return r.company.conphone; },
               "555 0100 200",
               PadNote::Imported},
+             // A line break inside a one-line value would reach a mail header or a form field: one space.
+             {{{"Program_Info/Program_Name", "Brew\r\n   Timer"}},
+              [](const PadRecords& r) { return r.appName; },
+              "Brew Timer",
+              PadNote::Mapped},
+             {{{"Program_Descriptions/English/Char_Desc_45", "Times\n\ttea  and coffee"}},
+              [](const PadRecords& r) { return r.app.shortdesc; },
+              "Times tea  and coffee",
+              PadNote::Mapped},
          }) {
         PadDocument doc;
         doc.fields = c.fields;
@@ -446,7 +455,8 @@ TEST(PadFile, CheckListsEveryFieldThatBreaksTheFormatsRules) {
               {"Web_Info/Application_URLs/Application_Screenshot_URL"}},
              {[](PadRecords& r) { r.app.URLGifEdit = ""; },
               {"Web_Info/Application_URLs/Application_Icon_URL"}},
-             {[](PadRecords& r) { r.padUrl = ""; }, {"Web_Info/Application_URLs/Application_XML_File_URL"}},
+             {[](PadRecords& r) { r.app.padurl = ""; },
+              {"Web_Info/Application_URLs/Application_XML_File_URL"}},
              {[](PadRecords& r) { r.app.dl1_32 = ""; }, {"Web_Info/Download_URLs/Primary_Download_URL"}},
              {[](PadRecords& r) { r.app.dl2_32 = "http://acme.example.com/zipper"; },
               {"Web_Info/Download_URLs/Secondary_Download_URL"}},

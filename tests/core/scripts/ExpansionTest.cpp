@@ -194,6 +194,7 @@ TEST_F(Expansion, EveryVariableHasItsValue) {
         {"BHSID", "ID# For Beverly Hills Software", "HLS-0042"},
         {"FBBSDESC", "8X3 File Name (.Zip) with Short Description",
          "MYTOOL.zip      Batch renamer for photo folders"},
+        {"PADURL", "Application PAD File URL", "http://www.harborlight.example/mytool/pad.xml"},
     };
     ASSERT_EQ(cases.size(), kVariables.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -43,7 +43,7 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
     return names;
 }
 
-constexpr std::array<std::string_view, 61> kVariables = {
+constexpr std::array<std::string_view, 62> kVariables = {
     "COMPNAME",      "COMPURL",       "COMPMAIL",     "CONTNAME",    "CONTTITLE",    "CONTEMAIL",
     "CONTPHONE",     "CONTFAX",       "CONTADDR",     "CONTCITY",    "CONTSTATE",    "CONTZIP",
     "CONTCOUNTRY",   "APPNAME",       "8PLUS3",       "APPFILENAME", "APPVERSION",   "APPMONTH",
@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 61> kVariables = {
     "APP16DL4",      "APPSCREEN",     "APPICONGIF",   "APPICONICO",  "APPSHORTDESC", "APPLONGDESC",
     "APPNOTES",      "SITENAME",      "SITECAT1",     "SITECAT2",    "CURDATE",      "CURDATE_DAY",
     "CURDATE_MONTH", "CURDATE_YEAR",  "CURTIME",      "CURTIME_HRS", "CURTIME_MIN",  "BHSID",
-    "FBBSDESC"};
+    "FBBSDESC",      "PADURL"};
 
 // The variable names of a template, or nothing when a percent sign is left open (which fails the
 // whole expansion, so the site would never get its text).
