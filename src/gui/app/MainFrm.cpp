@@ -106,6 +106,7 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->SiteBuilderLayout->addWidget(site_page_);
     vars_ = new TVarsForm(this);
 
+    setWindowTitle(QString::fromUtf8(msg::kMainCaption.data(), static_cast<qsizetype>(msg::kMainCaption.size())));
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
     SetUpWindowShape();
 
@@ -398,6 +399,7 @@ void TMainFrm::About2Click() {
     bool checker = false;
     {
         TAboutBox box(shell_, this);
+        box.ShowWorkspace(session_->gwide().RootDir());
         box.exec();
         checker = box.engineCheckerRequested();
     }
