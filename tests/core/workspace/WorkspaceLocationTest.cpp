@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,7 +132,9 @@ TEST(WorkspaceLocation, DataHomeFromTheEnvironment) {
     std::string const home_before = saved_home ? saved_home : "";
     for (auto const& c : {Case{"/data", "/home/u", "/data"}, Case{nullptr, "/home/u", "/home/u/.local/share"},
                           Case{"", "/home/u", "/home/u/.local/share"},
-                          Case{"relative/data", "/home/u", "/home/u/.local/share"}}) {
+                          Case{"relative/data", "/home/u", "/home/u/.local/share"},
+                          // An empty HOME is no folder: the user's home from the password database.
+                          Case{nullptr, "", fs::path(::getpwuid(::getuid())->pw_dir) / ".local/share"}}) {
         SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
         c.xdg ? ::setenv("XDG_DATA_HOME", c.xdg, 1) : ::unsetenv("XDG_DATA_HOME");
         ::setenv("HOME", c.home, 1);
