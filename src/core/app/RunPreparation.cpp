@@ -46,7 +46,49 @@ bool OfferSave(Prompts& prompts, bool changed, std::string_view what, const std:
     return answer != Answer::Cancel;
 }
 
+// The verification, after the pre-flight check when the settings ask for it. A clean check changes nothing;
+// otherwise the problems are shown and the failing sites may be left out of this run (`left_out`).
+bool Verify(Session& session, RunPreparationView& view, std::vector<std::string>& left_out) {
+    std::optional<PreflightReport> const report =
+        session.settings.PreflightCheck ? view.CheckBeforeRun(SessionSnapshot(session)) : std::nullopt;
+    if (!report || report->Clean()) {
+        return view.VerifySubmission(session.currentApp, session.app.company, session.counts);
+    }
+    switch (view.VerifyWithProblems(session.currentApp, session.app.company, session.counts, *report)) {
+    case VerifyChoice::Stop:
+        return false;
+    case VerifyChoice::StartWithoutFailing:
+        left_out = report->FailingSites();
+        break;
+    case VerifyChoice::Start:
+        break;
+    }
+    if (!left_out.empty()) {
+        // The counters show what this run posts; the rows themselves keep their marks.
+        std::vector<SiteSelection> rows = session.rows;
+        for (SiteSelection& row : rows) {
+            if (std::find(left_out.begin(), left_out.end(), row.Site) != left_out.end()) {
+                row.Post = "N";
+            }
+        }
+        session.counts = CountPosts(rows, session.app.platforms, session.app.status);
+    }
+    return true;
+}
+
 } // namespace
+
+RunInput SessionSnapshot(const Session& session) {
+    RunInput input;
+    input.app_name = session.currentApp;
+    input.app = session.app;
+    input.company_name = session.app.company;
+    input.company = session.company;
+    input.rows = session.rows;
+    input.settings = session.settings;
+    input.simtel_password = session.SimtelPassword;
+    return input;
+}
 
 std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
     Prompts& prompts = session.prompts();
@@ -88,7 +130,8 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
         view.ShowSitesRow(check.row);
         return std::nullopt;
     }
-    if (!view.VerifySubmission(session.currentApp, session.app.company, session.counts)) {
+    std::vector<std::string> left_out;
+    if (!Verify(session, view, left_out)) {
         return std::nullopt;
     }
 
@@ -102,6 +145,7 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
     input.rows = session.rows;
     input.settings = session.settings;
     input.simtel_password = session.SimtelPassword;
+    input.left_out = std::move(left_out);
     return input;
 }
 

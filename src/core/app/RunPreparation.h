@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Session.h"
+#include "submit/Preflight.h"
 #include "submit/SubmissionRun.h"
 
 #include <cstddef>
@@ -11,6 +12,9 @@
 #include <string_view>
 
 namespace postrix {
+
+// The verification's answer when the pre-flight check found problems.
+enum class VerifyChoice { Start, StartWithoutFailing, Stop };
 
 // The front end's part of the preparation; called on the user-interface thread.
 class RunPreparationView {
@@ -29,7 +33,24 @@ public:
     // The verification dialog; true when the user chose "Start Submission".
     virtual bool VerifySubmission(std::string_view app_name, std::string_view company_name,
                                   const PostCounts& counts) = 0;
+    // The pre-flight check of what is about to be posted, before the verification, while the setting
+    // "PreflightCheck" is on. Nothing when this front end does not check or the user stopped the check.
+    virtual std::optional<PreflightReport> CheckBeforeRun(const RunInput& snapshot) {
+        static_cast<void>(snapshot);
+        return std::nullopt;
+    }
+    // The verification with the problems the check found: all rows, all but the failing sites' rows (left
+    // out of this run only), or no run.
+    virtual VerifyChoice VerifyWithProblems(std::string_view app_name, std::string_view company_name,
+                                            const PostCounts& counts, const PreflightReport& report) {
+        static_cast<void>(report);
+        return VerifySubmission(app_name, company_name, counts) ? VerifyChoice::Start : VerifyChoice::Stop;
+    }
 };
+
+// What a run would work on, taken from the session as it stands: the application, its company, the rows
+// and the settings.
+RunInput SessionSnapshot(const Session& session);
 
 // Runs the preparation in its order over the session; messages and questions go through the session's
 // prompts. Nothing after a stop. The application's two descriptions come back wrapped to 72 columns, in

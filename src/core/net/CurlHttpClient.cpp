@@ -53,6 +53,9 @@ struct Transfer {
     std::uint64_t reported = 0;
     bool sending_reported = false;
     bool connected = false;
+    // A first-byte probe whose server sent more than the one byte: the transfer was stopped on purpose.
+    bool cut_off = false;
+    std::string content_range; // of the last response head
     std::exception_ptr failure;
 };
 
@@ -70,6 +73,10 @@ bool AbortRequested(Transfer& transfer) {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.request.first_byte_only && transfer.body.size() + size * count > 1) {
+        transfer.cut_off = true;
+        return 0;
+    }
     try {
         if (!transfer.request.body_sink) {
             transfer.body.append(data, size * count);
@@ -99,21 +106,44 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     return 0;
 }
 
-// Each header line arrives whole, with its line break; the status line and the blank line that ends the
-// head have no colon and are passed over.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(text[i]) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each header line arrives whole, with its line break. A status line starts a head (another one follows
+// a redirection); it and the blank line that ends the head are no header lines.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
     }
+    if (line.substr(0, 5) == "HTTP/") {
+        transfer.content_range.clear(); // a redirection's head is not the answer's
+        return size * count;
+    }
     auto const colon = line.find(':');
-    if (!transfer.request.on_header || colon == std::string_view::npos) {
+    if (colon == std::string_view::npos) {
         return size * count;
     }
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
         value.remove_prefix(1);
+    }
+    if (StartsWithNoCase(line.substr(0, colon), "content-range") && colon == 13) {
+        transfer.content_range = std::string(value);
+    }
+    if (!transfer.request.on_header) {
+        return size * count;
     }
     try {
         transfer.request.on_header(line.substr(0, colon), value);
@@ -144,19 +174,6 @@ int OnSending(void* user, char* peer_ip, char*, int peer_port, int) {
         return CURL_PREREQFUNC_ABORT;
     }
     return CURL_PREREQFUNC_OK;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // libcurl would take a URL without a scheme as http, and would read files or talk FTP for other schemes,
@@ -225,8 +242,17 @@ void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist*
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    } else if (request.method == HttpMethod::Head) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (request.first_byte_only) {
+            curl_easy_setopt(easy, CURLOPT_RANGE, "0-0");
+        }
+    }
+    if (request.follow_redirects) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -363,9 +389,16 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
         std::rethrow_exception(transfer.failure);
     }
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
-    if (code == CURLE_OK || IsProxyRefusal(request, code, response.status)) {
+    bool const cut_off = code == CURLE_WRITE_ERROR && transfer.cut_off;
+    if (code == CURLE_OK || cut_off || IsProxyRefusal(request, code, response.status)) {
         response.ok = true;
         response.body = std::move(transfer.body);
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0) {
+            response.content_length = static_cast<std::uint64_t>(length);
+        }
+        response.content_range = std::move(transfer.content_range);
     } else {
         response.status = 0;
         response.error = WithoutPassword(ErrorText(code, error_buffer), request.proxy);

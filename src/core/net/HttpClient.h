@@ -9,7 +9,8 @@
 
 namespace postrix {
 
-enum class HttpMethod { Post, Get };
+// Head asks for the head of the response alone (no body is sent or received).
+enum class HttpMethod { Post, Get, Head };
 
 // A proxy as the settings give it. The password never appears in an error text.
 struct HttpProxy {
@@ -46,6 +47,13 @@ struct HttpClientRequest {
     std::function<void(std::string_view description)> on_disconnected;
     // A transfer that receives nothing for this many seconds fails; 0 means no such limit.
     long stall_seconds = 0;
+
+    // For probing a file on a server without fetching it. GET only: asks for the first byte alone
+    // ("Range: bytes=0-0"); a server that ignores the range and sends the whole file is cut off after its
+    // head, and the response still counts as complete.
+    bool first_byte_only = false;
+    // Follows up to five redirections (to http and https only); the response is the last one's.
+    bool follow_redirects = false;
 };
 
 struct HttpClientResponse {
@@ -53,6 +61,10 @@ struct HttpClientResponse {
     bool ok = false;
     long status = 0;
     std::string body;
+    // The last response's announced body length ("Content-Length"; for HEAD the length a GET would get),
+    // and its "Content-Range" header; empty when the server gave none.
+    std::optional<std::uint64_t> content_length;
+    std::string content_range;
     // When not ok: "Invalid URL", "Operation timed out", "Operation has been canceled",
     // "Error resolving remote host", or the transport's own description.
     std::string error;

@@ -19,6 +19,21 @@ std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
     return SplitLines(WrapText(JoinLines(lines), kWrapColumns));
 }
 
+bool LeftOut(const RunInput& input, std::string_view site) {
+    return std::find(input.left_out.begin(), input.left_out.end(), site) != input.left_out.end();
+}
+
+// What this run counts to post: a row left out counts as one not marked.
+PostCounts CountThisRun(const RunInput& input) {
+    std::vector<SiteSelection> rows = input.rows;
+    for (SiteSelection& row : rows) {
+        if (LeftOut(input, row.Site)) {
+            row.Post = "N";
+        }
+    }
+    return CountPosts(rows, input.app.platforms, input.app.status);
+}
+
 } // namespace
 
 SubmissionRun::SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input,
@@ -47,7 +62,7 @@ void SubmissionRun::Run(RunChannels& channels) {
     report_.BeginRun(input_.app_name);
     input_.app.longdesc = Wrapped(input_.app.longdesc);
     input_.app.NotesToReviewer = Wrapped(input_.app.NotesToReviewer);
-    to_post_ = CountPosts(input_.rows, input_.app.platforms, input_.app.status).total;
+    to_post_ = CountThisRun(input_).total;
     processed_ = 0;
     view_.SetCounters(to_post_, processed_);
 
@@ -65,7 +80,7 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
     Idle();
     std::string ftp_error;
     std::string const site = input_.rows[i].Site;
-    if (input_.rows[i].Post == "N") {
+    if (input_.rows[i].Post == "N" || LeftOut(input_, site)) {
         AfterRow(site, ftp_error);
         return true;
     }

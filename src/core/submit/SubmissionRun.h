@@ -31,6 +31,8 @@ struct RunInput {
     Settings settings;
     // The upload password the Simtel sites share; without one their rows are passed over.
     std::string simtel_password;
+    // Sites whose rows this run passes over although they are marked to post; their rows stay as they are.
+    std::vector<std::string> left_out;
 };
 
 class SubmissionRun {

@@ -140,6 +140,7 @@ void SettingsStore::ReadDialogSettings(Settings& s) const {
     s.ShowHints = ini.ReadFlag(kSection, "ShowHints", true);
     s.ResetToNoPost = ini.ReadFlag(kSection, "ResetToNoPost", true);
     s.FTPPassiveMode = ini.ReadFlag(kSection, "FTPPassiveMode", false);
+    s.PreflightCheck = ini.ReadFlag(kSection, "PreflightCheck", true);
 }
 
 void SettingsStore::SaveSettings(const Settings& s) const {
@@ -160,6 +161,10 @@ void SettingsStore::SaveSettings(const Settings& s) const {
     ini.WriteFlag(kSection, "ShowHints", s.ShowHints);
     ini.WriteFlag(kSection, "ResetToNoPost", s.ResetToNoPost);
     ini.WriteFlag(kSection, "FTPPassiveMode", s.FTPPassiveMode);
+    // Written once it differs from its default or the file has it: an older file keeps its bytes.
+    if (!s.PreflightCheck || ini.ReadText(kSection, "PreflightCheck", "?") != "?") {
+        ini.WriteFlag(kSection, "PreflightCheck", s.PreflightCheck);
+    }
 }
 
 void SettingsStore::SaveLastApp(std::string_view app_name) const {

@@ -25,6 +25,7 @@ struct Settings {
     bool ShowHints = true;
     bool ResetToNoPost = true;
     bool FTPPassiveMode = false;
+    bool PreflightCheck = true; // the pre-flight check runs before the verification dialog
 
     bool operator==(const Settings&) const = default;
 };

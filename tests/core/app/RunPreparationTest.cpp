@@ -211,5 +211,91 @@ TEST_F(RunPreparationTest, SimtelFormOnlyWhenASimtelRowIsToBePostedWithoutPasswo
     }
 }
 
+// The pre-flight check between the rows' checks and the verification, as a window runs it.
+class CheckingPreparationView : public RecordingPreparationView {
+public:
+    std::optional<PreflightReport> report;
+    VerifyChoice choice = VerifyChoice::Start;
+
+    std::optional<PreflightReport> CheckBeforeRun(const RunInput& snapshot) override {
+        calls.push_back("check:" + std::to_string(snapshot.rows.size()));
+        return report;
+    }
+    VerifyChoice VerifyWithProblems(std::string_view app, std::string_view, const PostCounts& counts,
+                                    const PreflightReport& shown) override {
+        calls.push_back("verify-problems:" + std::string(app) + ":" + std::to_string(shown.problems.size()));
+        verified = counts;
+        return choice;
+    }
+};
+
+TEST_F(RunPreparationTest, TheCheckShowsItsProblemsAndMayLeaveTheFailingSitesOut) {
+    PreflightReport failing;
+    failing.checked_sites = {"Alpha", "Beta"};
+    failing.problems = {
+        {"", "http://dl.example/tool.zip answers with status 404", "App Info > Locations"},
+        {"Beta", "The recipient \"x\" is not an e-mail address", "Site Builder > E-mail: To"}};
+    struct Case {
+        const char* name;
+        bool setting;
+        std::optional<PreflightReport> report;
+        VerifyChoice choice;
+        Lines calls;
+        Lines left_out;
+        int counted; // what the counters start from
+    };
+    std::vector<Case> const cases = {
+        {"clean check: the dialog as always",
+         true,
+         PreflightReport{{}, {"Alpha", "Beta"}, false},
+         VerifyChoice::Stop,
+         {"clear", "check:2", "verify:Tool/Acme"},
+         {},
+         2},
+        {"check stopped by the user",
+         true,
+         std::nullopt,
+         VerifyChoice::Stop,
+         {"clear", "check:2", "verify:Tool/Acme"},
+         {},
+         2},
+        {"check switched off", false, failing, VerifyChoice::Stop, {"clear", "verify:Tool/Acme"}, {}, 2},
+        {"all rows despite the problems",
+         true,
+         failing,
+         VerifyChoice::Start,
+         {"clear", "check:2", "verify-problems:Tool:2"},
+         {},
+         2},
+        {"without the failing sites",
+         true,
+         failing,
+         VerifyChoice::StartWithoutFailing,
+         {"clear", "check:2", "verify-problems:Tool:2"},
+         {"Beta"},
+         1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckingPreparationView view;
+        view.report = c.report;
+        view.choice = c.choice;
+        session_->settings.PreflightCheck = c.setting;
+        auto const input = PrepareRun(*session_, view);
+        EXPECT_EQ(view.calls, c.calls);
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->left_out, c.left_out);
+        EXPECT_EQ(session_->counts.total, c.counted);
+        // Leaving a site out of this run changes no row.
+        EXPECT_EQ(input->rows[1].Post, "Y");
+        session_->CountSitesToPost();
+    }
+
+    CheckingPreparationView view;
+    view.report = failing;
+    view.choice = VerifyChoice::Stop;
+    EXPECT_FALSE(PrepareRun(*session_, view));
+}
+
 } // namespace
 } // namespace postrix

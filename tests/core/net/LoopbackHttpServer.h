@@ -12,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,15 @@ struct ScriptedReply {
 class LoopbackHttpServer {
 public:
     using Reply = ScriptedReply;
+
+    // The whole answer, head and body, made from the request's raw bytes; for servers whose answer depends
+    // on the method, the path or the headers.
+    using Responder = std::function<std::string(const std::string& request)>;
+
+    explicit LoopbackHttpServer(Responder responder) : LoopbackHttpServer(Reply{}) {
+        std::lock_guard const lock(mutex_);
+        responder_ = std::move(responder);
+    }
 
     explicit LoopbackHttpServer(Reply reply = {}) : reply_(std::move(reply)) {
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -123,6 +133,11 @@ private:
             requests_.push_back(request);
         }
         if (!WaitUnlessClientLeaves(connection)) {
+            return;
+        }
+        if (Responder const responder = CurrentResponder()) {
+            std::string const answer = responder(request);
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
             return;
         }
         std::string const status = "HTTP/1.1 " + std::to_string(reply_.status) + " Scripted\r\n";
@@ -192,7 +207,13 @@ private:
         return !stop_;
     }
 
+    Responder CurrentResponder() const {
+        std::lock_guard const lock(mutex_);
+        return responder_;
+    }
+
     Reply const reply_;
+    Responder responder_;
     int listen_fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

@@ -361,5 +361,18 @@ TEST_F(SubmissionRunTest, UpdateRowWithoutItsRecipientGetsNoMail) {
     EXPECT_EQ(input_.rows[0].Submit, "Update"); // still a success: no channel applied
 }
 
+TEST_F(SubmissionRunTest, SitesLeftOutOfThisRunArePassedOverAndKeepTheirRows) {
+    Library({{"Alpha", false, true}, {"Beta", false, true}, {"Gamma", false, true}});
+    input_.left_out = {"Beta"};
+    Run();
+
+    EXPECT_EQ(channels_.calls, (Lines{"Alpha http:new", "Gamma http:new"}));
+    EXPECT_EQ(input_.rows[1].Post, "Y");
+    EXPECT_EQ(input_.rows[1].LastPost, "Unknown");
+    EXPECT_EQ(input_.rows[1].Submit, "New");
+    EXPECT_EQ(view_.counters.front(), (std::pair{2, 0}));
+    EXPECT_EQ(view_.counters.back(), (std::pair{0, 2}));
+}
+
 } // namespace
 } // namespace postrix
