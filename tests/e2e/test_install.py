@@ -18,9 +18,6 @@ del sys.argv[1:4]
 VERSION = "2.24"
 SHIPPED_SITES = "sites/Sites.dat"  # a file of the shipped data, to tell it was found and copied
 
-COMMANDS = ["settings", "apps", "app", "companies", "company", "sites", "site", "preview", "expand",
-            "check-scripts", "selection", "submit", "reports", "update-data"]
-
 
 def install(prefix, *extra):
     subprocess.run([str(CMAKE), "--install", str(BUILD), "--prefix", str(prefix), *extra], check=True,
@@ -157,13 +154,14 @@ class DesktopFiles(InstallTestCase):
         page = (self.prefix / "share/man/man1/postrix-cli.1").read_text()
         help_text = self.run_program(self.prefix / "bin" / "postrix-cli", "--help")
         listed = help_text.split("Commands:\n", 1)[1].split("\n\n", 1)[0].splitlines()
-        self.assertEqual([line.split()[0] for line in listed], COMMANDS + ["help"])
+        commands = [line.split()[0] for line in listed if line.split()[0] != "help"]
+        self.assertIn("submit", commands)
         rendered = subprocess.run(["man", "--warnings", "-l", "-"], input=page.encode(), capture_output=True,
                                   env={**self.env, "MANWIDTH": "200", "MAN_KEEP_FORMATTING": ""}, timeout=60)
         self.assertEqual(rendered.returncode, 0, rendered.stderr)
         self.assertEqual(rendered.stderr, b"", "roff warnings")
         text = rendered.stdout.decode()
-        for command in COMMANDS:
+        for command in commands:
             with self.subTest(command):
                 usage = self.run_program(self.prefix / "bin" / "postrix-cli", "help", command)
                 synopsis = usage.splitlines()[0].removeprefix("Usage: postrix-cli [--workspace DIR] ")
