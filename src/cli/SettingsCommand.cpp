@@ -12,7 +12,8 @@
 namespace postrix {
 namespace {
 
-// The fourteen keys in a fixed order that scripts may rely on, with their values as the program holds them.
+// The eighteen keys in a fixed order that scripts may rely on (the secure mail keys came last), with their
+// values as the program holds them; the passwords as asterisks.
 std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
     return {
         {"LastAppLoaded", s.LastAppLoaded},
@@ -29,6 +30,10 @@ std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
         {"ShowHints", s.ShowHints},
         {"ResetToNoPost", s.ResetToNoPost},
         {"FTPPassiveMode", s.FTPPassiveMode},
+        {"SMTPSECURITY", s.SMTPSECURITY},
+        {"SMTPUSER", s.SMTPUSER},
+        {"SMTPPASSWORD", std::string(s.SMTPPASSWORD.empty() ? "" : kPasswordMask)},
+        {"CAFILE", s.CAFILE},
     };
 }
 

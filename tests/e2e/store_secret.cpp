@@ -1,8 +1,9 @@
 // Test helper: stores a proxy password for a workspace exactly where the desktop program's Settings
 // dialog puts it (the keyring, else the per-user file), so tests need not know how that store looks.
 //
-// Usage: e2e_store_secret WORKSPACE PASSWORD [--old-path-key]
-// With --old-path-key it is stored as older versions did, under the workspace's path.
+// Usage: e2e_store_secret WORKSPACE PASSWORD [--old-path-key | --smtp]
+// With --old-path-key it is stored as older versions did, under the workspace's path; with --smtp it is the
+// SMTP password.
 #include "KeychainSecretStore.h"
 #include "workspace/Settings.h"
 
@@ -14,8 +15,9 @@
 
 int main(int argc, char** argv) {
     bool const old_path_key = argc == 4 && std::string_view(argv[3]) == "--old-path-key";
-    if (argc != 3 && !old_path_key) {
-        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD [--old-path-key]\n", argv[0]);
+    bool const smtp = argc == 4 && std::string_view(argv[3]) == "--smtp";
+    if (argc != 3 && !old_path_key && !smtp) {
+        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD [--old-path-key | --smtp]\n", argv[0]);
         return 2;
     }
     QCoreApplication const app(argc, argv);
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
         postrix::SettingsStore const store(argv[1], secrets);
         if (old_path_key) {
             secrets.Write(store.PathSecretKey(), argv[2]);
+        } else if (smtp) {
+            store.StoreSmtpPassword(argv[2]);
         } else {
             store.StoreProxyPassword(argv[2]);
         }

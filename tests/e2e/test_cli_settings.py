@@ -12,12 +12,14 @@ from cli_harness import PROGRAMS, CliTestCase, main, snapshot
 KEY_ORDER = [
     "LastAppLoaded", "SMTP", "EMAIL", "NAME", "PROXY", "PROXYUSERNAME", "PROXYPASSWORD",
     "PORT", "FTPRetries", "HTTPTimeOut", "UseGridLines", "ShowHints", "ResetToNoPost", "FTPPassiveMode",
+    "SMTPSECURITY", "SMTPUSER", "SMTPPASSWORD", "CAFILE",
 ]
 
 DEFAULTS = {
     "LastAppLoaded": "", "SMTP": "", "EMAIL": "", "NAME": "", "PROXY": "", "PROXYUSERNAME": "",
     "PROXYPASSWORD": "", "PORT": "80", "FTPRetries": 3, "HTTPTimeOut": 60, "UseGridLines": False,
     "ShowHints": True, "ResetToNoPost": True, "FTPPassiveMode": False,
+    "SMTPSECURITY": "none", "SMTPUSER": "", "SMTPPASSWORD": "", "CAFILE": "",
 }
 
 
@@ -84,6 +86,13 @@ class SettingsListing(SettingsTestCase):
                  "FTPPassiveMode": True},
             ),
             (
+                "secure mail keys; a stale plain SMTP password in the file is neither read nor shown",
+                b"[SETTINGS]\r\nSMTP=smtp.example.com\r\nSMTPSECURITY=StartTLS\r\nSMTPUSER=jo@example.com\r\n"
+                b"SMTPPASSWORD=secret\r\nCAFILE=/etc/company-ca.pem\r\n",
+                {"SMTP": "smtp.example.com", "SMTPSECURITY": "StartTLS", "SMTPUSER": "jo@example.com",
+                 "CAFILE": "/etc/company-ca.pem"},
+            ),
+            (
                 "no SETTINGS section at all",
                 b"[SETTING]\r\nSMTP=x\r\nSETTINGS=y\r\n",
                 {},
@@ -137,6 +146,15 @@ class SettingsListing(SettingsTestCase):
         lines, parsed, _ = self.settings(workspace=other)
         self.assertSettings(lines, parsed, DEFAULTS)
 
+    def test_smtp_password_comes_from_the_per_user_store_and_is_masked(self):
+        self.store_secret(self.workspace, "mail-hunter2", "--smtp")
+        self.assertNotIn(b"mail-hunter2", (self.workspace / "settings.dat").read_bytes())
+        lines, parsed, outputs = self.settings()
+        # The proxy password is not the SMTP password: each has its own entry.
+        self.assertSettings(lines, parsed, {**DEFAULTS, "SMTPPASSWORD": "********"})
+        for output in outputs:
+            self.assertNotIn(b"mail-hunter2", output)
+
     def test_password_under_the_old_path_key_is_found_and_nothing_is_written(self):
         self.store_secret(self.workspace, "hunter2", "--old-path-key")
         workspace_before = snapshot(self.workspace)
@@ -189,7 +207,7 @@ class CommandLine(SettingsTestCase):
         self.assertNotIn("JSON:", text)
 
         cases = [  # command, its synopsis, a line of its details
-            ("settings", "settings [--json]", "The fourteen settings as the program reads them."),
+            ("settings", "settings [--json]", "The eighteen settings as the program reads them."),
             ("app", "app NAME [--json]", '"[longdesc] N"'),
             ("sites", "sites [--json]", "a line naming the columns"),
             ("selection", "selection --app NAME [--json]", "Y/N columns (H, F, Z, E, P) are true or false"),

@@ -46,6 +46,10 @@ inline constexpr std::string_view kNoCompany = "You have not entered your compan
 inline constexpr std::string_view kNoApplication =
     "You have not entered or selected an application yet. Please do so now!";
 inline constexpr std::string_view kBadProxyPort = "Proxy Port must be a whole number from 1 to 65535.";
+// The Settings dialog's Ok with an SMTP user name over plain SMTP.
+inline constexpr std::string_view kSmtpLogonNeedsTls =
+    "An SMTP user name needs STARTTLS or TLS as the Mail Security: the SMTP password is never sent "
+    "unencrypted.";
 
 // The Sites page's refusal, its message and its bulk questions.
 inline constexpr std::string_view kNotCompatible =

@@ -1,5 +1,7 @@
 #include "net/CurlFtpClient.h"
 
+#include "net/TlsTrust.h"
+
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -144,6 +146,7 @@ struct CurlFtpClient::Session {
     FtpLogonData logon;
     FtpEvents events;
     std::string base_url;
+    std::string ca_bundle; // the certificates to trust when the user added a CA file
     MultiHandle multi;
     EasyHandle easy;
     char error_buffer[CURL_ERROR_SIZE] = {};
@@ -329,6 +332,12 @@ void SetCommonOptions(Session& s, const std::string& url) {
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &s);
+    if (s.logon.tls) {
+        // "AUTH TLS" first, as the standard has it; libcurl would otherwise try the older "AUTH SSL" first.
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        SetTlsTrust(easy, s.ca_bundle);
+    }
 }
 
 // Runs the call in short waits instead of curl_easy_perform, whose waits last up to a second between
@@ -409,7 +418,8 @@ FtpResult CurlFtpClient::Logon(const FtpLogonData& logon, FtpEvents events) {
     for (auto const& [what, text] :
          {std::pair<std::string_view, std::string_view>{"The FTP server", logon.server},
           {"The FTP user name", logon.user},
-          {"The FTP password", logon.password}}) {
+          {"The FTP password", logon.password},
+          {"The CA file name", logon.ca_file}}) {
         if (std::string refused = RefusedText(what, text); !refused.empty()) {
             return Failed<FtpResult>(std::move(refused));
         }
@@ -422,6 +432,13 @@ FtpResult CurlFtpClient::Logon(const FtpLogonData& logon, FtpEvents events) {
     session->logon = logon;
     session->events = std::move(events);
     session->base_url = std::move(base_url);
+    if (logon.tls && !logon.ca_file.empty()) {
+        CaBundle bundle = CombinedCaBundle(SystemCaBundle(), logon.ca_file);
+        if (!bundle.error.empty()) {
+            return Failed<FtpResult>(std::move(bundle.error));
+        }
+        session->ca_bundle = std::move(bundle.pem);
+    }
     session->multi.reset(curl_multi_init());
     session->easy.reset(curl_easy_init());
     if (!session->multi || !session->easy) {

@@ -1,5 +1,7 @@
 #include "net/CurlMailClient.h"
 
+#include "net/TlsTrust.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -129,11 +131,15 @@ bool IsHeaderName(std::string_view name) {
 }
 
 std::string RefusedField(const MailMessage& message) {
-    std::vector<std::pair<std::string, std::string_view>> fields{{"The SMTP server", message.server},
-                                                                 {"The sender address", message.from_address},
-                                                                 {"The sender name", message.from_name},
-                                                                 {"The recipient name", message.to_name},
-                                                                 {"The subject", message.subject}};
+    std::vector<std::pair<std::string, std::string_view>> fields{
+        {"The SMTP server", message.server},
+        {"The sender address", message.from_address},
+        {"The sender name", message.from_name},
+        {"The recipient name", message.to_name},
+        {"The subject", message.subject},
+        {"The SMTP user name", message.transport.user},
+        {"The SMTP password", message.transport.password},
+        {"The CA file name", message.transport.ca_file}};
     for (const std::string& to : message.recipients) {
         fields.emplace_back("The recipient address", to);
     }
@@ -510,12 +516,28 @@ bool AbortRequested(const Conversation& talk) {
     return talk.failure || talk.watch.Aborted();
 }
 
+// The protection and log-on the transport asks for. The certificate is verified in every TLS mode.
+void SetTransportOptions(CURL* easy, const MailTransport& transport, const std::string& ca_bundle) {
+    bool const implicit = transport.security == MailSecurity::Tls;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, implicit ? "smtps" : "smtp");
+    if (transport.security == MailSecurity::StartTls) {
+        // Without STARTTLS on offer the conversation ends before the envelope or a password goes out.
+        curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    }
+    if (transport.security != MailSecurity::None) {
+        SetTlsTrust(easy, ca_bundle);
+    }
+    if (!transport.user.empty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, transport.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, transport.password.c_str());
+    }
+}
+
 void SetOptions(CURL* easy, const std::string& url, const MailMessage& message, const curl_slist* recipients,
                 curl_slist* headers, curl_mime* mime, Conversation& talk, AbortWatch& watch,
                 char* error_buffer) {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -592,14 +614,60 @@ std::string ErrorText(CURLcode code, const Conversation& talk, const char* error
     return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
 }
 
-std::string ServerUrl(const MailServer& server) {
-    return "smtp://" + server.host + ":" + std::to_string(server.port);
+std::string ServerUrl(const MailServer& server, MailSecurity security) {
+    return (security == MailSecurity::Tls ? "smtps://" : "smtp://") + server.host + ":" +
+           std::to_string(server.port);
+}
+
+// Why the transport cannot be used as set, found before anything is sent; `ca_bundle` receives the
+// certificates to trust when the user added a CA file.
+std::string TransportRefusal(const MailTransport& transport, std::string& ca_bundle) {
+    if (!transport.user.empty() && transport.security == MailSecurity::None) {
+        return "The SMTP password is not sent over an unencrypted connection: choose STARTTLS or TLS "
+               "for the SMTP server, or clear the SMTP user name";
+    }
+    if (transport.security == MailSecurity::None || transport.ca_file.empty()) {
+        return {};
+    }
+    CaBundle bundle = CombinedCaBundle(SystemCaBundle(), transport.ca_file);
+    ca_bundle = std::move(bundle.pem);
+    return bundle.error;
 }
 
 } // namespace
 
-std::optional<MailServer> ParseMailServer(std::string_view server) {
+std::optional<MailSecurity> ParseMailSecurity(std::string_view text) {
+    std::string lower;
+    for (char c : text) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower.empty() || lower == "none") {
+        return MailSecurity::None;
+    }
+    if (lower == "starttls") {
+        return MailSecurity::StartTls;
+    }
+    if (lower == "tls") {
+        return MailSecurity::Tls;
+    }
+    return std::nullopt;
+}
+
+int DefaultMailPort(MailSecurity security) {
+    switch (security) {
+    case MailSecurity::StartTls:
+        return 587;
+    case MailSecurity::Tls:
+        return 465;
+    case MailSecurity::None:
+        break;
+    }
+    return 25;
+}
+
+std::optional<MailServer> ParseMailServer(std::string_view server, int default_port) {
     MailServer parsed;
+    parsed.port = default_port;
     std::string_view port;
     if (!server.empty() && server.front() == '[') {
         auto const close = server.find(']');
@@ -670,7 +738,8 @@ MailResult CurlMailClient::Send(const MailMessage& message) {
     if (result.error = RefusedField(message); !result.error.empty()) {
         return result;
     }
-    std::optional<MailServer> const server = ParseMailServer(message.server);
+    std::optional<MailServer> const server =
+        ParseMailServer(message.server, DefaultMailPort(message.transport.security));
     if (!server) {
         // The setting is not repeated: a user may have put a name and password in it.
         result.error = message.server.empty() ? "No SMTP server is set"
@@ -678,6 +747,10 @@ MailResult CurlMailClient::Send(const MailMessage& message) {
         return result;
     }
     if (result.error = UnreadableAttachment(message); !result.error.empty()) {
+        return result;
+    }
+    std::string ca_bundle;
+    if (result.error = TransportRefusal(message.transport, ca_bundle); !result.error.empty()) {
         return result;
     }
     // libcurl closes the sockets through the watch, up to the multi handle's end: the watch outlives both.
@@ -698,9 +771,10 @@ MailResult CurlMailClient::Send(const MailMessage& message) {
     }
     Conversation talk{message, watch};
     char error_buffer[CURL_ERROR_SIZE] = {};
-    std::string const url = ServerUrl(*server);
+    std::string const url = ServerUrl(*server, message.transport.security);
     SetOptions(easy.get(), url, message, recipients.get(), headers.get(), mime.get(), talk, watch,
                error_buffer);
+    SetTransportOptions(easy.get(), message.transport, ca_bundle);
 
     talk.Stage(MailStage::Opening);
     CURLcode const code = Perform(multi.get(), easy.get(), talk, error_buffer);

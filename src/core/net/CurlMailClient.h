@@ -9,7 +9,8 @@
 
 namespace postrix {
 
-// Each Send uses a fresh libcurl handle and its own connection, closed at the end. No log-in is made.
+// Each Send uses a fresh libcurl handle and its own connection, closed at the end. It logs on only when the
+// message's transport names a user, and only over TLS.
 class CurlMailClient final : public MailClient {
 public:
     CurlMailClient();
@@ -22,9 +23,12 @@ struct MailServer {
     int port = 25;
 };
 
-// "host", "host:port", "[v6]" or "[v6]:port"; nothing for anything else (user names, paths, spaces, line
-// breaks, ports outside 1-65535).
-std::optional<MailServer> ParseMailServer(std::string_view server);
+// "host", "host:port", "[v6]" or "[v6]:port", `default_port` when it names none; nothing for anything else
+// (user names, paths, spaces, line breaks, ports outside 1-65535).
+std::optional<MailServer> ParseMailServer(std::string_view server, int default_port = 25);
+
+// The port a server without one is reached on: 25, 587 for STARTTLS (the submission port), 465 for TLS.
+int DefaultMailPort(MailSecurity security);
 
 // A header value as it goes on the wire: ASCII text unchanged, anything else as RFC 2047 encoded-words
 // (UTF-8, base64) of at most 75 characters each, folded onto continuation lines.

@@ -26,6 +26,12 @@ struct FtpLogonData {
     std::string user;
     std::string password;
     bool passive = false; // false: active mode (the server connects back for each transfer)
+    // Explicit TLS (AUTH TLS) before the log-on, on the control and every data connection; the log-on fails
+    // when the server offers none. The server's certificate and name are verified.
+    bool tls = false;
+    // A file of PEM certificates trusted beside the system's store when `tls` is set; empty: the system's
+    // store alone.
+    std::string ca_file{};
 };
 
 // What the session reports while it works. All are called on the thread that called the session, from

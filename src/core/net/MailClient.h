@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,33 @@ enum class MailStage {
     Sent,      // the server accepted the message
 };
 
+// How the connection to the SMTP server is protected.
+enum class MailSecurity {
+    None,     // plain SMTP; port 25 when the server names none
+    StartTls, // the plain connection turns to TLS (STARTTLS) before anything else; port 587 by default
+    Tls,      // TLS from the first byte; port 465 by default
+};
+
+// "none" (or empty), "starttls" or "tls", in any case; nothing for anything else.
+std::optional<MailSecurity> ParseMailSecurity(std::string_view text);
+
+// How the client reaches the server: the protection, the log-on and whom it trusts.
+struct MailTransport {
+    MailSecurity security = MailSecurity::None;
+    // Logs on (AUTH) with these when `user` is not empty. A log-on over a connection without TLS is
+    // refused before anything is sent: the password never goes out in the clear.
+    std::string user;
+    std::string password;
+    // A file of PEM certificates trusted beside the system's store; empty: the system's store alone. The
+    // server's certificate and name are always verified.
+    std::string ca_file;
+};
+
 struct MailMessage {
-    // "host" or "host:port" (port 25 when none is given); an IPv6 address in brackets: "[::1]:2525".
+    // "host" or "host:port" (the port of the transport's security when none is given); an IPv6 address in
+    // brackets: "[::1]:2525".
     std::string server;
+    MailTransport transport;
     std::string from_address;
     std::string from_name; // the sender's display name; may be empty
     std::vector<std::string> recipients;

@@ -73,6 +73,7 @@ void ReadSettings(SiteDefinition& s, const ProfileReader& ini) {
     s.USE_ZIP_FILE = ini.ReadFlag(kSection, "USE_ZIP_FILE", false);
     s.USE_8X3_FILENAME = ini.ReadFlag(kSection, "USE_8X3_FILENAME", false);
     s.FTP_SERVER = ini.ReadText(kSection, "FTP_SERVER", "");
+    s.FTP_TLS = ini.ReadFlag(kSection, "FTP_TLS", false);
     s.LOGIN_NAME = ini.ReadText(kSection, "LOGIN_NAME", "");
     s.REMOTE_PATH = ini.ReadText(kSection, "REMOTE_PATH", "");
     s.LOGIN_PASSWORD = ini.ReadText(kSection, "LOGIN_PASSWORD", "");
@@ -239,6 +240,10 @@ void TEngBuild::SaveSite() const {
     entries.reserve(values.size());
     for (auto const& [key, value] : values) {
         entries.push_back({kSection, key, value});
+    }
+    // A site switched back to plain FTP must not keep the "1" of an earlier save.
+    if (!s.FTP_TLS && ProfileFile(*settings).ReadFlag(kSection, "FTP_TLS", false)) {
+        entries.push_back({kSection, "FTP_TLS", "0"});
     }
     ProfileFile(*settings).WriteValues(entries);
 

@@ -90,6 +90,9 @@ std::vector<std::pair<std::string_view, SettingValue>> SiteSettings(const SiteDe
         {"EMAIL_SUBJECT_UPDATE", s.EMAIL_SUBJECT_UPDATE},
     };
     fields.insert(fields.end(), ftp_and_email.begin(), ftp_and_email.end());
+    if (s.FTP_TLS) {
+        fields.emplace_back("FTP_TLS", true);
+    }
     return fields;
 }
 

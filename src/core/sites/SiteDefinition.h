@@ -44,6 +44,8 @@ struct SiteDefinition {
     bool USE_ZIP_FILE = false;
     bool USE_8X3_FILENAME = false;
     std::string FTP_SERVER;
+    // The upload goes over explicit TLS ("FTP_TLS=1"); a site file without the key uploads in the clear.
+    bool FTP_TLS = false;
     std::string LOGIN_NAME;
     std::string REMOTE_PATH;
     std::string LOGIN_PASSWORD;
@@ -80,7 +82,8 @@ struct SiteDefinition {
 using SettingValue = std::variant<std::string, int, bool>;
 
 // Every key of the settings file with its value, in the order a save writes them (the three placement
-// keys hold the one choice as 1/0).
+// keys hold the one choice as 1/0). "FTP_TLS" is among them only when set, so a site that never used it
+// is saved as before.
 std::vector<std::pair<std::string_view, SettingValue>> SiteSettings(const SiteDefinition& site);
 
 // What a category line sends to the site, and what the user picks from. A line is a label, or

@@ -165,8 +165,10 @@ FtpEvents FtpChannel::Events() {
 
 bool FtpChannel::Logon(const FtpLogon& logon) {
     attempt_failed_ = false;
-    FtpResult const result =
-        client_.Logon({logon.host, logon.user, logon.password, settings_.FTPPassiveMode}, Events());
+    FtpLogonData data{logon.host, logon.user, logon.password, settings_.FTPPassiveMode};
+    data.tls = engine_.site.FTP_TLS;
+    data.ca_file = settings_.CAFILE;
+    FtpResult const result = client_.Logon(data, Events());
     if (!result.ok) {
         last_ftp_error_ = result.error;
         attempt_failed_ = true;

@@ -60,6 +60,19 @@ std::string FileName(const std::string& path) {
 
 } // namespace
 
+std::string SmtpTransportFrom(const Settings& settings, MailTransport& transport) {
+    std::optional<MailSecurity> const security = ParseMailSecurity(settings.SMTPSECURITY);
+    if (!security) {
+        return "Unknown SMTP security \"" + FoldLineBreaks(settings.SMTPSECURITY) +
+               "\": none, starttls or tls expected";
+    }
+    transport.security = *security;
+    transport.user = settings.SMTPUSER;
+    transport.password = settings.SMTPPASSWORD;
+    transport.ca_file = settings.CAFILE;
+    return {};
+}
+
 MailChannel::MailChannel(TEngBuild& engine, MailClient& client, const Settings& settings,
                          const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output)
     : engine_(engine), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
@@ -98,6 +111,13 @@ bool MailChannel::SendSubmissionMail(bool is_new, std::size_t, bool copy) {
     message.body = copy ? JoinLines(SplitLines(mail.body)) : WithSignature(mail.body);
 
     std::string const who = copy ? contact : site;
+    if (std::string const unusable = SmtpTransportFrom(settings_, message.transport); !unusable.empty()) {
+        out_.Log(unusable);
+        out_.Page(unusable);
+        out_.Status("Mail Send Error");
+        out_.Log(who + " EMail ERROR!!!");
+        return false;
+    }
     try {
         std::filesystem::path const script_file = engine_.gwide().FilesDir() / kScriptAttachment;
         if (engine_.site.EMAIL_ATTACH_SCRIPT) {

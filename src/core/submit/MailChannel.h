@@ -23,10 +23,14 @@ inline constexpr std::array<std::string_view, 3> kMailSignature{
 // The value of the "X-Postrix" header every mail carries.
 inline constexpr std::string_view kMailProductTag = "Quillmark Postrix submission";
 
+// The transport the settings give mail to the user's SMTP server ("SMTPSECURITY", "SMTPUSER", the SMTP
+// password, "CAFILE"). Returns why it cannot be used (a security mode the program does not know), or empty.
+std::string SmtpTransportFrom(const Settings& settings, MailTransport& transport);
+
 class MailChannel {
 public:
-    // The sender and server come from the settings "SMTP", "EMAIL" and "NAME". Skip or Cancel set while a
-    // mail is under way abort it.
+    // The sender and server come from the settings "SMTP", "EMAIL" and "NAME", the transport from
+    // SmtpTransportFrom. Skip or Cancel set while a mail is under way abort it.
     MailChannel(TEngBuild& engine, MailClient& client, const Settings& settings,
                 const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output);
 

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <exception>
 #include <random>
+#include <tuple>
 
 namespace postrix {
 
 namespace {
 
 constexpr std::string_view kWorkspaceIdKey = "WorkspaceId";
+// No stored value holds a line break: a read that gives this found no key.
+constexpr std::string_view kAbsent = "\n";
 
 // 128 random bits as 32 hex digits: two workspaces never share one by chance.
 std::string NewWorkspaceId() {
@@ -105,6 +108,24 @@ void SettingsStore::StoreProxyPassword(std::string_view password) const {
     }
 }
 
+std::string SettingsStore::SmtpSecretKey() const {
+    std::string const id = WorkspaceId();
+    return id.empty() ? std::string() : "SMTPPASSWORD#" + id;
+}
+
+std::string SettingsStore::ReadSmtpPassword() const {
+    std::string const key = SmtpSecretKey();
+    return key.empty() ? std::string() : secrets_.Read(key).value_or("");
+}
+
+void SettingsStore::StoreSmtpPassword(std::string_view password) const {
+    // A workspace that never had an SMTP password gets no id for clearing one.
+    if (password.empty() && SmtpSecretKey().empty()) {
+        return;
+    }
+    secrets_.Write("SMTPPASSWORD#" + EnsureWorkspaceId(), password);
+}
+
 void SettingsStore::MoveOldProxyPassword() const {
     auto const old = secrets_.Read(PathSecretKey());
     if (!old) {
@@ -141,6 +162,10 @@ void SettingsStore::ReadDialogSettings(Settings& s) const {
     s.ResetToNoPost = ini.ReadFlag(kSection, "ResetToNoPost", true);
     s.FTPPassiveMode = ini.ReadFlag(kSection, "FTPPassiveMode", false);
     s.PreflightCheck = ini.ReadFlag(kSection, "PreflightCheck", true);
+    s.SMTPSECURITY = ini.ReadText(kSection, "SMTPSECURITY", "none");
+    s.SMTPUSER = ini.ReadText(kSection, "SMTPUSER", "");
+    s.SMTPPASSWORD = ReadSmtpPassword();
+    s.CAFILE = ini.ReadText(kSection, "CAFILE", "");
 }
 
 void SettingsStore::SaveSettings(const Settings& s) const {
@@ -165,6 +190,17 @@ void SettingsStore::SaveSettings(const Settings& s) const {
     if (!s.PreflightCheck || ini.ReadText(kSection, "PreflightCheck", "?") != "?") {
         ini.WriteFlag(kSection, "PreflightCheck", s.PreflightCheck);
     }
+    Settings const defaults;
+    for (auto const& [key, value, fallback] :
+         {std::tuple<std::string_view, std::string_view, std::string_view>{"SMTPSECURITY", s.SMTPSECURITY,
+                                                                           defaults.SMTPSECURITY},
+          {"SMTPUSER", s.SMTPUSER, defaults.SMTPUSER},
+          {"CAFILE", s.CAFILE, defaults.CAFILE}}) {
+        if (value != fallback || ini.ReadText(kSection, key, kAbsent) != kAbsent) {
+            ini.WriteText(kSection, key, value);
+        }
+    }
+    StoreSmtpPassword(s.SMTPPASSWORD);
 }
 
 void SettingsStore::SaveLastApp(std::string_view app_name) const {

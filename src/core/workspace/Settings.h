@@ -26,6 +26,13 @@ struct Settings {
     bool ResetToNoPost = true;
     bool FTPPassiveMode = false;
     bool PreflightCheck = true; // the pre-flight check runs before the verification dialog
+    // How mail reaches the SMTP server: "none", "starttls" or "tls" (as the user or the file wrote it).
+    std::string SMTPSECURITY = "none";
+    // The SMTP log-on; none while the user name is empty. The password lives in the secret store only.
+    std::string SMTPUSER;
+    std::string SMTPPASSWORD;
+    // A file of PEM certificates trusted beside the system's store for mail and FTP over TLS.
+    std::string CAFILE;
 
     bool operator==(const Settings&) const = default;
 };
@@ -57,13 +64,15 @@ public:
     // The key older versions stored the proxy password under: the workspace's full path.
     std::string PathSecretKey() const;
 
-    // All fourteen keys, with their defaults.
+    // All eighteen keys, with their defaults.
     Settings LoadSettings() const;
 
     // What opening the Settings dialog reads: every key but "LastAppLoaded" and "UseGridLines".
     void ReadDialogSettings(Settings& settings) const;
 
-    // The dialog's Ok: writes its twelve keys in their fixed order. Throws WriteError.
+    // The dialog's Ok: writes its twelve keys in their fixed order, then the secure mail keys
+    // ("SMTPSECURITY", "SMTPUSER", "CAFILE") when one is set or the file has it, so a file that never used
+    // them stays as it was. Throws WriteError.
     void SaveSettings(const Settings& settings) const;
 
     // Writes "LastAppLoaded"; then moves a proxy password still kept under PathSecretKey() to SecretKey(),
@@ -80,6 +89,13 @@ public:
 private:
     // WorkspaceId(), created and written first when there is none.
     std::string EnsureWorkspaceId() const;
+    // The SMTP password's key in the secret store; empty while the workspace has no id.
+    std::string SmtpSecretKey() const;
+    std::string ReadSmtpPassword() const;
+    // Stores the SMTP password under SmtpSecretKey(), creating the workspace id first when there is none and
+    // a password is given. Throws WriteError.
+    void StoreSmtpPassword(std::string_view password) const;
+
     // A password found under PathSecretKey() goes to SecretKey(); one already there wins.
     void MoveOldProxyPassword() const;
 

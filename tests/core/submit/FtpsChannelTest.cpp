@@ -1,0 +1,102 @@
+// The FTP channel for a site that uploads over TLS: the site's choice and the user's extra CA file reach the
+// transport, which logs on to a server that takes nothing in the clear.
+#include "submit/FtpChannel.h"
+
+#include "net/CurlFtpClient.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TempDir.h"
+#include "support/TlsServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+using test::TlsServer;
+
+TEST(FtpsChannel, SiteChoiceAndCaFileReachTheTransport) {
+    test::TempDir root;
+    TlsServer server(root / "server", "ftps");
+    TGWide gwide{root.path()};
+    gwide.CreateDirectories();
+    test::ScriptedPrompts prompts;
+    TEngBuild engine{gwide, prompts};
+    AppRecord app;
+    std::string app_name = "My Tool";
+    CompanyRecord company;
+    std::string company_name = "Acme";
+    engine.sources.app = &app;
+    engine.sources.app_name = &app_name;
+    engine.sources.company = &company;
+    engine.sources.company_name = &company_name;
+    app.localpath = (root / "tool.exe").string();
+    app.filename = "tool10.exe";
+    std::ofstream(app.localpath, std::ios::binary) << "MZ program bytes";
+    engine.site.name = "Secure FTP";
+    engine.site.USE_FTP_UPLOAD = true;
+    engine.site.FTP_SERVER = server.Address();
+    engine.site.LOGIN_NAME = TlsServer::kUser;
+    engine.site.LOGIN_PASSWORD = TlsServer::kPassword;
+    Settings settings;
+    settings.FTPPassiveMode = false; // see tls_servers.py
+    settings.FTPRetries = 0;
+    CurlFtpClient client;
+    std::atomic<bool> skip{false};
+    std::atomic<bool> cancel{false};
+    std::vector<std::string> log;
+    std::vector<std::string> list;
+    FtpChannel channel{engine,
+                       client,
+                       settings,
+                       skip,
+                       cancel,
+                       ChannelOutput{[&](std::string_view t) { log.emplace_back(t); }, nullptr, nullptr,
+                                     nullptr,
+                                     [&](std::string_view t) {
+                                         list.emplace_back(t);
+                                         // The log-on is what this test is about: the run stops there.
+                                         if (t == "SERVER: 230 Login successful.") {
+                                             cancel = true;
+                                         }
+                                     },
+                                     nullptr}};
+    std::string error;
+
+    // The site left at plain FTP: this server turns the log-on away.
+    EXPECT_FALSE(channel.UploadAttempt(error));
+    engine.site.FTP_TLS = true;
+    skip = false;
+    // The test authority is no system one: without the CA file the certificate does not verify.
+    EXPECT_FALSE(channel.UploadAttempt(error));
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& line) {
+        return line.find("SSL certificate problem") != std::string::npos;
+    }));
+    settings.CAFILE = test::TlsFixture("ca.pem").string();
+    skip = false;
+    log.clear();
+    list.clear();
+    channel.UploadAttempt(error);
+
+    // Logged on over TLS with the certificate verified against the added authority.
+    auto const listed = [&](std::string_view line) {
+        return std::find(list.begin(), list.end(), line) != list.end();
+    };
+    EXPECT_TRUE(listed("CLIENT: AUTH TLS"));
+    EXPECT_TRUE(listed("SERVER: 230 Login successful."));
+    for (const std::string& line : list) {
+        EXPECT_EQ(line.find(TlsServer::kPassword), std::string::npos) << line;
+    }
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find(TlsServer::kPassword), std::string::npos) << line;
+    }
+}
+
+} // namespace
+} // namespace postrix
