@@ -281,7 +281,7 @@ private:
     void expiry() {
         AppRecord& app = out_.records.app;
         used_.emplace(pad::kHasExpire);
-        std::string_view const basis = Fold(peek(pad::kExpireBasedOn));
+        std::string const basis = Fold(peek(pad::kExpireBasedOn));
         if (basis.empty() || basis == "days") {
             used_.emplace(pad::kExpireBasedOn);
             copy(pad::kExpireCount, "expireafter", app.expireafter);
