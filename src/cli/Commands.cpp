@@ -15,7 +15,9 @@ constexpr std::array kExpandOptions = {
     OptionSpec{"--file", "FILE"},
 };
 constexpr std::array kSelectionOptions = {OptionSpec{"--app", "NAME", true}};
-constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""}};
+constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""},
+                                       OptionSpec{"--only", "failed|uncertain"},
+                                       OptionSpec{"--post-again", ""}};
 constexpr std::array kUpdateDataOptions = {OptionSpec{"--url", "URL"}, OptionSpec{"--file", "ZIP"}};
 constexpr std::array kImportPadOptions = {OptionSpec{"--app", "NAME"}, OptionSpec{"--dry-run", ""},
                                           OptionSpec{"--yes", ""}};
@@ -131,6 +133,11 @@ constexpr std::array kCommands = {
             "site's FTP upload, HTTP post and e-mail, the rows' bookkeeping saved and the reports written\n"
             "as the window writes them. Nothing is sent without --yes, which answers every question of the\n"
             "preparation with Yes and starts the run. Ctrl+C cancels the run as its Cancel button does.\n"
+            "The run journal (<app>_JOURNAL.dat beside the rows' file) keeps each site's outcome per\n"
+            "version: a site already posted with this version, or whose post may have arrived, is passed\n"
+            "over with a log line (setting SkipPostedSites) unless --post-again is given. --only failed\n"
+            "posts only the rows whose last run for this version failed, and lists the uncertain ones\n"
+            "(\"CHECK BY HAND -> site - web address\") instead of posting them; --only uncertain posts those.\n"
             "Plain: the verification (Application:, Company:, Total Sites:, New:, Update:, HTTP:, FTP:,\n"
             "FTP w/Zips:, EMAIL:), every run log line as it happens, then Succeeded:, Failed: and Report:.\n"
             "JSON: one object a line with \"event\": verification (app, company, total, new, update, http,\n"

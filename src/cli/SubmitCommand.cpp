@@ -169,10 +169,28 @@ extern "C" void OnInterrupt(int) {
     }
 }
 
+std::optional<RunRows> ParseOnly(std::string_view text) {
+    if (text.empty()) {
+        return RunRows::All;
+    }
+    if (text == "failed") {
+        return RunRows::Failed;
+    }
+    if (text == "uncertain") {
+        return RunRows::Uncertain;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int SubmitCommand(Invocation& invocation) {
     bool const yes = invocation.flag("--yes");
+    std::optional<RunRows> const only = ParseOnly(invocation.option("--only").value_or(""));
+    if (!only) {
+        invocation.err() << "--only takes failed or uncertain\n";
+        return kStopped;
+    }
     ConsoleOut out(invocation.out(), invocation.json());
     ConsolePrompts prompts(invocation.err(), yes);
     Session session(Session::Options{std::filesystem::absolute(invocation.workspace()),
@@ -194,6 +212,8 @@ int SubmitCommand(Invocation& invocation) {
     if (!input) {
         return kStopped;
     }
+    input->only = *only;
+    input->post_again = invocation.flag("--post-again");
 
     SystemClock const clock;
     SilentPrompts run_prompts;

@@ -116,6 +116,28 @@ inline std::string RunSimtelNoPassword(std::string_view site) {
            " -> passed over: no Simtel upload password is set (Site Builder, Login Password)";
 }
 
+// What the run journal makes the run say about a site.
+inline std::string RunAlreadyPosted(std::string_view site, std::string_view version) {
+    return std::string(site) + " -> passed over: version " + std::string(version) +
+           " was posted here already (Post again sends it once more)";
+}
+inline std::string RunMayHaveArrived(std::string_view site, std::string_view version) {
+    return std::string(site) + " -> passed over: the last post of version " + std::string(version) +
+           " may have arrived; check the site by hand (Post again sends it once more)";
+}
+inline std::string RunCheckByHand(std::string_view site, std::string_view web_address) {
+    return "CHECK BY HAND -> " + std::string(site) + " - " +
+           (web_address.empty() ? std::string("(no web address)") : std::string(web_address));
+}
+inline std::string HttpUncertain(std::string_view site) {
+    return "No answer from " + std::string(site) +
+           " after the post went out: it may have arrived, so it is not sent again";
+}
+inline std::string MailUncertain(std::string_view site) {
+    return "No final answer after the mail to " + std::string(site) +
+           " went out: it may have been delivered, so it is not sent again";
+}
+
 // The data-file update: its window, its statuses and the restart it asks for.
 inline constexpr std::string_view kUpdateCaption = "Update Data Files";
 inline constexpr std::string_view kUpdateStart = "Start Update";

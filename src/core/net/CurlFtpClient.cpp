@@ -265,6 +265,13 @@ size_t FromTextFile(char* buffer, size_t room, Session& session) {
     return out;
 }
 
+// Where a resumed upload starts: the bytes the server holds already are passed over, not read.
+int OnSeek(void* user, curl_off_t offset, int origin) {
+    auto& session = *static_cast<Session*>(user);
+    return ::fseeko(session.file.get(), static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                                 : CURL_SEEKFUNC_FAIL;
+}
+
 size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
     auto& session = *static_cast<Session*>(user);
     if (!session.started) {
@@ -458,6 +465,15 @@ FtpResult CurlFtpClient::Logon(const FtpLogonData& logon, FtpEvents events) {
 
 FtpUploadResult CurlFtpClient::Upload(const std::filesystem::path& local, const std::string& remote,
                                       FtpMode mode) {
+    return Store(local, remote, mode, false);
+}
+
+FtpUploadResult CurlFtpClient::Resume(const std::filesystem::path& local, const std::string& remote) {
+    return Store(local, remote, FtpMode::Binary, true);
+}
+
+FtpUploadResult CurlFtpClient::Store(const std::filesystem::path& local, const std::string& remote,
+                                     FtpMode mode, bool resume) {
     if (!session_) {
         return Failed<FtpUploadResult>("Not logged on");
     }
@@ -485,6 +501,13 @@ FtpUploadResult CurlFtpClient::Upload(const std::filesystem::path& local, const 
     auto const size = std::filesystem::file_size(local, ec);
     if (!s.ascii && !ec) {
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    }
+    if (resume && !s.ascii) {
+        // libcurl asks SIZE, seeks the file past what the server holds and sends the rest with APPE; when
+        // the server names no size it sends the whole file with STOR.
+        curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(-1));
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &s);
     }
     CURLcode const code = Perform(s);
     s.file.reset();

@@ -23,6 +23,7 @@ public:
     CurlFtpClient& operator=(const CurlFtpClient&) = delete;
 
     FtpResult Logon(const FtpLogonData& logon, FtpEvents events) override;
+    FtpUploadResult Resume(const std::filesystem::path& local, const std::string& remote) override;
     FtpUploadResult Upload(const std::filesystem::path& local, const std::string& remote,
                            FtpMode mode) override;
     FtpListResult ListLong(const std::string& remote) override;
@@ -31,6 +32,9 @@ public:
     struct Session; // libcurl's handles and what its callbacks share; public for those C callbacks
 
 private:
+    FtpUploadResult Store(const std::filesystem::path& local, const std::string& remote, FtpMode mode,
+                          bool resume);
+
     std::unique_ptr<Session> session_;
 };
 

@@ -56,6 +56,9 @@ struct Transfer {
     // A first-byte probe whose server sent more than the one byte: the transfer was stopped on purpose.
     bool cut_off = false;
     std::string content_range; // of the last response head
+    // What went on the wire, as libcurl reports it: the request head and the body.
+    std::uint64_t head_out = 0;
+    std::uint64_t body_out = 0;
     std::exception_ptr failure;
 };
 
@@ -102,6 +105,18 @@ int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     } catch (...) {
         transfer.failure = std::current_exception();
         return 1;
+    }
+    return 0;
+}
+
+// Counts the bytes handed to the connection: only a request whose head and whole body went out can have
+// been acted on by the site.
+int OnWire(CURL*, curl_infotype type, char*, size_t size, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (type == CURLINFO_HEADER_OUT) {
+        transfer.head_out += size;
+    } else if (type == CURLINFO_DATA_OUT) {
+        transfer.body_out += size;
     }
     return 0;
 }
@@ -263,6 +278,9 @@ void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist*
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnWire);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &transfer);
     if (!request.user_agent.empty()) {
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str());
     }
@@ -352,6 +370,14 @@ bool IsProxyRefusal(const HttpClientRequest& request, CURLcode code, long status
            (status == 401 || status == 407);
 }
 
+// The rule for a failed request: once the head and every byte of the body are on their way, the server has
+// all it needs to act, so a time-out, a lost connection, an empty reply or an abort after that point leaves
+// the outcome unknown. A request cut off earlier is incomplete; no server acts on it.
+bool RequestWentOut(const HttpClientRequest& request, const Transfer& transfer) {
+    std::uint64_t const body = request.method == HttpMethod::Post ? request.body.size() : 0;
+    return transfer.head_out > 0 && transfer.body_out >= body;
+}
+
 } // namespace
 
 void CurlHttpClient::MultiDeleter::operator()(void* multi) const {
@@ -402,6 +428,7 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     } else {
         response.status = 0;
         response.error = WithoutPassword(ErrorText(code, error_buffer), request.proxy);
+        response.uncertain = RequestWentOut(request, transfer);
     }
     if (transfer.connected && request.on_disconnected) {
         request.on_disconnected(response.ok ? "OK" : response.error);

@@ -426,6 +426,7 @@ struct Conversation {
     std::string last_recipient; // of the RCPT command waiting for its reply
     std::string rejected;
     std::string refusal; // the server's last negative reply
+    bool data_accepted = false; // the server answered DATA with 354: the message itself goes out
     std::uint64_t reported = 0;
     std::exception_ptr failure;
 
@@ -453,6 +454,9 @@ void OnServerReply(Conversation& talk, std::string_view reply) {
     if (!talk.connected && StartsWith(reply, "220")) {
         talk.connected = true;
         talk.Stage(MailStage::Preparing);
+    }
+    if (StartsWith(reply, "354")) {
+        talk.data_accepted = true;
     }
     if (!reply.empty() && (reply[0] == '4' || reply[0] == '5')) {
         talk.refusal = std::string(FirstLine(reply));
@@ -591,6 +595,18 @@ CURLcode Perform(CURLM* multi, CURL* easy, Conversation& talk, char* error_buffe
         }
     }
     return CURLE_FAILED_INIT;
+}
+
+// The rule for a failed conversation: once the server took DATA and every byte of the message was handed
+// to the connection (libcurl sends the closing "." line right after), only the server's final reply was
+// missing; it may have queued the mail. A conversation cut off earlier left an unfinished message, which a
+// server discards.
+bool MessageWentOut(CURL* easy, const Conversation& talk) {
+    curl_off_t sent = 0;
+    curl_off_t total = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &total);
+    return talk.data_accepted && total > 0 && sent >= total;
 }
 
 std::string ErrorText(CURLcode code, const Conversation& talk, const char* error_buffer) {
@@ -796,6 +812,7 @@ MailResult CurlMailClient::Send(const MailMessage& message) {
     result.canceled = code == CURLE_ABORTED_BY_CALLBACK || watch.Aborted();
     result.rejected_recipient = talk.rejected;
     result.error = ErrorText(code, talk, error_buffer);
+    result.uncertain = MessageWentOut(easy.get(), talk);
     return result;
 }
 

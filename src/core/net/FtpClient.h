@@ -73,6 +73,13 @@ public:
     // folders must exist). A partial file may stay on the server when the upload fails.
     virtual FtpUploadResult Upload(const std::filesystem::path& local, const std::string& remote,
                                    FtpMode mode) = 0;
+    // A binary upload that goes on where an earlier one of the same bytes was cut short: the server is asked
+    // the size it holds (SIZE) and gets the rest appended (APPE); a file it does not hold, or a server that
+    // tells no size, gets the whole file. `bytes_sent` counts what went this time. A client that cannot
+    // resume sends the whole file.
+    virtual FtpUploadResult Resume(const std::filesystem::path& local, const std::string& remote) {
+        return Upload(local, remote, FtpMode::Binary);
+    }
     // The long listing ("LIST") of one remote name.
     virtual FtpListResult ListLong(const std::string& remote) = 0;
     // Ends the session; nothing happens when none is open. Never fails.

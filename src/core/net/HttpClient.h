@@ -68,6 +68,10 @@ struct HttpClientResponse {
     // When not ok: "Invalid URL", "Operation timed out", "Operation has been canceled",
     // "Error resolving remote host", or the transport's own description.
     std::string error;
+    // When not ok: the whole request (head and body) had gone out before the transfer broke off (a time-out
+    // or abort while waiting for the answer, a connection lost or closed before the reply). The site may
+    // have taken it; sending it again may post twice.
+    bool uncertain = false;
 };
 
 // Threading: Send blocks the calling thread until the request ends, and calls the request's callbacks

@@ -87,6 +87,10 @@ struct MailResult {
     // When not ok: "Operation has been canceled", "Operation timed out", "Error resolving remote host",
     // "... contains a line break", the server's own refusal, or the transport's description.
     std::string error;
+    // When not ok: the whole message had gone out after DATA, and the conversation broke off before the
+    // server's final reply (a lost connection, a time-out, an abort). The server may have taken the mail;
+    // sending it again may deliver it twice.
+    bool uncertain = false;
 };
 
 // Threading: Send blocks the calling thread until the conversation ends and calls on_stage and on_progress

@@ -152,6 +152,7 @@ FtpEvents FtpChannel::Events() {
     // A reply that gave the site up has set `skip` too: that one lets the call end by itself.
     events.should_abort = [this] { return cancel_.load() || (skip_.load() && ftp_error_text_.empty()); };
     events.transfer_started = [this] {
+        transfer_began_ = true;
         List("TRANSFER BEGIN.");
         out_.Status("Starting Transfer");
     };
@@ -282,14 +283,21 @@ bool FtpChannel::SendOneFile(const FtpUpload& upload) {
     // Measured before sending: what the server lists afterwards must be this long.
     std::error_code ec;
     std::uint64_t const local_size = fs::file_size(upload.local, ec);
-    FtpUploadResult const sent =
-        client_.Upload(upload.local, upload.remote, upload.ascii ? FtpMode::Ascii : FtpMode::Binary);
+    transfer_began_ = false;
+    FtpUploadResult const sent = resuming_ ? client_.Resume(upload.local, upload.remote)
+                                           : client_.Upload(upload.local, upload.remote,
+                                                            upload.ascii ? FtpMode::Ascii : FtpMode::Binary);
+    resuming_ = false;
     if (sent.ok) {
         sent_size_ = sent.bytes_sent;
     } else {
         last_ftp_error_ = sent.error;
         attempt_failed_ = true;
         List("EXCEPTION: " + sent.error);
+        if (transfer_began_ && !upload.ascii && upload.remote == main_remote_ && !ec) {
+            cut_ =
+                FtpCutUpload{upload.remote, upload.local, local_size, fs::last_write_time(upload.local, ec)};
+        }
     }
     FtpListResult const listing = client_.ListLong(upload.remote);
     if (!listing.ok) {
@@ -335,6 +343,13 @@ bool FtpChannel::SendAndReport(const FtpUpload& upload, std::string_view sent_na
     return false;
 }
 
+bool FtpChannel::CanResume(const FtpUpload& upload) const {
+    std::error_code ec;
+    return resume_ && !upload.ascii && resume_->remote == upload.remote && resume_->local == upload.local &&
+           fs::file_size(upload.local, ec) == resume_->size && !ec &&
+           fs::last_write_time(upload.local, ec) == resume_->modified && !ec;
+}
+
 bool FtpChannel::UploadAttempt(std::string& ftp_error) {
     attempt_failed_ = false;
     ftp_error_text_.clear();
@@ -367,13 +382,18 @@ bool FtpChannel::UploadAttempt(std::string& ftp_error) {
         }
         UploadPlan const plan = PlanUpload(gwide, engine_.site, app, logon.remote_path, added);
         bool const staged = plan.packaging != UploadPlan::Packaging::AsIs;
-        if (staged && !Package(plan)) {
+        FtpUpload const& main = plan.uploads.front();
+        main_remote_ = main.remote;
+        resuming_ = CanResume(main);
+        if (resuming_) {
+            List("Resuming File -> " + main.remote);
+        }
+        if (staged && !resuming_ && !Package(plan)) {
             ok = false;
         } else {
             if (staged) {
                 sent_archive_size_ = fs::file_size(plan.staged, ec);
             }
-            FtpUpload const& main = plan.uploads.front();
             ok = SendAndReport(main, staged ? FileNameOf(plan.staged) : main.remote);
             if (ok && plan.uploads.size() > 1) {
                 ok = SendAndReport(plan.uploads.back(), added.name);

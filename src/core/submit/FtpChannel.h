@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ namespace postrix {
 // fifth field; any other entry the characters 30 to 38 (counting from 1), blanks removed.
 std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_view remote_file);
 
+// A binary upload of a row's main file cut short once its data had begun to flow. The next attempt of the
+// row sends only the rest, from the same local file, left as it was (an archive is not built again: a new
+// build could differ in its bytes).
+struct FtpCutUpload {
+    std::string remote;
+    std::filesystem::path local;
+    std::uint64_t size = 0;
+    std::filesystem::file_time_type modified;
+};
+
 class FtpChannel {
 public:
     // `skip` is set by the replies that make another attempt pointless; Skip and Cancel of the run set
@@ -35,6 +46,11 @@ public:
     // One attempt for the engine's site and application; true when every file was sent. A reply that gives
     // the site up sets `skip` and puts its reason into `ftp_error`. The connection ends with the attempt.
     bool UploadAttempt(std::string& ftp_error);
+
+    // Before UploadAttempt: the upload the row's previous attempt left cut short, if any.
+    void ResumeFrom(std::optional<FtpCutUpload> cut) { resume_ = std::move(cut); }
+    // After UploadAttempt: this attempt's main upload, when it was cut short after its data began to flow.
+    const std::optional<FtpCutUpload>& CutUpload() const { return cut_; }
 
     // The lines of the FTP list since the channel was made or the transcript was cleared: the site's FTP
     // page. The password never appears in it.
@@ -54,6 +70,8 @@ private:
     bool PrepareAddedFile(const AddedTextFile& added);
     bool Package(const UploadPlan& plan);
     bool SendOneFile(const FtpUpload& upload);
+    // Whether `upload` is the one cut short last time, its local file unchanged since.
+    bool CanResume(const FtpUpload& upload) const;
     // On a Simtel site: a refusal to overwrite a file the server holds is logged with what to do about it
     // and gives the site up. True when that was the refusal.
     bool RefusedOverwrite();
@@ -82,6 +100,11 @@ private:
     std::uint64_t sent_size_ = 0;
     std::uint64_t sent_archive_size_ = 0;
     std::vector<std::string> transcript_;
+    std::optional<FtpCutUpload> resume_;
+    std::optional<FtpCutUpload> cut_;
+    bool resuming_ = false;       // the file being sent goes on where the last attempt stopped
+    bool transfer_began_ = false; // the file being sent has begun to flow
+    std::string main_remote_;     // the remote name of the attempt's main upload
 };
 
 } // namespace postrix

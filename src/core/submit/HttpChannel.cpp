@@ -1,5 +1,6 @@
 #include "submit/HttpChannel.h"
 
+#include "app/Messages.h"
 #include "scripts/ScriptKinds.h"
 #include "workspace/LineFile.h"
 
@@ -60,6 +61,11 @@ bool HttpChannel::PostHttp(bool is_new, std::vector<std::string>& response_lines
         std::string const failed = "Posting Error - (" + site + ")";
         out_.Log(failed);
         out_.Page(failed);
+        if (response.uncertain) {
+            uncertain_ = true;
+            out_.Log(msg::HttpUncertain(site));
+            out_.Page(msg::HttpUncertain(site));
+        }
         return false;
     }
     out_.Page("[End Transfer]");

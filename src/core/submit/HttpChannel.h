@@ -23,6 +23,8 @@ public:
     // Posts the row's kind of submission to the loaded site. True when a complete answer came back, whatever
     // its status; the answer's lines are in `response_lines`.
     bool PostHttp(bool is_new, std::vector<std::string>& response_lines);
+    // After a false PostHttp: the post went out whole but no answer came, so the site may hold it.
+    bool Uncertain() const { return uncertain_; }
 
 private:
     HttpClientRequest Prepared() const;
@@ -33,6 +35,7 @@ private:
     const std::atomic<bool>& skip_;
     const std::atomic<bool>& cancel_;
     ChannelOutput out_;
+    bool uncertain_ = false;
 };
 
 } // namespace postrix

@@ -183,6 +183,11 @@ bool MailChannel::Send(MailMessage& message, bool copy, const std::string& who) 
         out_.Percent(0);
     }
 
+    if (result.uncertain) {
+        uncertain_ = true;
+        out_.Page(msg::MailUncertain(who));
+        out_.Log(msg::MailUncertain(who));
+    }
     if (MailErrorFlag) {
         out_.Status("Mail Send Error");
         out_.Log(who + " EMail ERROR!!!");

@@ -38,6 +38,8 @@ public:
     // contact. True when the server accepted the mail. `row` is the run's current row, which the engine's
     // sources already point at.
     bool SendSubmissionMail(bool is_new, std::size_t row, bool copy);
+    // After a false SendSubmissionMail: the mail went out whole but the server's final answer never came.
+    bool Uncertain() const { return uncertain_; }
 
 private:
     // Sends the composed message and reports the conversation; false when the mail did not go out.
@@ -54,6 +56,7 @@ private:
     // Set when the server reported an error or refused the recipient during the current mail.
     bool MailErrorFlag = false;
     int percent_ = 0;
+    bool uncertain_ = false;
 };
 
 } // namespace postrix

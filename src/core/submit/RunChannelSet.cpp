@@ -46,25 +46,38 @@ bool RunChannelSet::UploadAttempt(std::string& ftp_error) {
     if (transcript_row_ != run_.CurrentRowIndex()) {
         transcript_.clear();
         transcript_row_ = run_.CurrentRowIndex();
+        ftp_cut_.reset();
     }
     std::unique_ptr<FtpClient> const client = transports_.ftp();
     FtpChannel channel(run_.engine(), *client, run_.input().settings, flags_.SkipRequested,
                        flags_.CancelRequested, Output(RunChannel::Ftp));
-    return channel.UploadAttempt(ftp_error);
+    channel.ResumeFrom(ftp_cut_);
+    bool const uploaded = channel.UploadAttempt(ftp_error);
+    // An attempt that failed before its data flowed keeps the earlier cut: the next one may still resume it.
+    if (uploaded) {
+        ftp_cut_.reset();
+    } else if (channel.CutUpload()) {
+        ftp_cut_ = channel.CutUpload();
+    }
+    return uploaded;
 }
 
 bool RunChannelSet::PostHttp(bool is_new, std::vector<std::string>& response_lines) {
     std::unique_ptr<HttpClient> const client = transports_.http();
     HttpChannel channel(run_.engine(), *client, run_.input().settings, flags_.SkipRequested,
                         flags_.CancelRequested, Output(RunChannel::Http));
-    return channel.PostHttp(is_new, response_lines);
+    bool const posted = channel.PostHttp(is_new, response_lines);
+    uncertain_ = channel.Uncertain();
+    return posted;
 }
 
 bool RunChannelSet::SendSubmissionMail(bool is_new, std::size_t row, bool copy) {
     std::unique_ptr<MailClient> const client = transports_.mail();
     MailChannel channel(run_.engine(), *client, run_.input().settings, flags_.SkipRequested, never_,
                         Output(RunChannel::Mail));
-    return channel.SendSubmissionMail(is_new, row, copy);
+    bool const sent = channel.SendSubmissionMail(is_new, row, copy);
+    uncertain_ = channel.Uncertain();
+    return sent;
 }
 
 } // namespace postrix

@@ -8,6 +8,7 @@
 #include "net/MailClient.h"
 #include "reports/ReportWriter.h"
 #include "submit/ChannelOutput.h"
+#include "submit/FtpChannel.h"
 #include "submit/RunView.h"
 #include "submit/SubmissionRun.h"
 
@@ -36,6 +37,7 @@ public:
     std::vector<std::string> FtpTranscript() const override { return transcript_; }
     bool PostHttp(bool is_new, std::vector<std::string>& response_lines) override;
     bool SendSubmissionMail(bool is_new, std::size_t row, bool copy) override;
+    bool Uncertain() const override { return uncertain_; }
 
 private:
     ChannelOutput Output(RunChannel channel);
@@ -49,6 +51,8 @@ private:
     const std::atomic<bool> never_{false};
     std::vector<std::string> transcript_; // the FTP list of the row being uploaded
     int transcript_row_ = -1;
+    std::optional<FtpCutUpload> ftp_cut_; // of the row being uploaded, for its next attempt
+    bool uncertain_ = false;              // of the last HTTP post or mail
 };
 
 } // namespace postrix

@@ -50,6 +50,9 @@ public:
     // `response_lines`: the site's reply, for its report page.
     virtual bool PostHttp(bool is_new, std::vector<std::string>& response_lines) = 0;
     virtual bool SendSubmissionMail(bool is_new, std::size_t row, bool copy) = 0;
+    // After a false PostHttp or SendSubmissionMail: the request went out whole but its answer never came,
+    // so the site may hold it.
+    virtual bool Uncertain() const { return false; }
 };
 
 } // namespace postrix

@@ -62,6 +62,9 @@ void SubmissionRun::Run(RunChannels& channels) {
     report_.BeginRun(input_.app_name);
     input_.app.longdesc = Wrapped(input_.app.longdesc);
     input_.app.NotesToReviewer = Wrapped(input_.app.NotesToReviewer);
+    if (auto const file = RunJournalFile(gwide_, input_.app_name)) {
+        journal_.emplace(*file);
+    }
     to_post_ = CountThisRun(input_).total;
     processed_ = 0;
     view_.SetCounters(to_post_, processed_);
@@ -96,8 +99,21 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
         AfterRow(site, ftp_error);
         return true;
     }
+    if (!Admitted(site)) {
+        PassOver();
+        AfterRow(site, ftp_error);
+        return true;
+    }
     flags_.SkipRequested = false;
     SaveRows();
+    uncertain_ = delivered_ = false;
+    if (journal_) {
+        LocalDateTime const now = clock_.Now();
+        Journal([&] {
+            journal_->BeginSite(site, input_.app.version,
+                                clock_.ShortDateText(now) + " " + clock_.LongTimeText(now));
+        });
+    }
     report_.SetCurrentSiteName(site);
     view_.SetCurrentSite(site);
 
@@ -108,6 +124,8 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
             return false;
         }
         succeeded ? report_.AddSuccess() : report_.AddFailure();
+        // The site's remaining channels never ran; one that reached the site must not be sent again unseen.
+        Note(JournalChannel::Site, uncertain_ || delivered_ ? JournalState::Uncertain : JournalState::Failed);
         return true;
     };
 
@@ -123,9 +141,11 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
         Light(RunChannel::Http);
         report_.BeginChannelPage("HTTP");
         std::vector<std::string> reply;
+        Note(JournalChannel::Http, JournalState::Pending);
         if (!channels.PostHttp(is_new, reply)) {
             succeeded = false;
         }
+        NoteChannel(JournalChannel::Http, succeeded, channels.Uncertain());
         EndPage("HTTP", site, reply);
     }
     if (cancelled_here()) {
@@ -136,7 +156,10 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
     if (def.USE_EMAIL && !TrimLeadingSpaces(recipient).empty() && succeeded && !flags_.SkipRequested) {
         report_.BeginChannelPage("EMAIL");
         Light(RunChannel::Mail);
-        if (!channels.SendSubmissionMail(is_new, i, false)) {
+        Note(JournalChannel::Mail, JournalState::Pending);
+        bool const mailed = channels.SendSubmissionMail(is_new, i, false);
+        NoteChannel(JournalChannel::Mail, mailed, channels.Uncertain());
+        if (!mailed) {
             succeeded = false;
         } else if (def.EMAIL_SEND_COPY) {
             channels.SendSubmissionMail(is_new, i, true); // the copy's outcome is not the site's
@@ -144,6 +167,9 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
         EndPage("EMAIL", site, {});
     }
 
+    Note(JournalChannel::Site, succeeded    ? JournalState::Posted
+                               : uncertain_ ? JournalState::Uncertain
+                                            : JournalState::Failed);
     KeepBooks(i, succeeded);
     if (flags_.CancelRequested) {
         return false;
@@ -156,6 +182,7 @@ void SubmissionRun::RunFtp(RunChannels& channels, bool& succeeded, std::string& 
     Light(RunChannel::Ftp);
     report_.BeginChannelPage("FTP");
     view_.ClearFtpList();
+    Note(JournalChannel::Ftp, JournalState::Pending);
     bool uploaded = false;
     // Cancel ends the attempts as Skip does: the run stops right after this channel.
     for (int failed = 0; !uploaded && failed <= input_.settings.FTPRetries && !flags_.SkipRequested &&
@@ -168,6 +195,9 @@ void SubmissionRun::RunFtp(RunChannels& channels, bool& succeeded, std::string& 
     if (!uploaded) {
         succeeded = false;
     }
+    // An upload cut short is failed, never uncertain: sending the file again replaces it, it does not
+    // post twice.
+    NoteChannel(JournalChannel::Ftp, uploaded, false);
     for (auto const& line : channels.FtpTranscript()) {
         report_.AddPageLine(line);
     }
@@ -201,6 +231,72 @@ void SubmissionRun::KeepBooks(std::size_t i, bool succeeded) {
     to_post_ = std::max(0, to_post_ - 1);
     view_.SetCounters(to_post_, processed_);
     view_.RowsChanged(input_.rows);
+}
+
+bool SubmissionRun::Admitted(const std::string& site) {
+    // Pending stands for "nothing known": an entry read back is never pending.
+    JournalState const last =
+        journal_ ? journal_->SiteState(site, input_.app.version).value_or(JournalState::Pending)
+                 : JournalState::Pending;
+    switch (input_.only) {
+    case RunRows::Failed:
+        // A site that may hold the post is the user's to check; only plain failures are sent again.
+        if (last == JournalState::Uncertain) {
+            AddLogLine(msg::RunCheckByHand(site, engine_.site.SITES_WEB_URL));
+        }
+        return last == JournalState::Failed;
+    case RunRows::Uncertain:
+        return last == JournalState::Uncertain;
+    case RunRows::All:
+        break;
+    }
+    if (input_.post_again || !input_.settings.SkipPostedSites) {
+        return true;
+    }
+    if (last == JournalState::Posted) {
+        AddLogLine(msg::RunAlreadyPosted(site, input_.app.version));
+        return false;
+    }
+    if (last == JournalState::Uncertain) {
+        AddLogLine(msg::RunMayHaveArrived(site, input_.app.version));
+        AddLogLine(msg::RunCheckByHand(site, engine_.site.SITES_WEB_URL));
+        return false;
+    }
+    return true;
+}
+
+// A row the run counted among those to post but does not send.
+void SubmissionRun::PassOver() {
+    to_post_ = std::max(0, to_post_ - 1);
+    view_.SetCounters(to_post_, processed_);
+}
+
+void SubmissionRun::Journal(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const WriteError& e) {
+        // Without its journal the run still posts; the user hears once that this run is not recorded.
+        if (!journal_failed_) {
+            journal_failed_ = true;
+            AddLogLine(e.what());
+        }
+    }
+}
+
+void SubmissionRun::Note(JournalChannel channel, JournalState state) {
+    if (journal_) {
+        std::string const& site = input_.rows[static_cast<std::size_t>(current_row_)].Site;
+        Journal([&] { journal_->SetState(site, channel, state); });
+    }
+}
+
+void SubmissionRun::NoteChannel(JournalChannel channel, bool succeeded, bool uncertain) {
+    uncertain = uncertain && !succeeded;
+    uncertain_ = uncertain_ || uncertain;
+    delivered_ = delivered_ || (succeeded && channel != JournalChannel::Ftp);
+    Note(channel, succeeded   ? JournalState::Posted
+                  : uncertain ? JournalState::Uncertain
+                              : JournalState::Failed);
 }
 
 void SubmissionRun::AfterRow(const std::string& site, std::string& ftp_error) {

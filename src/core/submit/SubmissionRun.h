@@ -9,17 +9,22 @@
 #include "catalogue/CompanyRecord.h"
 #include "reports/ReportWriter.h"
 #include "sites/EngineBuilder.h"
+#include "submit/RunJournal.h"
 #include "submit/RunView.h"
 #include "submit/SiteSelection.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/Settings.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace postrix {
+
+enum class RunRows { All, Failed, Uncertain };
 
 // What the run works on, copied from the session when the run starts.
 struct RunInput {
@@ -33,6 +38,11 @@ struct RunInput {
     std::string simtel_password;
     // Sites whose rows this run passes over although they are marked to post; their rows stay as they are.
     std::vector<std::string> left_out;
+    // Which rows the run journal lets through: all of them (a normal run), or only those whose last run
+    // for this version failed, or only those it left uncertain.
+    RunRows only = RunRows::All;
+    // Post again: rows the journal shows as posted (or perhaps posted) with this version go out anyway.
+    bool post_again = false;
 };
 
 class SubmissionRun {
@@ -62,6 +72,13 @@ private:
     void RunFtp(RunChannels& channels, bool& succeeded, std::string& ftp_error);
     void EndPage(std::string_view channel, const std::string& site, const std::vector<std::string>& reply);
     void KeepBooks(std::size_t i, bool succeeded);
+    // Whether the journal lets the row be posted; says why when it does not.
+    bool Admitted(const std::string& site);
+    void PassOver();
+    // Writes a step into the journal; a journal that cannot be written is reported once and the run goes on.
+    void Journal(const std::function<void()>& write);
+    void Note(JournalChannel channel, JournalState state);
+    void NoteChannel(JournalChannel channel, bool succeeded, bool uncertain);
     void AfterRow(const std::string& site, std::string& ftp_error);
     void Light(RunChannel channel);
     void Idle();
@@ -81,6 +98,10 @@ private:
     int processed_ = 0;
     bool cancelled_ = false;
     std::array<bool, 3> lit_{}; // by RunChannel
+    std::optional<RunJournal> journal_;
+    bool journal_failed_ = false;
+    bool uncertain_ = false; // a channel of the current row went out without an answer
+    bool delivered_ = false; // the current row's HTTP post or mail reached the site
 };
 
 } // namespace postrix

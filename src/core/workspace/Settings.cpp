@@ -166,6 +166,7 @@ void SettingsStore::ReadDialogSettings(Settings& s) const {
     s.SMTPUSER = ini.ReadText(kSection, "SMTPUSER", "");
     s.SMTPPASSWORD = ReadSmtpPassword();
     s.CAFILE = ini.ReadText(kSection, "CAFILE", "");
+    s.SkipPostedSites = ini.ReadFlag(kSection, "SkipPostedSites", true);
 }
 
 void SettingsStore::SaveSettings(const Settings& s) const {
@@ -201,6 +202,9 @@ void SettingsStore::SaveSettings(const Settings& s) const {
         }
     }
     StoreSmtpPassword(s.SMTPPASSWORD);
+    if (!s.SkipPostedSites || ini.ReadText(kSection, "SkipPostedSites", "?") != "?") {
+        ini.WriteFlag(kSection, "SkipPostedSites", s.SkipPostedSites);
+    }
 }
 
 void SettingsStore::SaveLastApp(std::string_view app_name) const {

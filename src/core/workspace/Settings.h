@@ -33,6 +33,9 @@ struct Settings {
     std::string SMTPPASSWORD;
     // A file of PEM certificates trusted beside the system's store for mail and FTP over TLS.
     std::string CAFILE;
+    // Rows the run journal shows as posted (or perhaps posted) with the application's version are passed
+    // over with a log line, unless the user asks to post again.
+    bool SkipPostedSites = true;
 
     bool operator==(const Settings&) const = default;
 };

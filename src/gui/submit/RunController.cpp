@@ -155,7 +155,9 @@ struct RunController::ActiveRun {
 RunController::RunController(Session& session, Prompts& prompts, Shell& shell, SubmitPage& page,
                              QWidget* dialog_parent, WindowHooks hooks)
     : QObject(&page), session_(session), prompts_(prompts), shell_(shell), page_(page),
-      dialog_parent_(dialog_parent), hooks_(std::move(hooks)), transports_(CurlTransports()) {}
+      dialog_parent_(dialog_parent), hooks_(std::move(hooks)), transports_(CurlTransports()) {
+    connect(&page, &SubmitPage::retryFailedClicked, this, &RunController::RetryFailed);
+}
 
 RunController::~RunController() {
     if (active_ && active_->thread) {
@@ -166,7 +168,7 @@ RunController::~RunController() {
     }
 }
 
-void RunController::Submit() {
+void RunController::Start(RunRows only) {
     if (active_ || session_.Posting) {
         return;
     }
@@ -182,6 +184,8 @@ void RunController::Submit() {
     if (!input) {
         return;
     }
+    input->only = only;
+    input->post_again = page_.PostAgain();
 
     int const total = session_.counts.total;
     auto apply_rows = [this](std::vector<SiteSelection> rows) {
@@ -231,6 +235,7 @@ void RunController::Finished() {
     delete active_->thread;
     active_->thread = nullptr;
     std::string const report_url = active_->report.MainReportUrl();
+    UpdateRetryable(active_->run.input().app_name, active_->run.input().app.version);
     bool const has_report = !active_->report.MainReportPath().empty();
 
     // The run wrote the rows as it went; the window now holds the same.
@@ -252,6 +257,11 @@ void RunController::Finished() {
         shell_.OpenUrl(report_url);
     }
     emit runFinished();
+}
+
+void RunController::UpdateRetryable(const std::string& app_name, const std::string& version) {
+    auto const file = RunJournalFile(session_.gwide(), app_name);
+    page_.SetRetryable(file && !RunJournal(*file).SitesIn(JournalState::Failed, version).empty());
 }
 
 } // namespace postrix::gui

@@ -44,7 +44,9 @@ public:
 
     bool Running() const { return active_ != nullptr; }
 
-    void Submit();
+    void Submit() { Start(RunRows::All); }
+    // Retry failed sites: a run of the failed rows alone; the uncertain ones are listed, not posted.
+    void RetryFailed() { Start(RunRows::Failed); }
     void Skip();
     void Cancel();
 
@@ -54,7 +56,11 @@ signals:
 
 private:
     struct ActiveRun;
+    // `only`: every row marked to post, or a rerun of the rows the journal shows as failed.
+    void Start(RunRows only);
     void Finished();
+    // Whether the journal shows rows of the application's version that failed, for Retry failed sites.
+    void UpdateRetryable(const std::string& app_name, const std::string& version);
 
     Session& session_;
     Prompts& prompts_;

@@ -2,6 +2,7 @@
 
 #include "submit/RunWidgets.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,11 +48,21 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     exit_ = Button(this, "exitb", tr("Exit"), tr("Click here to close Postrix."));
     skip_->setEnabled(false);
     cancel_->setEnabled(false);
+    retry_ = Button(this, "retryFailedBtn", tr("Retry failed sites"),
+                    tr("Posts again to the sites whose last post of this version failed, and lists those "
+                       "whose post may have arrived for you to check by hand."));
+    retry_->setEnabled(false);
+    post_again_ = Named(new QCheckBox(tr("Post again"), this), "postAgainChk");
+    post_again_->setToolTip(tr("Also posts to sites that already have this version, or may have it, instead "
+                               "of passing them over."));
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {submit_, skip_, cancel_, view_report_, print_, exit_}) {
         buttons->addWidget(b);
     }
+    buttons->addSpacing(12);
+    buttons->addWidget(retry_);
+    buttons->addWidget(post_again_);
     buttons->addStretch();
 
     post_status_ = Named(new QProgressBar(this), "PostStatus");
@@ -135,6 +146,7 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     connect(cancel_, &QPushButton::clicked, this, &SubmitPage::cancelClicked);
     connect(view_report_, &QPushButton::clicked, this, &SubmitPage::viewReportsClicked);
     connect(print_, &QPushButton::clicked, this, &SubmitPage::printClicked);
+    connect(retry_, &QPushButton::clicked, this, &SubmitPage::retryFailedClicked);
     // Whoever fills or clears the log, Print Log follows it. The button is the receiver: the page's
     // children go in creation order, and the log's model still signals while it is taken down.
     QAbstractItemModel const* lines = log_->model();
@@ -156,12 +168,23 @@ void SubmitPage::SetRunning(bool running) {
     skip_->setEnabled(running);
     cancel_->setEnabled(running);
     running_ = running;
+    retry_->setEnabled(retryable_ && !running);
+    post_again_->setEnabled(!running);
     UpdatePrintButton();
     if (!running) {
         to_post_->SetValue(0);
         processed_->SetValue(0);
         post_status_->setValue(0);
     }
+}
+
+void SubmitPage::SetRetryable(bool retryable) {
+    retryable_ = retryable;
+    retry_->setEnabled(retryable_ && !running_);
+}
+
+bool SubmitPage::PostAgain() const {
+    return post_again_->isChecked();
 }
 
 Lamp* SubmitPage::LampOf(RunChannel channel) const {

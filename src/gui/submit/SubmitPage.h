@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -39,12 +40,17 @@ public:
     void SetHttpBytes(quint64 bytes);
     void SetMailProgress(int percent);
     void ClearLists();
+    // Retry failed sites is usable, outside a run, while the last run left rows that failed.
+    void SetRetryable(bool retryable);
+    // Post again: rows already posted with this version are posted anyway.
+    bool PostAgain() const;
 
     QListWidget* Log() const { return log_; }
     QListWidget* FtpList() const { return ftplist_; }
     QPushButton* ExitButton() const { return exit_; }
     QPushButton* ViewReportButton() const { return view_report_; }
     QPushButton* PrintButton() const { return print_; }
+    QPushButton* RetryFailedButton() const { return retry_; }
 
 signals:
     void submitClicked();
@@ -52,6 +58,7 @@ signals:
     void cancelClicked();
     void viewReportsClicked();
     void printClicked();
+    void retryFailedClicked();
 
 private:
     Lamp* LampOf(RunChannel channel) const;
@@ -64,6 +71,9 @@ private:
     QPushButton* view_report_;
     QPushButton* print_;
     QPushButton* exit_;
+    QPushButton* retry_;
+    QCheckBox* post_again_;
+    bool retryable_ = false;
     QProgressBar* post_status_;
     QLabel* current_site_;
     LedCounter* to_post_;

@@ -3,6 +3,7 @@
 // mail that goes out, one the server refuses, one that is refused before sending and one that is skipped.
 #include "submit/MailChannel.h"
 
+#include "app/Messages.h"
 #include "net/CurlMailClient.h"
 
 #include "core/net/LoopbackSmtpServer.h"
@@ -395,9 +396,12 @@ TEST_F(MailChannelTest, SkipOrCancelEndsAMailUnderWayWithinASecond) {
 
         EXPECT_LT(ended - set_at, 1s);
         EXPECT_TRUE(stalling.Mails().empty());
+        // The whole message was with the server when the user stopped it: it may still be delivered.
+        std::string const uncertain = msg::MailUncertain("Demo Site");
         EXPECT_EQ(page_, (Lines{"Opening SMTP Connection", "Preparing Message", "Sending Message",
-                                "MailSend Operation Canceled!", "Closing Connection", "Connection Closed"}));
-        EXPECT_TRUE(log_.empty());
+                                "MailSend Operation Canceled!", "Closing Connection", "Connection Closed",
+                                uncertain}));
+        EXPECT_EQ(log_, Lines{uncertain});
         EXPECT_NE(std::find(status_.begin(), status_.end(), "Operation has been canceled"), status_.end());
     }
 }

@@ -2,7 +2,9 @@
 // what Skip and Cancel do in the middle of a channel.
 #include "submit/SubmissionRun.h"
 
+#include "app/Messages.h"
 #include "submit/RunChecks.h"
+#include "submit/RunJournal.h"
 
 #include "core/FileBytes.h"
 #include "support/FixedClock.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -54,7 +57,9 @@ public:
 
     std::map<std::string, std::deque<bool>> ftp, http, mail; // missing: success
     std::map<std::string, std::function<void(std::string& ftp_error)>> during;
+    std::map<std::string, bool> uncertain; // a site whose failed post or mail went out unanswered
     Lines calls;
+    bool Uncertain() const override { return last_uncertain_; }
 
     bool UploadAttempt(std::string& ftp_error) override { return Call("ftp", ftp, ftp_error); }
     std::vector<std::string> FtpTranscript() const override { return {"CLIENT: USER anonymous"}; }
@@ -77,15 +82,25 @@ private:
             hook->second(ftp_error);
         }
         auto& queue = outcomes[site];
-        if (queue.empty()) {
-            return true;
+        bool const ok = queue.empty() || queue.front();
+        if (!queue.empty()) {
+            queue.pop_front();
         }
-        bool const ok = queue.front();
-        queue.pop_front();
+        last_uncertain_ = !ok && uncertain[site];
         return ok;
     }
     SubmissionRun*& run_;
+    bool last_uncertain_ = false;
 };
+
+// The application "Zip Tool" of "Acme" with no rows yet, the Simtel password given.
+RunInput FreshInput() {
+    RunInput input;
+    input.app_name = "Zip Tool";
+    input.company_name = "Acme";
+    input.simtel_password = "simtel-pw";
+    return input;
+}
 
 struct Site {
     std::string name;
@@ -106,7 +121,8 @@ protected:
                                  "\r\nHTTP_NEW_SCRIPT_URL=http://site.example/new\r\n"
                                  "HTTP_UPDATE_SCRIPT_URL=http://site.example/update\r\nUSE_EMAIL=" +
                                  flag(s.mail) + "\r\nEMAIL_TONAME=new@site.example\r\nEMAIL_TONAME_UPDATE=" +
-                                 s.update_recipient + "\r\nEMAIL_SEND_COPY=" + flag(s.copy) + "\r\n");
+                                 s.update_recipient + "\r\nEMAIL_SEND_COPY=" + flag(s.copy) +
+                                 "\r\nSITES_WEB_URL=http://" + s.name + ".example/\r\n");
             SiteSelection row;
             row.Site = s.name;
             row.Type = "All 16-32";
@@ -135,7 +151,7 @@ protected:
     SubmissionRun* current_ = nullptr;
     ScriptedChannels channels_{current_};
     std::unique_ptr<ReportWriter> report_;
-    RunInput input_{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
+    RunInput input_ = FreshInput();
     bool cancelled_ = false;
 
     void SetUp() override {
@@ -190,7 +206,7 @@ TEST_F(SubmissionRunTest, FailedUploadIsRetriedThenKeepsTheOtherChannelsFromRunn
         std::size_t attempts;
     };
     for (auto const& c : {Case{0, 1}, Case{3, 4}}) {
-        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
+        input_ = FreshInput();
         SetUp();
         channels_.calls.clear();
         Library({{"Upload", true, true, true}});
@@ -205,7 +221,7 @@ TEST_F(SubmissionRunTest, FailedUploadIsRetriedThenKeepsTheOtherChannelsFromRunn
         EXPECT_EQ(report_->FailureCount(), 1);
     }
     // A retry that succeeds makes the site successful.
-    input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
+    input_ = FreshInput();
     SetUp();
     channels_.calls.clear();
     Library({{"Upload", true, true, false}});
@@ -263,7 +279,7 @@ TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
               true,
               {"Update", "New"}},
          }) {
-        input_ = RunInput{"Zip Tool", AppRecord{}, "Acme", CompanyRecord{}, {}, Settings{}, "simtel-pw"};
+        input_ = FreshInput();
         SetUp();
         channels_.calls.clear();
         channels_.during.clear();
@@ -372,6 +388,107 @@ TEST_F(SubmissionRunTest, SitesLeftOutOfThisRunArePassedOverAndKeepTheirRows) {
     EXPECT_EQ(input_.rows[1].Submit, "New");
     EXPECT_EQ(view_.counters.front(), (std::pair{2, 0}));
     EXPECT_EQ(view_.counters.back(), (std::pair{0, 2}));
+}
+
+// The run journal at work: a site posted with this version is not posted again unless asked, a post that
+// may have arrived is left for the user to check, and a rerun takes only the rows that failed.
+TEST_F(SubmissionRunTest, ASecondRunPassesOverWhatThisVersionAlreadyPostedUnlessAskedToPostAgain) {
+    Library({{"Alpha", false, true}, {"Beta", false, true}});
+    input_.settings.ResetToNoPost = false; // both rows stay marked to post
+    input_.app.version = "1.0";
+    channels_.http["Beta"] = {false};
+    Run();
+    EXPECT_EQ(channels_.calls, (Lines{"Alpha http:new", "Beta http:new"}));
+
+    channels_.calls.clear();
+    view_.log.clear();
+    Run();
+    // Beta failed last time: it goes again; Alpha is passed over with a line that says why.
+    EXPECT_EQ(channels_.calls, (Lines{"Beta http:new"}));
+    EXPECT_EQ(view_.log, (Lines{msg::RunAlreadyPosted("Alpha", "1.0")}));
+    EXPECT_EQ(view_.counters.back(), (std::pair{0, 1}));
+    EXPECT_EQ(report_->SuccessCount(), 1);
+
+    struct Case {
+        const char* name;
+        bool post_again;
+        bool skip_setting;
+        std::string version;
+    };
+    const Case again[] = {
+        {"Post again", true, true, "1.0"},
+        {"the setting off", false, false, "1.0"},
+        {"a new version", false, true, "1.1"},
+    };
+    for (const Case& c : again) {
+        SCOPED_TRACE(c.name);
+        channels_.calls.clear();
+        input_.post_again = c.post_again;
+        input_.settings.SkipPostedSites = c.skip_setting;
+        input_.app.version = c.version;
+        Run();
+        EXPECT_EQ(channels_.calls, (Lines{"Alpha http:update", "Beta http:update"}));
+        input_.app.version = "1.0";
+    }
+}
+
+TEST_F(SubmissionRunTest, APostThatMayHaveArrivedIsNeverSentAgainByItself) {
+    Library({{"Alpha", false, true, true}});
+    input_.app.version = "2.0";
+    channels_.http["Alpha"] = {false};
+    channels_.uncertain["Alpha"] = true;
+    Run();
+    EXPECT_EQ(channels_.calls, (Lines{"Alpha http:new"})); // the mail waits for a post that succeeded
+    EXPECT_EQ(input_.rows[0].Post, "Y");
+    auto const journal = RunJournal(gwide_.DataDir() / "Zip Tool_JOURNAL.dat");
+    EXPECT_EQ(journal.SiteState("Alpha", "2.0"), JournalState::Uncertain);
+    EXPECT_EQ(journal.Find("Alpha")->states.at(JournalChannel::Http), JournalState::Uncertain);
+
+    for (RunRows const only : {RunRows::All, RunRows::Failed}) {
+        channels_.calls.clear();
+        view_.log.clear();
+        input_.only = only;
+        Run();
+        EXPECT_TRUE(channels_.calls.empty());
+        EXPECT_NE(std::find(view_.log.begin(), view_.log.end(),
+                            msg::RunCheckByHand("Alpha", "http://Alpha.example/")),
+                  view_.log.end());
+    }
+    // Asked for by name, the uncertain rows go out.
+    channels_.calls.clear();
+    input_.only = RunRows::Uncertain;
+    Run();
+    EXPECT_EQ(channels_.calls, (Lines{"Alpha http:new", "Alpha mail:new"})); // the row was never posted
+    EXPECT_EQ(RunJournal(gwide_.DataDir() / "Zip Tool_JOURNAL.dat").SiteState("Alpha", "2.0"),
+              JournalState::Posted);
+}
+
+TEST_F(SubmissionRunTest, RetryingFailedSitesPostsThoseAlone) {
+    Library({{"Alpha", true, true}, {"Beta", false, true}, {"Gamma", false, false, true}});
+    input_.settings.ResetToNoPost = false;
+    input_.settings.FTPRetries = 0;
+    channels_.ftp["Alpha"] = {false};
+    channels_.mail["Gamma"] = {false};
+    Run();
+    EXPECT_EQ(channels_.calls, (Lines{"Alpha ftp", "Beta http:new", "Gamma mail:new"}));
+
+    channels_.calls.clear();
+    input_.only = RunRows::Failed;
+    Run();
+    EXPECT_EQ(channels_.calls, (Lines{"Alpha ftp", "Alpha http:new", "Gamma mail:new"}));
+    // Nothing failed this time: a further retry has nothing to do.
+    channels_.calls.clear();
+    Run();
+    EXPECT_TRUE(channels_.calls.empty());
+}
+
+TEST_F(SubmissionRunTest, CancelAfterAPostReachedTheSiteLeavesTheSiteForTheUserToCheck) {
+    Library({{"Alpha", false, true, true}});
+    channels_.during["Alpha http:new"] = [this](std::string&) { flags_.CancelRequested = true; };
+    Run();
+    EXPECT_TRUE(cancelled_);
+    EXPECT_EQ(RunJournal(gwide_.DataDir() / "Zip Tool_JOURNAL.dat").SiteState("Alpha", ""),
+              JournalState::Uncertain);
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// What the runs sent to each site of one application, and how each channel ended: the memory that keeps a
+// crash, a lost connection or a second click from posting the same version twice. A small text file beside
+// the application's choices file, replaced whole before and after every channel.
+#pragma once
+
+#include "workspace/GlobalWide.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace postrix {
+
+enum class JournalState {
+    Pending,   // written before a channel starts; read back, it means the run ended inside the channel
+    Posted,    // the site took it
+    Failed,    // nothing reached the site, or the site refused it: safe to send again
+    Uncertain, // the request went out but its answer never came: the site may hold it
+};
+
+// The channels a site's entry records; Site is the row as a whole.
+enum class JournalChannel { Site, Ftp, Http, Mail };
+
+std::string_view JournalStateName(JournalState state);
+
+// The journal's file: "<name>_JOURNAL.dat" in the data folder; nothing for a name that cannot be a file name.
+std::optional<std::filesystem::path> RunJournalFile(const TGWide& gwide, std::string_view app_name);
+
+class RunJournal {
+public:
+    struct SiteEntry {
+        std::string version; // the application's version the entry is about
+        std::string when;    // when the site was last started
+        std::map<JournalChannel, JournalState> states;
+    };
+
+    // Reads the file when there is one. A run that ended inside a channel left it "pending": that channel
+    // and its site read as uncertain; a site left pending between channels reads as failed, since no
+    // request of it was under way. Lines that cannot be read are passed over.
+    explicit RunJournal(std::filesystem::path file);
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // The site's entry, or nothing when no run has started it.
+    const SiteEntry* Find(std::string_view site) const;
+    // The outcome of the site's last run, when that run was for `version`.
+    std::optional<JournalState> SiteState(std::string_view site, std::string_view version) const;
+    // The sites whose last run, for `version`, ended in `state`, in name order.
+    std::vector<std::string> SitesIn(JournalState state, std::string_view version) const;
+
+    // Each change is written at once; they throw WriteError, and the journal in memory keeps the change.
+    // A site starts afresh: its earlier entry is dropped.
+    void BeginSite(std::string_view site, std::string_view version, std::string_view when);
+    void SetState(std::string_view site, JournalChannel channel, JournalState state);
+
+private:
+    void Load();
+    void Save() const;
+
+    std::filesystem::path file_;
+    std::map<std::string, SiteEntry, std::less<>> sites_;
+};
+
+} // namespace postrix

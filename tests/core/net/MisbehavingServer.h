@@ -1,0 +1,130 @@
+// A loopback server whose every connection is handled by a test's own function, for servers that break the
+// rules on purpose: read a request and never answer, hang up before the reply, drop after the mail's data.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace postrix::test {
+
+// One accepted connection, with bounded reads so that a test never hangs on a client that went quiet.
+class Peer {
+public:
+    Peer(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
+
+    // Reads until `marker` has arrived after what earlier reads took (true), or the client hangs up, or the
+    // limit passes (false).
+    bool ReadUntil(std::string_view marker, std::chrono::seconds limit = std::chrono::seconds(10)) {
+        auto const give_up = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (std::size_t const at = received.find(marker, taken_); at != std::string::npos) {
+                taken_ = at + marker.size();
+                return true;
+            }
+            if (stop_ || std::chrono::steady_clock::now() > give_up) {
+                return false;
+            }
+            pollfd entry{fd_, POLLIN, 0};
+            if (::poll(&entry, 1, 20) <= 0) {
+                continue;
+            }
+            char chunk[4096];
+            ssize_t const got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got <= 0) {
+                return false;
+            }
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    void Send(std::string_view text) { ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
+    // Waits, without answering, until the client hangs up or the limit passes.
+    void Stall(std::chrono::seconds limit) { ReadUntil("\x01 no client sends this \x02", limit); }
+
+    std::string received;
+
+private:
+    std::size_t taken_ = 0;
+    int fd_;
+    const std::atomic<bool>& stop_;
+};
+
+class MisbehavingServer {
+public:
+    using Handler = std::function<void(Peer&)>;
+
+    explicit MisbehavingServer(Handler handler) : handler_(std::move(handler)) {
+        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listen_fd_ < 0 ||
+            ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listen_fd_, 8) != 0 ||
+            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot start the loopback server");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~MisbehavingServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_fd_);
+    }
+    MisbehavingServer(const MisbehavingServer&) = delete;
+    MisbehavingServer& operator=(const MisbehavingServer&) = delete;
+
+    int Port() const { return port_; }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    int Connections() const { return connections_.load(); }
+    // What each connection's client sent, in order.
+    std::vector<std::string> Received() const {
+        std::lock_guard const lock(mutex_);
+        return received_;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            pollfd entry{listen_fd_, POLLIN, 0};
+            if (::poll(&entry, 1, 20) <= 0) {
+                continue;
+            }
+            int const fd = ::accept(listen_fd_, nullptr, nullptr);
+            if (fd < 0) {
+                continue;
+            }
+            ++connections_;
+            Peer peer(fd, stop_);
+            handler_(peer);
+            ::close(fd);
+            std::lock_guard const lock(mutex_);
+            received_.push_back(peer.received);
+        }
+    }
+
+    Handler handler_;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::thread thread_;
+};
+
+} // namespace postrix::test

@@ -1,0 +1,159 @@
+"""postrix-cli submit and its run journal, as real processes against loopback servers: a run killed with
+SIGKILL while a site holds its post unanswered leaves that site uncertain, and no later run posts it again by
+itself; a posted site is passed over until --post-again; --only failed posts the failed rows alone.
+
+Usage: test_cli_journal.py PATH-TO-postrix-cli [unittest options]
+"""
+
+import http.server
+import os
+import signal
+import subprocess
+import threading
+import time
+
+from cli_harness import PROGRAMS, CliTestCase, main
+from test_cli_scripts import cp1252_lines, record, site_settings, stored_rows
+
+
+class HoldingHttp:
+    """Records every request; while `hold` is set it reads the body and then never answers."""
+
+    def __init__(self):
+        self.requests = []
+        self.hold = threading.Event()
+        self.received = threading.Event()
+        self.stopping = threading.Event()
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                outer.requests.append((self.path, self.rfile.read(length)))
+                outer.received.set()
+                if outer.hold.is_set():
+                    outer.stopping.wait(30)
+                    return
+                page = b"<html>thanks</html>"
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
+        self.thread.start()
+
+    def stop(self):
+        self.stopping.set()
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(5)
+
+
+class JournalTest(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        self.http = HoldingHttp()
+        self.addCleanup(self.http.stop)
+        ws = self.workspace
+        for folder in ("data", "companies", "sites", "cat", "files"):
+            (ws / folder).mkdir()
+        app_file = self.tmp / "tool.exe"
+        app_file.write_bytes(b"MZ tool")
+        (ws / "data" / "Applications.dat").write_bytes(b"My Tool\r\n")
+        (ws / "data" / "My Tool.dat").write_bytes(record([
+            ("COMPANY", {"CONAME": "Acme Soft"}),
+            ("APPINFO", {"FILENAME": "tool.exe", "NAME": "My Tool", "8CHAR": "TOOL1", "VERSION": "1.0",
+                         "PLATFORM": "Windows 95/98", "DSTATUS": "Full", "STATUS": "Shareware",
+                         "PATH": str(app_file)})]))
+        (ws / "companies" / "companies.dat").write_bytes(b"Acme Soft\r\n")
+        (ws / "companies" / "Acme Soft.dat").write_bytes(record([("COMPANY", {"CONAME": "Acme Soft"})]))
+        (ws / "settings.dat").write_bytes(record([("SETTINGS", {
+            "SMTP": "127.0.0.1:9", "EMAIL": "me@acme.example", "NAME": "Ann Smith", "HTTPTimeOut": "60",
+            "ResetToNoPost": "0"})]))
+        sites = ws / "sites"
+        names = ["Alpha", "Beta"]
+        (sites / "Sites.dat").write_bytes("".join(n + "\r\n" for n in names).encode())
+        for name in names:
+            url = f"http://127.0.0.1:{self.http.port}/{name.lower()}"
+            (sites / f"{name}.ini").write_bytes(site_settings(
+                USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL=url, HTTP_UPDATE_SCRIPT_URL=url,
+                SITES_WEB_URL=f"https://{name.lower()}.example/"))
+            for kind in ("HTTP_NEW", "HTTP_UPDATE"):
+                (sites / f"{name} {kind}.scp").write_bytes(cp1252_lines(["name=%APPNAME%"]))
+        (ws / "data" / "My Tool_SITES.dat").write_bytes(stored_rows(
+            [(n, "New", "N/A", "N/A", "Y") for n in names]))
+
+    def cli(self, *args):
+        return self.run_cli("--workspace", str(self.workspace), *args)
+
+    def submit(self, *args):
+        result = self.cli("submit", "--app", "My Tool", "--yes", *args)
+        return result.stdout.decode() + result.stderr.decode()
+
+    def paths(self):
+        return [path for path, _ in self.http.requests]
+
+    def test_a_run_killed_while_a_post_waits_for_its_answer_never_posts_it_again_by_itself(self):
+        self.http.hold.set()
+        process = subprocess.Popen([PROGRAMS["cli"], "--workspace", str(self.workspace), "submit", "--app",
+                                    "My Tool", "--yes"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(self.http.received.wait(20), "the first post never arrived")
+            time.sleep(0.2)
+        finally:
+            os.kill(process.pid, signal.SIGKILL)
+            process.wait(10)
+        self.assertEqual(self.paths(), ["/alpha"])
+        journal = (self.workspace / "data" / "My Tool_JOURNAL.dat").read_text()
+        self.assertIn("HTTP=pending", journal)
+
+        self.http.hold.clear()
+        out = self.submit()
+        # Alpha may hold the post: it is passed over and named with its address; Beta goes out.
+        self.assertEqual(self.paths(), ["/alpha", "/beta"])
+        self.assertIn("Alpha -> passed over: the last post of version 1.0 may have arrived", out)
+        self.assertIn("CHECK BY HAND -> Alpha - https://alpha.example/", out)
+
+        out = self.submit("--only", "failed")
+        self.assertEqual(self.paths(), ["/alpha", "/beta"])
+        self.assertIn("CHECK BY HAND -> Alpha - https://alpha.example/", out)
+
+        self.submit("--only", "uncertain")
+        self.assertEqual(self.paths(), ["/alpha", "/beta", "/alpha"])
+
+    def test_a_posted_site_is_passed_over_until_post_again_and_only_failed_rows_are_retried(self):
+        (self.workspace / "sites" / "Beta.ini").write_bytes(site_settings(
+            USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL="http://127.0.0.1:9/beta"))
+        out = self.submit()
+        self.assertEqual(self.paths(), ["/alpha"])
+        self.assertIn("Failed: 1", out)
+
+        out = self.submit()
+        self.assertIn("Alpha -> passed over: version 1.0 was posted here already", out)
+        self.assertEqual(self.paths(), ["/alpha"])
+
+        url = f"http://127.0.0.1:{self.http.port}/beta"
+        (self.workspace / "sites" / "Beta.ini").write_bytes(site_settings(
+            USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL=url, HTTP_UPDATE_SCRIPT_URL=url))
+        out = self.submit("--only", "failed")
+        self.assertEqual(self.paths(), ["/alpha", "/beta"])
+        self.assertIn("Succeeded: 1\nFailed: 0", out)
+
+        self.submit("--post-again")
+        self.assertEqual(self.paths(), ["/alpha", "/beta", "/alpha", "/beta"])
+
+        bad = self.cli("submit", "--app", "My Tool", "--yes", "--only", "posted")
+        self.assertEqual(bad.returncode, 2)
+        self.assertIn(b"--only takes failed or uncertain", bad.stderr)
+
+
+if __name__ == "__main__":
+    main(__doc__, "cli")

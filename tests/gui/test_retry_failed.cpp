@@ -1,0 +1,138 @@
+// Retry failed sites on the Submit page of the real main window: greyed until a run leaves a failed site,
+// then a run of that site alone, with the site that was posted passed over; Post again sends it once more.
+#include "GuiTestSupport.h"
+
+#include "app/MainFrm.h"
+#include "app/Messages.h"
+#include "app/Session.h"
+#include "core/net/LoopbackHttpServer.h"
+#include "submit/RunController.h"
+#include "submit/SubmissionVerifyForm.h"
+#include "support/FixedClock.h"
+
+#include "core/FileBytes.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace postrix;
+using namespace postrix::test;
+
+namespace {
+
+SiteDefinition HttpSite(std::string name, const std::string& url) {
+    SiteDefinition site;
+    site.name = std::move(name);
+    site.SITE_TYPE = 2;
+    site.SITE_SYSTEM = 3;
+    site.USE_HTTP_POST = true;
+    site.HTTP_NEW_SCRIPT_URL = url;
+    site.HTTP_UPDATE_SCRIPT_URL = url;
+    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
+    site.script(ScriptKind::HTTP_UPDATE) = "name=%APPNAME%";
+    return site;
+}
+
+struct Fixture : MainWindowFixture<> {
+    Fixture(const LoopbackHttpServer& server, int refusing_port) {
+        for (auto const* dir : {"data", "companies", "files"}) {
+            std::filesystem::create_directories(root.path() / dir);
+        }
+        WriteBytes(root.path() / "files" / "tool.zip", "PK");
+        WriteBytes(root.path() / "data" / "Applications.dat", "Tool\r\n");
+        WriteBytes(
+            root.path() / "data" / "Tool.dat",
+            "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
+            "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
+                (root.path() / "files" / "tool.zip").string() + "\r\n");
+        WriteBytes(root.path() / "companies" / "companies.dat", "Acme\r\n");
+        WriteBytes(root.path() / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
+        WriteBytes(root.path() / "settings.dat", "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\n"
+                                                 "NAME=Me\r\nHTTPTimeOut=5\r\nResetToNoPost=0\r\n");
+        Library(server, "http://127.0.0.1:" + std::to_string(refusing_port) + "/two");
+        window = OpenWindow();
+        window->runController().SetClock(clock);
+        ShowWindow();
+        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
+        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+    }
+    void Library(const LoopbackHttpServer& server, const std::string& second_url) {
+        WriteSiteLibrary(root.path(), {"One", "Two"}, {},
+                         {HttpSite("One", server.Url("/one")), HttpSite("Two", second_url)});
+    }
+
+    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
+    QStringList Log() {
+        QStringList lines;
+        auto& log = find<QListWidget>("log");
+        for (int i = 0; i < log.count(); ++i) {
+            lines << log.item(i)->text();
+        }
+        return lines;
+    }
+    // Clicks `button` and starts the run in the verification, which must show `total` sites.
+    void Run(QPushButton& button, const QString& total) {
+        QString shown;
+        WhenModalShown<gui::TSubmissionVerifyFrm>([&](gui::TSubmissionVerifyFrm& form) {
+            shown = Child<QLabel>(form, "TotalSites").text();
+            Child<QPushButton>(form, "StartBtn").click();
+        });
+        prompts.answers = {Answer::No}; // no report
+        button.click();
+        QCOMPARE(shown, total);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->session().Posting, 15000);
+    }
+
+    FixedClock clock;
+};
+
+QStringList Paths(const LoopbackHttpServer& server) {
+    QStringList paths;
+    for (auto const& request : server.Requests()) {
+        paths << QString::fromStdString(request.substr(0, request.find(" HTTP/")));
+    }
+    return paths;
+}
+
+} // namespace
+
+class TestRetryFailed : public QObject {
+    Q_OBJECT
+
+private slots:
+    void retriesTheFailedSiteAloneAndPostAgainSendsTheRest() {
+        LoopbackHttpServer server;
+        RefusingPort refusing;
+        Fixture f(server, refusing.Port());
+        auto& retry = f.find<QPushButton>("retryFailedBtn");
+        QVERIFY(!retry.isEnabled()); // no run yet
+
+        f.Run(f.find<QPushButton>("submitBtn"), QStringLiteral("2"));
+        QCOMPARE(Paths(server), QStringList{QStringLiteral("POST /one")});
+        QVERIFY(retry.isEnabled());
+        QDir().mkpath(QStringLiteral("/work/shots"));
+        f.window->grab().save(QStringLiteral("/work/shots/journal-submit-page.png"));
+
+        // The second site is reachable now: the retry posts it, and only it.
+        f.Library(server, server.Url("/two"));
+        f.Run(retry, QStringLiteral("2"));
+        QCOMPARE(Paths(server), (QStringList{QStringLiteral("POST /one"), QStringLiteral("POST /two")}));
+        QVERIFY(!retry.isEnabled()); // nothing failed any more
+
+        // A plain run passes over both, now posted with this version; Post again sends them once more.
+        f.Run(f.find<QPushButton>("submitBtn"), QStringLiteral("2"));
+        QCOMPARE(Paths(server).size(), 2);
+        QVERIFY(f.Log().contains(QString::fromStdString(msg::RunAlreadyPosted("One", "1.5"))));
+        f.find<QCheckBox>("postAgainChk").setChecked(true);
+        f.Run(f.find<QPushButton>("submitBtn"), QStringLiteral("2"));
+        QCOMPARE(Paths(server).size(), 4);
+    }
+};
+
+QTEST_MAIN(TestRetryFailed)
+#include "test_retry_failed.moc"
