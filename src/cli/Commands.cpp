@@ -15,6 +15,8 @@ constexpr std::array kExpandOptions = {
     OptionSpec{"--file", "FILE"},
 };
 constexpr std::array kSelectionOptions = {OptionSpec{"--app", "NAME", true}};
+constexpr std::array kCheckOptions = {OptionSpec{"--app", "NAME", true},
+                                      OptionSpec{"--timeout", "SECONDS"}};
 constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""},
                                        OptionSpec{"--only", "failed|uncertain"},
                                        OptionSpec{"--post-again", ""}};
@@ -146,6 +148,24 @@ constexpr std::array kCommands = {
             "Status 0: every site processed succeeded; 1: one failed or the run was cancelled; 2: stopped\n"
             "before anything was sent.",
             kSubmitOptions},
+    Command{"check", "", 0, 0, true, "The pre-flight check of the next run, sending nothing.", &CheckCommand,
+            "--app: matched as for app. Every row a run would post (marked to post, its site compatible,\n"
+            "a Simtel site only with its password) is checked as the run would expand it: every script of\n"
+            "the site's channels expands; no value of a one-line field (URL, mail recipient and subject,\n"
+            "FTP log-on, path and file names) holds a line break; every variable the scripts use has a\n"
+            "value; the site's e-mail recipient and FTP server are well-formed; the mail settings when a\n"
+            "row mails. Once for the application: its local file exists and has the size its record gives\n"
+            "(the 16-bit size for Windows 3.1, else the 32-bit one), and each http(s) download URL answers\n"
+            "HEAD, or a GET of its first byte when HEAD is refused, with a 2xx status and, where the server\n"
+            "gives one, the local file's size (the URLs of the other bitness: the status only; ftp:// URLs\n"
+            "are not probed). --timeout: seconds for each URL (default 5). Nothing is sent to a site.\n"
+            "Plain: a line naming the columns, then one line a problem: Site ((application) for the\n"
+            "application's and the settings' own), Problem and Where to fix separated by tabs; then a\n"
+            "summary line. JSON: {\"app\", \"checkedSites\": [...], \"failingSites\": [...],\n"
+            "\"problems\": [{\"site\", \"problem\", \"where\"}, ...]}, site empty for the application's.\n"
+            "Status 0: no problem; 1: problems found; 2: the check could not run (no workspace, no such\n"
+            "application, a bad option).",
+            kCheckOptions},
     Command{"reports", "", 0, 0, true, "The run reports, as the report browser lists them.", &ReportsCommand,
             "The application folders under the reports folder by name, each one's run folders newest first;\n"
             "only real folders count (no files, no links).\n"

@@ -49,6 +49,7 @@ int ExpandCommand(Invocation& invocation);
 int CheckScriptsCommand(Invocation& invocation);
 int SelectionCommand(Invocation& invocation);
 int SubmitCommand(Invocation& invocation);
+int CheckCommand(Invocation& invocation);
 int UpdateDataCommand(Invocation& invocation);
 int ReportsCommand(Invocation& invocation);
 int ImportPadCommand(Invocation& invocation);

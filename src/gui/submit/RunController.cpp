@@ -1,16 +1,52 @@
 #include "submit/RunController.h"
 
+#include "app/BackgroundCall.h"
 #include "app/BusyCursor.h"
 #include "app/RunPreparation.h"
 #include "partners/SimtelPassForm.h"
+#include "submit/PreflightForm.h"
 #include "submit/SubmissionVerifyForm.h"
 #include "submit/SubmitPage.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace postrix::gui {
+
+// One pre-flight check of a snapshot on a worker thread; the window goes on repainting meanwhile.
+class PreflightJob {
+public:
+    PreflightJob(QObject& owner, const TGWide& gwide, RunInput snapshot, std::unique_ptr<HttpClient> http)
+        : gwide_(gwide), snapshot_(std::move(snapshot)), http_(std::move(http)), call_(owner) {
+        options_.should_abort = [this] { return abort_.load(); };
+    }
+    ~PreflightJob() { Abort(); } // the call's thread is joined before the members it reads go
+
+    void Start(std::function<void()> done) {
+        call_.Start([this] { report_ = RunPreflight(gwide_, snapshot_, *http_, options_); }, std::move(done));
+    }
+    void Abort() { abort_ = true; }
+    const PreflightReport& Report() const { return report_; }
+
+private:
+    const TGWide& gwide_;
+    RunInput const snapshot_;
+    std::unique_ptr<HttpClient> http_;
+    PreflightOptions options_;
+    std::atomic<bool> abort_{false};
+    PreflightReport report_;
+    BackgroundCall call_; // last: joined first
+};
+
 namespace {
+
+// A check that ends this soon shows no window of its own; the clicks meanwhile are held back.
+constexpr int kQuietCheckMs = 400;
 
 QString FromUtf8(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -122,6 +158,45 @@ public:
         TSubmissionVerifyFrm dialog(FromUtf8(app), FromUtf8(company), counts, parent_);
         return dialog.exec() == QDialog::Accepted;
     }
+    std::optional<PreflightReport> CheckBeforeRun(const RunInput& snapshot) override {
+        PreflightJob job(page_, session_.gwide(), snapshot, transports_.http());
+        QEventLoop loop;
+        bool done = false;
+        job.Start([&] {
+            done = true;
+            loop.quit();
+        });
+        QTimer::singleShot(kQuietCheckMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!done) {
+            // A slow server: a window with Cancel, modal so the main window takes no clicks meanwhile.
+            QProgressDialog progress(QObject::tr("Checking what the submission will send..."),
+                                     QObject::tr("Cancel"), 0, 0, parent_);
+            progress.setObjectName(QStringLiteral("PreflightProgress"));
+            progress.setWindowTitle(QObject::tr("Pre-flight Check"));
+            progress.setWindowModality(Qt::ApplicationModal);
+            progress.setMinimumDuration(0);
+            QObject::connect(&progress, &QProgressDialog::canceled, [&job] { job.Abort(); });
+            progress.show();
+            while (!done) {
+                loop.exec();
+            }
+        }
+        // A check the user stopped leaves the verification as it always was.
+        if (job.Report().cancelled) {
+            return std::nullopt;
+        }
+        return job.Report();
+    }
+    VerifyChoice VerifyWithProblems(std::string_view app, std::string_view company, const PostCounts& counts,
+                                    const PreflightReport& report) override {
+        if (verify_) {
+            return verify_(counts) ? VerifyChoice::Start : VerifyChoice::Stop;
+        }
+        TSubmissionVerifyFrm dialog(FromUtf8(app), FromUtf8(company), counts, parent_, &report);
+        dialog.exec();
+        return dialog.Choice();
+    }
 
 private:
     Session& session_;
@@ -156,6 +231,7 @@ RunController::RunController(Session& session, Prompts& prompts, Shell& shell, S
                              QWidget* dialog_parent, WindowHooks hooks)
     : QObject(&page), session_(session), prompts_(prompts), shell_(shell), page_(page),
       dialog_parent_(dialog_parent), hooks_(std::move(hooks)), transports_(CurlTransports()) {
+    connect(&page, &SubmitPage::checkClicked, this, &RunController::Check);
     connect(&page, &SubmitPage::retryFailedClicked, this, &RunController::RetryFailed);
 }
 
@@ -169,14 +245,16 @@ RunController::~RunController() {
 }
 
 void RunController::Start(RunRows only) {
-    if (active_ || session_.Posting) {
+    if (active_ || session_.Posting || preparing_ || checking_) {
         return;
     }
     std::optional<RunInput> input;
     {
         WindowPreparation preparation(session_, prompts_, transports_, page_, hooks_, dialog_parent_,
                                       verify_);
+        preparing_ = true;
         input = PrepareRun(session_, preparation);
+        preparing_ = false;
     }
     if (hooks_.app_fields_changed) {
         hooks_.app_fields_changed(); // the wrapped descriptions, and records saved on the way
@@ -210,6 +288,26 @@ void RunController::Start(RunRows only) {
     run->thread->setObjectName(QStringLiteral("submission run"));
     connect(run->thread, &QThread::finished, this, &RunController::Finished, Qt::QueuedConnection);
     run->thread->start();
+}
+
+void RunController::Check() {
+    if (active_ || session_.Posting || preparing_ || checking_) {
+        return;
+    }
+    check_ = std::make_unique<PreflightJob>(page_, session_.gwide(), SessionSnapshot(session_),
+                                            transports_.http());
+    checking_ = true;
+    page_.SetChecking(true);
+    page_.setCursor(Qt::BusyCursor);
+    check_->Start([this] { CheckFinished(); });
+}
+
+void RunController::CheckFinished() {
+    checking_ = false;
+    page_.unsetCursor();
+    page_.SetChecking(false);
+    PreflightForm form(check_->Report(), dialog_parent_);
+    form.exec();
 }
 
 void RunController::Skip() {

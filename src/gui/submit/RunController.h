@@ -49,6 +49,8 @@ public:
     void RetryFailed() { Start(RunRows::Failed); }
     void Skip();
     void Cancel();
+    // The Check button: the pre-flight check of the next run on a worker thread, then its table.
+    void Check();
 
 signals:
     // The run has ended and the window is usable again (after the question about the report).
@@ -56,6 +58,7 @@ signals:
 
 private:
     struct ActiveRun;
+    void CheckFinished();
     // `only`: every row marked to post, or a rerun of the rows the journal shows as failed.
     void Start(RunRows only);
     void Finished();
@@ -73,6 +76,9 @@ private:
     const Clock* clock_ = &system_clock_;
     std::function<bool(const PostCounts&)> verify_;
     std::unique_ptr<ActiveRun> active_;
+    std::unique_ptr<class PreflightJob> check_; // the Check button's last check
+    bool checking_ = false;
+    bool preparing_ = false; // Save/Submit's preparation is under way
 };
 
 } // namespace postrix::gui

@@ -1,17 +1,21 @@
 #include "submit/SubmissionVerifyForm.h"
 
+#include "submit/PreflightForm.h"
+
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace postrix::gui {
 
 TSubmissionVerifyFrm::TSubmissionVerifyFrm(const QString& app, const QString& company,
-                                           const PostCounts& counts, QWidget* parent)
+                                           const PostCounts& counts, QWidget* parent,
+                                           const PreflightReport* report)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TSubmissionVerifyFrm"));
     setWindowTitle(tr("Submission Verification:"));
@@ -57,7 +61,10 @@ TSubmissionVerifyFrm::TSubmissionVerifyFrm(const QString& app, const QString& co
     start->setDefault(true);
     auto* cancel = new QPushButton(tr("Cancel "), this);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(start, &QPushButton::clicked, this, &QDialog::accept);
+    connect(start, &QPushButton::clicked, this, [this] {
+        choice_ = VerifyChoice::Start;
+        accept();
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -69,8 +76,40 @@ TSubmissionVerifyFrm::TSubmissionVerifyFrm(const QString& app, const QString& co
     layout->addWidget(line);
     layout->addLayout(who);
     layout->addWidget(stats_box);
+    if (report != nullptr && !report->problems.empty()) {
+        AddProblems(*layout, *buttons, *report);
+    }
     layout->addLayout(buttons);
     setMinimumWidth(360);
+}
+
+void TSubmissionVerifyFrm::AddProblems(QLayout& layout, QHBoxLayout& buttons, const PreflightReport& report) {
+    auto* box = new QGroupBox(tr("Pre-flight Check:"), this);
+    auto* inside = new QVBoxLayout(box);
+    auto* summary = new QLabel(PreflightSummary(report), box);
+    summary->setObjectName(QStringLiteral("PreflightSummary"));
+    summary->setWordWrap(true);
+    inside->addWidget(summary);
+    inside->addWidget(MakeProblemTable(report, box), 1);
+    layout.addWidget(box);
+    if (auto* box_layout = qobject_cast<QVBoxLayout*>(&layout)) {
+        box_layout->setStretchFactor(box, 1);
+    }
+
+    // Only the sites with problems of their own can be left out; when that leaves nothing, there is no run.
+    std::size_t const failing = report.FailingSites().size();
+    if (failing > 0 && failing < report.checked_sites.size()) {
+        auto* without = new QPushButton(tr("Start Without Failing Sites"), this);
+        without->setObjectName(QStringLiteral("SkipFailingBtn"));
+        without->setToolTip(tr("Posts to every site but those with problems. The failing sites stay marked "
+                               "to post for a later run."));
+        connect(without, &QPushButton::clicked, this, [this] {
+            choice_ = VerifyChoice::StartWithoutFailing;
+            accept();
+        });
+        buttons.insertWidget(1, without);
+    }
+    resize(720, 520);
 }
 
 } // namespace postrix::gui

@@ -1,9 +1,15 @@
-// TSubmissionVerifyFrm: what a run is about to send, with "Start Submission" and "Cancel ".
+// TSubmissionVerifyFrm: what a run is about to send, with "Start Submission" and "Cancel "; after a
+// pre-flight check that found problems, also the problems and a start without the failing sites.
 #pragma once
 
+#include "app/RunPreparation.h"
+#include "submit/Preflight.h"
 #include "submit/SiteSelection.h"
 
 #include <QDialog>
+
+class QHBoxLayout;
+class QLayout;
 
 namespace postrix::gui {
 
@@ -11,8 +17,17 @@ class TSubmissionVerifyFrm : public QDialog {
     Q_OBJECT
 
 public:
+    // `report`: the check's problems, shown under the counts; none: the dialog as it always was.
     TSubmissionVerifyFrm(const QString& app, const QString& company, const PostCounts& counts,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, const PreflightReport* report = nullptr);
+
+    // What the user chose once the dialog has closed.
+    VerifyChoice Choice() const { return choice_; }
+
+private:
+    void AddProblems(QLayout& layout, QHBoxLayout& buttons, const PreflightReport& report);
+
+    VerifyChoice choice_ = VerifyChoice::Stop;
 };
 
 } // namespace postrix::gui

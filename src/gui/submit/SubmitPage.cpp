@@ -36,6 +36,9 @@ QLabel* Caption(QWidget* parent, const QString& text) {
 SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     submit_ = Button(this, "submitBtn", tr("Save/Submit"),
                      tr("Saves the current app and submits it to all sites marked to post."));
+    check_ = Button(this, "checkBtn", tr("Check"),
+                    tr("Checks what a submission would send to every site marked to post, without sending "
+                       "anything: scripts, fields, addresses and the application's download locations."));
     skip_ =
         Button(this, "skip", tr("Skip"),
                tr("Instructs Postrix to stop posting to this site and go to the next one.  This may take a "
@@ -57,7 +60,7 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
                                "of passing them over."));
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {submit_, skip_, cancel_, view_report_, print_, exit_}) {
+    for (QPushButton* b : {submit_, check_, skip_, cancel_, view_report_, print_, exit_}) {
         buttons->addWidget(b);
     }
     buttons->addSpacing(12);
@@ -142,6 +145,7 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     layout->addLayout(grid, 1);
 
     connect(submit_, &QPushButton::clicked, this, &SubmitPage::submitClicked);
+    connect(check_, &QPushButton::clicked, this, &SubmitPage::checkClicked);
     connect(skip_, &QPushButton::clicked, this, &SubmitPage::skipClicked);
     connect(cancel_, &QPushButton::clicked, this, &SubmitPage::cancelClicked);
     connect(view_report_, &QPushButton::clicked, this, &SubmitPage::viewReportsClicked);
@@ -165,6 +169,7 @@ void SubmitPage::SetRunning(bool running) {
     for (QPushButton* b : {submit_, view_report_, exit_}) {
         b->setEnabled(!running);
     }
+    check_->setEnabled(!running && !checking_);
     skip_->setEnabled(running);
     cancel_->setEnabled(running);
     running_ = running;
@@ -185,6 +190,12 @@ void SubmitPage::SetRetryable(bool retryable) {
 
 bool SubmitPage::PostAgain() const {
     return post_again_->isChecked();
+}
+
+void SubmitPage::SetChecking(bool checking) {
+    checking_ = checking;
+    check_->setEnabled(!checking && !running_);
+    submit_->setEnabled(!checking && !running_);
 }
 
 Lamp* SubmitPage::LampOf(RunChannel channel) const {

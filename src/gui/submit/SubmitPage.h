@@ -26,6 +26,8 @@ public:
     // running state also sets both counters and the progress to 0. Print Log is usable only while the log
     // has lines.
     void SetRunning(bool running);
+    // While a pre-flight check runs: Check and Save/Submit greyed.
+    void SetChecking(bool checking);
 
     // What the run shows.
     void SetCurrentSite(const QString& name);
@@ -54,6 +56,7 @@ public:
 
 signals:
     void submitClicked();
+    void checkClicked();
     void skipClicked();
     void cancelClicked();
     void viewReportsClicked();
@@ -66,6 +69,7 @@ private:
     void UpdatePrintButton();
 
     QPushButton* submit_;
+    QPushButton* check_;
     QPushButton* skip_;
     QPushButton* cancel_;
     QPushButton* view_report_;
@@ -89,6 +93,7 @@ private:
     QListWidget* ftplist_;
     QListWidget* log_;
     bool running_ = false;
+    bool checking_ = false;
 };
 
 } // namespace postrix::gui

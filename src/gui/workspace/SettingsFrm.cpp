@@ -52,6 +52,7 @@ void TSettingsForm::FillControls() {
     ui_->ShowHintsChk->setChecked(settings_.ShowHints);
     ui_->ResetToNOChk->setChecked(settings_.ResetToNoPost);
     ui_->SkipPostedChk->setChecked(settings_.SkipPostedSites);
+    ui_->PreflightChk->setChecked(settings_.PreflightCheck);
     ui_->smtpedit->setText(ToQt(settings_.SMTP));
     ui_->emailedit->setText(ToQt(settings_.EMAIL));
     ui_->nameedit->setText(ToQt(settings_.NAME));
@@ -68,6 +69,7 @@ void TSettingsForm::CopyControlsToSettings() {
     settings_.ShowHints = ui_->ShowHintsChk->isChecked();
     settings_.ResetToNoPost = ui_->ResetToNOChk->isChecked();
     settings_.SkipPostedSites = ui_->SkipPostedChk->isChecked();
+    settings_.PreflightCheck = ui_->PreflightChk->isChecked();
     settings_.SMTP = FromQt(ui_->smtpedit->text());
     settings_.EMAIL = FromQt(ui_->emailedit->text());
     settings_.NAME = FromQt(ui_->nameedit->text());

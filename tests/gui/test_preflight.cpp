@@ -1,0 +1,167 @@
+// The pre-flight check in the real main window: the Submit page's Check button and its table, and the
+// verification dialog that shows the problems and starts without the failing sites.
+#include "GuiTestSupport.h"
+
+#include "app/MainFrm.h"
+#include "app/Session.h"
+#include "core/net/LoopbackHttpServer.h"
+#include "submit/PreflightForm.h"
+#include "submit/RunController.h"
+#include "submit/SubmissionVerifyForm.h"
+#include "support/FixedClock.h"
+
+#include "core/FileBytes.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace postrix;
+using namespace postrix::test;
+
+namespace {
+
+SiteDefinition HttpSite(std::string name, const std::string& url, std::string script) {
+    SiteDefinition site;
+    site.name = std::move(name);
+    site.USE_HTTP_POST = true;
+    site.HTTP_NEW_SCRIPT_URL = url;
+    site.script(ScriptKind::HTTP_NEW) = std::move(script);
+    return site;
+}
+
+// "Tool" of "Acme" with three sites: "Good" posts cleanly, "Broken" uses a variable that does not exist and
+// "Faxless" one the company leaves empty.
+void WriteWorkspace(const std::filesystem::path& root, const LoopbackHttpServer& server) {
+    for (auto const* dir : {"data", "companies", "files"}) {
+        std::filesystem::create_directories(root / dir);
+    }
+    WriteBytes(root / "files" / "tool.zip", "PK");
+    WriteBytes(root / "data" / "Applications.dat", "Tool\r\n");
+    WriteBytes(root / "data" / "Tool.dat",
+               "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
+               "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
+                   (root / "files" / "tool.zip").string() + "\r\n");
+    WriteBytes(root / "companies" / "companies.dat", "Acme\r\n");
+    WriteBytes(root / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
+    WriteBytes(root / "settings.dat",
+               "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\nNAME=Me\r\nHTTPTimeOut=30\r\n");
+    WriteSiteLibrary(root, {"Broken", "Faxless", "Good"}, {},
+                     {HttpSite("Broken", server.Url("/broken"), "name=%APPNAME%&v=%VERSION%"),
+                      HttpSite("Faxless", server.Url("/faxless"), "name=%APPNAME%&fax=%CONTFAX%"),
+                      HttpSite("Good", server.Url("/good"), "name=%APPNAME%&ver=%APPVERSION%")});
+}
+
+struct Fixture : MainWindowFixture<> {
+    explicit Fixture(const LoopbackHttpServer& server) {
+        WriteWorkspace(root.path(), server);
+        window = OpenWindow();
+        window->runController().SetClock(clock);
+        ShowWindow();
+        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
+        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+    }
+
+    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
+
+    FixedClock clock;
+};
+
+// The table's rows as "site | problem | where".
+QStringList Rows(const QTreeWidget& table) {
+    QStringList rows;
+    for (int i = 0; i < table.topLevelItemCount(); ++i) {
+        auto const* item = table.topLevelItem(i);
+        rows << item->text(0) + " | " + item->text(1) + " | " + item->text(2);
+    }
+    return rows;
+}
+
+QStringList const kProblems = {
+    "Broken | The HTTP script for new submissions does not expand: Script Error! -> [VERSION] | "
+    "Site Builder > HTTP Post: New Script",
+    "Faxless | %CONTFAX% (Contact Fax) is empty | App Info > Company Information: Contact Fax"};
+
+} // namespace
+
+class TestPreflight : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checkButtonShowsTheProblemsWithoutSendingAnything() {
+        LoopbackHttpServer server;
+        Fixture f(server);
+        QStringList shown;
+        QString summary;
+        WhenModalShown<gui::PreflightForm>([&](gui::PreflightForm& form) {
+            shown = Rows(Child<QTreeWidget>(form, "problems"));
+            summary = Child<QLabel>(form, "summary").text();
+            form.grab().save(QStringLiteral("/work/shots/preflight-check.png"));
+            ExpectNothingClipped(form);
+            form.reject();
+        });
+        auto& check = f.find<QPushButton>("checkBtn");
+        QCOMPARE(check.text(), QStringLiteral("Check"));
+        check.click();
+        QTRY_COMPARE_WITH_TIMEOUT(shown, kProblems, 10000);
+        QCOMPARE(summary, QStringLiteral("2 problem(s) found; 2 of 3 site(s) failing."));
+        QVERIFY(server.Requests().empty());
+        QVERIFY(check.isEnabled());
+        QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
+    }
+
+    void verificationGoesOnWithoutTheFailingSites() {
+        LoopbackHttpServer server;
+        Fixture f(server);
+        f.prompts.answers = {Answer::No}; // no report afterwards
+        QStringList shown;
+        QString total;
+        WhenModalShown<gui::TSubmissionVerifyFrm>([&](gui::TSubmissionVerifyFrm& form) {
+            shown = Rows(Child<QTreeWidget>(form, "problems"));
+            total = Child<QLabel>(form, "TotalSites").text();
+            form.grab().save(QStringLiteral("/work/shots/preflight-verify.png"));
+            ExpectNothingClipped(form);
+            Child<QPushButton>(form, "SkipFailingBtn").click();
+        });
+        f.find<QPushButton>("submitBtn").click();
+        QCOMPARE(shown, kProblems);
+        QCOMPARE(total, QStringLiteral("3"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
+
+        auto const requests = server.Requests();
+        QCOMPARE(requests.size(), std::size_t{1});
+        QVERIFY(requests[0].starts_with("POST /good "));
+        auto const& rows = f.window->session().rows;
+        QCOMPARE(rows.size(), std::size_t{3});
+        for (auto const& row : rows) {
+            // The failing sites stay marked to post, as they were; the posted one is done.
+            QCOMPARE(row.Post, std::string(row.Site == "Good" ? "N" : "Y"));
+            QCOMPARE(row.LastPost, std::string(row.Site == "Good" ? "05.03.2026" : "Unknown"));
+        }
+    }
+
+    void aCleanCheckLeavesTheVerificationAsItWas() {
+        LoopbackHttpServer server;
+        Fixture f(server);
+        f.prompts.answers = {}; // nothing posts: the verification is cancelled
+        for (auto& row : f.window->session().rows) {
+            row.Post = row.Site == "Good" ? "Y" : "N";
+        }
+        bool table = true;
+        bool without = true;
+        WhenModalShown<gui::TSubmissionVerifyFrm>([&](gui::TSubmissionVerifyFrm& form) {
+            table = form.findChild<QTreeWidget*>(QStringLiteral("problems")) != nullptr;
+            without = form.findChild<QPushButton*>(QStringLiteral("SkipFailingBtn")) != nullptr;
+            Child<QPushButton>(form, "CancelBtn").click();
+        });
+        f.find<QPushButton>("submitBtn").click();
+        QVERIFY(!table);
+        QVERIFY(!without);
+        QVERIFY(server.Requests().empty());
+    }
+};
+
+QTEST_MAIN(TestPreflight)
+#include "test_preflight.moc"
