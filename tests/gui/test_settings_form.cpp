@@ -4,12 +4,14 @@
 #include "../support/TempDir.h"
 
 #include "app/Hints.h"
+#include "app/Messages.h"
 #include "workspace/AtomicFile.h"
 #include "workspace/FileSecretStore.h"
 #include "workspace/Settings.h"
 #include "workspace/SettingsFrm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +104,8 @@ class TestSettingsForm : public QObject {
 
 private slots:
     void init();
+    // First: a watch for a message box that an earlier case left waiting would answer this case's box.
+    void SecureMailSettingsRoundTripAndALogOnNeedsTls();
     void ControlsStandInTheirGroupsWithTheirCaptions_data();
     void ControlsStandInTheirGroupsWithTheirCaptions();
     void DialogLooksAndLimits();
@@ -482,6 +486,47 @@ void TestSettingsForm::ProxyPortMustBeANumberFrom1To65535() {
         QCOMPARE(QString::fromStdString(settings.PORT), stored);
         QCOMPARE(QString::fromStdString(ws.store.LoadSettings().PORT), stored);
     }
+}
+
+void TestSettingsForm::SecureMailSettingsRoundTripAndALogOnNeedsTls() {
+    Workspace ws;
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+    auto& security = Child<QComboBox>(*form, "SmtpSecurityCombo");
+    QCOMPARE(security.currentText(), QString("None (port 25)"));
+    std::filesystem::create_directories("/work/shots");
+    form->grab().save("/work/shots/tls-settings.png");
+
+    TypeOver(Child<QLineEdit>(*form, "SmtpUserEdit"), "jo@example.net");
+    TypeOver(Child<QLineEdit>(*form, "SmtpPasswordEdit"), "m@il pass");
+    TypeOver(Child<QLineEdit>(*form, "CaFileEdit"), "/etc/company-ca.pem");
+    QCOMPARE(Child<QLineEdit>(*form, "SmtpPasswordEdit").echoMode(), QLineEdit::Password);
+
+    // A user name over plain SMTP would send the password in the clear: Ok says so and stays open.
+    QString text;
+    WhenModalShown<QMessageBox>([&](QMessageBox& box) {
+        text = box.text();
+        box.accept();
+    });
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+    QCOMPARE(text, QString::fromUtf8(postrix::msg::kSmtpLogonNeedsTls));
+    QVERIFY(form->isVisible());
+    QVERIFY(!std::filesystem::exists(ws.store.file()));
+
+    security.setCurrentIndex(1);
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    postrix::Settings const stored = ws.store.LoadSettings();
+    QCOMPARE(stored.SMTPSECURITY, std::string("starttls"));
+    QCOMPARE(stored.SMTPUSER, std::string("jo@example.net"));
+    QCOMPARE(stored.SMTPPASSWORD, std::string("m@il pass"));
+    QCOMPARE(stored.CAFILE, std::string("/etc/company-ca.pem"));
+    QVERIFY(ws.SettingsFile()->find("m@il") == std::string::npos);
+
+    // Opened again, the dialog shows what was stored.
+    auto again = Open(ws, settings);
+    QCOMPARE(Child<QComboBox>(*again, "SmtpSecurityCombo").currentText(), QString("STARTTLS (port 587)"));
+    QCOMPARE(Child<QLineEdit>(*again, "SmtpPasswordEdit").text(), QString("m@il pass"));
 }
 
 QTEST_MAIN(TestSettingsForm)

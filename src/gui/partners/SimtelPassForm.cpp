@@ -9,6 +9,7 @@
 #include "net/CurlMailClient.h"
 #include "partners/SimtelMessages.h"
 #include "partners/SimtelRequest.h"
+#include "submit/MailChannel.h"
 #include "workspace/FileErrors.h"
 
 #include <QEventLoop>
@@ -174,6 +175,14 @@ void Tsimtellpassfrm::Button1Click() {
         postrix::SimtelRequestMail(request, postrix::ReadEndpoints(session_.gwide().RootDir()));
     // A server that stops answering must not hold the form for good.
     mail.stall_seconds = std::max(1, session_.settings.HTTPTimeOut);
+    // The user's own server gets its security and log-on, as submissions do; those never go to another.
+    if (mail.server == session_.settings.SMTP) {
+        if (std::string const unusable = postrix::SmtpTransportFrom(session_.settings, mail.transport);
+            !unusable.empty()) {
+            prompts_.message(unusable);
+            return;
+        }
+    }
     postrix::MailResult const result = Send(mail);
     if (!result.ok) {
         prompts_.message(result.error);

@@ -86,6 +86,7 @@ SiteBuilderPage::SiteBuilderPage(Session& session, Prompts& prompts, QWidget* pa
     BindCheck(ui_->EB_UseFTPUploadChk, site.USE_FTP_UPLOAD, &SiteBuilderPage::EB_ReactFromCheckBox);
     BindCheck(ui_->EB_UseZipFileChk, site.USE_ZIP_FILE, &SiteBuilderPage::EB_UseZipFileChkClick);
     BindCheck(ui_->EB_Use8x3FileName, site.USE_8X3_FILENAME, &SiteBuilderPage::EngineInfoChanged);
+    BindCheck(ui_->EB_FtpTlsChk, site.FTP_TLS, &SiteBuilderPage::EngineInfoChanged);
     BindEdit(ui_->EB_FTPServerEdit, site.FTP_SERVER);
     BindEdit(ui_->EB_RemotePathEdit, site.REMOTE_PATH);
     BindEdit(ui_->EB_LoginNameEdit, site.LOGIN_NAME);
@@ -278,9 +279,10 @@ void SiteBuilderPage::ApplyEnablingRules() {
 
     bool const ftp = ui_->EB_UseFTPUploadChk->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{
-             ui_->EB_UseZipFileChk, ui_->EB_Use8x3FileName, ui_->EB_FTPServerEdit, ui_->EB_LoginNameEdit,
-             ui_->EB_RemotePathEdit, ui_->EB_LoginPasswordEdit, ui_->EB_AddFileToUploadChk,
-             ui_->EB_IncludeInZipChk, ui_->EB_AddedTextBoth, ui_->EB_FileName, ui_->EB_FileScriptMemo}) {
+             ui_->EB_UseZipFileChk, ui_->EB_Use8x3FileName, ui_->EB_FtpTlsChk, ui_->EB_FTPServerEdit,
+             ui_->EB_LoginNameEdit, ui_->EB_RemotePathEdit, ui_->EB_LoginPasswordEdit,
+             ui_->EB_AddFileToUploadChk, ui_->EB_IncludeInZipChk, ui_->EB_AddedTextBoth, ui_->EB_FileName,
+             ui_->EB_FileScriptMemo}) {
         control->setEnabled(ftp);
     }
 

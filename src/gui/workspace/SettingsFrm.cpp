@@ -8,7 +8,10 @@
 #include "workspace/FileErrors.h"
 #include "workspace/Settings.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
+
+#include <array>
 
 namespace postrix::gui {
 
@@ -19,6 +22,19 @@ QString ToQt(const std::string& text) {
 }
 std::string FromQt(const QString& text) {
     return text.toStdString();
+}
+
+// The "SMTPSECURITY" values in the order of the Mail Security choices.
+constexpr std::array<const char*, 3> kSecurityValues{"none", "starttls", "tls"};
+
+int SecurityIndex(const std::string& value) {
+    QString const lower = ToQt(value).toLower();
+    for (std::size_t i = 0; i < kSecurityValues.size(); ++i) {
+        if (lower == kSecurityValues[i] || (i == 0 && lower.isEmpty())) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -37,6 +53,7 @@ TSettingsForm::TSettingsForm(const postrix::SettingsStore& store, postrix::Setti
 
     connect(ui_->OkBtn, &QPushButton::clicked, this, &TSettingsForm::OkBtnClick);
     connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui_->CaFileBtn, &QToolButton::clicked, this, &TSettingsForm::CaFileBtnClick);
 }
 
 TSettingsForm::~TSettingsForm() = default;
@@ -56,6 +73,16 @@ void TSettingsForm::FillControls() {
     ui_->smtpedit->setText(ToQt(settings_.SMTP));
     ui_->emailedit->setText(ToQt(settings_.EMAIL));
     ui_->nameedit->setText(ToQt(settings_.NAME));
+    int index = SecurityIndex(settings_.SMTPSECURITY);
+    if (index < 0) {
+        // A value the program does not know stays as the file has it until the user picks another.
+        ui_->SmtpSecurityCombo->addItem(ToQt(settings_.SMTPSECURITY));
+        index = ui_->SmtpSecurityCombo->count() - 1;
+    }
+    ui_->SmtpSecurityCombo->setCurrentIndex(index);
+    ui_->SmtpUserEdit->setText(ToQt(settings_.SMTPUSER));
+    ui_->SmtpPasswordEdit->setText(ToQt(settings_.SMTPPASSWORD));
+    ui_->CaFileEdit->setText(ToQt(settings_.CAFILE));
 }
 
 void TSettingsForm::CopyControlsToSettings() {
@@ -73,6 +100,13 @@ void TSettingsForm::CopyControlsToSettings() {
     settings_.SMTP = FromQt(ui_->smtpedit->text());
     settings_.EMAIL = FromQt(ui_->emailedit->text());
     settings_.NAME = FromQt(ui_->nameedit->text());
+    int const index = ui_->SmtpSecurityCombo->currentIndex();
+    settings_.SMTPSECURITY = index >= 0 && index < static_cast<int>(kSecurityValues.size())
+                                 ? kSecurityValues[static_cast<std::size_t>(index)]
+                                 : FromQt(ui_->SmtpSecurityCombo->currentText());
+    settings_.SMTPUSER = FromQt(ui_->SmtpUserEdit->text());
+    settings_.SMTPPASSWORD = FromQt(ui_->SmtpPasswordEdit->text());
+    settings_.CAFILE = FromQt(ui_->CaFileEdit->text());
 }
 
 bool TSettingsForm::PortAccepted() {
@@ -89,8 +123,26 @@ bool TSettingsForm::PortAccepted() {
     return true;
 }
 
+bool TSettingsForm::SecurityAccepted() {
+    if (ui_->SmtpUserEdit->text().isEmpty() || ui_->SmtpSecurityCombo->currentIndex() != 0) {
+        return true;
+    }
+    QMessageBox::warning(this, QString::fromUtf8(postrix::msg::kProgramTitle),
+                         QString::fromUtf8(postrix::msg::kSmtpLogonNeedsTls));
+    ui_->SmtpSecurityCombo->setFocus();
+    return false;
+}
+
+void TSettingsForm::CaFileBtnClick() {
+    QString const file = QFileDialog::getOpenFileName(this, tr("Extra CA File"), ui_->CaFileEdit->text(),
+                                                      tr("Certificates (*.pem *.crt);;All files (*)"));
+    if (!file.isEmpty()) {
+        ui_->CaFileEdit->setText(file);
+    }
+}
+
 void TSettingsForm::OkBtnClick() {
-    if (!PortAccepted()) {
+    if (!PortAccepted() || !SecurityAccepted()) {
         return;
     }
     CopyControlsToSettings();

@@ -31,6 +31,9 @@ private:
     void CopyControlsToSettings();
     // The port field holds a port number; otherwise says so and puts the focus back there.
     bool PortAccepted();
+    // An SMTP user name goes with STARTTLS or TLS only; otherwise says so and puts the focus on the choice.
+    bool SecurityAccepted();
+    void CaFileBtnClick();
     void OkBtnClick();
 
     const std::unique_ptr<Ui::TSettingsForm> ui_;
