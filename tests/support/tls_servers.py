@@ -72,8 +72,8 @@ def run_ftps(args):
     from pyftpdlib.servers import FTPServer
     from OpenSSL import SSL
 
-    # TLS 1.2: with 1.3 even a one-shot curl upload fails its data connection here. A second transfer on the
-    # same session still fails ("522 SSL handshake failed"), so the tests cover the encrypted log-on only.
+    # TLS 1.2 and active mode let a one-shot curl upload through; a transfer after the log-on's own, as the
+    # client makes, still fails its data handshake ("522 SSL handshake failed"): the tests cover the log-on.
     context = SSL.Context(SSL.TLS_SERVER_METHOD)
     context.set_max_proto_version(SSL.TLS1_2_VERSION)
     context.use_certificate_chain_file(args.cert)
