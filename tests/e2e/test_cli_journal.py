@@ -76,7 +76,7 @@ class JournalTest(CliTestCase):
         (ws / "companies" / "Acme Soft.dat").write_bytes(record([("COMPANY", {"CONAME": "Acme Soft"})]))
         (ws / "settings.dat").write_bytes(record([("SETTINGS", {
             "SMTP": "127.0.0.1:9", "EMAIL": "me@acme.example", "NAME": "Ann Smith", "HTTPTimeOut": "60",
-            "ResetToNoPost": "0"})]))
+            "ResetToNoPost": "0", "PreflightCheck": "0"})]))
         sites = ws / "sites"
         names = ["Alpha", "Beta"]
         (sites / "Sites.dat").write_bytes("".join(n + "\r\n" for n in names).encode())
