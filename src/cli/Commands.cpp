@@ -182,24 +182,25 @@ constexpr std::array kCommands = {
             "Prints the window's status lines (the download's progress about every tenth or second);\n"
             "failures go to stderr. Status 0: the library was updated; 1: nothing changed (an error).",
             kUpdateDataOptions},
-    Command{"import-pad", "FILE", 1, 1, true, "An application and its company imported from a PAD file.",
-            &ImportPadCommand,
-            "Reads the PAD file (any version 2.x to 4.0; files that are not well-formed are mended where\n"
-            "that is safe, and each mend is listed) and fills the application the file names, or --app NAME,\n"
-            "with its company, as File, Import PAD File does. Fields the file does not fill keep their\n"
-            "stored values. A new application or company is created and listed; one that exists already is\n"
-            "updated only with --yes. --dry-run writes nothing.\n"
-            "Plain: Application: and Company: with (new) or (updated), PAD version:, then one line for each\n"
-            "mend (\"Repaired: ...\") and each field: imported, mapped to another value, longer than the\n"
-            "field takes (kept whole) or without a place in the records; then each section the format does\n"
+    Command{
+        "import-pad", "FILE", 1, 1, true, "An application and its company imported from a PAD file.",
+        &ImportPadCommand,
+        "Reads the PAD file (any version 2.x to 4.0; files that are not well-formed are mended where\n"
+        "that is safe, and each mend is listed) and fills the application the file names, or --app NAME,\n"
+        "with its company, as File, Import PAD File does. Fields the file does not fill keep their\n"
+        "stored values. A new application or company is created and listed; one that exists already is\n"
+        "updated only with --yes. --dry-run writes nothing.\n"
+        "Plain: Application: and Company: with (new) or (updated), PAD version:, then one line for each\n"
+        "mend (\"Repaired: ...\") and each field: imported, mapped to another value, longer than the\n"
+        "field takes (kept whole) or without a place in the records; then each section the format does\n"
         "not define (affiliate, press release and vendor blocks), which is not imported.\n"
-            "JSON: {\"app\", \"company\", \"version\", \"appExists\", \"companyExists\", \"written\",\n"
-            "\"repairs\": [...], \"fields\": [{\"note\", \"padField\", \"recordField\", \"value\", \"result\"}, ...],\n"
+        "JSON: {\"app\", \"company\", \"version\", \"appExists\", \"companyExists\", \"written\",\n"
+        "\"repairs\": [...], \"fields\": [{\"note\", \"padField\", \"recordField\", \"value\", \"result\"}, ...],\n"
         "\"unknownSections\": [...]};\n"
-            "note is imported, mapped, tooLong (with limit) or noPlace.\n"
-            "Status 0: imported (or, with --dry-run, importable); 1: nothing written (not a PAD file, an\n"
-            "unusable name, records that exist without --yes, a failed write).",
-            kImportPadOptions},
+        "note is imported, mapped, tooLong (with limit) or noPlace.\n"
+        "Status 0: imported (or, with --dry-run, importable); 1: nothing written (not a PAD file, an\n"
+        "unusable name, records that exist without --yes, a failed write).",
+        kImportPadOptions},
     Command{"export-pad", "", 0, 0, false, "An application and its company written as a PAD file.",
             &ExportPadCommand,
             "--app: matched as for app; the stored records are written, as File, Export PAD File writes the\n"

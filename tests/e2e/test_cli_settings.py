@@ -202,7 +202,8 @@ class CommandLine(SettingsTestCase):
         # One line a command, and no command's details.
         self.assertEqual([line.split()[0] for line in listed],
                          ["settings", "apps", "app", "companies", "company", "sites", "site", "preview", "expand",
-                          "check-scripts", "selection", "submit", "reports", "update-data", "help"])
+                          "check-scripts", "selection", "submit", "check", "reports", "update-data", "import-pad",
+                          "export-pad", "help"])
         self.assertNotIn("Plain:", text)
         self.assertNotIn("JSON:", text)
 

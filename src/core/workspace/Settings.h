@@ -89,9 +89,6 @@ public:
     // removes a copy kept under PathSecretKey(). Throws WriteError.
     void StoreProxyPassword(std::string_view password) const;
 
-private:
-    // WorkspaceId(), created and written first when there is none.
-    std::string EnsureWorkspaceId() const;
     // The SMTP password's key in the secret store; empty while the workspace has no id.
     std::string SmtpSecretKey() const;
     std::string ReadSmtpPassword() const;
@@ -99,6 +96,9 @@ private:
     // a password is given. Throws WriteError.
     void StoreSmtpPassword(std::string_view password) const;
 
+private:
+    // WorkspaceId(), created and written first when there is none.
+    std::string EnsureWorkspaceId() const;
     // A password found under PathSecretKey() goes to SecretKey(); one already there wins.
     void MoveOldProxyPassword() const;
 

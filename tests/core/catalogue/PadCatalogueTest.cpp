@@ -174,6 +174,24 @@ TEST_F(PadCatalogue, UnusableFilesAndNamesPlanNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(gwide_.CompaniesDir()));
 }
 
+// Records of older workspaces name the platform "Windows 95": export and a PAD file without an OS list both
+// see today's name, as the App Info page does.
+TEST_F(PadCatalogue, OlderPlatformNamesReadAsTodays) {
+    AppRecord app;
+    app.platforms = "Windows 95";
+    WriteAppRecord(gwide_, "Old Tool", app);
+    apps_ = {"Old Tool"};
+    gwide_.SaveAppList(apps_);
+    auto const stored = StoredPadRecords(gwide_, "Old Tool");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->app.platforms, "Windows 95/98");
+
+    std::string pad = PadFile("Old Tool");
+    pad.erase(pad.find("<Program_OS_Support>"),
+              std::string("<Program_OS_Support>Win7 x64,Linux</Program_OS_Support>").size());
+    EXPECT_EQ(Plan(pad).import.records.app.platforms, "Windows 95/98");
+}
+
 TEST_F(PadCatalogue, StoredRecordsOfAnUnlistedApplicationAreNone) {
     WriteAppRecord(gwide_, "Ghost", AppRecord{});
     EXPECT_FALSE(StoredPadRecords(gwide_, "Ghost"));
