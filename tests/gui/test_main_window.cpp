@@ -198,8 +198,9 @@ private slots:
         test::RecordingShell shell;
         gui::TAboutBox about(shell);
         qreal const ratio = splash.devicePixelRatioF();
-        for (auto [window, name, size] : {std::tuple<QWidget*, const char*, QSize>{&splash, "SplashImage", {250, 164}},
-                                          {&about, "ProgramIcon", {96, 96}}}) {
+        for (auto [window, name, size] :
+             {std::tuple<QWidget*, const char*, QSize>{&splash, "SplashImage", {250, 164}},
+              {&about, "ProgramIcon", {96, 96}}}) {
             auto* label = window->findChild<QLabel*>(name);
             QVERIFY2(label, name);
             QPixmap const picture = label->pixmap();
@@ -213,12 +214,16 @@ private slots:
         Fixture f;
         f.ShowWindow();
         QRect const available = f.window->screen()->availableGeometry();
-        QRect const place(available.x() + 30, available.y() + 40, 700, 500);
+        // A size just above the smallest the pages allow (which grows as the pages gain controls), so that
+        // it fits the offscreen screen at this place.
+        QRect const place(available.x() + 30, available.y() + 40,
+                          std::max(700, f.window->minimumWidth() + 10),
+                          std::max(500, f.window->minimumHeight() + 10));
         f.window->setGeometry(place);
         QTRY_COMPARE(f.window->geometry(), place);
         QVERIFY(f.window->close());
         QCOMPARE(ReadWindowPlace(f.config.path()),
-                 std::optional(WindowPlace{place.x(), place.y(), 700, 500, false}));
+                 std::optional(WindowPlace{place.x(), place.y(), place.width(), place.height(), false}));
         // Nothing of it goes into the workspace's settings.
         QCOMPARE(ProfileFile(f.root.path() / "settings.dat").ReadNumber("MainWindow", "Width", 0), 0);
 
@@ -232,7 +237,7 @@ private slots:
         QTRY_VERIFY(f.window->isMaximized());
         QVERIFY(f.window->close());
         QCOMPARE(ReadWindowPlace(f.config.path()),
-                 std::optional(WindowPlace{place.x(), place.y(), 700, 500, true}));
+                 std::optional(WindowPlace{place.x(), place.y(), place.width(), place.height(), true}));
         f.window = f.OpenWindow(true);
         f.ShowWindow();
         QVERIFY(f.window->isMaximized());
@@ -308,10 +313,10 @@ private slots:
         QVERIFY(file && help);
         QCOMPARE(file->title(), QStringLiteral("&File"));
         QCOMPARE(help->title(), QStringLiteral("&Help"));
-        QCOMPARE(MenuTexts(file), (QStringList{"&Settings", "&View Reports", "-", "&Import PAD File...",
-                                                "&Export PAD File...", "-", "&Update Data Files",
-                                               "Undo Last Data Update", "-", "Default FTP Script",
-                                               "Default Email Scripts", "-", "E&xit"}));
+        QCOMPARE(MenuTexts(file),
+                 (QStringList{"&Settings", "&View Reports", "-", "&Import PAD File...", "&Export PAD File...",
+                              "-", "&Update Data Files", "Undo Last Data Update", "-", "Default FTP Script",
+                              "Default Email Scripts", "-", "E&xit"}));
         QCOMPARE(MenuTexts(f.find<QMenu>("Mnu_DefaultEMAILScript")), (QStringList{"New", "Update"}));
         QCOMPARE(MenuTexts(help),
                  (QStringList{"&Help", "Postrix Home Page", "Quillmark Home Page", "&About"}));

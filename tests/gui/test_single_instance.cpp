@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -23,7 +24,7 @@ QProcessEnvironment ProgramEnvironment(const std::filesystem::path& tmp, const s
 
 // Points this process's temporary folder somewhere else for one test.
 class TmpDirOverride {
-  public:
+public:
     explicit TmpDirOverride(const std::filesystem::path& dir)
         : old_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
         qputenv("TMPDIR", QByteArray::fromStdString(dir.string()));
@@ -36,15 +37,18 @@ class TmpDirOverride {
         }
     }
 
-  private:
+private:
     QByteArray old_;
     bool had_;
 };
 
 // A portable copy of the program in its own folder, so its workspace lands there.
+// The program copied into the folder with the marker that makes a copy portable, so its workspace is the
+// folder itself.
 QString PortableCopy(const std::filesystem::path& folder) {
     auto const target = folder / "postrix";
     std::filesystem::copy_file(POSTRIX_EXE, target);
+    std::ofstream(folder / "portable").flush();
     return QString::fromStdString(target.string());
 }
 
@@ -53,7 +57,7 @@ QString PortableCopy(const std::filesystem::path& folder) {
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void secondProgramWakesTheListeningCopyAndEnds() {
         postrix::test::TempDir tmp;
         postrix::test::TempDir home;
