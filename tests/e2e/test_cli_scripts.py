@@ -248,8 +248,14 @@ class ScriptsTestCase(CliTestCase):
         self.assertEqual(snapshot(self.workspace), before)
         self.assertEqual((snapshot(self.home), snapshot(self.config)), ({}, {}))
         preview = json.loads(as_json.stdout.decode("utf-8"))
-        self.assertEqual(parse_plain(plain.stdout), plain_from_json(preview))
+        # The two forms are two runs: a script that sends the time may see the next second in the second run.
+        self.assertEqual(without_clock(parse_plain(plain.stdout)), without_clock(plain_from_json(preview)))
         return preview
+
+
+def without_clock(value):
+    """The value as text with every time of day (as %CURTIME% gives it) made the same."""
+    return re.sub(r"\d{1,2}:\d{2}:\d{2}", "hh:mm:ss", repr(value))
 
 
 class PreviewTest(ScriptsTestCase):
