@@ -36,9 +36,17 @@ struct Settings {
     // Rows the run journal shows as posted (or perhaps posted) with the application's version are passed
     // over with a log line, unless the user asks to post again.
     bool SkipPostedSites = true;
+    // How many sites a run posts at once (1: one after another); at most kMaxParallelSites.
+    int ParallelSites = 1;
+    // The least time, in milliseconds, between the end of one connection to a host and the start of the
+    // next while sites are posted at once (0: none).
+    int HostGapMs = 0;
 
     bool operator==(const Settings&) const = default;
 };
+
+inline constexpr int kMaxParallelSites = 16;
+inline constexpr int kMaxHostGapMs = 60000;
 
 // The proxy ports the Settings dialog accepts.
 inline constexpr int kMinProxyPort = 1;
