@@ -438,5 +438,16 @@ TEST_F(PreflightTest, AnAbortEndsTheCheckMarkedCancelled) {
     EXPECT_TRUE(report.checked_sites.empty());
 }
 
+TEST_F(PreflightTest, AnAbortStopsAProbeThatIsWaitingForItsAnswer) {
+    test::LoopbackHttpServer slow(test::ScriptedReply{200, "", 3s});
+    input_.app.dl1_32 = slow.Url("/tool.zip");
+    auto const start = std::chrono::steady_clock::now();
+    PreflightOptions options;
+    options.should_abort = [start] { return std::chrono::steady_clock::now() - start > 300ms; };
+    PreflightReport const report = RunPreflight(gwide_, input_, http_, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_TRUE(report.cancelled);
+}
+
 } // namespace
 } // namespace postrix
