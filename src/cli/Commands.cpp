@@ -29,7 +29,7 @@ constexpr std::array kExportPadOptions = {OptionSpec{"--app", "NAME", true}, Opt
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
-    Command{"settings", "", 0, 0, true, "The eighteen settings as the program reads them.", &SettingsCommand},
+    Command{"settings", "", 0, 0, true, "Every setting as the program reads it.", &SettingsCommand},
     Command{"apps", "", 0, 0, true, "The application list, in its order.", &AppsCommand},
     Command{
         "app", "NAME", 1, 1, true, "One application's record as the program loads it.", &AppCommand,

@@ -12,8 +12,8 @@
 namespace postrix {
 namespace {
 
-// The eighteen keys in a fixed order that scripts may rely on (the secure mail keys came last), with their
-// values as the program holds them; the passwords as asterisks.
+// The twenty-two keys in a fixed order that scripts may rely on (newer keys come last), with their values as
+// the program holds them; the passwords as asterisks.
 std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
     return {
         {"LastAppLoaded", s.LastAppLoaded},
@@ -34,6 +34,10 @@ std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
         {"SMTPUSER", s.SMTPUSER},
         {"SMTPPASSWORD", std::string(s.SMTPPASSWORD.empty() ? "" : kPasswordMask)},
         {"CAFILE", s.CAFILE},
+        {"PreflightCheck", s.PreflightCheck},
+        {"SkipPostedSites", s.SkipPostedSites},
+        {"ParallelSites", s.ParallelSites},
+        {"HostGapMs", s.HostGapMs},
     };
 }
 

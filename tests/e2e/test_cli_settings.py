@@ -13,6 +13,7 @@ KEY_ORDER = [
     "LastAppLoaded", "SMTP", "EMAIL", "NAME", "PROXY", "PROXYUSERNAME", "PROXYPASSWORD",
     "PORT", "FTPRetries", "HTTPTimeOut", "UseGridLines", "ShowHints", "ResetToNoPost", "FTPPassiveMode",
     "SMTPSECURITY", "SMTPUSER", "SMTPPASSWORD", "CAFILE",
+    "PreflightCheck", "SkipPostedSites", "ParallelSites", "HostGapMs",
 ]
 
 DEFAULTS = {
@@ -20,6 +21,7 @@ DEFAULTS = {
     "PROXYPASSWORD": "", "PORT": "80", "FTPRetries": 3, "HTTPTimeOut": 60, "UseGridLines": False,
     "ShowHints": True, "ResetToNoPost": True, "FTPPassiveMode": False,
     "SMTPSECURITY": "none", "SMTPUSER": "", "SMTPPASSWORD": "", "CAFILE": "",
+    "PreflightCheck": True, "SkipPostedSites": True, "ParallelSites": 1, "HostGapMs": 0,
 }
 
 
@@ -91,6 +93,21 @@ class SettingsListing(SettingsTestCase):
                 b"SMTPPASSWORD=secret\r\nCAFILE=/etc/company-ca.pem\r\n",
                 {"SMTP": "smtp.example.com", "SMTPSECURITY": "StartTLS", "SMTPUSER": "jo@example.com",
                  "CAFILE": "/etc/company-ca.pem"},
+            ),
+            (
+                "the run options, each away from its default",
+                b"[SETTINGS]\r\nPreflightCheck=0\r\nSkipPostedSites=0\r\nParallelSites=4\r\nHostGapMs=250\r\n",
+                {"PreflightCheck": False, "SkipPostedSites": False, "ParallelSites": 4, "HostGapMs": 250},
+            ),
+            (
+                "parallel sites and host gap beyond their ranges",
+                b"[SETTINGS]\r\nParallelSites=999\r\nHostGapMs=-5\r\n",
+                {"ParallelSites": 16, "HostGapMs": 0},
+            ),
+            (
+                "no parallel sites at all and a gap of hours",
+                b"[SETTINGS]\r\nParallelSites=0\r\nHostGapMs=3600000\r\n",
+                {"ParallelSites": 1, "HostGapMs": 60000},
             ),
             (
                 "no SETTINGS section at all",
@@ -208,7 +225,7 @@ class CommandLine(SettingsTestCase):
         self.assertNotIn("JSON:", text)
 
         cases = [  # command, its synopsis, a line of its details
-            ("settings", "settings [--json]", "The eighteen settings as the program reads them."),
+            ("settings", "settings [--json]", "Every setting as the program reads it."),
             ("app", "app NAME [--json]", '"[longdesc] N"'),
             ("sites", "sites [--json]", "a line naming the columns"),
             ("selection", "selection --app NAME [--json]", "Y/N columns (H, F, Z, E, P) are true or false"),

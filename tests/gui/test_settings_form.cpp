@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace postrix::gui;
 using postrix::test::Child;
@@ -117,6 +118,8 @@ private slots:
     void HintsFollowShowHintsOnOk_data();
     void HintsFollowShowHintsOnOk();
     void AFailedWriteKeepsTheDialogOpen();
+    void ParallelSitesAndHostGapShowAndSave_data();
+    void ParallelSitesAndHostGapShowAndSave();
     void ProxyPortMustBeANumberFrom1To65535_data();
     void ProxyPortMustBeANumberFrom1To65535();
 };
@@ -149,6 +152,12 @@ void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions_data() {
     QTest::newRow("reset") << "ResetToNOChk"
                            << "Misc. Settings:"
                            << "Reset post to 'N' in site list for successfull submissions";
+    QTest::newRow("parallel sites") << "ParallelSitesSpin"
+                                    << "Misc. Settings:"
+                                    << "Sites posted at once:";
+    QTest::newRow("host gap") << "HostGapSpin"
+                              << "Misc. Settings:"
+                              << "Least gap between connections to one host:";
     QTest::newRow("smtp") << "smtpedit"
                           << "Email Settings:"
                           << "SMTP Server:";
@@ -432,6 +441,85 @@ void TestSettingsForm::AFailedWriteKeepsTheDialogOpen() {
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(ws.store.LoadSettings().SMTP, std::string("new.example.com"));
     QVERIFY(!HintsShown());
+}
+
+void TestSettingsForm::ParallelSitesAndHostGapShowAndSave_data() {
+    QTest::addColumn<QByteArray>("file"); // empty: no settings file yet
+    QTest::addColumn<int>("shown_sites");
+    QTest::addColumn<int>("shown_gap");
+    QTest::addColumn<int>("typed_sites");     // 0: left as shown
+    QTest::addColumn<int>("typed_gap");       // -1: left as shown
+    QTest::addColumn<QString>("saved_sites"); // empty: the key stays out of the file
+    QTest::addColumn<QString>("saved_gap");
+    QTest::newRow("first open, left alone") << QByteArray() << 1 << 0 << 0 << -1 << QString() << QString();
+    QTest::newRow("first open, four at once with a gap") << QByteArray() << 1 << 0 << 4 << 250 << "4"
+                                                         << "250";
+    QTest::newRow("stored, back to one at a time keeps the gap")
+        << QByteArray("[SETTINGS]\r\nParallelSites=6\r\nHostGapMs=1500\r\n") << 6 << 1500 << 1 << -1 << "1"
+        << "1500";
+    QTest::newRow("stored beyond the limits, shown and kept at them")
+        << QByteArray("[SETTINGS]\r\nParallelSites=40\r\nHostGapMs=70000\r\n") << 16 << 60000 << 0 << -1
+        << "16"
+        << "60000";
+}
+
+void TestSettingsForm::ParallelSitesAndHostGapShowAndSave() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, shown_sites);
+    QFETCH(int, shown_gap);
+    QFETCH(int, typed_sites);
+    QFETCH(int, typed_gap);
+    QFETCH(QString, saved_sites);
+    QFETCH(QString, saved_gap);
+    Workspace ws;
+    if (!file.isEmpty()) {
+        postrix::WriteFileAtomically(ws.store.file(), file.toStdString());
+    }
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+    auto& sites = Child<QSpinBox>(*form, "ParallelSitesSpin");
+    auto& gap = Child<QSpinBox>(*form, "HostGapSpin");
+
+    QCOMPARE(sites.minimum(), 1);
+    QCOMPARE(sites.maximum(), postrix::kMaxParallelSites);
+    QCOMPARE(gap.minimum(), 0);
+    QCOMPARE(gap.maximum(), postrix::kMaxHostGapMs);
+    QCOMPARE(gap.suffix(), QString(" ms"));
+    for (QSpinBox* spin : {&sites, &gap}) {
+        // The widest value fits whole.
+        QString const widest = QString::number(spin->maximum()) + spin->suffix();
+        QVERIFY2(spin->width() > spin->fontMetrics().horizontalAdvance(widest), qPrintable(widest));
+    }
+    QCOMPARE(sites.value(), shown_sites);
+    QCOMPARE(gap.value(), shown_gap);
+    // The gap spaces out connections of sites posted at once: with one at a time it does not apply.
+    QCOMPARE(gap.isEnabled(), shown_sites > 1);
+
+    if (typed_sites > 0) {
+        TypeOver(sites, typed_sites);
+        QCOMPARE(sites.value(), typed_sites);
+        QCOMPARE(gap.isEnabled(), typed_sites > 1);
+    }
+    if (typed_gap >= 0) {
+        TypeOver(gap, typed_gap);
+        QCOMPARE(gap.value(), typed_gap);
+    }
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+
+    auto const saved = ws.SettingsFile();
+    QVERIFY(saved.has_value());
+    for (auto const& [key, expected] :
+         {std::pair{"ParallelSites=", saved_sites}, {"HostGapMs=", saved_gap}}) {
+        std::string const line = "\r\n" + std::string(key) + expected.toStdString() + "\r\n";
+        bool const has_key = saved->find(std::string("\n") + key) != std::string::npos;
+        QVERIFY2(expected.isEmpty() ? !has_key : saved->find(line) != std::string::npos, saved->c_str());
+    }
+    postrix::Settings const stored = ws.store.LoadSettings();
+    QCOMPARE(settings.ParallelSites, sites.value());
+    QCOMPARE(settings.HostGapMs, gap.value());
+    QCOMPARE(stored.ParallelSites, sites.value());
+    QCOMPARE(stored.HostGapMs, gap.value());
 }
 
 void TestSettingsForm::ProxyPortMustBeANumberFrom1To65535_data() {

@@ -1,6 +1,6 @@
 // Loopback servers with TLS for one test (tls_servers.py beside this file): an SMTP server in plain,
-// STARTTLS or implicit TLS mode, or an FTP server that requires explicit TLS; the test certificates from
-// tests/fixtures/tls. Started on a free port and stopped when the object goes.
+// STARTTLS or implicit TLS mode, an FTP server that requires explicit TLS, or an HTTPS server; the test
+// certificates from tests/fixtures/tls. Started on a free port and stopped when the object goes.
 #pragma once
 
 #include "support/PyFtpServer.h"
@@ -21,7 +21,8 @@ public:
     static constexpr const char* kUser = "mailer";
     static constexpr const char* kPassword = "Tls-s3cret";
 
-    // `kind`: "smtp" or "ftps"; `mode` (smtp): "plain", "starttls" or "tls"; `cert`: "server" or "rogue".
+    // `kind`: "smtp", "ftps" or "https"; `mode` (smtp): "plain", "starttls" or "tls"; `cert`: "server" or
+    // "rogue".
     TlsServer(std::filesystem::path dir, std::string kind, std::string mode = "starttls",
               std::string cert = "server")
         : dir_(std::move(dir)) {

@@ -9,6 +9,9 @@ ftps: pyftpdlib with explicit TLS required on the control and the data connectio
 Clients use active mode with it: its passive data connections reset a client that starts the TLS handshake
 before sending the transfer command, as libcurl does.
 
+https: serves the files in OUT to HEAD and GET and answers a POST with "thanks"; each request is noted in
+LOG as "METHOD PATH" (with the body for a POST).
+
 Run with Debian's interpreter (aiosmtpd, pyftpdlib and pyOpenSSL are Debian packages).
 """
 
@@ -90,9 +93,39 @@ def run_ftps(args):
     FTPServer(("127.0.0.1", args.port), handler).serve_forever()
 
 
+def run_https(args):
+    from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(args.cert, args.key)
+
+    class Handler(SimpleHTTPRequestHandler):
+        def __init__(self, *rest, **named):
+            super().__init__(*rest, directory=args.out, **named)
+
+        def send_head(self):
+            note(args.log, f"{self.command} {self.path}")
+            return super().send_head()
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode()
+            note(args.log, f"POST {self.path} {body.strip()}")
+            self.send_response(200)
+            self.send_header("Content-Length", "6")
+            self.end_headers()
+            self.wfile.write(b"thanks")
+
+    class Server(ThreadingHTTPServer):
+        # The handshake runs in the request's thread: a client that never completes it holds up no other.
+        def finish_request(self, request, client_address):
+            super().finish_request(context.wrap_socket(request, server_side=True), client_address)
+
+    Server(("127.0.0.1", args.port), Handler).serve_forever()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("kind", choices=["smtp", "ftps"])
+    parser.add_argument("kind", choices=["smtp", "ftps", "https"])
     parser.add_argument("--mode", default="starttls", choices=["plain", "starttls", "tls"])
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--cert", required=True)
@@ -104,7 +137,7 @@ def main():
     args = parser.parse_args()
     # The server ends with the test process, even when that is killed before its teardown.
     ctypes.CDLL(None).prctl(1, 15)
-    (run_smtp if args.kind == "smtp" else run_ftps)(args)
+    {"smtp": run_smtp, "ftps": run_ftps, "https": run_https}[args.kind](args)
 
 
 if __name__ == "__main__":

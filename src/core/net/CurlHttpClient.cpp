@@ -1,5 +1,7 @@
 #include "net/CurlHttpClient.h"
 
+#include "net/TlsTrust.h"
+
 #include <curl/curl.h>
 
 #include <array>
@@ -204,13 +206,14 @@ std::string RefusedField(const HttpClientRequest& request) {
         std::string_view name;
         std::string_view value;
     };
-    std::array<Field, 6> fields{{{"The URL", request.url},
+    std::array<Field, 7> fields{{{"The URL", request.url},
                                  {"The content type", request.content_type},
-                                 {"The user agent", request.user_agent}}};
+                                 {"The user agent", request.user_agent},
+                                 {"The CA file name", request.ca_file}}};
     if (request.proxy) {
-        fields[3] = {"The proxy", request.proxy->host_port};
-        fields[4] = {"The proxy user name", request.proxy->user};
-        fields[5] = {"The proxy password", request.proxy->password};
+        fields[4] = {"The proxy", request.proxy->host_port};
+        fields[5] = {"The proxy user name", request.proxy->user};
+        fields[6] = {"The proxy password", request.proxy->password};
     }
     for (const auto& field : fields) {
         if (field.value.find_first_of("\r\n") != std::string_view::npos) {
@@ -221,6 +224,17 @@ std::string RefusedField(const HttpClientRequest& request) {
         }
     }
     return {};
+}
+
+// The certificates to trust beside libcurl's own when the user added a CA file, read only for a request
+// that may meet TLS: a broken CA file must not stop a plain http post. Empty `bundle`: libcurl's own.
+std::string TrustedBundle(const HttpClientRequest& request, std::string& bundle) {
+    if (request.ca_file.empty() || !(StartsWithNoCase(request.url, "https://") || request.follow_redirects)) {
+        return {};
+    }
+    CaBundle combined = CombinedCaBundle(SystemCaBundle(), request.ca_file);
+    bundle = std::move(combined.pem);
+    return combined.error;
 }
 
 HeaderList BuildHeaders(const HttpClientRequest& request) {
@@ -399,6 +413,10 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     if (response.error = RefusedField(request); !response.error.empty()) {
         return response;
     }
+    std::string ca_bundle;
+    if (response.error = TrustedBundle(request, ca_bundle); !response.error.empty()) {
+        return response;
+    }
     HeaderList const headers = BuildHeaders(request);
     EasyHandle const easy(curl_easy_init());
     if (!multi_ || !easy || !headers) {
@@ -409,6 +427,7 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     char error_buffer[CURL_ERROR_SIZE] = {};
     SetRequestOptions(easy.get(), request, headers.get(), transfer, error_buffer);
     SetProxyOptions(easy.get(), request.proxy);
+    SetTlsTrust(easy.get(), ca_bundle);
 
     CURLcode const code = Perform(multi_.get(), easy.get(), transfer, error_buffer);
     if (transfer.failure) {

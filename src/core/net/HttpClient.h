@@ -28,6 +28,10 @@ struct HttpClientRequest {
     // For the whole request, connection included; 0 or less means no limit (abort still works).
     long timeout_seconds = 60;
     std::optional<HttpProxy> proxy;
+    // A file of PEM certificates trusted beside the system's store for https; empty: the system's store
+    // alone. The server's certificate and name are always verified. A file that cannot be used fails a
+    // request that may reach https (an https URL, or redirections followed) before anything is sent.
+    std::string ca_file;
     // Polled at least every 250 ms while the request runs; true cancels it.
     std::function<bool()> should_abort;
     // Bytes sent plus bytes received so far, reported when the count changes.

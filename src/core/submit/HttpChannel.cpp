@@ -14,6 +14,7 @@ HttpChannel::HttpChannel(TEngBuild& engine, HttpClient& client, const Settings& 
 HttpClientRequest HttpChannel::Prepared() const {
     HttpClientRequest request;
     request.timeout_seconds = settings_.HTTPTimeOut;
+    request.ca_file = settings_.CAFILE;
     // A proxy name of three characters or fewer is no proxy.
     if (settings_.PROXY.size() >= 4) {
         request.proxy = HttpProxy{settings_.PROXY + ":" + settings_.PORT, settings_.PROXYUSERNAME,

@@ -279,6 +279,7 @@ private:
         request.follow_redirects = true;
         request.timeout_seconds = options_.url_timeout_seconds;
         request.should_abort = options_.should_abort;
+        request.ca_file = input_.settings.CAFILE;
         // A proxy name of three characters or fewer is no proxy, as for the run's posts.
         if (input_.settings.PROXY.size() >= 4) {
             request.proxy = HttpProxy{input_.settings.PROXY + ":" + input_.settings.PORT,

@@ -3,6 +3,7 @@
 #include "workspace/ProfileFile.h"
 #include "workspace/ProfileReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -167,6 +168,12 @@ void SettingsStore::ReadDialogSettings(Settings& s) const {
     s.SMTPPASSWORD = ReadSmtpPassword();
     s.CAFILE = ini.ReadText(kSection, "CAFILE", "");
     s.SkipPostedSites = ini.ReadFlag(kSection, "SkipPostedSites", true);
+    // A file edited by hand may say anything: a value out of range is read as the nearest one allowed, so a
+    // run always posts at least one site at a time and never waits more than a minute for a host.
+    Settings const defaults;
+    s.ParallelSites =
+        std::clamp(ini.ReadNumber(kSection, "ParallelSites", defaults.ParallelSites), 1, kMaxParallelSites);
+    s.HostGapMs = std::clamp(ini.ReadNumber(kSection, "HostGapMs", defaults.HostGapMs), 0, kMaxHostGapMs);
 }
 
 void SettingsStore::SaveSettings(const Settings& s) const {
@@ -204,6 +211,13 @@ void SettingsStore::SaveSettings(const Settings& s) const {
     StoreSmtpPassword(s.SMTPPASSWORD);
     if (!s.SkipPostedSites || ini.ReadText(kSection, "SkipPostedSites", "?") != "?") {
         ini.WriteFlag(kSection, "SkipPostedSites", s.SkipPostedSites);
+    }
+    for (auto const& [key, value, fallback] :
+         {std::tuple<std::string_view, int, int>{"ParallelSites", s.ParallelSites, defaults.ParallelSites},
+          {"HostGapMs", s.HostGapMs, defaults.HostGapMs}}) {
+        if (value != fallback || ini.ReadText(kSection, key, kAbsent) != kAbsent) {
+            ini.WriteNumber(kSection, key, value);
+        }
     }
 }
 

@@ -48,6 +48,11 @@ TSettingsForm::TSettingsForm(const postrix::SettingsStore& store, postrix::Setti
     // The Settings fields share their help page with the Sites page; F1 looks this up from the focus.
     setProperty("helpContext", static_cast<int>(postrix::kHelpSites));
 
+    // The limits are the core's, so the dialog never offers a value a load would change.
+    ui_->ParallelSitesSpin->setRange(1, postrix::kMaxParallelSites);
+    ui_->HostGapSpin->setRange(0, postrix::kMaxHostGapMs);
+    connect(ui_->ParallelSitesSpin, &QSpinBox::valueChanged, this, &TSettingsForm::ParallelSitesSpinChange);
+
     store_.ReadDialogSettings(settings_);
     FillControls();
 
@@ -70,6 +75,9 @@ void TSettingsForm::FillControls() {
     ui_->ResetToNOChk->setChecked(settings_.ResetToNoPost);
     ui_->SkipPostedChk->setChecked(settings_.SkipPostedSites);
     ui_->PreflightChk->setChecked(settings_.PreflightCheck);
+    ui_->ParallelSitesSpin->setValue(settings_.ParallelSites);
+    ui_->HostGapSpin->setValue(settings_.HostGapMs);
+    ParallelSitesSpinChange(ui_->ParallelSitesSpin->value());
     ui_->smtpedit->setText(ToQt(settings_.SMTP));
     ui_->emailedit->setText(ToQt(settings_.EMAIL));
     ui_->nameedit->setText(ToQt(settings_.NAME));
@@ -97,6 +105,8 @@ void TSettingsForm::CopyControlsToSettings() {
     settings_.ResetToNoPost = ui_->ResetToNOChk->isChecked();
     settings_.SkipPostedSites = ui_->SkipPostedChk->isChecked();
     settings_.PreflightCheck = ui_->PreflightChk->isChecked();
+    settings_.ParallelSites = ui_->ParallelSitesSpin->value();
+    settings_.HostGapMs = ui_->HostGapSpin->value();
     settings_.SMTP = FromQt(ui_->smtpedit->text());
     settings_.EMAIL = FromQt(ui_->emailedit->text());
     settings_.NAME = FromQt(ui_->nameedit->text());
@@ -107,6 +117,13 @@ void TSettingsForm::CopyControlsToSettings() {
     settings_.SMTPUSER = FromQt(ui_->SmtpUserEdit->text());
     settings_.SMTPPASSWORD = FromQt(ui_->SmtpPasswordEdit->text());
     settings_.CAFILE = FromQt(ui_->CaFileEdit->text());
+}
+
+void TSettingsForm::ParallelSitesSpinChange(int sites) {
+    // One site at a time never opens two connections at once: the gap has nothing to space out.
+    bool const parallel = sites > 1;
+    ui_->HostGapSpin->setEnabled(parallel);
+    ui_->HostGapLbl->setEnabled(parallel);
 }
 
 bool TSettingsForm::PortAccepted() {

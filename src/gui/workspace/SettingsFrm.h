@@ -33,6 +33,8 @@ private:
     bool PortAccepted();
     // An SMTP user name goes with STARTTLS or TLS only; otherwise says so and puts the focus on the choice.
     bool SecurityAccepted();
+    // The gap between connections to one host counts only while sites are posted at once.
+    void ParallelSitesSpinChange(int sites);
     void CaFileBtnClick();
     void OkBtnClick();
 

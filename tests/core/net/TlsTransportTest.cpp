@@ -1,10 +1,12 @@
-// Mail and FTP over TLS against real loopback servers with a test authority: STARTTLS with a log-on that
-// happens only once the connection is encrypted, implicit TLS, explicit FTPS, certificates that do not
-// verify, and a log-on that would go out in the clear, refused before anything is sent.
+// Mail, FTP and HTTP over TLS against real loopback servers with a test authority: STARTTLS with a log-on
+// that happens only once the connection is encrypted, implicit TLS, explicit FTPS, https, certificates that
+// do not verify, and a log-on that would go out in the clear, refused before anything is sent.
 #include "net/CurlFtpClient.h"
+#include "net/CurlHttpClient.h"
 #include "net/CurlMailClient.h"
 #include "net/TlsTrust.h"
 
+#include "core/net/LoopbackHttpServer.h"
 #include "support/TempDir.h"
 #include "support/TlsServer.h"
 
@@ -229,6 +231,61 @@ TEST_F(Ftps, LogOnFailsCleanlyWhereTlsIsMissingOrUntrusted) {
     FtpLogonData no_ca = Logon(trusted, true);
     no_ca.ca_file = (dir_ / "nowhere.pem").string();
     EXPECT_EQ(client_.Logon(no_ca, Recording()).error, "Cannot read the CA file \"" + no_ca.ca_file + "\"");
+}
+
+TEST(Https, TheUsersCaFileIsTrustedBesideTheSystemStore) {
+    test::TempDir dir;
+    TlsServer trusted(dir / "trusted", "https");
+    TlsServer rogue(dir / "rogue", "https", "starttls", "rogue");
+    for (const TlsServer* server : {&trusted, &rogue}) {
+        std::ofstream(server->Out() / "tool.zip") << "PK tool";
+    }
+    std::string const ca = TlsFixture("ca.pem").string();
+    std::string const missing = (dir / "nowhere.pem").string();
+    struct Case {
+        const char* name;
+        const TlsServer& server;
+        std::string ca_file;
+        std::string error; // part of the error; empty: the file arrives
+    };
+    const Case cases[] = {
+        {"test authority added", trusted, ca, ""},
+        {"test authority not added: the system store alone", trusted, "", "certificate"},
+        {"another authority's file", trusted, TlsFixture("rogue.pem").string(), "certificate"},
+        {"certificate of another issuer", rogue, ca, "certificate"},
+        {"CA file that cannot be read", trusted, missing, "Cannot read the CA file \"" + missing + "\""},
+    };
+    CurlHttpClient client;
+    for (auto const& c : cases) {
+        HttpClientRequest request;
+        request.method = HttpMethod::Get;
+        request.url = "https://" + c.server.LocalhostAddress() + "/tool.zip";
+        request.ca_file = c.ca_file;
+        request.timeout_seconds = 10;
+        HttpClientResponse const response = client.Send(request);
+
+        EXPECT_EQ(response.ok, c.error.empty()) << c.name << ": " << response.error;
+        EXPECT_NE(response.error.find(c.error), std::string::npos) << c.name << ": " << response.error;
+        if (response.ok) {
+            EXPECT_EQ(response.status, 200) << c.name;
+            EXPECT_EQ(response.body, "PK tool") << c.name;
+        }
+    }
+    // Only the trusted request reached a server.
+    EXPECT_EQ(trusted.Log(), "GET /tool.zip\n");
+    EXPECT_EQ(rogue.Log(), "");
+}
+
+TEST(Https, AnUnusableCaFileLeavesPlainHttpAlone) {
+    test::TempDir dir;
+    test::LoopbackHttpServer server;
+    HttpClientRequest request;
+    request.url = server.Url("/submit");
+    request.body = "a=1";
+    request.ca_file = (dir / "nowhere.pem").string();
+    HttpClientResponse const response = CurlHttpClient().Send(request);
+    EXPECT_TRUE(response.ok) << response.error;
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/net/LoopbackHttpServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
+#include "support/TlsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,23 @@ TEST_F(PreflightTest, OtherAddressesAreJudgedWithoutTheLocalFilesSize) {
         report.problems[1],
         (PreflightProblem{"", "\"www.harbor.example/tool.zip\" is not a web address (http:// or https://)",
                           "App Info > Locations: 32 Bit Download URL #4"}));
+}
+
+TEST_F(PreflightTest, AnHttpsAddressIsVerifiedWithTheUsersCaFile) {
+    test::TlsServer server(root_ / "https", "https");
+    test::WriteBytes(server.Out() / "tool.zip", std::string(kFileSize, 'x'));
+    std::string const url = "https://" + server.Address() + "/tool.zip";
+    input_.app.dl1_32 = url;
+
+    PreflightReport const untrusted = Check();
+    ASSERT_EQ(untrusted.problems.size(), 1u);
+    EXPECT_EQ(untrusted.problems[0].problem.rfind(url + " does not answer: SSL certificate problem", 0), 0u)
+        << untrusted.problems[0].problem;
+
+    input_.settings.CAFILE = test::TlsFixture("ca.pem").string();
+    PreflightReport const trusted = Check();
+    EXPECT_TRUE(trusted.problems.empty()) << trusted.problems.front().problem;
+    EXPECT_EQ(server.Log(), "HEAD /tool.zip\n");
 }
 
 TEST_F(PreflightTest, ASlowAddressFailsWithinTheCheckTimeOut) {
