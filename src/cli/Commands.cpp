@@ -19,7 +19,8 @@ constexpr std::array kCheckOptions = {OptionSpec{"--app", "NAME", true},
                                       OptionSpec{"--timeout", "SECONDS"}};
 constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""},
                                        OptionSpec{"--only", "failed|uncertain"},
-                                       OptionSpec{"--post-again", ""}};
+                                       OptionSpec{"--post-again", ""},
+                                       OptionSpec{"--parallel", "N"}};
 constexpr std::array kUpdateDataOptions = {OptionSpec{"--url", "URL"}, OptionSpec{"--file", "ZIP"}};
 constexpr std::array kImportPadOptions = {OptionSpec{"--app", "NAME"}, OptionSpec{"--dry-run", ""},
                                           OptionSpec{"--yes", ""}};
@@ -140,6 +141,9 @@ constexpr std::array kCommands = {
             "over with a log line (setting SkipPostedSites) unless --post-again is given. --only failed\n"
             "posts only the rows whose last run for this version failed, and lists the uncertain ones\n"
             "(\"CHECK BY HAND -> site - web address\") instead of posting them; --only uncertain posts those.\n"
+            "--parallel N: posts up to N sites at once (1 to 16; default: the setting ParallelSites, 1),\n"
+            "never two connections to one host at a time and HostGapMs between two; each site's log\n"
+            "lines and FTP list then come together when the site is done.\n"
             "Plain: the verification (Application:, Company:, Total Sites:, New:, Update:, HTTP:, FTP:,\n"
             "FTP w/Zips:, EMAIL:), every run log line as it happens, then Succeeded:, Failed: and Report:.\n"
             "JSON: one object a line with \"event\": verification (app, company, total, new, update, http,\n"

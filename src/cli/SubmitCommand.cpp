@@ -14,6 +14,7 @@
 #include "workspace/UserConfig.h"
 
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -182,10 +183,25 @@ std::optional<RunRows> ParseOnly(std::string_view text) {
     return std::nullopt;
 }
 
+// "--parallel N": sites posted at once, 1 to kMaxParallelSites.
+int ParseParallel(const std::string& text) {
+    int sites = 0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), sites);
+    if (error != std::errc() || end != text.data() + text.size() || sites < 1 || sites > kMaxParallelSites) {
+        throw UsageError("--parallel takes a number of sites from 1 to " + std::to_string(kMaxParallelSites) +
+                         ", not '" + text + "'");
+    }
+    return sites;
+}
+
 } // namespace
 
 int SubmitCommand(Invocation& invocation) {
     bool const yes = invocation.flag("--yes");
+    std::optional<int> parallel;
+    if (auto const text = invocation.option("--parallel")) {
+        parallel = ParseParallel(*text);
+    }
     std::optional<RunRows> const only = ParseOnly(invocation.option("--only").value_or(""));
     if (!only) {
         invocation.err() << "--only takes failed or uncertain\n";
@@ -214,6 +230,9 @@ int SubmitCommand(Invocation& invocation) {
     }
     input->only = *only;
     input->post_again = invocation.flag("--post-again");
+    if (parallel) {
+        input->settings.ParallelSites = *parallel;
+    }
 
     SystemClock const clock;
     SilentPrompts run_prompts;
@@ -221,11 +240,12 @@ int SubmitCommand(Invocation& invocation) {
     ConsoleView view(out);
     ReportWriter report(session.gwide(), clock);
     SubmissionRun run(session.gwide(), run_prompts, clock, std::move(*input), view, report, flags);
-    RunChannelSet channels(run, CurlTransports(), view, report, flags);
+    RunTransports const transports = CurlTransports();
 
     g_cancel = &flags.CancelRequested;
     auto const previous = std::signal(SIGINT, OnInterrupt);
-    std::thread worker([&] { run.Run(channels); });
+    std::thread worker(
+        [&] { run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); }); });
     worker.join();
     std::signal(SIGINT, previous);
     g_cancel = nullptr;

@@ -1,6 +1,7 @@
 """postrix-cli submit and its run journal, as real processes against loopback servers: a run killed with
 SIGKILL while a site holds its post unanswered leaves that site uncertain, and no later run posts it again by
-itself; a posted site is passed over until --post-again; --only failed posts the failed rows alone.
+itself, also when sites were posted at once; a posted site is passed over until --post-again; --only failed
+posts the failed rows alone.
 
 Usage: test_cli_journal.py PATH-TO-postrix-cli [unittest options]
 """
@@ -128,6 +129,34 @@ class JournalTest(CliTestCase):
 
         self.submit("--only", "uncertain")
         self.assertEqual(self.paths(), ["/alpha", "/beta", "/alpha"])
+
+    def test_sites_posted_at_once_and_killed_are_all_left_for_the_user_to_check(self):
+        self.http.hold.set()
+        process = subprocess.Popen([PROGRAMS["cli"], "--workspace", str(self.workspace), "submit", "--app",
+                                    "My Tool", "--yes", "--parallel", "2"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 20
+            while len(self.http.requests) < 2 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.2)
+        finally:
+            os.kill(process.pid, signal.SIGKILL)
+            process.wait(10)
+        # Both posts went out at once, each waiting for its answer when the run died.
+        self.assertEqual(sorted(self.paths()), ["/alpha", "/beta"])
+        journal = (self.workspace / "data" / "My Tool_JOURNAL.dat").read_text()
+        self.assertEqual(journal.count("HTTP=pending"), 2, journal)
+
+        self.http.hold.clear()
+        out = self.submit("--parallel", "2")
+        self.assertEqual(len(self.paths()), 2)
+        for name in ("Alpha", "Beta"):
+            self.assertIn(f"CHECK BY HAND -> {name} - https://{name.lower()}.example/", out)
+
+        bad = self.cli("submit", "--app", "My Tool", "--yes", "--parallel", "0")
+        self.assertEqual(bad.returncode, 2)
+        self.assertIn(b"--parallel takes a number of sites from 1 to 16, not '0'", bad.stderr)
 
     def test_a_posted_site_is_passed_over_until_post_again_and_only_failed_rows_are_retried(self):
         (self.workspace / "sites" / "Beta.ini").write_bytes(site_settings(

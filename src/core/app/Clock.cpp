@@ -21,6 +21,20 @@ LocalDateTime SystemClock::Now() const {
 
 namespace {
 
+// The user's locale, read from the environment once: loading it costs far more than a format, and a run
+// formats a time for every line of its report.
+const std::locale& UserLocale() {
+    static std::locale const locale = [] {
+        try {
+            return std::locale("");
+        } catch (const std::runtime_error&) {
+            // An environment naming a locale this machine lacks: the plain C formats.
+            return std::locale::classic();
+        }
+    }();
+    return locale;
+}
+
 // strftime's "%x" and "%X" in the user's locale (LC_TIME and friends from the environment).
 std::string FormatLocal(const LocalDateTime& when, const char* format) {
     std::tm tm{};
@@ -31,11 +45,7 @@ std::string FormatLocal(const LocalDateTime& when, const char* format) {
     tm.tm_min = when.minute;
     tm.tm_sec = when.second;
     std::ostringstream out;
-    try {
-        out.imbue(std::locale(""));
-    } catch (const std::runtime_error&) {
-        // An environment naming a locale this machine lacks: the plain C formats.
-    }
+    out.imbue(UserLocale());
     out << std::put_time(&tm, format);
     return out.str();
 }

@@ -56,7 +56,8 @@ std::string EncodePage(std::vector<std::string> lines) {
 }
 
 void WritePage(const std::filesystem::path& path, std::vector<std::string> lines) {
-    WriteFileAtomically(path, EncodePage(std::move(lines)));
+    // Pages are rewritten many times a run and can be made again: they are not worth a disk flush each.
+    WriteFileAtomically(path, EncodePage(std::move(lines)), Flush::Skip);
 }
 
 // An image attribute value: the file URL in double quotes.
@@ -222,30 +223,49 @@ void ReportWriter::AddHeaderTable(std::vector<std::string>& lines, std::string_v
     lines.push_back("</table>");
 }
 
+ChannelPage ReportWriter::StartPage(std::string_view site, std::string_view channel) const {
+    ChannelPage page{Str(channel),
+                     Str(site),
+                     {"<html>", "<head>", "<title>" + HtmlEscape(channel) + " </title>", "</head>"}};
+    AddHeaderTable(page.lines, page.site + page.channel + " Log:");
+    return page;
+}
+
+void ReportWriter::AddLine(ChannelPage& page, std::string_view text) const {
+    page.lines.push_back(TimedLine(Now(), text));
+}
+
+void ReportWriter::FinishPage(ChannelPage page, const std::vector<std::string>& response_lines) {
+    RequireRun();
+    if (page.channel == "HTTP") {
+        page.lines.insert(page.lines.end(), response_lines.begin(), response_lines.end());
+    }
+    page.lines.insert(page.lines.end(), {" ", FooterParagraph(), "</body>", "</html>"});
+    auto const path = run_folder_ / (ReportFileName(page.site) + " _" + page.channel + ".htm");
+    WritePage(path, std::move(page.lines));
+
+    std::string upper(page.channel);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    site_responses_.push_back({page.site + " " + upper, FileUrl(path)});
+    WriteMainReport();
+}
+
 void ReportWriter::BeginChannelPage(std::string_view channel) {
-    page_ = {"<html>", "<head>", "<title>" + HtmlEscape(channel) + " </title>", "</head>"};
-    AddHeaderTable(page_, current_site_ + Str(channel) + " Log:");
+    page_ = StartPage(current_site_, channel);
 }
 
 void ReportWriter::AddPageLine(std::string_view text) {
-    page_.push_back(TimedLine(Now(), text));
+    AddLine(page_, text);
 }
 
 void ReportWriter::EndChannelPage(std::string_view channel, std::string_view site_name,
                                   const std::vector<std::string>& response_lines) {
-    RequireRun();
-    if (channel == "HTTP") {
-        page_.insert(page_.end(), response_lines.begin(), response_lines.end());
-    }
-    page_.insert(page_.end(), {" ", FooterParagraph(), "</body>", "</html>"});
-    auto const path = run_folder_ / (ReportFileName(site_name) + " _" + Str(channel) + ".htm");
-    WritePage(path, page_);
-
-    std::string upper(channel);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    site_responses_.push_back({Str(site_name) + " " + upper, FileUrl(path)});
-    WriteMainReport();
+    // The page's header names the site it was begun for; its file and list entry the one named here.
+    page_.channel = Str(channel);
+    page_.site = Str(site_name);
+    FinishPage(std::move(page_), response_lines);
+    page_ = {};
 }
 
 void ReportWriter::WriteRunReport(const std::vector<std::string>& log) {

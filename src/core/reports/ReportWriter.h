@@ -19,6 +19,13 @@ struct SiteResponse {
     std::string url;     // file URL of the site's page
 };
 
+// A site's channel page under way, built apart from the writer so sites posted at once each build their own.
+struct ChannelPage {
+    std::string channel;
+    std::string site;
+    std::vector<std::string> lines;
+};
+
 // Held for the program's lifetime and driven by the run: BeginRun once, then per site and channel
 // BeginChannelPage, AddPageLine..., EndChannelPage, and WriteRunReport at the end (also after Cancel).
 // Every page is replaced atomically as soon as its content is known, so a crash mid-run leaves a main page
@@ -46,6 +53,13 @@ public:
     // Throws WriteError, and std::logic_error before BeginRun.
     void EndChannelPage(std::string_view channel, std::string_view site_name,
                         const std::vector<std::string>& response_lines = {});
+
+    // The same in steps a caller can take on several threads at once: StartPage and AddLine only read what
+    // BeginRun set; FinishPage saves and lists the page as EndChannelPage does, and is the caller's to
+    // serialize with the other calls. Throws WriteError.
+    ChannelPage StartPage(std::string_view site, std::string_view channel) const;
+    void AddLine(ChannelPage& page, std::string_view text) const;
+    void FinishPage(ChannelPage page, const std::vector<std::string>& response_lines = {});
 
     void AddSuccess() { ++success_count_; }
     void AddFailure() { ++failure_count_; }
@@ -90,7 +104,7 @@ private:
     std::string time_completed_;
     int success_count_ = 0;
     int failure_count_ = 0;
-    std::vector<std::string> page_;
+    ChannelPage page_;
     std::vector<SiteResponse> site_responses_;
 };
 

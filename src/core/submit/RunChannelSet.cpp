@@ -15,27 +15,26 @@ RunTransports CurlTransports() {
                          [] { return std::make_unique<CurlFtpClient>(); }};
 }
 
-RunChannelSet::RunChannelSet(SubmissionRun& run, RunTransports transports, RunView& view,
-                             ReportWriter& report, RunFlags& flags)
-    : run_(run), transports_(std::move(transports)), view_(view), report_(report), flags_(flags) {}
+RunChannelSet::RunChannelSet(RunLane& lane, RunTransports transports)
+    : lane_(lane), transports_(std::move(transports)) {}
 
 ChannelOutput RunChannelSet::Output(RunChannel channel) {
     ChannelOutput out;
-    out.log = [this](std::string_view text) { run_.AddLogLine(text); };
-    out.page = [this](std::string_view text) { report_.AddPageLine(text); };
-    out.status = [this, channel](std::string_view text) { view_.SetStatus(channel, text); };
+    out.log = [this](std::string_view text) { lane_.Log(text); };
+    out.page = [this](std::string_view text) { lane_.Page(text); };
+    out.status = [this, channel](std::string_view text) { lane_.view().SetStatus(channel, text); };
     switch (channel) {
     case RunChannel::Http:
-        out.bytes = [this](std::uint64_t n) { view_.SetHttpBytes(n); };
+        out.bytes = [this](std::uint64_t n) { lane_.view().SetHttpBytes(n); };
         break;
     case RunChannel::Ftp:
         out.list = [this](std::string_view text) {
             transcript_.emplace_back(text);
-            view_.AddFtpLine(text);
+            lane_.view().AddFtpLine(text);
         };
         break;
     case RunChannel::Mail:
-        out.percent = [this](int percent) { view_.SetMailProgress(percent); };
+        out.percent = [this](int percent) { lane_.view().SetMailProgress(percent); };
         break;
     }
     return out;
@@ -43,14 +42,14 @@ ChannelOutput RunChannelSet::Output(RunChannel channel) {
 
 bool RunChannelSet::UploadAttempt(std::string& ftp_error) {
     // The attempts of one row share its FTP list; the next row starts a new one.
-    if (transcript_row_ != run_.CurrentRowIndex()) {
+    if (transcript_row_ != lane_.RowIndex()) {
         transcript_.clear();
-        transcript_row_ = run_.CurrentRowIndex();
+        transcript_row_ = lane_.RowIndex();
         ftp_cut_.reset();
     }
     std::unique_ptr<FtpClient> const client = transports_.ftp();
-    FtpChannel channel(run_.engine(), *client, run_.input().settings, flags_.SkipRequested,
-                       flags_.CancelRequested, Output(RunChannel::Ftp));
+    FtpChannel channel(lane_.engine(), *client, lane_.settings(), lane_.skip(), lane_.cancel(),
+                       Output(RunChannel::Ftp));
     channel.ResumeFrom(ftp_cut_);
     bool const uploaded = channel.UploadAttempt(ftp_error);
     // An attempt that failed before its data flowed keeps the earlier cut: the next one may still resume it.
@@ -64,8 +63,8 @@ bool RunChannelSet::UploadAttempt(std::string& ftp_error) {
 
 bool RunChannelSet::PostHttp(bool is_new, std::vector<std::string>& response_lines) {
     std::unique_ptr<HttpClient> const client = transports_.http();
-    HttpChannel channel(run_.engine(), *client, run_.input().settings, flags_.SkipRequested,
-                        flags_.CancelRequested, Output(RunChannel::Http));
+    HttpChannel channel(lane_.engine(), *client, lane_.settings(), lane_.skip(), lane_.cancel(),
+                        Output(RunChannel::Http));
     bool const posted = channel.PostHttp(is_new, response_lines);
     uncertain_ = channel.Uncertain();
     return posted;
@@ -73,7 +72,7 @@ bool RunChannelSet::PostHttp(bool is_new, std::vector<std::string>& response_lin
 
 bool RunChannelSet::SendSubmissionMail(bool is_new, std::size_t row, bool copy) {
     std::unique_ptr<MailClient> const client = transports_.mail();
-    MailChannel channel(run_.engine(), *client, run_.input().settings, flags_.SkipRequested, never_,
+    MailChannel channel(lane_.engine(), *client, lane_.settings(), lane_.skip(), never_,
                         Output(RunChannel::Mail));
     bool const sent = channel.SendSubmissionMail(is_new, row, copy);
     uncertain_ = channel.Uncertain();

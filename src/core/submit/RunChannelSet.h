@@ -1,12 +1,11 @@
-// The channels a run drives for each site, on the transports it is given: a fresh client for every HTTP
-// post, every mail and every FTP attempt, each channel's lines sent to the run log, the site's report page
-// and the view.
+// The channels a run's lane drives for each site, on the transports it is given: a fresh client for every
+// HTTP post, every mail and every FTP attempt, each channel's lines sent to the lane's log, report page and
+// view.
 #pragma once
 
 #include "net/FtpClient.h"
 #include "net/HttpClient.h"
 #include "net/MailClient.h"
-#include "reports/ReportWriter.h"
 #include "submit/ChannelOutput.h"
 #include "submit/FtpChannel.h"
 #include "submit/RunView.h"
@@ -30,8 +29,8 @@ RunTransports CurlTransports();
 
 class RunChannelSet : public RunChannels {
 public:
-    RunChannelSet(SubmissionRun& run, RunTransports transports, RunView& view, ReportWriter& report,
-                  RunFlags& flags);
+    // The channels of `lane`: its site, its Skip, its lines.
+    RunChannelSet(RunLane& lane, RunTransports transports);
 
     bool UploadAttempt(std::string& ftp_error) override;
     std::vector<std::string> FtpTranscript() const override { return transcript_; }
@@ -42,11 +41,8 @@ public:
 private:
     ChannelOutput Output(RunChannel channel);
 
-    SubmissionRun& run_;
+    RunLane& lane_;
     RunTransports transports_;
-    RunView& view_;
-    ReportWriter& report_;
-    RunFlags& flags_;
     // A mail under way is finished even when the run is cancelled; only Skip ends it.
     const std::atomic<bool> never_{false};
     std::vector<std::string> transcript_; // the FTP list of the row being uploaded

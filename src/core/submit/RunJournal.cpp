@@ -177,6 +177,10 @@ void RunJournal::Load() {
 }
 
 void RunJournal::Save() const {
+    SaveLineList(file_, Lines());
+}
+
+std::vector<std::string> RunJournal::Lines() const {
     std::vector<std::string> lines{std::string(kHeading)};
     for (auto const& [site, entry] : sites_) {
         std::string line = Escaped(site) + kTab + Escaped(entry.version) + kTab + Escaped(entry.when);
@@ -188,7 +192,7 @@ void RunJournal::Save() const {
         }
         lines.push_back(std::move(line));
     }
-    SaveLineList(file_, lines);
+    return lines;
 }
 
 const RunJournal::SiteEntry* RunJournal::Find(std::string_view site) const {
@@ -215,20 +219,26 @@ std::vector<std::string> RunJournal::SitesIn(JournalState state, std::string_vie
     return sites;
 }
 
-void RunJournal::BeginSite(std::string_view site, std::string_view version, std::string_view when) {
+void RunJournal::BeginSite(std::string_view site, std::string_view version, std::string_view when,
+                           JournalWrite write) {
     sites_.insert_or_assign(
         std::string(site),
         SiteEntry{std::string(version), std::string(when), {{JournalChannel::Site, JournalState::Pending}}});
-    Save();
+    if (write == JournalWrite::Now) {
+        Save();
+    }
 }
 
-void RunJournal::SetState(std::string_view site, JournalChannel channel, JournalState state) {
+void RunJournal::SetState(std::string_view site, JournalChannel channel, JournalState state,
+                          JournalWrite write) {
     auto const found = sites_.find(site);
     if (found == sites_.end()) {
         return;
     }
     found->second.states[channel] = state;
-    Save();
+    if (write == JournalWrite::Now) {
+        Save();
+    }
 }
 
 } // namespace postrix

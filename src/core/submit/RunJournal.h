@@ -21,6 +21,11 @@ enum class JournalState {
     Uncertain, // the request went out but its answer never came: the site may hold it
 };
 
+// When a change reaches the file: at once, or with the next change written at once. A change held back is
+// lost only when the run dies before that next change, and the file then shows the step before it (a
+// finished channel as still pending: uncertain at worst, never a second post).
+enum class JournalWrite { Now, Later };
+
 // The channels a site's entry records; Site is the row as a whole.
 enum class JournalChannel { Site, Ftp, Http, Mail };
 
@@ -51,10 +56,15 @@ public:
     // The sites whose last run, for `version`, ended in `state`, in name order.
     std::vector<std::string> SitesIn(JournalState state, std::string_view version) const;
 
-    // Each change is written at once; they throw WriteError, and the journal in memory keeps the change.
-    // A site starts afresh: its earlier entry is dropped.
-    void BeginSite(std::string_view site, std::string_view version, std::string_view when);
-    void SetState(std::string_view site, JournalChannel channel, JournalState state);
+    // Each change is written as `write` says; a write throws WriteError, and the journal in memory keeps the
+    // change. A site starts afresh: its earlier entry is dropped.
+    void BeginSite(std::string_view site, std::string_view version, std::string_view when,
+                   JournalWrite write = JournalWrite::Now);
+    void SetState(std::string_view site, JournalChannel channel, JournalState state,
+                  JournalWrite write = JournalWrite::Now);
+
+    // The file's lines as the journal in memory stands, for a caller that writes them itself.
+    std::vector<std::string> Lines() const;
 
 private:
     void Load();

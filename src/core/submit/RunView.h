@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,31 @@ public:
     virtual void SetMailProgress(int percent) = 0; // 0 to 100
     // The rows as the run changed them (after each site's bookkeeping and at the end).
     virtual void RowsChanged(const std::vector<SiteSelection>& rows) = 0;
+    // While sites are posted at once: the sites under way, in the order they started (empty at the end).
+    // The current site, statuses, lamps and counts then follow the one chosen (RunFlags::Choose), else the
+    // first; each site's log lines and FTP list arrive together when the site is done.
+    virtual void SetSitesUnderWay(const std::vector<std::string>& /*sites*/) {}
 };
 
 // The flags Skip and Cancel set from the user-interface thread and the channels poll while they wait.
 struct RunFlags {
     std::atomic<bool> SkipRequested{false};
     std::atomic<bool> CancelRequested{false};
+
+    // While sites are posted at once, Skip acts on the site chosen among those under way; with none chosen
+    // (or one no longer under way), on the one under way longest.
+    void Choose(std::string site) {
+        std::lock_guard const lock(mutex_);
+        chosen_ = std::move(site);
+    }
+    std::string Chosen() const {
+        std::lock_guard const lock(mutex_);
+        return chosen_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string chosen_;
 };
 
 // The three channels of one site. Each reports its own lines and pages; a failure is its false result, never

@@ -1,6 +1,7 @@
 #include "submit/SubmissionRun.h"
 
 #include "app/Messages.h"
+#include "net/MailClient.h"
 #include "partners/SimtelPassword.h"
 #include "submit/RunChecks.h"
 #include "workspace/FileErrors.h"
@@ -8,6 +9,8 @@
 #include "workspace/TextHelpers.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace postrix {
 namespace {
@@ -34,31 +37,157 @@ PostCounts CountThisRun(const RunInput& input) {
     return CountPosts(rows, input.app.platforms, input.app.status);
 }
 
+// The mail server's port when the setting names none, by how mail is protected.
+int DefaultSmtpPort(const Settings& settings) {
+    switch (ParseMailSecurity(settings.SMTPSECURITY).value_or(MailSecurity::None)) {
+    case MailSecurity::StartTls:
+        return 587;
+    case MailSecurity::Tls:
+        return 465;
+    case MailSecurity::None:
+        break;
+    }
+    return 25;
+}
+
+// How often the run looks at Skip and the chosen site while sites are posted at once.
+constexpr std::chrono::milliseconds kChoicePoll{50};
+
 } // namespace
 
-SubmissionRun::SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input,
-                             RunView& view, ReportWriter& report, RunFlags& flags)
-    : gwide_(gwide), clock_(clock), input_(std::move(input)), view_(view), report_(report), flags_(flags),
-      engine_(gwide, prompts) {
-    engine_.sources.app = &input_.app;
-    engine_.sources.app_name = &input_.app_name;
-    engine_.sources.company = &input_.company;
-    engine_.sources.company_name = &input_.company_name;
+// What a lane posting one of several sites at once holds back until its site is done, and what of it the
+// view shows while the user follows the site.
+class RunLane::Buffer : public RunView {
+public:
+    explicit Buffer(RunLane& lane) : lane_(lane) {}
+
+    std::vector<std::string> log;
+    std::vector<std::string> ftp;
+    std::vector<std::pair<ChannelPage, std::vector<std::string>>> pages; // with the HTTP reply
+
+    void SetCurrentSite(std::string_view) override {}
+    void SetStatus(RunChannel channel, std::string_view text) override {
+        Show([&](RunView& view) { view.SetStatus(channel, text); },
+             [&] { status_[static_cast<std::size_t>(channel)] = text; });
+    }
+    void SetLamp(RunChannel channel, bool lit, bool blinking) override {
+        Show([&](RunView& view) { view.SetLamp(channel, lit, blinking); },
+             [&] {
+                 lamps_[static_cast<std::size_t>(channel)] = {lit, blinking};
+             });
+    }
+    void SetCounters(int, int) override {}
+    void AddLogLine(std::string_view text) override { log.emplace_back(text); }
+    void ClearFtpList() override {}
+    void AddFtpLine(std::string_view text) override { ftp.emplace_back(text); }
+    void SetHttpBytes(std::uint64_t bytes) override {
+        Show([&](RunView& view) { view.SetHttpBytes(bytes); }, [&] { bytes_ = bytes; });
+    }
+    void SetMailProgress(int percent) override {
+        Show([&](RunView& view) { view.SetMailProgress(percent); }, [&] { percent_ = percent; });
+    }
+    void RowsChanged(const std::vector<SiteSelection>&) override {}
+
+    // Shows the lane's site as it stands now, when the view starts to follow it.
+    void Replay(RunView& view) const {
+        for (RunChannel const channel : kChannels) {
+            auto const c = static_cast<std::size_t>(channel);
+            view.SetStatus(channel, status_[c]);
+            view.SetLamp(channel, lamps_[c].first, lamps_[c].second);
+        }
+        view.SetHttpBytes(bytes_);
+        view.SetMailProgress(percent_);
+    }
+    void Clear() {
+        log.clear();
+        ftp.clear();
+        pages.clear();
+        status_.fill("Idle");
+        lamps_.fill({false, false});
+        bytes_ = 0;
+        percent_ = 0;
+    }
+
+private:
+    template <typename ShowIt, typename Keep> void Show(ShowIt show, Keep keep) {
+        SubmissionRun& run = lane_.run_;
+        std::lock_guard const lock(run.mutex_);
+        keep();
+        if (run.shown_ == &lane_) {
+            show(run.view_);
+        }
+    }
+
+    RunLane& lane_;
+    std::array<std::string, 3> status_{"Idle", "Idle", "Idle"};
+    std::array<std::pair<bool, bool>, 3> lamps_{};
+    std::uint64_t bytes_ = 0;
+    int percent_ = 0;
+};
+
+RunLane::RunLane(SubmissionRun& run, const TGWide& gwide, Prompts& prompts, std::atomic<bool>* skip)
+    : run_(run), gwide_(gwide), engine_(gwide_, prompts), skip_(skip != nullptr ? skip : &own_skip_),
+      view_(&run.view_) {
+    if (skip == nullptr) {
+        buffer_ = std::make_unique<Buffer>(*this);
+        view_ = buffer_.get();
+    }
+    RunInput& input = run.input_;
+    engine_.sources.app = &input.app;
+    engine_.sources.app_name = &input.app_name;
+    engine_.sources.company = &input.company;
+    engine_.sources.company_name = &input.company_name;
     engine_.sources.row = [this]() -> std::optional<RowCategories> {
-        if (current_row_ < 0 || static_cast<std::size_t>(current_row_) >= input_.rows.size()) {
+        auto const& rows = run_.input_.rows;
+        if (row_ < 0 || static_cast<std::size_t>(row_) >= rows.size()) {
             return std::nullopt;
         }
-        auto const& row = input_.rows[static_cast<std::size_t>(current_row_)];
+        auto const& row = rows[static_cast<std::size_t>(row_)];
         return RowCategories{row.Category1, row.Category2};
     };
 }
 
+RunLane::~RunLane() = default;
+
+const Settings& RunLane::settings() const {
+    return run_.input_.settings;
+}
+
+const std::atomic<bool>& RunLane::cancel() const {
+    return run_.flags_.CancelRequested;
+}
+
+void RunLane::Log(std::string_view text) {
+    if (buffer_) {
+        buffer_->log.emplace_back(text);
+    } else {
+        run_.AddLogLine(text);
+    }
+}
+
+void RunLane::Page(std::string_view text) {
+    if (page_) {
+        run_.report_.AddLine(*page_, text);
+    }
+}
+
+SubmissionRun::SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input,
+                             RunView& view, ReportWriter& report, RunFlags& flags)
+    : gwide_(gwide), prompts_(prompts), clock_(clock), input_(std::move(input)), view_(view), report_(report),
+      flags_(flags) {
+    // The lane of a run that posts one site after another: it shares Skip with the whole run.
+    lanes_.push_back(std::unique_ptr<RunLane>(new RunLane(*this, gwide_, prompts_, &flags_.SkipRequested)));
+}
+
+SubmissionRun::~SubmissionRun() = default;
+
 void SubmissionRun::AddLogLine(std::string_view text) {
+    std::lock_guard const lock(mutex_);
     log_.emplace_back(text);
     view_.AddLogLine(text);
 }
 
-void SubmissionRun::Run(RunChannels& channels) {
+void SubmissionRun::Start() {
     report_.BeginRun(input_.app_name);
     input_.app.longdesc = Wrapped(input_.app.longdesc);
     input_.app.NotesToReviewer = Wrapped(input_.app.NotesToReviewer);
@@ -67,55 +196,122 @@ void SubmissionRun::Run(RunChannels& channels) {
     }
     to_post_ = CountThisRun(input_).total;
     processed_ = 0;
+    next_row_ = 0;
     view_.SetCounters(to_post_, processed_);
+}
 
-    for (std::size_t i = 0; i < input_.rows.size(); ++i) {
-        if (!ProcessRow(i, channels)) {
-            cancelled_ = true;
-            break;
-        }
-    }
+void SubmissionRun::Run(RunChannels& channels) {
+    Start();
+    LaneLoop(*lanes_.front(), channels);
     Finish();
 }
 
-bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
-    current_row_ = static_cast<int>(i);
-    Idle();
+void SubmissionRun::Run(const ChannelMaker& make) {
+    int const count = std::clamp(input_.settings.ParallelSites, 1, kMaxParallelSites);
+    if (count == 1) {
+        std::unique_ptr<RunChannels> const channels = make(*lanes_.front());
+        Run(*channels);
+        return;
+    }
+    Start();
+    RunLanes(make, count);
+    Finish();
+}
+
+void SubmissionRun::RunLanes(const ChannelMaker& make, int count) {
+    gate_.emplace(std::chrono::milliseconds(std::clamp(input_.settings.HostGapMs, 0, kMaxHostGapMs)));
+    std::vector<RunLane*> lanes;
+    std::vector<std::unique_ptr<RunChannels>> channels;
+    for (int k = 1; k <= count; ++k) {
+        // Each lane stages its archives and text files apart: two sites may stage files of the same name.
+        auto const files = gwide_.FilesDir() / ("lane" + std::to_string(k));
+        lanes_.push_back(
+            std::unique_ptr<RunLane>(new RunLane(*this, gwide_.WithFilesDir(files), prompts_, nullptr)));
+        lanes.push_back(lanes_.back().get());
+        channels.push_back(make(*lanes.back()));
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> running{count};
+    for (int k = 0; k < count; ++k) {
+        threads.emplace_back([&, k] {
+            try {
+                LaneLoop(*lanes[static_cast<std::size_t>(k)], *channels[static_cast<std::size_t>(k)]);
+            } catch (const std::exception& e) {
+                // The other lanes go on; the run's end still saves the rows and writes the report.
+                AddLogLine(e.what());
+            }
+            --running;
+        });
+    }
+    while (running > 0) {
+        std::this_thread::sleep_for(kChoicePoll);
+        FollowChoice();
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    channels.clear();
+    for (RunLane* lane : lanes) {
+        std::error_code ignored;
+        std::filesystem::remove_all(lane->gwide_.FilesDir(), ignored); // staged copies only
+    }
+}
+
+void SubmissionRun::LaneLoop(RunLane& lane, RunChannels& channels) {
+    for (;;) {
+        std::size_t i = 0;
+        {
+            std::lock_guard const lock(mutex_);
+            if (cancelled_ || next_row_ >= input_.rows.size()) {
+                return;
+            }
+            i = next_row_++;
+        }
+        bool const go_on = ProcessRow(lane, i, channels);
+        Flush(lane);
+        if (!go_on) {
+            cancelled_ = true;
+            return;
+        }
+    }
+}
+
+bool SubmissionRun::ProcessRow(RunLane& lane, std::size_t i, RunChannels& channels) {
+    lane.row_ = static_cast<int>(i);
+    Idle(lane.view(), lane.lit_);
     std::string ftp_error;
+    bool const go_on = PostRow(lane, i, channels, ftp_error);
+    if (go_on) {
+        AfterRow(lane, input_.rows[i].Site, ftp_error);
+    }
+    return go_on;
+}
+
+bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels, std::string& ftp_error) {
     std::string const site = input_.rows[i].Site;
     if (input_.rows[i].Post == "N" || LeftOut(input_, site)) {
-        AfterRow(site, ftp_error);
         return true;
     }
-    engine_.LoadSite(site);
-    SiteDefinition const& def = engine_.site;
+    lane.engine_.LoadSite(site);
+    SiteDefinition const& def = lane.engine_.site;
     if (!IsSiteCompatible(def, input_.app.platforms, input_.app.status)) {
-        AfterRow(site, ftp_error);
         return true;
     }
     if (IsSimtelSite(site) && input_.simtel_password.empty()) {
         // Its upload would be refused; the user is told why the row was not processed.
-        AddLogLine(msg::RunSimtelNoPassword(site));
-        AfterRow(site, ftp_error);
+        lane.Log(msg::RunSimtelNoPassword(site));
         return true;
     }
-    if (!Admitted(site)) {
+    if (!Admitted(lane, site)) {
         PassOver();
-        AfterRow(site, ftp_error);
         return true;
     }
-    flags_.SkipRequested = false;
-    SaveRows();
-    uncertain_ = delivered_ = false;
-    if (journal_) {
-        LocalDateTime const now = clock_.Now();
-        Journal([&] {
-            journal_->BeginSite(site, input_.app.version,
-                                clock_.ShortDateText(now) + " " + clock_.LongTimeText(now));
-        });
+    lane.skip() = false;
+    if (std::string const error = SaveRows(); !error.empty()) {
+        lane.Log(error);
     }
-    report_.SetCurrentSiteName(site);
-    view_.SetCurrentSite(site);
+    lane.uncertain_ = lane.delivered_ = false;
+    BeginSite(lane, site);
 
     bool const is_new = input_.rows[i].Submit == "New";
     bool succeeded = true;
@@ -123,71 +319,84 @@ bool SubmissionRun::ProcessRow(std::size_t i, RunChannels& channels) {
         if (!flags_.CancelRequested) {
             return false;
         }
-        succeeded ? report_.AddSuccess() : report_.AddFailure();
+        {
+            std::lock_guard const lock(report_mutex_);
+            succeeded ? report_.AddSuccess() : report_.AddFailure();
+        }
         // The site's remaining channels never ran; one that reached the site must not be sent again unseen.
-        Note(JournalChannel::Site, uncertain_ || delivered_ ? JournalState::Uncertain : JournalState::Failed);
+        Note(lane, JournalChannel::Site,
+             lane.uncertain_ || lane.delivered_ ? JournalState::Uncertain : JournalState::Failed);
         return true;
     };
 
-    if (def.USE_FTP_UPLOAD && !flags_.SkipRequested) {
-        RunFtp(channels, succeeded, ftp_error);
+    if (def.USE_FTP_UPLOAD && !lane.skip()) {
+        RunFtp(lane, channels, succeeded, ftp_error);
     }
     if (cancelled_here()) {
         return false;
     }
 
     std::string const& url = is_new ? def.HTTP_NEW_SCRIPT_URL : def.HTTP_UPDATE_SCRIPT_URL;
-    if (def.USE_HTTP_POST && !TrimLeadingSpaces(url).empty() && succeeded && !flags_.SkipRequested) {
-        Light(RunChannel::Http);
-        report_.BeginChannelPage("HTTP");
+    if (def.USE_HTTP_POST && !TrimLeadingSpaces(url).empty() && succeeded && !lane.skip()) {
+        Light(lane, RunChannel::Http);
+        BeginPage(lane, "HTTP");
         std::vector<std::string> reply;
-        Note(JournalChannel::Http, JournalState::Pending);
-        if (!channels.PostHttp(is_new, reply)) {
+        if (auto const pass = Connect(lane, HostKeyOfUrl(TrimLeadingSpaces(url)))) {
+            Note(lane, JournalChannel::Http, JournalState::Pending);
+            if (!channels.PostHttp(is_new, reply)) {
+                succeeded = false;
+            }
+            NoteChannel(lane, JournalChannel::Http, succeeded, channels.Uncertain());
+        } else {
             succeeded = false;
         }
-        NoteChannel(JournalChannel::Http, succeeded, channels.Uncertain());
-        EndPage("HTTP", site, reply);
+        EndPage(lane, reply);
     }
     if (cancelled_here()) {
         return false;
     }
 
     std::string const& recipient = is_new ? def.EMAIL_TONAME : def.EMAIL_TONAME_UPDATE;
-    if (def.USE_EMAIL && !TrimLeadingSpaces(recipient).empty() && succeeded && !flags_.SkipRequested) {
-        report_.BeginChannelPage("EMAIL");
-        Light(RunChannel::Mail);
-        Note(JournalChannel::Mail, JournalState::Pending);
-        bool const mailed = channels.SendSubmissionMail(is_new, i, false);
-        NoteChannel(JournalChannel::Mail, mailed, channels.Uncertain());
-        if (!mailed) {
+    if (def.USE_EMAIL && !TrimLeadingSpaces(recipient).empty() && succeeded && !lane.skip()) {
+        BeginPage(lane, "EMAIL");
+        Light(lane, RunChannel::Mail);
+        std::string const smtp = HostKeyOfServer(input_.settings.SMTP, DefaultSmtpPort(input_.settings));
+        if (auto const pass = Connect(lane, smtp)) {
+            Note(lane, JournalChannel::Mail, JournalState::Pending);
+            bool const mailed = channels.SendSubmissionMail(is_new, i, false);
+            NoteChannel(lane, JournalChannel::Mail, mailed, channels.Uncertain());
+            if (!mailed) {
+                succeeded = false;
+            } else if (def.EMAIL_SEND_COPY) {
+                channels.SendSubmissionMail(is_new, i, true); // the copy's outcome is not the site's
+            }
+        } else {
             succeeded = false;
-        } else if (def.EMAIL_SEND_COPY) {
-            channels.SendSubmissionMail(is_new, i, true); // the copy's outcome is not the site's
         }
-        EndPage("EMAIL", site, {});
+        EndPage(lane, {});
     }
 
-    Note(JournalChannel::Site, succeeded    ? JournalState::Posted
-                               : uncertain_ ? JournalState::Uncertain
-                                            : JournalState::Failed);
+    Note(lane, JournalChannel::Site,
+         succeeded         ? JournalState::Posted
+         : lane.uncertain_ ? JournalState::Uncertain
+                           : JournalState::Failed);
     KeepBooks(i, succeeded);
-    if (flags_.CancelRequested) {
-        return false;
-    }
-    AfterRow(site, ftp_error);
-    return true;
+    return !flags_.CancelRequested;
 }
 
-void SubmissionRun::RunFtp(RunChannels& channels, bool& succeeded, std::string& ftp_error) {
-    Light(RunChannel::Ftp);
-    report_.BeginChannelPage("FTP");
-    view_.ClearFtpList();
-    Note(JournalChannel::Ftp, JournalState::Pending);
+void SubmissionRun::RunFtp(RunLane& lane, RunChannels& channels, bool& succeeded, std::string& ftp_error) {
+    Light(lane, RunChannel::Ftp);
+    BeginPage(lane, "FTP");
+    lane.view().ClearFtpList();
+    Note(lane, JournalChannel::Ftp, JournalState::Pending);
+    std::string const host = HostKeyOfServer(lane.engine_.site.FTP_SERVER, 21);
     bool uploaded = false;
     // Cancel ends the attempts as Skip does: the run stops right after this channel.
-    for (int failed = 0; !uploaded && failed <= input_.settings.FTPRetries && !flags_.SkipRequested &&
-                         !flags_.CancelRequested;) {
-        uploaded = channels.UploadAttempt(ftp_error);
+    for (int failed = 0;
+         !uploaded && failed <= input_.settings.FTPRetries && !lane.skip() && !flags_.CancelRequested;) {
+        if (auto const pass = Connect(lane, host)) {
+            uploaded = channels.UploadAttempt(ftp_error);
+        }
         if (!uploaded) {
             ++failed;
         }
@@ -197,35 +406,57 @@ void SubmissionRun::RunFtp(RunChannels& channels, bool& succeeded, std::string& 
     }
     // An upload cut short is failed, never uncertain: sending the file again replaces it, it does not
     // post twice.
-    NoteChannel(JournalChannel::Ftp, uploaded, false);
+    NoteChannel(lane, JournalChannel::Ftp, uploaded, false);
     for (auto const& line : channels.FtpTranscript()) {
-        report_.AddPageLine(line);
+        lane.Page(line);
     }
-    EndPage("FTP", engine_.site.name, {});
+    EndPage(lane, {});
 }
 
-void SubmissionRun::EndPage(std::string_view channel, const std::string& site,
-                            const std::vector<std::string>& reply) {
+std::optional<HostGate::Pass> SubmissionRun::Connect(RunLane& lane, const std::string& host) {
+    if (!gate_) {
+        return HostGate::Free(); // one site at a time: one connection at a time
+    }
+    return gate_->Enter(host, lane.skip(), flags_.CancelRequested);
+}
+
+void SubmissionRun::BeginPage(RunLane& lane, std::string_view channel) {
+    lane.page_ = report_.StartPage(input_.rows[static_cast<std::size_t>(lane.row_)].Site, channel);
+}
+
+void SubmissionRun::EndPage(RunLane& lane, const std::vector<std::string>& reply) {
+    if (!lane.page_) {
+        return;
+    }
+    ChannelPage page = std::move(*lane.page_);
+    lane.page_.reset();
+    if (lane.buffer_) {
+        lane.buffer_->pages.emplace_back(std::move(page), reply);
+        return;
+    }
     try {
-        report_.EndChannelPage(channel, site, reply);
+        std::lock_guard const lock(report_mutex_);
+        report_.FinishPage(std::move(page), reply);
     } catch (const WriteError& e) {
         // What was sent was sent: a page that cannot be written must not keep the site's books from being
         // kept.
-        AddLogLine(e.what());
+        lane.Log(e.what());
     }
 }
 
 void SubmissionRun::KeepBooks(std::size_t i, bool succeeded) {
+    {
+        std::lock_guard const lock(report_mutex_);
+        succeeded ? report_.AddSuccess() : report_.AddFailure();
+    }
+    std::lock_guard const lock(mutex_);
     SiteSelection& row = input_.rows[i];
     if (succeeded) {
-        report_.AddSuccess();
         row.Submit = "Update";
         row.LastPost = clock_.ShortDateText(clock_.Now());
         if (input_.settings.ResetToNoPost) {
             row.Post = "N";
         }
-    } else {
-        report_.AddFailure();
     }
     ++processed_;
     to_post_ = std::max(0, to_post_ - 1);
@@ -233,16 +464,19 @@ void SubmissionRun::KeepBooks(std::size_t i, bool succeeded) {
     view_.RowsChanged(input_.rows);
 }
 
-bool SubmissionRun::Admitted(const std::string& site) {
+bool SubmissionRun::Admitted(RunLane& lane, const std::string& site) {
     // Pending stands for "nothing known": an entry read back is never pending.
-    JournalState const last =
-        journal_ ? journal_->SiteState(site, input_.app.version).value_or(JournalState::Pending)
-                 : JournalState::Pending;
+    JournalState last = JournalState::Pending;
+    if (journal_) {
+        std::lock_guard const lock(journal_mutex_);
+        last = journal_->SiteState(site, input_.app.version).value_or(JournalState::Pending);
+    }
+    std::string const& web = lane.engine_.site.SITES_WEB_URL;
     switch (input_.only) {
     case RunRows::Failed:
         // A site that may hold the post is the user's to check; only plain failures are sent again.
         if (last == JournalState::Uncertain) {
-            AddLogLine(msg::RunCheckByHand(site, engine_.site.SITES_WEB_URL));
+            lane.Log(msg::RunCheckByHand(site, web));
         }
         return last == JournalState::Failed;
     case RunRows::Uncertain:
@@ -254,12 +488,12 @@ bool SubmissionRun::Admitted(const std::string& site) {
         return true;
     }
     if (last == JournalState::Posted) {
-        AddLogLine(msg::RunAlreadyPosted(site, input_.app.version));
+        lane.Log(msg::RunAlreadyPosted(site, input_.app.version));
         return false;
     }
     if (last == JournalState::Uncertain) {
-        AddLogLine(msg::RunMayHaveArrived(site, input_.app.version));
-        AddLogLine(msg::RunCheckByHand(site, engine_.site.SITES_WEB_URL));
+        lane.Log(msg::RunMayHaveArrived(site, input_.app.version));
+        lane.Log(msg::RunCheckByHand(site, web));
         return false;
     }
     return true;
@@ -267,85 +501,204 @@ bool SubmissionRun::Admitted(const std::string& site) {
 
 // A row the run counted among those to post but does not send.
 void SubmissionRun::PassOver() {
+    std::lock_guard const lock(mutex_);
     to_post_ = std::max(0, to_post_ - 1);
     view_.SetCounters(to_post_, processed_);
 }
 
-void SubmissionRun::Journal(const std::function<void()>& write) {
+void SubmissionRun::BeginSite(RunLane& lane, const std::string& site) {
+    if (journal_) {
+        LocalDateTime const now = clock_.Now();
+        std::string const when = clock_.ShortDateText(now) + " " + clock_.LongTimeText(now);
+        // Nothing is sent before the first channel's step is written, which takes this along.
+        std::lock_guard const lock(journal_mutex_);
+        journal_->BeginSite(site, input_.app.version, when, JournalWrite::Later);
+    }
+    std::lock_guard const lock(mutex_);
+    if (!lane.buffer_) {
+        report_.SetCurrentSiteName(site);
+        view_.SetCurrentSite(site);
+        return;
+    }
+    under_way_.push_back(&lane);
+    SitesChanged();
+}
+
+void SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState state, JournalWrite write) {
+    if (!journal_) {
+        return;
+    }
+    std::unique_lock lock(journal_mutex_);
+    std::string const& site = input_.rows[static_cast<std::size_t>(lane.row_)].Site;
     try {
-        write();
+        journal_->SetState(site, channel, state, JournalWrite::Later);
+        if (write == JournalWrite::Now) {
+            // Lanes posting at once share their writes; each returns once its step is on disk.
+            journal_writes_.Commit(
+                lock, [this] { return journal_->Lines(); },
+                [this](const std::vector<std::string>& lines) { SaveLineList(journal_->file(), lines); },
+                SharedWrites::Wait::UntilWritten);
+        }
     } catch (const WriteError& e) {
         // Without its journal the run still posts; the user hears once that this run is not recorded.
         if (!journal_failed_) {
             journal_failed_ = true;
-            AddLogLine(e.what());
+            lane.Log(e.what());
         }
     }
 }
 
-void SubmissionRun::Note(JournalChannel channel, JournalState state) {
-    if (journal_) {
-        std::string const& site = input_.rows[static_cast<std::size_t>(current_row_)].Site;
-        Journal([&] { journal_->SetState(site, channel, state); });
-    }
-}
-
-void SubmissionRun::NoteChannel(JournalChannel channel, bool succeeded, bool uncertain) {
+void SubmissionRun::NoteChannel(RunLane& lane, JournalChannel channel, bool succeeded, bool uncertain) {
     uncertain = uncertain && !succeeded;
-    uncertain_ = uncertain_ || uncertain;
-    delivered_ = delivered_ || (succeeded && channel != JournalChannel::Ftp);
-    Note(channel, succeeded   ? JournalState::Posted
-                  : uncertain ? JournalState::Uncertain
-                              : JournalState::Failed);
+    lane.uncertain_ = lane.uncertain_ || uncertain;
+    lane.delivered_ = lane.delivered_ || (succeeded && channel != JournalChannel::Ftp);
+    // Held back until the next step is written (the next channel's start, or the site's end): nothing is sent
+    // in between, and a run that dies first leaves the channel pending, which is never posted again.
+    Note(lane, channel,
+         succeeded   ? JournalState::Posted
+         : uncertain ? JournalState::Uncertain
+                     : JournalState::Failed,
+         JournalWrite::Later);
 }
 
-void SubmissionRun::AfterRow(const std::string& site, std::string& ftp_error) {
-    if (flags_.SkipRequested) {
-        AddLogLine(ftp_error.empty() ? "SKIPPED -> " + site + " - " : site + " -> FTP error: " + ftp_error);
+void SubmissionRun::AfterRow(RunLane& lane, const std::string& site, std::string& ftp_error) {
+    if (lane.skip()) {
+        lane.Log(ftp_error.empty() ? "SKIPPED -> " + site + " - " : site + " -> FTP error: " + ftp_error);
     }
     ftp_error.clear();
-    flags_.SkipRequested = false;
+    lane.skip() = false;
 }
 
-void SubmissionRun::Light(RunChannel channel) {
+void SubmissionRun::Flush(RunLane& lane) {
+    if (!lane.buffer_) {
+        return;
+    }
+    RunLane::Buffer& held = *lane.buffer_;
+    {
+        std::lock_guard const lock(report_mutex_);
+        for (auto& [page, reply] : held.pages) {
+            try {
+                report_.FinishPage(std::move(page), reply);
+            } catch (const WriteError& e) {
+                held.log.emplace_back(e.what());
+            }
+        }
+    }
+    std::lock_guard const lock(mutex_);
+    for (auto const& line : held.log) {
+        log_.push_back(line);
+        view_.AddLogLine(line);
+    }
+    if (!held.ftp.empty()) {
+        view_.AddFtpLine("--- " + input_.rows[static_cast<std::size_t>(lane.row_)].Site + " ---");
+        for (auto const& line : held.ftp) {
+            view_.AddFtpLine(line);
+        }
+    }
+    held.Clear();
+    if (auto const it = std::find(under_way_.begin(), under_way_.end(), &lane); it != under_way_.end()) {
+        under_way_.erase(it);
+        SitesChanged();
+    }
+}
+
+void SubmissionRun::SitesChanged() {
+    std::vector<std::string> sites;
+    for (RunLane const* lane : under_way_) {
+        sites.push_back(input_.rows[static_cast<std::size_t>(lane->row_)].Site);
+    }
+    view_.SetSitesUnderWay(sites);
+    Follow();
+}
+
+void SubmissionRun::Follow() {
+    std::string const chosen = flags_.Chosen();
+    RunLane* shown = under_way_.empty() ? nullptr : under_way_.front();
+    for (RunLane* lane : under_way_) {
+        if (input_.rows[static_cast<std::size_t>(lane->row_)].Site == chosen) {
+            shown = lane;
+        }
+    }
+    if (shown == shown_) {
+        return;
+    }
+    shown_ = shown;
+    if (shown_ == nullptr) {
+        view_.SetCurrentSite("");
+        std::array<bool, 3> lit{};
+        Idle(view_, lit);
+        return;
+    }
+    view_.SetCurrentSite(input_.rows[static_cast<std::size_t>(shown_->row_)].Site);
+    shown_->buffer_->Replay(view_);
+}
+
+void SubmissionRun::FollowChoice() {
+    std::lock_guard const lock(mutex_);
+    Follow();
+    if (flags_.SkipRequested.exchange(false) && shown_ != nullptr) {
+        shown_->skip() = true;
+    }
+}
+
+void SubmissionRun::Light(RunLane& lane, RunChannel channel) {
     // The lamps of channels that ran this row stay lit but stop blinking: together they show what ran.
     for (RunChannel const other : kChannels) {
         if (other != channel) {
-            view_.SetLamp(other, lit_[static_cast<std::size_t>(other)], false);
+            lane.view().SetLamp(other, lane.lit_[static_cast<std::size_t>(other)], false);
         }
     }
-    lit_[static_cast<std::size_t>(channel)] = true;
-    view_.SetLamp(channel, true, true);
+    lane.lit_[static_cast<std::size_t>(channel)] = true;
+    lane.view().SetLamp(channel, true, true);
 }
 
-void SubmissionRun::Idle() {
+void SubmissionRun::Idle(RunView& view, std::array<bool, 3>& lit) {
     for (RunChannel const channel : kChannels) {
-        view_.SetStatus(channel, "Idle");
-        view_.SetLamp(channel, false, false);
-        lit_[static_cast<std::size_t>(channel)] = false;
+        view.SetStatus(channel, "Idle");
+        view.SetLamp(channel, false, false);
+        lit[static_cast<std::size_t>(channel)] = false;
     }
 }
 
-void SubmissionRun::SaveRows() {
+std::string SubmissionRun::SaveRows() {
     auto const file = SiteSelectionFile(gwide_, input_.app_name);
+    if (!file) {
+        return WriteError(gwide_.DataDir() / (input_.app_name + "_SITES.dat")).what();
+    }
+    std::unique_lock lock(rows_file_mutex_);
     try {
-        if (!file) {
-            throw WriteError(gwide_.DataDir() / (input_.app_name + "_SITES.dat"));
-        }
-        if (!input_.rows.empty()) {
-            WriteSiteSelectionFile(*file, input_.rows);
-        }
+        // Sites posted at once do not wait for the rows: a write under way, or the next, takes them along.
+        rows_writes_.Commit(
+            lock,
+            [this] {
+                std::lock_guard const rows_lock(mutex_);
+                return input_.rows;
+            },
+            [&file](const std::vector<SiteSelection>& rows) {
+                if (!rows.empty()) {
+                    WriteSiteSelectionFile(*file, rows);
+                }
+            },
+            gate_ ? SharedWrites::Wait::No : SharedWrites::Wait::UntilWritten);
     } catch (const WriteError& e) {
         // The run goes on: the rows are still handed back to the window, which can save them again.
-        AddLogLine(e.what());
+        return e.what();
     }
+    return {};
 }
 
 void SubmissionRun::Finish() {
-    current_row_ = -1;
-    SaveRows();
+    for (auto const& lane : lanes_) {
+        lane->row_ = -1;
+    }
+    if (std::string const error = SaveRows(); !error.empty()) {
+        AddLogLine(error);
+    }
     view_.SetCurrentSite("");
-    Idle();
+    if (gate_) {
+        view_.SetSitesUnderWay({});
+    }
+    Idle(view_, lanes_.front()->lit_);
     try {
         report_.WriteRunReport(log_);
     } catch (const WriteError& e) {

@@ -1,6 +1,7 @@
 // One submission run over a snapshot of what it needs: it walks the application's rows in order, loads each
 // site to post, runs its FTP, HTTP and e-mail channels, keeps the rows' books and the report, and tells its
-// view every step. It runs on a thread of its own; Skip and Cancel reach it through RunFlags.
+// view every step. It runs on a thread of its own; Skip and Cancel reach it through RunFlags. With the
+// setting "ParallelSites" above 1 it posts that many sites at once, each on a lane of its own.
 #pragma once
 
 #include "app/Clock.h"
@@ -9,14 +10,18 @@
 #include "catalogue/CompanyRecord.h"
 #include "reports/ReportWriter.h"
 #include "sites/EngineBuilder.h"
+#include "submit/HostGate.h"
 #include "submit/RunJournal.h"
 #include "submit/RunView.h"
+#include "submit/SharedWrites.h"
 #include "submit/SiteSelection.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/Settings.h"
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,21 +50,70 @@ struct RunInput {
     bool post_again = false;
 };
 
+class SubmissionRun;
+
+// The site one lane of a run is posting, and where that site's lines go. A run that posts one site after
+// another has one lane writing straight to the view and the report. A run posting sites at once has a lane
+// per site under way, each staging its files in a folder of its own and holding its site's log lines, FTP
+// list and report pages until the site is done, so the lines of one site stay together.
+class RunLane {
+public:
+    RunLane(const RunLane&) = delete;
+    RunLane& operator=(const RunLane&) = delete;
+    ~RunLane();
+
+    // The lane's site, loaded and expanding over the run's snapshot and the lane's row.
+    TEngBuild& engine() { return engine_; }
+    int RowIndex() const { return row_; }
+    const Settings& settings() const;
+    // Set by Skip for this lane's site; the channels end their transfer when it is.
+    std::atomic<bool>& skip() { return *skip_; }
+    const std::atomic<bool>& cancel() const;
+    // A line of the run log, and of the site's report page under way.
+    void Log(std::string_view text);
+    void Page(std::string_view text);
+    // The statuses, lamps, FTP list, bytes and mail progress of this lane's site.
+    RunView& view() { return *view_; }
+
+private:
+    friend class SubmissionRun;
+    class Buffer;
+    RunLane(SubmissionRun& run, const TGWide& gwide, Prompts& prompts, std::atomic<bool>* skip);
+
+    SubmissionRun& run_;
+    TGWide const gwide_;
+    TEngBuild engine_;
+    int row_ = -1;
+    std::atomic<bool> own_skip_{false};
+    std::atomic<bool>* skip_;
+    std::unique_ptr<Buffer> buffer_; // sites at once: what the lane holds until its site is done
+    RunView* view_;
+    std::optional<ChannelPage> page_;
+    bool uncertain_ = false;    // a channel of the row went out without an answer
+    bool delivered_ = false;    // the row's HTTP post or mail reached the site
+    std::array<bool, 3> lit_{}; // by RunChannel
+};
+
 class SubmissionRun {
 public:
+    // The channels of one lane, made when the lane is.
+    using ChannelMaker = std::function<std::unique_ptr<RunChannels>(RunLane&)>;
+
     SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input, RunView& view,
                   ReportWriter& report, RunFlags& flags);
+    ~SubmissionRun();
 
-    // Starts the report, wraps the two descriptions to 72 columns, walks every row with `channels`, saves
-    // the rows and writes the run report (also after Cancel). The channels see the site of the row being
-    // processed through engine().
+    // Starts the report, wraps the two descriptions to 72 columns, walks every row, saves the rows and
+    // writes the run report (also after Cancel). With `channels`, one site after another; with `make`, as
+    // many sites at once as the setting "ParallelSites" says, with at most one connection to a host at a
+    // time and "HostGapMs" between two. The channels see their lane's site through RunLane::engine().
     void Run(RunChannels& channels);
+    void Run(const ChannelMaker& make);
 
-    // The site loaded for the row being processed, expanding over the snapshot.
-    TEngBuild& engine() { return engine_; }
+    // The site loaded for the row being processed one site after another, expanding over the snapshot.
+    TEngBuild& engine() { return lanes_.front()->engine(); }
     const RunInput& input() const { return input_; }
     const std::vector<SiteSelection>& rows() const { return input_.rows; }
-    int CurrentRowIndex() const { return current_row_; }
     bool Cancelled() const { return cancelled_; }
 
     // A line of the run log, shown at once and kept for the log page.
@@ -67,41 +121,70 @@ public:
     const std::vector<std::string>& log() const { return log_; }
 
 private:
+    friend class RunLane;
+    void Start();
+    void RunLanes(const ChannelMaker& make, int count);
+    void LaneLoop(RunLane& lane, RunChannels& channels);
     // One row; false when Cancel ended the run.
-    bool ProcessRow(std::size_t i, RunChannels& channels);
-    void RunFtp(RunChannels& channels, bool& succeeded, std::string& ftp_error);
-    void EndPage(std::string_view channel, const std::string& site, const std::vector<std::string>& reply);
+    bool ProcessRow(RunLane& lane, std::size_t i, RunChannels& channels);
+    bool PostRow(RunLane& lane, std::size_t i, RunChannels& channels, std::string& ftp_error);
+    void RunFtp(RunLane& lane, RunChannels& channels, bool& succeeded, std::string& ftp_error);
+    // The right to a connection to `host` (at once when one site is posted at a time); nothing after Skip
+    // or Cancel.
+    std::optional<HostGate::Pass> Connect(RunLane& lane, const std::string& host);
+    void BeginPage(RunLane& lane, std::string_view channel);
+    void EndPage(RunLane& lane, const std::vector<std::string>& reply);
     void KeepBooks(std::size_t i, bool succeeded);
     // Whether the journal lets the row be posted; says why when it does not.
-    bool Admitted(const std::string& site);
+    bool Admitted(RunLane& lane, const std::string& site);
     void PassOver();
-    // Writes a step into the journal; a journal that cannot be written is reported once and the run goes on.
-    void Journal(const std::function<void()>& write);
-    void Note(JournalChannel channel, JournalState state);
-    void NoteChannel(JournalChannel channel, bool succeeded, bool uncertain);
-    void AfterRow(const std::string& site, std::string& ftp_error);
-    void Light(RunChannel channel);
-    void Idle();
-    void SaveRows();
+    void BeginSite(RunLane& lane, const std::string& site);
+    void Note(RunLane& lane, JournalChannel channel, JournalState state,
+              JournalWrite write = JournalWrite::Now);
+    void NoteChannel(RunLane& lane, JournalChannel channel, bool succeeded, bool uncertain);
+    void AfterRow(RunLane& lane, const std::string& site, std::string& ftp_error);
+    // Sites at once: the lane's held lines go to the log, the view and the report, all together.
+    void Flush(RunLane& lane);
+    // With mutex_ held: the view learns the sites under way and follows the chosen one (else the first).
+    void SitesChanged();
+    void Follow();
+    // Skip and the user's choice, while sites are posted at once.
+    void FollowChoice();
+    void Light(RunLane& lane, RunChannel channel);
+    void Idle(RunView& view, std::array<bool, 3>& lit);
+    // Saves the rows; the error, empty when they were saved.
+    std::string SaveRows();
     void Finish();
 
     const TGWide& gwide_;
+    Prompts& prompts_;
     const Clock& clock_;
     RunInput input_;
     RunView& view_;
     ReportWriter& report_;
     RunFlags& flags_;
-    TEngBuild engine_;
+    std::vector<std::unique_ptr<RunLane>> lanes_;
+    std::optional<HostGate> gate_; // sites at once only
+
+    // Guard what the lanes share. mutex_: the rows in memory, the counts, the log, the sites under way and
+    // the view. The others each a file the lanes write, so one lane's disk flush does not hold up another
+    // lane's view or a third's other file. rows_file_mutex_ may be held while taking mutex_; no other two
+    // are held at once but the lane's log line after a journal that cannot be written.
+    std::recursive_mutex mutex_;
+    std::mutex journal_mutex_;
+    std::mutex report_mutex_;
+    std::mutex rows_file_mutex_;
+    SharedWrites journal_writes_; // under journal_mutex_
+    SharedWrites rows_writes_;    // under rows_file_mutex_
     std::vector<std::string> log_;
-    int current_row_ = -1;
+    std::size_t next_row_ = 0;
     int to_post_ = 0;
     int processed_ = 0;
-    bool cancelled_ = false;
-    std::array<bool, 3> lit_{}; // by RunChannel
+    std::atomic<bool> cancelled_{false};
     std::optional<RunJournal> journal_;
     bool journal_failed_ = false;
-    bool uncertain_ = false; // a channel of the current row went out without an answer
-    bool delivered_ = false; // the current row's HTTP post or mail reached the site
+    std::vector<RunLane*> under_way_; // in the order their sites started
+    RunLane* shown_ = nullptr;        // the lane the view follows
 };
 
 } // namespace postrix

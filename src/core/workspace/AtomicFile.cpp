@@ -88,7 +88,7 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
     std::error_code ec;
     std::filesystem::path target = path;
     // Write through a link to the file it names, not over the link itself.
@@ -116,7 +116,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (fd < 0) {
         throw WriteError(path);
     }
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && (flush == Flush::Skip || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());

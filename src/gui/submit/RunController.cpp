@@ -98,6 +98,13 @@ public:
     void SetMailProgress(int percent) override {
         Post([percent](SubmitPage& p) { p.SetMailProgress(percent); });
     }
+    void SetSitesUnderWay(const std::vector<std::string>& sites) override {
+        QStringList names;
+        for (auto const& site : sites) {
+            names << FromUtf8(site);
+        }
+        Post([names](SubmitPage& p) { p.SetSitesUnderWay(names); });
+    }
     void RowsChanged(const std::vector<SiteSelection>& rows) override {
         QPointer<SubmitPage> page = page_;
         QMetaObject::invokeMethod(
@@ -215,14 +222,18 @@ struct RunController::ActiveRun {
               std::function<void(std::vector<SiteSelection>)> rows, RunTransports transports)
         : view(page, std::move(rows)), report(session.gwide(), clock),
           run(session.gwide(), prompts, clock, std::move(input), view, report, flags),
-          channels(run, std::move(transports), view, report, flags) {}
+          transports(std::move(transports)) {}
+
+    void Run() {
+        run.Run([this](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });
+    }
 
     NoPrompts prompts;
     RunFlags flags;
     QueuedRunView view;
     ReportWriter report;
     SubmissionRun run;
-    RunChannelSet channels;
+    RunTransports transports;
     std::unique_ptr<OverrideCursor> cursor;
     QThread* thread = nullptr;
 };
@@ -233,6 +244,11 @@ RunController::RunController(Session& session, Prompts& prompts, Shell& shell, S
       dialog_parent_(dialog_parent), hooks_(std::move(hooks)), transports_(CurlTransports()) {
     connect(&page, &SubmitPage::checkClicked, this, &RunController::Check);
     connect(&page, &SubmitPage::retryFailedClicked, this, &RunController::RetryFailed);
+    connect(&page, &SubmitPage::siteChosen, this, [this](const QString& site) {
+        if (active_) {
+            active_->flags.Choose(site.toStdString());
+        }
+    });
 }
 
 RunController::~RunController() {
@@ -284,7 +300,7 @@ void RunController::Start(RunRows only) {
     }
 
     ActiveRun* run = active_.get();
-    run->thread = QThread::create([run] { run->run.Run(run->channels); });
+    run->thread = QThread::create([run] { run->Run(); });
     run->thread->setObjectName(QStringLiteral("submission run"));
     connect(run->thread, &QThread::finished, this, &RunController::Finished, Qt::QueuedConnection);
     run->thread->start();

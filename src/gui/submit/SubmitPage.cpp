@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace postrix::gui {
@@ -132,7 +133,22 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(mail_progress_, row++, 4, 1, 2);
     grid->addWidget(Caption(this, tr("FTP Status:")), row, 0);
     grid->addWidget(ftp_status_, row++, 1, 1, 5);
-    grid->addWidget(ftplist_, row++, 0, 1, 6);
+    under_way_box_ = new QWidget(this);
+    under_way_ = Named(new QListWidget(under_way_box_), "underWayList");
+    under_way_->setToolTip(tr("The sites being posted at this moment. Choose one to follow it here; Skip "
+                              "then stops posting to that site."));
+    under_way_->setUniformItemSizes(true);
+    auto* under_way_layout = new QVBoxLayout(under_way_box_);
+    under_way_layout->setContentsMargins(0, 0, 0, 0);
+    under_way_layout->setSpacing(2);
+    under_way_layout->addWidget(Caption(under_way_box_, tr("Sites under way:")));
+    under_way_layout->addWidget(under_way_);
+    under_way_box_->setMaximumWidth(200);
+    under_way_box_->hide();
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(under_way_box_);
+    lists->addWidget(ftplist_, 1);
+    grid->addLayout(lists, row++, 0, 1, 6);
     grid->addWidget(Caption(this, tr("Log:")), row++, 0);
     grid->addWidget(log_, row++, 0, 1, 6);
     grid->setColumnStretch(3, 1);
@@ -151,6 +167,9 @@ SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
     connect(view_report_, &QPushButton::clicked, this, &SubmitPage::viewReportsClicked);
     connect(print_, &QPushButton::clicked, this, &SubmitPage::printClicked);
     connect(retry_, &QPushButton::clicked, this, &SubmitPage::retryFailedClicked);
+    // Only the user's choices are told: the list's own updates block its signals.
+    connect(under_way_, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { emit siteChosen(item != nullptr ? item->text() : QString()); });
     // Whoever fills or clears the log, Print Log follows it. The button is the receiver: the page's
     // children go in creation order, and the log's model still signals while it is taken down.
     QAbstractItemModel const* lines = log_->model();
@@ -177,9 +196,28 @@ void SubmitPage::SetRunning(bool running) {
     post_again_->setEnabled(!running);
     UpdatePrintButton();
     if (!running) {
+        under_way_->clear();
+        under_way_box_->hide();
         to_post_->SetValue(0);
         processed_->SetValue(0);
         post_status_->setValue(0);
+    }
+}
+
+void SubmitPage::SetSitesUnderWay(const QStringList& sites) {
+    QListWidgetItem const* current = under_way_->currentItem();
+    QString const chosen = current != nullptr ? current->text() : QString();
+    QSignalBlocker const quiet(under_way_);
+    under_way_->clear();
+    under_way_->addItems(sites);
+    if (auto const found = under_way_->findItems(chosen, Qt::MatchExactly);
+        !chosen.isEmpty() && !found.isEmpty()) {
+        under_way_->setCurrentItem(found.front());
+    } else {
+        under_way_->setCurrentRow(-1);
+    }
+    if (!sites.isEmpty()) {
+        under_way_box_->show();
     }
 }
 

@@ -42,6 +42,9 @@ public:
     void SetHttpBytes(quint64 bytes);
     void SetMailProgress(int percent);
     void ClearLists();
+    // While sites are posted at once: the sites under way, in the order they started. The list shows with
+    // the first and hides when the run ends; the site chosen in it stays chosen while it is under way.
+    void SetSitesUnderWay(const QStringList& sites);
     // Retry failed sites is usable, outside a run, while the last run left rows that failed.
     void SetRetryable(bool retryable);
     // Post again: rows already posted with this version are posted anyway.
@@ -49,6 +52,7 @@ public:
 
     QListWidget* Log() const { return log_; }
     QListWidget* FtpList() const { return ftplist_; }
+    QListWidget* UnderWayList() const { return under_way_; }
     QPushButton* ExitButton() const { return exit_; }
     QPushButton* ViewReportButton() const { return view_report_; }
     QPushButton* PrintButton() const { return print_; }
@@ -62,6 +66,8 @@ signals:
     void viewReportsClicked();
     void printClicked();
     void retryFailedClicked();
+    // The user chose a site among those under way (empty: none), for Skip and the statuses to follow.
+    void siteChosen(const QString& site);
 
 private:
     Lamp* LampOf(RunChannel channel) const;
@@ -91,6 +97,8 @@ private:
     QProgressBar* mail_progress_;
     QLabel* ftp_status_;
     QListWidget* ftplist_;
+    QWidget* under_way_box_;
+    QListWidget* under_way_;
     QListWidget* log_;
     bool running_ = false;
     bool checking_ = false;

@@ -1,0 +1,122 @@
+// Sites posted at once on the Submit page of the real main window: the sites under way listed as they go,
+// the page following the one the user chooses, Skip stopping that site alone, and the list gone at the end.
+#include "GuiTestSupport.h"
+
+#include "app/MainFrm.h"
+#include "app/Session.h"
+#include "submit/RunController.h"
+#include "submit/SubmissionVerifyForm.h"
+#include "support/FixedClock.h"
+#include "support/SlowHttpFarm.h"
+
+#include "core/FileBytes.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace postrix;
+using namespace postrix::test;
+
+namespace {
+
+SiteDefinition HttpSite(std::string name, const std::string& url) {
+    SiteDefinition site;
+    site.name = std::move(name);
+    site.SITE_TYPE = 2;
+    site.SITE_SYSTEM = 3;
+    site.USE_HTTP_POST = true;
+    site.HTTP_NEW_SCRIPT_URL = url;
+    site.HTTP_UPDATE_SCRIPT_URL = url;
+    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
+    site.script(ScriptKind::HTTP_UPDATE) = "name=%APPNAME%";
+    return site;
+}
+
+struct Fixture : MainWindowFixture<> {
+    explicit Fixture(const SlowHttpFarm& farm) {
+        for (auto const* dir : {"data", "companies", "files"}) {
+            std::filesystem::create_directories(root.path() / dir);
+        }
+        WriteBytes(root.path() / "files" / "tool.zip", "PK");
+        WriteBytes(root.path() / "data" / "Applications.dat", "Tool\r\n");
+        WriteBytes(
+            root.path() / "data" / "Tool.dat",
+            "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
+            "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
+                (root.path() / "files" / "tool.zip").string() + "\r\n");
+        WriteBytes(root.path() / "companies" / "companies.dat", "Acme\r\n");
+        WriteBytes(root.path() / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
+        WriteBytes(root.path() / "settings.dat", "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\n"
+                                                 "NAME=Me\r\nHTTPTimeOut=20\r\nParallelSites=3\r\n");
+        WriteSiteLibrary(root.path(), {"One", "Three", "Two"}, {},
+                         {HttpSite("One", farm.Url(0, "/one")), HttpSite("Three", farm.Url(2, "/three")),
+                          HttpSite("Two", farm.Url(1, "/two"))});
+        window = OpenWindow();
+        window->runController().SetClock(clock);
+        ShowWindow();
+        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
+        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+    }
+
+    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
+    QStringList Items(const char* list_name) {
+        QStringList lines;
+        auto& list = find<QListWidget>(list_name);
+        for (int i = 0; i < list.count(); ++i) {
+            lines << list.item(i)->text();
+        }
+        return lines;
+    }
+
+    FixedClock clock;
+};
+
+} // namespace
+
+class TestParallelSites : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsTheSitesUnderWayAndSkipsTheOneChosen() {
+        SlowHttpFarm farm(3, std::chrono::milliseconds(2500));
+        Fixture f(farm);
+        auto& under_way = f.find<QListWidget>("underWayList");
+        QVERIFY(!under_way.isVisible()); // one site after another shows no such list
+
+        WhenModalShown<gui::TSubmissionVerifyFrm>(
+            [](gui::TSubmissionVerifyFrm& form) { Child<QPushButton>(form, "StartBtn").click(); });
+        f.prompts.answers = {Answer::No}; // no report
+        f.find<QPushButton>("submitBtn").click();
+
+        // All three at once: listed in the order they started, the page following the first.
+        QTRY_COMPARE_WITH_TIMEOUT(f.Items("underWayList").size(), 3, 5000);
+        QVERIFY(under_way.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QLabel>("currentsite").text() == f.Items("underWayList").first(),
+                                 2000);
+
+        // The user chooses Two: the page follows it, and Skip stops it alone.
+        under_way.setCurrentRow(static_cast<int>(f.Items("underWayList").indexOf(QStringLiteral("Two"))));
+        QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("currentsite").text(), QStringLiteral("Two"), 2000);
+        QDir().mkpath(QStringLiteral("/work/shots"));
+        f.window->grab().save(QStringLiteral("/work/shots/parallel-submit-page.png"));
+        f.find<QPushButton>("skip").click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
+
+        QStringList const log = f.Items("log");
+        QVERIFY2(log.contains(QStringLiteral("SKIPPED -> Two - ")), qPrintable(log.join('\n')));
+        auto const& rows = f.window->session().rows;
+        for (auto const& row : rows) {
+            QCOMPARE(QString::fromStdString(row.Submit),
+                     row.Site == "Two" ? QStringLiteral("New") : QStringLiteral("Update"));
+        }
+        QVERIFY(!under_way.isVisible());
+        QCOMPARE(under_way.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestParallelSites)
+#include "test_parallel_sites.moc"
