@@ -225,6 +225,10 @@ void SubmissionRun::RunLanes(const ChannelMaker& make, int count) {
     for (int k = 1; k <= count; ++k) {
         // Each lane stages its archives and text files apart: two sites may stage files of the same name.
         auto const files = gwide_.FilesDir() / ("lane" + std::to_string(k));
+        // Made here, as the workspace's own files folder is made with the workspace: a mail's script
+        // attachment is written there before any upload would make it.
+        std::error_code ignored;
+        std::filesystem::create_directories(files, ignored);
         lanes_.push_back(
             std::unique_ptr<RunLane>(new RunLane(*this, gwide_.WithFilesDir(files), prompts_, nullptr)));
         lanes.push_back(lanes_.back().get());

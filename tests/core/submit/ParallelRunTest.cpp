@@ -90,9 +90,9 @@ public:
     LaneChannels(RunLane& lane, Script& script) : lane_(lane), script_(script) {}
 
     bool UploadAttempt(std::string&) override {
-        // Stages a file as the FTP channel would: two lanes must never share a folder.
+        // Stages a file as the FTP channel would, in the lane's folder, which the run made: two lanes must
+        // never share a folder.
         auto const folder = lane_.engine().gwide().FilesDir();
-        std::filesystem::create_directories(folder);
         test::WriteBytes(folder / "tool.zip", lane_.engine().site.name);
         std::this_thread::sleep_for(20ms);
         std::lock_guard const lock(script_.mutex);
