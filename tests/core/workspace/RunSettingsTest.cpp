@@ -1,5 +1,6 @@
-// "ParallelSites" and "HostGapMs": read within their ranges whatever the file says, and written only once
-// they are used, so an older settings file keeps its bytes.
+// The run's settings ("PreflightCheck", "SkipPostedSites", "ParallelSites", "HostGapMs"): read within their
+// ranges whatever the file says, and written only once they are used, so an older settings file keeps its
+// bytes.
 #include "workspace/FileSecretStore.h"
 #include "workspace/LineFile.h"
 #include "workspace/Settings.h"
@@ -22,9 +23,9 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-class ParallelSettings : public testing::Test {
+class RunSettings : public testing::Test {
 protected:
-    ParallelSettings() : secrets_(user_.path() / "secrets.dat"), store_(root_.path(), secrets_) {}
+    RunSettings() : secrets_(user_.path() / "secrets.dat"), store_(root_.path(), secrets_) {}
 
     std::filesystem::path SettingsFile() const { return root_ / "settings.dat"; }
 
@@ -45,7 +46,7 @@ protected:
     SettingsStore store_;
 };
 
-TEST_F(ParallelSettings, ReadWithinTheirRangesAndNonNumbersGiveTheDefaults) {
+TEST_F(RunSettings, ReadWithinTheirRangesAndNonNumbersGiveTheDefaults) {
     struct Case {
         const char* what;
         std::optional<std::string_view> sites, gap; // nothing: no such key in the file
@@ -89,7 +90,7 @@ TEST_F(ParallelSettings, ReadWithinTheirRangesAndNonNumbersGiveTheDefaults) {
     }
 }
 
-TEST_F(ParallelSettings, WrittenWhenChangedOrAlreadyInTheFile) {
+TEST_F(RunSettings, WrittenWhenChangedOrAlreadyInTheFile) {
     struct Case {
         const char* what;
         std::optional<int> file_sites, file_gap; // nothing: the file lacks the key before the save
@@ -132,7 +133,41 @@ TEST_F(ParallelSettings, WrittenWhenChangedOrAlreadyInTheFile) {
     }
 }
 
-TEST_F(ParallelSettings, AnOlderFileKeepsItsBytesWhenSavedUnchanged) {
+TEST_F(RunSettings, FlagsWrittenWhenSwitchedOffOrAlreadyInTheFile) {
+    struct Case {
+        const char* key;
+        bool Settings::*flag;
+        std::optional<std::string_view> in_file; // nothing: the file lacks the key before the save
+        bool value;
+        std::optional<std::string> expected; // nothing: the key stays out of the file
+    };
+    std::array const cases{
+        Case{"PreflightCheck", &Settings::PreflightCheck, std::nullopt, true, std::nullopt},
+        Case{"PreflightCheck", &Settings::PreflightCheck, std::nullopt, false, "0"},
+        Case{"PreflightCheck", &Settings::PreflightCheck, "0", true, "1"},
+        Case{"SkipPostedSites", &Settings::SkipPostedSites, std::nullopt, true, std::nullopt},
+        Case{"SkipPostedSites", &Settings::SkipPostedSites, std::nullopt, false, "0"},
+        Case{"SkipPostedSites", &Settings::SkipPostedSites, "0", true, "1"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.value ? " on" : " off"));
+        std::filesystem::remove(SettingsFile());
+        store_.SaveSettings(Settings{});
+        if (c.in_file) {
+            WriteBytes(SettingsFile(),
+                       ReadBytes(SettingsFile()) + c.key + "=" + std::string(*c.in_file) + "\r\n");
+        }
+
+        Settings s = store_.LoadSettings();
+        s.*c.flag = c.value;
+        store_.SaveSettings(s);
+
+        EXPECT_EQ(Stored(c.key), c.expected);
+        EXPECT_EQ(store_.LoadSettings().*c.flag, c.value);
+    }
+}
+
+TEST_F(RunSettings, AnOlderFileKeepsItsBytesWhenSavedUnchanged) {
     std::string const older = "[SETTINGS]\r\n"
                               "LastAppLoaded=My App\r\n"
                               "SMTP=mail.example.com\r\n"
