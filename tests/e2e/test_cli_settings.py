@@ -231,7 +231,7 @@ class CommandLine(SettingsTestCase):
             ("selection", "selection --app NAME [--json]", "Y/N columns (H, F, Z, E, P) are true or false"),
             ("preview", "preview --app NAME --site NAME [--new] [--update] [--cat1 LABEL] [--cat2 LABEL] [--json]",
              "[MAIL] OUTCOME"),
-            ("submit", "submit --app NAME [--yes] [--only failed|uncertain] [--post-again] [--json]",
+            ("submit", "submit --app NAME [--yes] [--only failed|uncertain] [--post-again] [--parallel N] [--json]",
              "Ctrl+C cancels the run"),
         ]
         missing = str(self.tmp / "missing")  # help reads no workspace
