@@ -75,14 +75,15 @@ public:
     // The key older versions stored the proxy password under: the workspace's full path.
     std::string PathSecretKey() const;
 
-    // All eighteen keys, with their defaults.
+    // All twenty-two keys, with their defaults.
     Settings LoadSettings() const;
 
     // What opening the Settings dialog reads: every key but "LastAppLoaded" and "UseGridLines".
     void ReadDialogSettings(Settings& settings) const;
 
     // The dialog's Ok: writes its twelve keys in their fixed order, then the secure mail keys
-    // ("SMTPSECURITY", "SMTPUSER", "CAFILE") when one is set or the file has it, so a file that never used
+    // ("SMTPSECURITY", "SMTPUSER", "CAFILE"), "PreflightCheck", "SkipPostedSites", "ParallelSites" and
+    // "HostGapMs", each only when it differs from its default or the file has it, so a file that never used
     // them stays as it was. Throws WriteError.
     void SaveSettings(const Settings& settings) const;
 
