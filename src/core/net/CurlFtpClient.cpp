@@ -343,6 +343,12 @@ void SetCommonOptions(Session& s, const std::string& url) {
         // "AUTH TLS" first, as the standard has it; libcurl would otherwise try the older "AUTH SSL" first.
         curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(easy, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        // Under TLS 1.3 the server sends session tickets on each data connection after the handshake. An
+        // upload never reads them, so closing the data connection resets it and the server loses the file's
+        // last bytes ("426 Failure reading network stream"): TLS 1.2 sends no such late tickets.
+        curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                         static_cast<long>(CURL_SSLVERSION_DEFAULT) |
+                             static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
         SetTlsTrust(easy, s.ca_bundle);
     }
 }
@@ -405,6 +411,13 @@ std::string ErrorText(CURLcode code, const Session& s) {
     return text;
 }
 
+// libcurl 7.87 and 7.88 open an active-mode data connection without TLS even after PROT P: the file
+// would go out in the clear (and a server that wants TLS there fails the transfer).
+bool ActiveDataSkipsTls() {
+    unsigned const version = curl_version_info(CURLVERSION_NOW)->version_num;
+    return version >= 0x075700 && version < 0x080000;
+}
+
 template <typename Result> Result Failed(std::string error) {
     Result result;
     result.error = std::move(error);
@@ -439,6 +452,12 @@ FtpResult CurlFtpClient::Logon(const FtpLogonData& logon, FtpEvents events) {
     session->logon = logon;
     session->events = std::move(events);
     session->base_url = std::move(base_url);
+    if (logon.tls && !logon.passive && ActiveDataSkipsTls()) {
+        session->logon.passive = true;
+        session->Trail(FtpTrailKind::Info, "Passive mode is used: this libcurl (" +
+                                               std::string(curl_version_info(CURLVERSION_NOW)->version) +
+                                               ") would send active-mode data unencrypted");
+    }
     if (logon.tls && !logon.ca_file.empty()) {
         CaBundle bundle = CombinedCaBundle(SystemCaBundle(), logon.ca_file);
         if (!bundle.error.empty()) {
