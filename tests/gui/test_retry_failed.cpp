@@ -109,20 +109,30 @@ private slots:
         LoopbackHttpServer server;
         RefusingPort refusing;
         Fixture f(server, refusing.Port());
-        auto& retry = f.find<QPushButton>("retryFailedBtn");
-        QVERIFY(!retry.isEnabled()); // no run yet
+        QPushButton* retry = &f.find<QPushButton>("retryFailedBtn");
+        QVERIFY(!retry->isEnabled()); // no run yet
 
         f.Run(f.find<QPushButton>("submitBtn"), QStringLiteral("2"));
         QCOMPARE(Paths(server), QStringList{QStringLiteral("POST /one")});
-        QVERIFY(retry.isEnabled());
+        QVERIFY(retry->isEnabled());
         QDir().mkpath(QStringLiteral("/work/shots"));
         f.window->grab().save(QStringLiteral("/work/shots/journal-submit-page.png"));
 
+        // The program started again offers the retry from the journal alone.
+        f.window.reset();
+        f.window = f.OpenWindow();
+        f.window->runController().SetClock(f.clock);
+        f.ShowWindow();
+        auto& tabs = f.find<QTabWidget>("PageControl1");
+        ClickTab(tabs, tabs.indexOf(&f.find<QWidget>("SubmitSheet")));
+        retry = &f.find<QPushButton>("retryFailedBtn");
+        QVERIFY(retry->isEnabled());
+
         // The second site is reachable now: the retry posts it, and only it.
         f.Library(server, server.Url("/two"));
-        f.Run(retry, QStringLiteral("2"));
+        f.Run(*retry, QStringLiteral("2"));
         QCOMPARE(Paths(server), (QStringList{QStringLiteral("POST /one"), QStringLiteral("POST /two")}));
-        QVERIFY(!retry.isEnabled()); // nothing failed any more
+        QVERIFY(!retry->isEnabled()); // nothing failed any more
 
         // A plain run passes over both, now posted with this version; Post again sends them once more.
         f.Run(f.find<QPushButton>("submitBtn"), QStringLiteral("2"));

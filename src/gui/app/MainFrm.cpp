@@ -79,7 +79,13 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     sites_page_ = new SitesPage(*session_, prompts, shell_, ui_->SitesSheet);
     ui_->SitesLayout->addWidget(sites_page_);
     // The Sites page shows the rows whenever the session rebuilds them and the totals whenever it counts.
-    session_->hooks().rowsChanged = [this] { sites_page_->ShowRows(); };
+    session_->hooks().rowsChanged = [this] {
+        sites_page_->ShowRows();
+        // Retry failed sites follows the application shown: its journal may hold failures of an earlier day.
+        if (run_ != nullptr) {
+            run_->RefreshRetryable();
+        }
+    };
     submit_page_ = new SubmitPage(ui_->SubmitSheet);
     ui_->SubmitLayout->addWidget(submit_page_);
     session_->hooks().countsChanged = [this] {

@@ -373,6 +373,12 @@ void RunController::Finished() {
     emit runFinished();
 }
 
+void RunController::RefreshRetryable() {
+    if (!active_ && !session_.currentApp.empty()) {
+        UpdateRetryable(session_.currentApp, session_.app.version);
+    }
+}
+
 void RunController::UpdateRetryable(const std::string& app_name, const std::string& version) {
     auto const file = RunJournalFile(session_.gwide(), app_name);
     page_.SetRetryable(file && !RunJournal(*file).SitesIn(JournalState::Failed, version).empty());

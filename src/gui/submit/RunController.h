@@ -49,6 +49,9 @@ public:
     void RetryFailed() { Start(RunRows::Failed); }
     void Skip();
     void Cancel();
+    // Outside a run: Retry failed sites usable when the journal of the application shown holds failures of
+    // its version.
+    void RefreshRetryable();
     // The Check button: the pre-flight check of the next run on a worker thread, then its table.
     void Check();
 
