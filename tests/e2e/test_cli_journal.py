@@ -131,26 +131,35 @@ class JournalTest(CliTestCase):
         self.assertEqual(self.paths(), ["/alpha", "/beta", "/alpha"])
 
     def test_sites_posted_at_once_and_killed_are_all_left_for_the_user_to_check(self):
+        # Beta on a server of its own: two sites on one host never post at the same time.
+        other = HoldingHttp()
+        self.addCleanup(other.stop)
+        url = f"http://127.0.0.1:{other.port}/beta"
+        (self.workspace / "sites" / "Beta.ini").write_bytes(site_settings(
+            USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL=url, HTTP_UPDATE_SCRIPT_URL=url,
+            SITES_WEB_URL="https://beta.example/"))
         self.http.hold.set()
+        other.hold.set()
         process = subprocess.Popen([PROGRAMS["cli"], "--workspace", str(self.workspace), "submit", "--app",
                                     "My Tool", "--yes", "--parallel", "2"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline = time.monotonic() + 20
-            while len(self.http.requests) < 2 and time.monotonic() < deadline:
+            while len(self.http.requests) + len(other.requests) < 2 and time.monotonic() < deadline:
                 time.sleep(0.05)
             time.sleep(0.2)
         finally:
             os.kill(process.pid, signal.SIGKILL)
             process.wait(10)
         # Both posts went out at once, each waiting for its answer when the run died.
-        self.assertEqual(sorted(self.paths()), ["/alpha", "/beta"])
+        self.assertEqual(self.paths() + [path for path, _ in other.requests], ["/alpha", "/beta"])
         journal = (self.workspace / "data" / "My Tool_JOURNAL.dat").read_text()
         self.assertEqual(journal.count("HTTP=pending"), 2, journal)
 
         self.http.hold.clear()
+        other.hold.clear()
         out = self.submit("--parallel", "2")
-        self.assertEqual(len(self.paths()), 2)
+        self.assertEqual(len(self.paths()) + len(other.requests), 2)
         for name in ("Alpha", "Beta"):
             self.assertIn(f"CHECK BY HAND -> {name} - https://{name.lower()}.example/", out)
 

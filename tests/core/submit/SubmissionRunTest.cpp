@@ -239,7 +239,7 @@ TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
         Lines calls;
         Lines log;
         bool cancelled;
-        Lines submits; // of the two rows afterwards
+        Lines submits; // of the two posted rows afterwards
     };
     for (auto const& c : std::vector<Case>{
              {"skip during HTTP: no mail, the next site goes on",
@@ -286,7 +286,9 @@ TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
         view_.log.clear();
         flags_.SkipRequested = false;
         flags_.CancelRequested = false;
-        Library({{"A", true, true, true}, {"B", true, true, true}});
+        // Between them a row not marked to post: a Skip of the site before must not reach it.
+        Library({{"A", true, true, true}, {"Off", true, true, true}, {"B", true, true, true}});
+        input_.rows[1].Post = "N";
         channels_.during[c.during] = [&](std::string&) {
             flags_.SkipRequested = c.skip || flags_.SkipRequested;
             flags_.CancelRequested = c.cancel;
@@ -298,7 +300,7 @@ TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
         EXPECT_EQ(channels_.calls, c.calls) << c.what;
         EXPECT_EQ(view_.log, c.log) << c.what;
         EXPECT_EQ(cancelled_, c.cancelled) << c.what;
-        EXPECT_EQ((Lines{input_.rows[0].Submit, input_.rows[1].Submit}), c.submits) << c.what;
+        EXPECT_EQ((Lines{input_.rows[0].Submit, input_.rows[2].Submit}), c.submits) << c.what;
     }
 }
 
