@@ -3,10 +3,11 @@
 // multi interface sending the same 200 posts 8 at a time to the same servers in the same run. Prints both
 // times, the goal (1.3 times 200 x 0.2 s / 8), the ratio to plain libcurl, the same run one site after
 // another over 25 sites for scale, and the run's peak memory over 50 and over 200 sites (flat: about 1).
+#include "SiteLibraryFixture.h"
+
 #include "support/SlowHttpFarm.h"
 
 #include "app/Clock.h"
-#include "app/Prompts.h"
 #include "reports/ReportWriter.h"
 #include "scripts/ScriptKinds.h"
 #include "sites/EngineBuilder.h"
@@ -40,15 +41,6 @@ constexpr auto kDelay = 200ms;
 constexpr double kGoalFactor = 1.3;
 constexpr char kScript[] = "name=%APPNAME%&version=%APPVERSION%&company=%COMPNAME%&short=%APPSHORTDESC%"
                            "&long=%APPLONGDESC%\r\n";
-
-class Quiet : public postrix::Prompts {
-public:
-    postrix::Answer ask(std::string_view, postrix::Buttons) override { return postrix::Answer::No; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 // A view that keeps nothing: the run's own log is what a window would show.
 class NoView : public postrix::RunView {
@@ -218,7 +210,7 @@ int main() {
     fs::path const root = pattern;
     postrix::TGWide const gwide(root);
     gwide.CreateDirectories();
-    Quiet prompts;
+    bench::SilentPrompts prompts;
     postrix::test::SlowHttpFarm const farm(kSites, kDelay);
     auto const rows = WriteSites(gwide, prompts, farm, kSites);
 

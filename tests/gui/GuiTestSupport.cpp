@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "core/FileBytes.h"
 #include "sites/EngineBuilder.h"
 #include "workspace/GlobalWide.h"
 
@@ -181,6 +182,36 @@ void ShowAndWait(QWidget& window) {
     if (!QTest::qWaitForWindowExposed(&window)) {
         throw std::runtime_error("the window was never shown");
     }
+}
+
+SiteDefinition HttpSite(std::string name, const std::string& url) {
+    SiteDefinition site;
+    site.name = std::move(name);
+    site.SITE_TYPE = 2;
+    site.SITE_SYSTEM = 3;
+    site.USE_HTTP_POST = true;
+    site.HTTP_NEW_SCRIPT_URL = url;
+    site.HTTP_UPDATE_SCRIPT_URL = url;
+    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
+    site.script(ScriptKind::HTTP_UPDATE) = "name=%APPNAME%";
+    return site;
+}
+
+void WriteToolWorkspace(const std::filesystem::path& root, std::string_view settings) {
+    for (auto const* dir : {"data", "companies", "files"}) {
+        std::filesystem::create_directories(root / dir);
+    }
+    WriteBytes(root / "files" / "tool.zip", "PK");
+    WriteBytes(root / "data" / "Applications.dat", "Tool\r\n");
+    WriteBytes(root / "data" / "Tool.dat",
+               "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
+               "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
+                   (root / "files" / "tool.zip").string() + "\r\n");
+    WriteBytes(root / "companies" / "companies.dat", "Acme\r\n");
+    WriteBytes(root / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
+    WriteBytes(root / "settings.dat",
+               "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\nNAME=Me\r\n" +
+                   std::string(settings));
 }
 
 } // namespace postrix::test

@@ -98,6 +98,14 @@ void ExpectNothingClipped(const QWidget& window);
 
 // ---- A main window over a workspace in a temporary folder ----
 
+// A site that takes a form post at `url`, new or update, with the application's name.
+SiteDefinition HttpSite(std::string name, const std::string& url);
+
+// A workspace under `root` for a run: the application "Tool" 1.5 (Shareware, its archive files/tool.zip) of
+// the company "Acme", and settings.dat with a mail server that refuses, the sender, and `settings` lines
+// ("KEY=value\r\n" each).
+void WriteToolWorkspace(const std::filesystem::path& root, std::string_view settings);
+
 // Writes a site library the way the program stores it: the publisher's and the user's lists of names,
 // then each site's files.
 void WriteSiteLibrary(const std::filesystem::path& root, const std::vector<std::string>& maker,

@@ -23,35 +23,9 @@ using namespace postrix::test;
 
 namespace {
 
-SiteDefinition HttpSite(std::string name, const std::string& url) {
-    SiteDefinition site;
-    site.name = std::move(name);
-    site.SITE_TYPE = 2;
-    site.SITE_SYSTEM = 3;
-    site.USE_HTTP_POST = true;
-    site.HTTP_NEW_SCRIPT_URL = url;
-    site.HTTP_UPDATE_SCRIPT_URL = url;
-    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
-    site.script(ScriptKind::HTTP_UPDATE) = "name=%APPNAME%";
-    return site;
-}
-
 struct Fixture : MainWindowFixture<> {
     explicit Fixture(const SlowHttpFarm& farm) {
-        for (auto const* dir : {"data", "companies", "files"}) {
-            std::filesystem::create_directories(root.path() / dir);
-        }
-        WriteBytes(root.path() / "files" / "tool.zip", "PK");
-        WriteBytes(root.path() / "data" / "Applications.dat", "Tool\r\n");
-        WriteBytes(
-            root.path() / "data" / "Tool.dat",
-            "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
-            "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
-                (root.path() / "files" / "tool.zip").string() + "\r\n");
-        WriteBytes(root.path() / "companies" / "companies.dat", "Acme\r\n");
-        WriteBytes(root.path() / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
-        WriteBytes(root.path() / "settings.dat", "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\n"
-                                                 "NAME=Me\r\nHTTPTimeOut=20\r\nParallelSites=3\r\n");
+        WriteToolWorkspace(root.path(), "HTTPTimeOut=20\r\nParallelSites=3\r\n");
         WriteSiteLibrary(root.path(), {"One", "Three", "Two"}, {},
                          {HttpSite("One", farm.Url(0, "/one")), HttpSite("Three", farm.Url(2, "/three")),
                           HttpSite("Two", farm.Url(1, "/two"))});

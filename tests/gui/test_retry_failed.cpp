@@ -25,35 +25,9 @@ using namespace postrix::test;
 
 namespace {
 
-SiteDefinition HttpSite(std::string name, const std::string& url) {
-    SiteDefinition site;
-    site.name = std::move(name);
-    site.SITE_TYPE = 2;
-    site.SITE_SYSTEM = 3;
-    site.USE_HTTP_POST = true;
-    site.HTTP_NEW_SCRIPT_URL = url;
-    site.HTTP_UPDATE_SCRIPT_URL = url;
-    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
-    site.script(ScriptKind::HTTP_UPDATE) = "name=%APPNAME%";
-    return site;
-}
-
 struct Fixture : MainWindowFixture<> {
     Fixture(const LoopbackHttpServer& server, int refusing_port) {
-        for (auto const* dir : {"data", "companies", "files"}) {
-            std::filesystem::create_directories(root.path() / dir);
-        }
-        WriteBytes(root.path() / "files" / "tool.zip", "PK");
-        WriteBytes(root.path() / "data" / "Applications.dat", "Tool\r\n");
-        WriteBytes(
-            root.path() / "data" / "Tool.dat",
-            "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
-            "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
-                (root.path() / "files" / "tool.zip").string() + "\r\n");
-        WriteBytes(root.path() / "companies" / "companies.dat", "Acme\r\n");
-        WriteBytes(root.path() / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
-        WriteBytes(root.path() / "settings.dat", "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\n"
-                                                 "NAME=Me\r\nHTTPTimeOut=5\r\nResetToNoPost=0\r\n");
+        WriteToolWorkspace(root.path(), "HTTPTimeOut=5\r\nResetToNoPost=0\r\n");
         Library(server, "http://127.0.0.1:" + std::to_string(refusing_port) + "/two");
         window = OpenWindow();
         window->runController().SetClock(clock);
