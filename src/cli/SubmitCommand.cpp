@@ -135,31 +135,41 @@ std::string_view ChannelName(RunChannel channel) {
     return "mail";
 }
 
+// Every event of a site carries its name, also while sites are posted at once and their events interleave.
 class ConsoleView : public RunView {
 public:
     explicit ConsoleView(ConsoleOut& out) : out_(out) {}
 
-    void SetCurrentSite(std::string_view name) override {
-        if (!name.empty()) {
-            out_.Event("site", {{"site", name}});
-        }
+    void SiteStarted(std::string_view name) override {
+        site_ = name;
+        Event("site", {});
     }
+    void EventsOf(std::string_view site) override { site_ = site; }
+    void SetCurrentSite(std::string_view) override {}
     void SetStatus(RunChannel channel, std::string_view text) override {
-        out_.Event("status", {{"channel", ChannelName(channel)}, {"text", text}});
+        Event("status", {{"channel", ChannelName(channel)}, {"text", text}});
     }
     void SetLamp(RunChannel, bool, bool) override {}
     void SetCounters(int to_post, int processed) override {
-        out_.Event("counters", {{"toPost", to_post}, {"processed", processed}});
+        Event("counters", {{"toPost", to_post}, {"processed", processed}});
     }
-    void AddLogLine(std::string_view text) override { out_.Event("log", {{"text", text}}); }
+    void AddLogLine(std::string_view text) override { Event("log", {{"text", text}}); }
     void ClearFtpList() override {}
-    void AddFtpLine(std::string_view text) override { out_.Event("ftp", {{"text", text}}); }
+    void AddFtpLine(std::string_view text) override { Event("ftp", {{"text", text}}); }
     void SetHttpBytes(std::uint64_t) override {}
     void SetMailProgress(int) override {}
     void RowsChanged(const std::vector<SiteSelection>&) override {}
 
 private:
+    void Event(std::string_view kind, Json fields) {
+        if (!site_.empty()) {
+            fields["site"] = site_;
+        }
+        out_.Event(kind, std::move(fields));
+    }
+
     ConsoleOut& out_;
+    std::string site_; // of the events being told
 };
 
 // Ctrl+C cancels the run as the Cancel button does: the transfer under way ends and the report is written.
@@ -254,12 +264,14 @@ int SubmitCommand(Invocation& invocation) {
     out.Event("done", {{"succeeded", report.SuccessCount()},
                        {"failed", report.FailureCount()},
                        {"cancelled", run.Cancelled()},
+                       {"stopped", run.Stopped()},
                        {"report", report_path}});
     if (!invocation.json()) {
         invocation.out() << "Succeeded: " << report.SuccessCount() << "\nFailed: " << report.FailureCount()
                          << "\nReport: " << report_path << '\n';
     }
-    return report.FailureCount() == 0 && !run.Cancelled() ? kAllPosted : kSomeFailed;
+    // A run stopped by a record it could not write sent part of its sites at most.
+    return report.FailureCount() == 0 && !run.Cancelled() && run.Stopped().empty() ? kAllPosted : kSomeFailed;
 }
 
 } // namespace postrix

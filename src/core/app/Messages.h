@@ -129,6 +129,10 @@ inline std::string RunCheckByHand(std::string_view site, std::string_view web_ad
     return "CHECK BY HAND -> " + std::string(site) + " - " +
            (web_address.empty() ? std::string("(no web address)") : std::string(web_address));
 }
+// A record of the run could not be written: what was sent is known only up to it, so nothing more goes out.
+inline std::string RunStopped(std::string_view reason) {
+    return "RUN STOPPED -> nothing more is sent: " + std::string(reason);
+}
 inline std::string HttpUncertain(std::string_view site) {
     return "No answer from " + std::string(site) +
            " after the post went out: it may have arrived, so it is not sent again";

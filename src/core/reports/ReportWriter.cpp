@@ -169,6 +169,7 @@ void ReportWriter::BeginRun(std::string_view application) {
     time_completed_ = time_started_;
     success_count_ = 0;
     failure_count_ = 0;
+    stopped_.clear();
     site_responses_.clear();
 
     banner_ref_ = QuotedFileUrl(dirs_.ImagesDir() / "pxsr.jpg");
@@ -248,7 +249,11 @@ void ReportWriter::FinishPage(ChannelPage page, const std::vector<std::string>& 
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     site_responses_.push_back({page.site + " " + upper, FileUrl(path)});
-    WriteMainReport();
+    // Not after every page: a page that grows with the run, rewritten per site, made a long run's bookkeeping
+    // grow with its length.
+    if (std::chrono::steady_clock::now() - main_written_ >= main_page_every_) {
+        WriteMainReport();
+    }
 }
 
 void ReportWriter::BeginChannelPage(std::string_view channel) {
@@ -285,8 +290,8 @@ void ReportWriter::WriteLogReport(const std::vector<std::string>& log) {
     WritePage(log_report_path_, std::move(lines));
 }
 
-// Rewritten at the start, after every site page and at the end, so the summary always links every page
-// finished so far; "Time Completed" is the time of the latest rewrite.
+// Written at the start, at the end and, while sites finish, at most every main_page_every_; "Time Completed"
+// is the time of the latest write.
 void ReportWriter::WriteMainReport() {
     time_completed_ = Now();
     std::vector<std::string> lines{
@@ -325,6 +330,9 @@ void ReportWriter::WriteMainReport() {
     AddMainDetailRow(lines, count_label("# of Successful Submissions"),
                      value(std::to_string(success_count_)));
     AddMainDetailRow(lines, count_label("# of Failed Submissions"), value(std::to_string(failure_count_)));
+    if (!stopped_.empty()) {
+        AddMainDetailRow(lines, count_label("Run Stopped"), value(stopped_));
+    }
     AddSpacerRow(lines);
 
     AddMainSectionRow(lines,
@@ -354,6 +362,7 @@ void ReportWriter::WriteMainReport() {
          "    Postrix.</small></font></small>", " ", FooterParagraph(), "</td>", "  </tr>", "</table>",
          "</body>", "</html>"});
     WritePage(main_report_path_, std::move(lines));
+    main_written_ = std::chrono::steady_clock::now();
 }
 
 } // namespace postrix

@@ -6,6 +6,7 @@
 #include "workspace/GlobalWide.h"
 #include "workspace/TextHelpers.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,13 +29,17 @@ struct ChannelPage {
 
 // Held for the program's lifetime and driven by the run: BeginRun once, then per site and channel
 // BeginChannelPage, AddPageLine..., EndChannelPage, and WriteRunReport at the end (also after Cancel).
-// Every page is replaced atomically as soon as its content is known, so a crash mid-run leaves a main page
-// that links every finished site page. Text from outside (names, log and transcript lines) is HTML-escaped;
-// a site's HTTP reply is kept as the site sent it, and every page carries a Content-Security-Policy that
-// keeps its scripts from running.
+// Every site page is written once, atomically, as soon as its content is known; the main page at the start,
+// at the end and at most every few seconds in between, so a crash mid-run leaves a main page that links the
+// site pages finished up to a few seconds before, and a long run does not rewrite a growing page per site.
+// Text from outside (names, log and transcript lines) is HTML-escaped; a site's HTTP reply is kept as the
+// site sent it, and every page carries a Content-Security-Policy that keeps its scripts from running.
 class ReportWriter {
 public:
-    ReportWriter(const TGWide& dirs, const Clock& clock) : dirs_(dirs), clock_(clock) {}
+    // `main_page_every`: how stale the main page may be while sites finish.
+    ReportWriter(const TGWide& dirs, const Clock& clock,
+                 std::chrono::milliseconds main_page_every = std::chrono::seconds(2))
+        : dirs_(dirs), clock_(clock), main_page_every_(main_page_every) {}
 
     // Starts a run of `application`: resets the counts and the site list, creates the application and run
     // folders (a folder that cannot be made is not reported; the first page written into it is) and
@@ -63,6 +68,9 @@ public:
 
     void AddSuccess() { ++success_count_; }
     void AddFailure() { ++failure_count_; }
+    // The run ended early because `reason` (a file that could not be written): the main page says so.
+    void SetStopped(std::string_view reason) { stopped_ = reason; }
+    const std::string& Stopped() const { return stopped_; }
 
     // Writes the log page from the run log `log`, then the main page with the time completed. Throws
     // WriteError.
@@ -89,6 +97,7 @@ private:
 
     const TGWide& dirs_;
     const Clock& clock_;
+    std::chrono::milliseconds main_page_every_;
 
     std::string application_;
     std::string current_site_;
@@ -104,8 +113,10 @@ private:
     std::string time_completed_;
     int success_count_ = 0;
     int failure_count_ = 0;
+    std::string stopped_;
     ChannelPage page_;
     std::vector<SiteResponse> site_responses_;
+    std::chrono::steady_clock::time_point main_written_{};
 };
 
 // Text shown on a page as text: &, <, >, " and ' become entities.

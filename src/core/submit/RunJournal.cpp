@@ -1,5 +1,8 @@
 #include "submit/RunJournal.h"
 
+#include "workspace/AppendFile.h"
+#include "workspace/AtomicFile.h"
+#include "workspace/CodePage.h"
 #include "workspace/FileNames.h"
 #include "workspace/LineFile.h"
 
@@ -152,7 +155,11 @@ RunJournal::RunJournal(std::filesystem::path file) : file_(std::move(file)) {
 
 void RunJournal::Load() {
     // A journal that cannot be read protects nothing, but it must not stop a run either.
-    for (std::string const& line : LoadLineListIfPresent(file_)) {
+    std::string bytes = ReadFileBytes(file_).value_or(std::string());
+    // A last line without its line end is an append the system never finished: the step it records was
+    // never taken, since nothing is sent before its line is on disk.
+    bytes.resize(bytes.find_last_of('\n') == std::string::npos ? 0 : bytes.find_last_of('\n') + 1);
+    for (std::string const& line : SplitLines(DecodeFileText(bytes))) {
         std::vector<std::string_view> const fields = SplitAtTabs(line);
         if (fields.size() < 3 || line == kHeading) {
             continue;
@@ -176,21 +183,33 @@ void RunJournal::Load() {
     }
 }
 
-void RunJournal::Save() const {
-    SaveLineList(file_, Lines());
+// Written as UTF-8 always, so a line appended later is read with the same code page as the rest.
+void RunJournal::Compact() {
+    WriteFileAtomically(file_, JoinLines(Lines()));
+}
+
+void RunJournal::Append(std::string_view site) const {
+    auto const found = sites_.find(site);
+    if (found != sites_.end()) {
+        AppendToFile(file_, Line(found->first, found->second) + "\r\n");
+    }
+}
+
+std::string RunJournal::Line(const std::string& site, const SiteEntry& entry) const {
+    std::string line = Escaped(site) + kTab + Escaped(entry.version) + kTab + Escaped(entry.when);
+    for (auto const& [channel, state] : entry.states) {
+        line += kTab;
+        line += NameOf(kChannelNames, channel);
+        line += '=';
+        line += JournalStateName(state);
+    }
+    return line;
 }
 
 std::vector<std::string> RunJournal::Lines() const {
     std::vector<std::string> lines{std::string(kHeading)};
     for (auto const& [site, entry] : sites_) {
-        std::string line = Escaped(site) + kTab + Escaped(entry.version) + kTab + Escaped(entry.when);
-        for (auto const& [channel, state] : entry.states) {
-            line += kTab;
-            line += NameOf(kChannelNames, channel);
-            line += '=';
-            line += JournalStateName(state);
-        }
-        lines.push_back(std::move(line));
+        lines.push_back(Line(site, entry));
     }
     return lines;
 }
@@ -225,7 +244,7 @@ void RunJournal::BeginSite(std::string_view site, std::string_view version, std:
         std::string(site),
         SiteEntry{std::string(version), std::string(when), {{JournalChannel::Site, JournalState::Pending}}});
     if (write == JournalWrite::Now) {
-        Save();
+        Append(site);
     }
 }
 
@@ -237,7 +256,7 @@ void RunJournal::SetState(std::string_view site, JournalChannel channel, Journal
     }
     found->second.states[channel] = state;
     if (write == JournalWrite::Now) {
-        Save();
+        Append(site);
     }
 }
 

@@ -1,6 +1,7 @@
 // What the runs sent to each site of one application, and how each channel ended: the memory that keeps a
 // crash, a lost connection or a second click from posting the same version twice. A small text file beside
-// the application's choices file, replaced whole before and after every channel.
+// the application's choices file: each change is one line appended and flushed to disk (the latest line of a
+// site is its entry), and a run starts by rewriting the file with one line a site.
 #pragma once
 
 #include "workspace/GlobalWide.h"
@@ -56,8 +57,12 @@ public:
     // The sites whose last run, for `version`, ended in `state`, in name order.
     std::vector<std::string> SitesIn(JournalState state, std::string_view version) const;
 
-    // Each change is written as `write` says; a write throws WriteError, and the journal in memory keeps the
-    // change. A site starts afresh: its earlier entry is dropped.
+    // Rewrites the file with one line a site (made when missing), flushed to disk. Throws WriteError.
+    void Compact();
+
+    // Each change is written as `write` says: at once, the site's entry appended as a line; a write throws
+    // WriteError, and the journal in memory keeps the change. A site starts afresh: its earlier entry is
+    // dropped.
     void BeginSite(std::string_view site, std::string_view version, std::string_view when,
                    JournalWrite write = JournalWrite::Now);
     void SetState(std::string_view site, JournalChannel channel, JournalState state,
@@ -68,7 +73,8 @@ public:
 
 private:
     void Load();
-    void Save() const;
+    void Append(std::string_view site) const;
+    std::string Line(const std::string& site, const SiteEntry& entry) const;
 
     std::filesystem::path file_;
     std::map<std::string, SiteEntry, std::less<>> sites_;

@@ -35,6 +35,13 @@ public:
     // The current site, statuses, lamps and counts then follow the one chosen (RunFlags::Choose), else the
     // first; each site's log lines and FTP list arrive together when the site is done.
     virtual void SetSitesUnderWay(const std::vector<std::string>& /*sites*/) {}
+    // A site's turn began (once a site, in the order they start, whether one site is posted at a time or
+    // several at once).
+    virtual void SiteStarted(std::string_view /*site*/) {}
+    // The calls that follow, up to the next EventsOf, are about `site` (empty: about the run as a whole).
+    // While sites are posted at once the run says so before every burst of one site's calls; one site at a
+    // time, SiteStarted says it.
+    virtual void EventsOf(std::string_view /*site*/) {}
 };
 
 // The flags Skip and Cancel set from the user-interface thread and the channels poll while they wait.

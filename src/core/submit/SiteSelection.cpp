@@ -127,16 +127,20 @@ void MergeSiteSelectionFile(std::vector<SiteSelection>& rows, const std::filesys
     }
 }
 
+std::string SiteSelectionLine(const SiteSelection& row) {
+    std::string line = row.Site;
+    for (auto const* field : {&row.Submit, &row.Category1, &row.Category2, &row.LastPost, &row.Post}) {
+        line += kSeparator;
+        line += *field;
+    }
+    return line;
+}
+
 void WriteSiteSelectionFile(const std::filesystem::path& file, const std::vector<SiteSelection>& rows) {
     std::vector<std::string> lines;
     lines.reserve(rows.size());
     for (auto const& row : rows) {
-        std::string line = row.Site;
-        for (auto const* field : {&row.Submit, &row.Category1, &row.Category2, &row.LastPost, &row.Post}) {
-            line += kSeparator;
-            line += *field;
-        }
-        lines.push_back(std::move(line));
+        lines.push_back(SiteSelectionLine(row));
     }
     SaveLineList(file, lines);
 }

@@ -52,6 +52,9 @@ std::optional<std::filesystem::path> SiteSelectionFile(const TGWide& gwide, std:
 // when the file exists but cannot be read.
 void MergeSiteSelectionFile(std::vector<SiteSelection>& rows, const std::filesystem::path& file);
 
+// A row's line of the file: its six stored fields, separated by the byte 0xB1 (in UTF-8 until written).
+std::string SiteSelectionLine(const SiteSelection& row);
+
 // Writes every row's six stored fields, separated by the byte 0xB1, one line per row. Throws WriteError.
 void WriteSiteSelectionFile(const std::filesystem::path& file, const std::vector<SiteSelection>& rows);
 

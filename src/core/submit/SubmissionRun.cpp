@@ -114,6 +114,7 @@ private:
         std::lock_guard const lock(run.mutex_);
         keep();
         if (run.shown_ == &lane_) {
+            run.view_.EventsOf(run.input_.rows[static_cast<std::size_t>(lane_.row_)].Site);
             show(run.view_);
         }
     }
@@ -188,11 +189,17 @@ void SubmissionRun::AddLogLine(std::string_view text) {
 }
 
 void SubmissionRun::Start() {
+    // Each of these throws before anything is sent: a run that could not keep its books must not begin.
     report_.BeginRun(input_.app_name);
     input_.app.longdesc = Wrapped(input_.app.longdesc);
     input_.app.NotesToReviewer = Wrapped(input_.app.NotesToReviewer);
     if (auto const file = RunJournalFile(gwide_, input_.app_name)) {
         journal_.emplace(*file);
+        // One line a site again, and a journal known to be writable before the first site.
+        journal_->Compact();
+    }
+    if (auto const file = SiteSelectionFile(gwide_, input_.app_name)) {
+        rows_file_.emplace(*file, input_.rows);
     }
     to_post_ = CountThisRun(input_).total;
     processed_ = 0;
@@ -238,12 +245,7 @@ void SubmissionRun::RunLanes(const ChannelMaker& make, int count) {
     std::atomic<int> running{count};
     for (int k = 0; k < count; ++k) {
         threads.emplace_back([&, k] {
-            try {
-                LaneLoop(*lanes[static_cast<std::size_t>(k)], *channels[static_cast<std::size_t>(k)]);
-            } catch (const std::exception& e) {
-                // The other lanes go on; the run's end still saves the rows and writes the report.
-                AddLogLine(e.what());
-            }
+            LaneLoop(*lanes[static_cast<std::size_t>(k)], *channels[static_cast<std::size_t>(k)]);
             --running;
         });
     }
@@ -271,10 +273,16 @@ void SubmissionRun::LaneLoop(RunLane& lane, RunChannels& channels) {
             }
             i = next_row_++;
         }
-        bool const go_on = ProcessRow(lane, i, channels);
-        Flush(lane);
-        if (!go_on) {
-            cancelled_ = true;
+        bool go_on = false;
+        try {
+            go_on = ProcessRow(lane, i, channels);
+        } catch (const std::exception& e) {
+            // Whatever went wrong, the books of what was sent may be incomplete: nothing more goes out.
+            Stop(&lane, e.what());
+        }
+        Release(lane);
+        if (!go_on || stopped_) {
+            cancelled_ = cancelled_ || !stopped_;
             return;
         }
     }
@@ -307,12 +315,17 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         return true;
     }
     if (!Admitted(lane, site)) {
-        PassOver();
+        PassOver(site);
         return true;
     }
     lane.skip() = false;
-    if (std::string const error = SaveRows(); !error.empty()) {
-        lane.Log(error);
+    if (stopped_) {
+        return false;
+    }
+    // The rows are on disk before the site is posted; a rows file that cannot be written stops the run.
+    if (std::string const error = SaveRows(Flush::Skip); !error.empty()) {
+        Stop(&lane, error);
+        return false;
     }
     lane.uncertain_ = lane.delivered_ = false;
     BeginSite(lane, site);
@@ -332,11 +345,20 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
              lane.uncertain_ || lane.delivered_ ? JournalState::Uncertain : JournalState::Failed);
         return true;
     };
+    // A step that could not be recorded: the site's books end there, counted as failed.
+    auto stopped_here = [&] {
+        if (!stopped_) {
+            return false;
+        }
+        std::lock_guard const lock(report_mutex_);
+        report_.AddFailure();
+        return true;
+    };
 
     if (def.USE_FTP_UPLOAD && !lane.skip()) {
         RunFtp(lane, channels, succeeded, ftp_error);
     }
-    if (cancelled_here()) {
+    if (stopped_here() || cancelled_here()) {
         return false;
     }
 
@@ -345,8 +367,8 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         Light(lane, RunChannel::Http);
         BeginPage(lane, "HTTP");
         std::vector<std::string> reply;
-        if (auto const pass = Connect(lane, HostKeyOfUrl(TrimLeadingSpaces(url)))) {
-            Note(lane, JournalChannel::Http, JournalState::Pending);
+        auto const pass = Connect(lane, HostKeyOfUrl(TrimLeadingSpaces(url)));
+        if (pass && Note(lane, JournalChannel::Http, JournalState::Pending)) {
             if (!channels.PostHttp(is_new, reply)) {
                 succeeded = false;
             }
@@ -356,7 +378,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         }
         EndPage(lane, reply);
     }
-    if (cancelled_here()) {
+    if (stopped_here() || cancelled_here()) {
         return false;
     }
 
@@ -365,8 +387,8 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         BeginPage(lane, "EMAIL");
         Light(lane, RunChannel::Mail);
         std::string const smtp = HostKeyOfServer(input_.settings.SMTP, DefaultSmtpPort(input_.settings));
-        if (auto const pass = Connect(lane, smtp)) {
-            Note(lane, JournalChannel::Mail, JournalState::Pending);
+        auto const pass = Connect(lane, smtp);
+        if (pass && Note(lane, JournalChannel::Mail, JournalState::Pending)) {
             bool const mailed = channels.SendSubmissionMail(is_new, i, false);
             NoteChannel(lane, JournalChannel::Mail, mailed, channels.Uncertain());
             if (!mailed) {
@@ -379,26 +401,37 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         }
         EndPage(lane, {});
     }
+    if (stopped_here()) {
+        return false;
+    }
 
-    Note(lane, JournalChannel::Site,
-         succeeded         ? JournalState::Posted
-         : lane.uncertain_ ? JournalState::Uncertain
-                           : JournalState::Failed);
+    bool const recorded = Note(lane, JournalChannel::Site,
+                               succeeded         ? JournalState::Posted
+                               : lane.uncertain_ ? JournalState::Uncertain
+                                                 : JournalState::Failed);
     KeepBooks(i, succeeded);
-    return !flags_.CancelRequested;
+    return recorded && !flags_.CancelRequested;
 }
 
 void SubmissionRun::RunFtp(RunLane& lane, RunChannels& channels, bool& succeeded, std::string& ftp_error) {
     Light(lane, RunChannel::Ftp);
     BeginPage(lane, "FTP");
     lane.view().ClearFtpList();
-    Note(lane, JournalChannel::Ftp, JournalState::Pending);
     std::string const host = HostKeyOfServer(lane.engine_.site.FTP_SERVER, 21);
     bool uploaded = false;
+    bool pending = false;
     // Cancel ends the attempts as Skip does: the run stops right after this channel.
     for (int failed = 0;
          !uploaded && failed <= input_.settings.FTPRetries && !lane.skip() && !flags_.CancelRequested;) {
-        if (auto const pass = Connect(lane, host)) {
+        auto const pass = Connect(lane, host);
+        // Pending only once a connection may start: a lane that waited for its host and gave up sent nothing.
+        if (pass && !pending) {
+            pending = Note(lane, JournalChannel::Ftp, JournalState::Pending);
+            if (!pending) {
+                break;
+            }
+        }
+        if (pass) {
             uploaded = channels.UploadAttempt(ftp_error);
         }
         if (!uploaded) {
@@ -410,7 +443,9 @@ void SubmissionRun::RunFtp(RunLane& lane, RunChannels& channels, bool& succeeded
     }
     // An upload cut short is failed, never uncertain: sending the file again replaces it, it does not
     // post twice.
-    NoteChannel(lane, JournalChannel::Ftp, uploaded, false);
+    if (pending) {
+        NoteChannel(lane, JournalChannel::Ftp, uploaded, false);
+    }
     for (auto const& line : channels.FtpTranscript()) {
         lane.Page(line);
     }
@@ -453,19 +488,31 @@ void SubmissionRun::KeepBooks(std::size_t i, bool succeeded) {
         std::lock_guard const lock(report_mutex_);
         succeeded ? report_.AddSuccess() : report_.AddFailure();
     }
-    std::lock_guard const lock(mutex_);
-    SiteSelection& row = input_.rows[i];
-    if (succeeded) {
-        row.Submit = "Update";
-        row.LastPost = clock_.ShortDateText(clock_.Now());
-        if (input_.settings.ResetToNoPost) {
-            row.Post = "N";
+    SiteSelection changed;
+    {
+        std::lock_guard const lock(mutex_);
+        SiteSelection& row = input_.rows[i];
+        if (succeeded) {
+            row.Submit = "Update";
+            row.LastPost = clock_.ShortDateText(clock_.Now());
+            if (input_.settings.ResetToNoPost) {
+                row.Post = "N";
+            }
         }
+        changed = row;
+        ++processed_;
+        to_post_ = std::max(0, to_post_ - 1);
+        if (gate_) {
+            view_.EventsOf(row.Site);
+        }
+        view_.SetCounters(to_post_, processed_);
+        view_.RowsChanged(input_.rows);
     }
-    ++processed_;
-    to_post_ = std::max(0, to_post_ - 1);
-    view_.SetCounters(to_post_, processed_);
-    view_.RowsChanged(input_.rows);
+    // The file takes the row with the next site's write, or the run's last.
+    std::lock_guard const lock(rows_file_mutex_);
+    if (rows_file_) {
+        rows_file_->Update(i, changed);
+    }
 }
 
 bool SubmissionRun::Admitted(RunLane& lane, const std::string& site) {
@@ -504,9 +551,10 @@ bool SubmissionRun::Admitted(RunLane& lane, const std::string& site) {
 }
 
 // A row the run counted among those to post but does not send.
-void SubmissionRun::PassOver() {
+void SubmissionRun::PassOver(const std::string& site) {
     std::lock_guard const lock(mutex_);
     to_post_ = std::max(0, to_post_ - 1);
+    view_.EventsOf(site);
     view_.SetCounters(to_post_, processed_);
 }
 
@@ -519,6 +567,7 @@ void SubmissionRun::BeginSite(RunLane& lane, const std::string& site) {
         journal_->BeginSite(site, input_.app.version, when, JournalWrite::Later);
     }
     std::lock_guard const lock(mutex_);
+    view_.SiteStarted(site);
     if (!lane.buffer_) {
         report_.SetCurrentSiteName(site);
         view_.SetCurrentSite(site);
@@ -528,28 +577,43 @@ void SubmissionRun::BeginSite(RunLane& lane, const std::string& site) {
     SitesChanged();
 }
 
-void SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState state, JournalWrite write) {
+bool SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState state, JournalWrite write) {
     if (!journal_) {
+        return !stopped_;
+    }
+    std::lock_guard const lock(journal_mutex_);
+    std::string const& site = input_.rows[static_cast<std::size_t>(lane.row_)].Site;
+    // Once a step could not be recorded no other is: the file ends at the last step known to be on disk.
+    if (stopped_) {
+        journal_->SetState(site, channel, state, JournalWrite::Later);
+        return false;
+    }
+    try {
+        journal_->SetState(site, channel, state, write);
+    } catch (const WriteError& e) {
+        Stop(&lane, e.what());
+        return false;
+    }
+    return true;
+}
+
+void SubmissionRun::Stop(RunLane* lane, const std::string& reason) {
+    std::lock_guard const lock(mutex_);
+    if (stopped_.exchange(true)) {
         return;
     }
-    std::unique_lock lock(journal_mutex_);
-    std::string const& site = input_.rows[static_cast<std::size_t>(lane.row_)].Site;
-    try {
-        journal_->SetState(site, channel, state, JournalWrite::Later);
-        if (write == JournalWrite::Now) {
-            // Lanes posting at once share their writes; each returns once its step is on disk.
-            journal_writes_.Commit(
-                lock, [this] { return journal_->Lines(); },
-                [this](const std::vector<std::string>& lines) { SaveLineList(journal_->file(), lines); },
-                SharedWrites::Wait::UntilWritten);
-        }
-    } catch (const WriteError& e) {
-        // Without its journal the run still posts; the user hears once that this run is not recorded.
-        if (!journal_failed_) {
-            journal_failed_ = true;
-            lane.Log(e.what());
-        }
+    stop_reason_ = reason;
+    std::string const line = msg::RunStopped(reason);
+    if (lane != nullptr) {
+        lane->Log(line);
+    } else {
+        AddLogLine(line);
     }
+}
+
+std::string SubmissionRun::Stopped() const {
+    std::lock_guard const lock(mutex_);
+    return stop_reason_;
 }
 
 void SubmissionRun::NoteChannel(RunLane& lane, JournalChannel channel, bool succeeded, bool uncertain) {
@@ -573,7 +637,7 @@ void SubmissionRun::AfterRow(RunLane& lane, const std::string& site, std::string
     lane.skip() = false;
 }
 
-void SubmissionRun::Flush(RunLane& lane) {
+void SubmissionRun::Release(RunLane& lane) {
     if (!lane.buffer_) {
         return;
     }
@@ -589,6 +653,7 @@ void SubmissionRun::Flush(RunLane& lane) {
         }
     }
     std::lock_guard const lock(mutex_);
+    view_.EventsOf(input_.rows[static_cast<std::size_t>(lane.row_)].Site);
     for (auto const& line : held.log) {
         log_.push_back(line);
         view_.AddLogLine(line);
@@ -628,11 +693,13 @@ void SubmissionRun::Follow() {
     }
     shown_ = shown;
     if (shown_ == nullptr) {
+        view_.EventsOf("");
         view_.SetCurrentSite("");
         std::array<bool, 3> lit{};
         Idle(view_, lit);
         return;
     }
+    view_.EventsOf(input_.rows[static_cast<std::size_t>(shown_->row_)].Site);
     view_.SetCurrentSite(input_.rows[static_cast<std::size_t>(shown_->row_)].Site);
     shown_->buffer_->Replay(view_);
 }
@@ -664,28 +731,16 @@ void SubmissionRun::Idle(RunView& view, std::array<bool, 3>& lit) {
     }
 }
 
-std::string SubmissionRun::SaveRows() {
-    auto const file = SiteSelectionFile(gwide_, input_.app_name);
-    if (!file) {
+std::string SubmissionRun::SaveRows(Flush flush) {
+    std::lock_guard const lock(rows_file_mutex_);
+    if (!rows_file_) {
         return WriteError(gwide_.DataDir() / (input_.app_name + "_SITES.dat")).what();
     }
-    std::unique_lock lock(rows_file_mutex_);
     try {
-        // Sites posted at once do not wait for the rows: a write under way, or the next, takes them along.
-        rows_writes_.Commit(
-            lock,
-            [this] {
-                std::lock_guard const rows_lock(mutex_);
-                return input_.rows;
-            },
-            [&file](const std::vector<SiteSelection>& rows) {
-                if (!rows.empty()) {
-                    WriteSiteSelectionFile(*file, rows);
-                }
-            },
-            gate_ ? SharedWrites::Wait::No : SharedWrites::Wait::UntilWritten);
+        // Written before every site and cheap: the journal, flushed at every step, is what keeps a site
+        // from a second post, so only the run's last write waits for the disk.
+        rows_file_->Write(flush);
     } catch (const WriteError& e) {
-        // The run goes on: the rows are still handed back to the window, which can save them again.
         return e.what();
     }
     return {};
@@ -695,7 +750,11 @@ void SubmissionRun::Finish() {
     for (auto const& lane : lanes_) {
         lane->row_ = -1;
     }
-    if (std::string const error = SaveRows(); !error.empty()) {
+    if (gate_) {
+        view_.EventsOf("");
+    }
+    if (std::string const error = SaveRows(Flush::Wait); !error.empty()) {
+        // The rows are still handed back to the window, which can save them again.
         AddLogLine(error);
     }
     view_.SetCurrentSite("");
@@ -703,6 +762,9 @@ void SubmissionRun::Finish() {
         view_.SetSitesUnderWay({});
     }
     Idle(view_, lanes_.front()->lit_);
+    if (stopped_) {
+        report_.SetStopped(stop_reason_);
+    }
     try {
         report_.WriteRunReport(log_);
     } catch (const WriteError& e) {

@@ -11,10 +11,11 @@
 #include "reports/ReportWriter.h"
 #include "sites/EngineBuilder.h"
 #include "submit/HostGate.h"
+#include "submit/RowsFile.h"
 #include "submit/RunJournal.h"
 #include "submit/RunView.h"
-#include "submit/SharedWrites.h"
 #include "submit/SiteSelection.h"
+#include "workspace/AtomicFile.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/Settings.h"
 
@@ -104,7 +105,10 @@ public:
     ~SubmissionRun();
 
     // Starts the report, wraps the two descriptions to 72 columns, walks every row, saves the rows and
-    // writes the run report (also after Cancel). With `channels`, one site after another; with `make`, as
+    // writes the run report (also after Cancel). A report folder, journal or rows file that cannot be written
+    // at the start throws WriteError before anything is sent. Once a site's journal entry or the rows file
+    // cannot be written the run stops: nothing more is sent (sites under way end the transfer they are in)
+    // and Stopped() says why. With `channels`, one site after another; with `make`, as
     // many sites at once as the setting "ParallelSites" says, with at most one connection to a host at a
     // time and "HostGapMs" between two. The channels see their lane's site through RunLane::engine().
     void Run(RunChannels& channels);
@@ -115,6 +119,8 @@ public:
     const RunInput& input() const { return input_; }
     const std::vector<SiteSelection>& rows() const { return input_.rows; }
     bool Cancelled() const { return cancelled_; }
+    // Why the run stopped before its end (a file it could not write); empty when it did not.
+    std::string Stopped() const;
 
     // A line of the run log, shown at once and kept for the log page.
     void AddLogLine(std::string_view text);
@@ -137,14 +143,19 @@ private:
     void KeepBooks(std::size_t i, bool succeeded);
     // Whether the journal lets the row be posted; says why when it does not.
     bool Admitted(RunLane& lane, const std::string& site);
-    void PassOver();
+    void PassOver(const std::string& site);
     void BeginSite(RunLane& lane, const std::string& site);
-    void Note(RunLane& lane, JournalChannel channel, JournalState state,
+    // Records a step of the lane's site. Written now, it is on disk when the call returns true; false when it
+    // could not be written, or the run has stopped, and then nothing more may be sent.
+    bool Note(RunLane& lane, JournalChannel channel, JournalState state,
               JournalWrite write = JournalWrite::Now);
     void NoteChannel(RunLane& lane, JournalChannel channel, bool succeeded, bool uncertain);
+    // Ends the run early: nothing more is sent. The first reason is logged and kept for the report.
+    void Stop(RunLane* lane, const std::string& reason);
+    bool StoppedNow() const { return stopped_; }
     void AfterRow(RunLane& lane, const std::string& site, std::string& ftp_error);
     // Sites at once: the lane's held lines go to the log, the view and the report, all together.
-    void Flush(RunLane& lane);
+    void Release(RunLane& lane);
     // With mutex_ held: the view learns the sites under way and follows the chosen one (else the first).
     void SitesChanged();
     void Follow();
@@ -152,8 +163,9 @@ private:
     void FollowChoice();
     void Light(RunLane& lane, RunChannel channel);
     void Idle(RunView& view, std::array<bool, 3>& lit);
-    // Saves the rows; the error, empty when they were saved.
-    std::string SaveRows();
+    // Saves the rows (before a site, the row about to be posted marked in the file; at the end flushed to
+    // disk); the error, empty when they were saved.
+    std::string SaveRows(Flush flush);
     void Finish();
 
     const TGWide& gwide_;
@@ -166,23 +178,23 @@ private:
     std::vector<std::unique_ptr<RunLane>> lanes_;
     std::optional<HostGate> gate_; // sites at once only
 
-    // Guard what the lanes share. mutex_: the rows in memory, the counts, the log, the sites under way and
-    // the view. The others each a file the lanes write, so one lane's disk flush does not hold up another
-    // lane's view or a third's other file. rows_file_mutex_ may be held while taking mutex_; no other two
-    // are held at once but the lane's log line after a journal that cannot be written.
-    std::recursive_mutex mutex_;
+    // Guard what the lanes share. mutex_: the rows in memory, the counts, the log, the sites under way, the
+    // reason the run stopped and the view. The others each a file the lanes write, so one lane's disk flush
+    // does not hold up another lane's view or a third's other file. No two are held at once, but mutex_
+    // may be taken while journal_mutex_ or rows_file_mutex_ is held (to log why a write failed).
+    mutable std::recursive_mutex mutex_;
     std::mutex journal_mutex_;
     std::mutex report_mutex_;
     std::mutex rows_file_mutex_;
-    SharedWrites journal_writes_; // under journal_mutex_
-    SharedWrites rows_writes_;    // under rows_file_mutex_
+    std::optional<RowsFileWriter> rows_file_; // under rows_file_mutex_
     std::vector<std::string> log_;
     std::size_t next_row_ = 0;
     int to_post_ = 0;
     int processed_ = 0;
     std::atomic<bool> cancelled_{false};
     std::optional<RunJournal> journal_;
-    bool journal_failed_ = false;
+    std::atomic<bool> stopped_{false};
+    std::string stop_reason_;
     std::vector<RunLane*> under_way_; // in the order their sites started
     RunLane* shown_ = nullptr;        // the lane the view follows
 };

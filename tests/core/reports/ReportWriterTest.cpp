@@ -251,7 +251,9 @@ TEST_F(ReportWriterTest, WholeRunOfTwoSitesWritesEveryPage) {
 }
 
 // A crash mid-run still leaves a main page that links the pages finished so far, and a log page behind it.
-TEST_F(ReportWriterTest, MainPageIsCurrentAfterEverySitePage) {
+TEST_F(ReportWriterTest, MainPageLinksFinishedSitePagesWithinItsInterval) {
+    // No interval: the main page is rewritten with every site page.
+    ReportWriter writer(dirs, clock, std::chrono::milliseconds(0));
     writer.BeginRun("Tool Pro");
     auto const empty = PageLines(writer.MainReportPath());
     EXPECT_TRUE(HasLine(empty, "    <td width=\"243\"><small><font face=\"Arial\">0</font></small></td>"));
@@ -267,6 +269,21 @@ TEST_F(ReportWriterTest, MainPageIsCurrentAfterEverySitePage) {
     auto const after = ReadBytes(writer.MainReportPath());
     EXPECT_NE(after.find(">Simtel FTP</small>"), std::string::npos);
     EXPECT_NE(after.find(FileUrl(writer.RunFolder() / "Simtel _FTP.htm")), std::string::npos);
+
+    // A long interval: the site pages are written at once, the main page only at the run's end.
+    ReportWriter seldom(dirs, clock, std::chrono::hours(1));
+    seldom.BeginRun("Tool Pro");
+    seldom.SetCurrentSiteName("Simtel");
+    seldom.BeginChannelPage("HTTP");
+    seldom.EndChannelPage("HTTP", "Simtel");
+    EXPECT_TRUE(std::filesystem::exists(seldom.RunFolder() / "Simtel _HTTP.htm"));
+    EXPECT_EQ(ReadBytes(seldom.MainReportPath()).find(">Simtel HTTP</small>"), std::string::npos);
+    seldom.SetStopped("Unable to write to x: No space left on device");
+    seldom.WriteRunReport({});
+    auto const end = ReadBytes(seldom.MainReportPath());
+    EXPECT_NE(end.find(">Simtel HTTP</small>"), std::string::npos);
+    EXPECT_NE(end.find("Run Stopped"), std::string::npos);
+    EXPECT_NE(end.find("No space left on device"), std::string::npos);
 }
 
 TEST_F(ReportWriterTest, EachRunGetsItsOwnStampedFolder) {

@@ -2,6 +2,8 @@
 // reads as uncertain, and names from outside never break the file's lines.
 #include "submit/RunJournal.h"
 
+#include "workspace/FileErrors.h"
+
 #include "core/FileBytes.h"
 #include "support/TempDir.h"
 
@@ -139,6 +141,64 @@ TEST(RunJournalFileTest, LivesBesideTheChoicesFileAndRefusesUnusableNames) {
     for (const char* bad : {"", "..", "a/b", "a\\b", "a\nb"}) {
         EXPECT_EQ(RunJournalFile(gwide, bad), std::nullopt) << bad;
     }
+}
+
+TEST_F(RunJournalTest, EachStepIsOneLineAppendedAndARunStartsFromOneLineASite) {
+    {
+        RunJournal journal(file);
+        journal.Compact();
+        journal.BeginSite("Alpha", "1.0", "10:00", JournalWrite::Later);
+        journal.SetState("Alpha", Channel::Http, State::Pending);
+        auto const one = test::ReadBytes(file);
+        journal.SetState("Alpha", Channel::Http, State::Posted, JournalWrite::Later);
+        journal.SetState("Alpha", Channel::Site, State::Posted);
+        auto const two = test::ReadBytes(file);
+        // The second step added its line and left the first one's bytes as they were.
+        ASSERT_GT(two.size(), one.size());
+        EXPECT_EQ(two.substr(0, one.size()), one);
+        EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 3);
+    }
+    RunJournal journal(file);
+    EXPECT_EQ(journal.SiteState("Alpha", "1.0"), State::Posted); // the latest line of a site wins
+    journal.Compact();
+    auto const compact = test::ReadBytes(file);
+    EXPECT_EQ(std::count(compact.begin(), compact.end(), '\n'), 2);
+    EXPECT_EQ(RunJournal(file).SiteState("Alpha", "1.0"), State::Posted);
+}
+
+TEST_F(RunJournalTest, AnAppendCutShortByACrashLeavesTheStepBeforeIt) {
+    {
+        RunJournal journal(file);
+        journal.BeginSite("Zürich Downloads", "1.0", "10:00", JournalWrite::Later);
+        journal.SetState("Zürich Downloads", Channel::Http, State::Pending);
+    }
+    // The next step's line, cut before its line end.
+    std::string const whole = test::ReadBytes(file);
+    std::string const last = whole.substr(whole.rfind('\n', whole.size() - 2) + 1);
+    std::string cut = last;
+    cut.replace(cut.find("HTTP=pending"), 12, "HTTP=posted\tSITE=pos");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << cut.substr(0, cut.size() - 6);
+    }
+    RunJournal const read(file);
+    ASSERT_NE(read.Find("Zürich Downloads"), nullptr); // the site's name survives in UTF-8
+    // The post was under way when the run died, so the site may hold it.
+    EXPECT_EQ(read.SiteState("Zürich Downloads", "1.0"), State::Uncertain);
+}
+
+TEST_F(RunJournalTest, AJournalThatCannotBeWrittenThrowsWithTheReason) {
+    RunJournal journal(file);
+    std::filesystem::create_directory(file); // where the file should be
+    journal.BeginSite("Alpha", "1.0", "10:00", JournalWrite::Later);
+    try {
+        journal.SetState("Alpha", Channel::Http, State::Pending);
+        FAIL() << "the write was taken";
+    } catch (const WriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(": "), std::string::npos) << e.what(); // and why
+    }
+    EXPECT_THROW(journal.Compact(), WriteError);
 }
 
 } // namespace

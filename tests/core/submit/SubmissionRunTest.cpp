@@ -493,5 +493,63 @@ TEST_F(SubmissionRunTest, CancelAfterAPostReachedTheSiteLeavesTheSiteForTheUserT
               JournalState::Uncertain);
 }
 
+TEST_F(SubmissionRunTest, ABookThatCannotBeWrittenStopsTheRunBeforeTheNextSend) {
+    struct Case {
+        const char* file;
+        Lines sent;        // in the run that hit the failure
+        Lines sent_next;   // in the next run, once the file can be written again
+        JournalState beta; // what the journal knows of Beta afterwards
+    };
+    // Beta's post goes out while the file cannot be written. Without the journal, Beta's mail is never sent
+    // and its post stays recorded as under way (it may hold it, so it is never sent again unseen); without
+    // the rows file the run stops before Gamma. Nothing reaches a site after the failure.
+    Case const cases[] = {
+        {"Zip Tool_JOURNAL.dat",
+         {"Alpha http:new", "Alpha mail:new", "Beta http:new"},
+         {"Gamma http:new"},
+         JournalState::Uncertain},
+        {"Zip Tool_SITES.dat",
+         {"Alpha http:new", "Alpha mail:new", "Beta http:new", "Beta mail:new"},
+         {"Gamma http:new"},
+         JournalState::Posted},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(gwide_.DataDir());
+        gwide_.CreateDirectories();
+        input_.rows.clear();
+        Library({{"Alpha", false, true, true}, {"Beta", false, true, true}, {"Gamma", false, true}});
+        auto const file = gwide_.DataDir() / c.file;
+        auto const aside = gwide_.DataDir() / "aside";
+        channels_.calls.clear();
+        view_.log.clear();
+        channels_.during["Beta http:new"] = [&](std::string&) {
+            // The file is made unwritable (a folder where it lies) while the post is under way.
+            std::filesystem::rename(file, aside);
+            std::filesystem::create_directory(file);
+        };
+        report_ = std::make_unique<ReportWriter>(gwide_, clock_);
+        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        current_ = &run;
+        run.Run(channels_);
+        current_ = nullptr;
+        EXPECT_EQ(channels_.calls, c.sent);
+        EXPECT_NE(run.Stopped().find(file.string()), std::string::npos) << run.Stopped();
+        EXPECT_FALSE(run.Cancelled());
+        EXPECT_NE(std::find(view_.log.begin(), view_.log.end(), msg::RunStopped(run.Stopped())),
+                  view_.log.end());
+        EXPECT_NE(test::ReadBytes(report_->MainReportPath()).find("Run Stopped"), std::string::npos);
+
+        channels_.during.clear();
+        std::filesystem::remove(file);
+        std::filesystem::rename(aside, file);
+        EXPECT_EQ(RunJournal(gwide_.DataDir() / "Zip Tool_JOURNAL.dat").SiteState("Beta", ""), c.beta);
+        input_.rows = run.rows();
+        channels_.calls.clear();
+        Run();
+        EXPECT_EQ(channels_.calls, c.sent_next);
+    }
+}
+
 } // namespace
 } // namespace postrix
