@@ -83,6 +83,7 @@ struct Script {
     int open_total = 0, most_total = 0; // over all hosts
     std::map<std::string, std::vector<std::pair<SteadyClock::time_point, SteadyClock::time_point>>> spans;
     Lines posted, staged;
+    std::function<void(const std::string& site)> uploading; // inside each upload, when set
 };
 
 class LaneChannels : public RunChannels {
@@ -94,6 +95,9 @@ public:
         // never share a folder.
         auto const folder = lane_.engine().gwide().FilesDir();
         test::WriteBytes(folder / "tool.zip", lane_.engine().site.name);
+        if (script_.uploading) {
+            script_.uploading(lane_.engine().site.name);
+        }
         std::this_thread::sleep_for(20ms);
         std::lock_guard const lock(script_.mutex);
         script_.staged.push_back(test::ReadBytes(folder / "tool.zip"));
@@ -302,6 +306,29 @@ TEST_F(ParallelRunTest, AHostGetsOneConnectionAtATimeAndItsRestBetweenTwo) {
         // The other hosts did not wait for the shared one.
         EXPECT_GE(script_.most_total, 3) << c.gap_ms;
     }
+}
+
+TEST_F(ParallelRunTest, ASiteWaitingForItsHostIsNotUnderWayInTheJournal) {
+    // Two sites on one FTP server: while the first uploads, the second waits for the host.
+    Library(2, [](int) { return std::string("shared.example"); }, true);
+    // The first upload reads the journal as a run killed at that moment leaves it.
+    std::string first;
+    std::optional<JournalState> uploading, waiting;
+    script_.uploading = [&](const std::string& site) {
+        if (!first.empty()) {
+            return;
+        }
+        first = site;
+        std::this_thread::sleep_for(150ms); // the other lane is waiting for the host by now
+        RunJournal const killed_now(gwide_.DataDir() / "Zip Tool_JOURNAL.dat");
+        uploading = killed_now.SiteState(site, "2.0");
+        waiting = killed_now.SiteState(site == "S1" ? "S2" : "S1", "2.0");
+    };
+    Run(2);
+    ASSERT_EQ(script_.posted.size(), 2u);
+    // The site uploading may hold the file; the one waiting got nothing, so it is no site to check by hand.
+    EXPECT_EQ(uploading, JournalState::Uncertain);
+    EXPECT_NE(waiting, JournalState::Uncertain);
 }
 
 TEST_F(ParallelRunTest, SkipReachesTheChosenSiteAndCancelStopsEveryLane) {
