@@ -268,7 +268,11 @@ int SubmitCommand(Invocation& invocation) {
                        {"report", report_path}});
     if (!invocation.json()) {
         invocation.out() << "Succeeded: " << report.SuccessCount() << "\nFailed: " << report.FailureCount()
-                         << "\nReport: " << report_path << '\n';
+                         << '\n';
+        if (!run.Stopped().empty()) {
+            invocation.out() << "Stopped: " << run.Stopped() << '\n';
+        }
+        invocation.out() << "Report: " << report_path << '\n';
     }
     // A run stopped by a record it could not write sent part of its sites at most.
     return report.FailureCount() == 0 && !run.Cancelled() && run.Stopped().empty() ? kAllPosted : kSomeFailed;

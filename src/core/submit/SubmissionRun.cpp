@@ -276,6 +276,8 @@ void SubmissionRun::LaneLoop(RunLane& lane, RunChannels& channels) {
         bool go_on = false;
         try {
             go_on = ProcessRow(lane, i, channels);
+        } catch (const WriteError& e) {
+            Stop(&lane, e.WithReason());
         } catch (const std::exception& e) {
             // Whatever went wrong, the books of what was sent may be incomplete: nothing more goes out.
             Stop(&lane, e.what());
@@ -591,7 +593,7 @@ bool SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState sta
     try {
         journal_->SetState(site, channel, state, write);
     } catch (const WriteError& e) {
-        Stop(&lane, e.what());
+        Stop(&lane, e.WithReason());
         return false;
     }
     return true;
@@ -741,7 +743,7 @@ std::string SubmissionRun::SaveRows(Flush flush) {
         // from a second post, so only the run's last write waits for the disk.
         rows_file_->Write(flush);
     } catch (const WriteError& e) {
-        return e.what();
+        return e.WithReason();
     }
     return {};
 }

@@ -114,13 +114,21 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     }
     int const fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        throw WriteError(path);
+        throw WriteError(path, errno);
     }
     bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && (flush == Flush::Skip || ::fsync(fd) == 0);
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(temp.c_str());
-        throw WriteError(path);
+        throw WriteError(path, error != 0 ? error : EIO);
     }
 }
 

@@ -195,8 +195,7 @@ TEST_F(RunJournalTest, AJournalThatCannotBeWrittenThrowsWithTheReason) {
         journal.SetState("Alpha", Channel::Http, State::Pending);
         FAIL() << "the write was taken";
     } catch (const WriteError& e) {
-        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(": "), std::string::npos) << e.what(); // and why
+        EXPECT_EQ(e.WithReason(), "Unable to write to " + file.string() + ": Is a directory");
     }
     EXPECT_THROW(journal.Compact(), WriteError);
 }
