@@ -7,6 +7,7 @@ Usage: test_cli_journal.py PATH-TO-postrix-cli [unittest options]
 """
 
 import http.server
+import json
 import os
 import signal
 import subprocess
@@ -166,6 +167,38 @@ class JournalTest(CliTestCase):
         bad = self.cli("submit", "--app", "My Tool", "--yes", "--parallel", "0")
         self.assertEqual(bad.returncode, 2)
         self.assertIn(b"--parallel takes a number of sites from 1 to 16, not '0'", bad.stderr)
+
+    def test_every_event_of_sites_posted_at_once_names_its_site(self):
+        names = [f"Site{n}" for n in range(8)]
+        sites = self.workspace / "sites"
+        (sites / "Sites.dat").write_bytes("".join(n + "\r\n" for n in names).encode())
+        for name in names:
+            server = HoldingHttp()  # a server each: sites on one host are never posted at once
+            self.addCleanup(server.stop)
+            url = f"http://127.0.0.1:{server.port}/{name}"
+            (sites / f"{name}.ini").write_bytes(site_settings(
+                USE_HTTP_POST="1", HTTP_NEW_SCRIPT_URL=url, HTTP_UPDATE_SCRIPT_URL=url))
+            for kind in ("HTTP_NEW", "HTTP_UPDATE"):
+                (sites / f"{name} {kind}.scp").write_bytes(cp1252_lines(["name=%APPNAME%"]))
+        (self.workspace / "data" / "My Tool_SITES.dat").write_bytes(stored_rows(
+            [(n, "New", "N/A", "N/A", "Y") for n in names]))
+        result = self.cli("--json", "submit", "--app", "My Tool", "--yes", "--parallel", "4")
+        events = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        self.assertEqual(result.returncode, 0, result.stdout)
+        started = [e["site"] for e in events if e["event"] == "site"]
+        self.assertEqual(sorted(started), names)
+        # From the first site's start to the last site's count, every event is one site's; before and after
+        # them come only the run's own counters and idle statuses.
+        kinds = [e["event"] for e in events]
+        first, last = kinds.index("site"), len(kinds) - 1 - kinds[::-1].index("counters")
+        for event in events[first:last + 1]:
+            if event["event"] in ("log", "status", "counters", "ftp"):
+                self.assertIn(event.get("site"), names, event)
+                if event["event"] == "log":
+                    self.assertIn(event["site"], event["text"], event)
+        self.assertEqual({e["event"] for e in events[:first]}, {"verification", "counters"})
+        self.assertEqual({e.get("text") for e in events[last + 1:] if e["event"] == "status"}, {"Idle"})
+        self.assertEqual(events[last]["processed"], len(names))
 
     def test_a_posted_site_is_passed_over_until_post_again_and_only_failed_rows_are_retried(self):
         (self.workspace / "sites" / "Beta.ini").write_bytes(site_settings(
