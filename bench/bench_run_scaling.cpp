@@ -4,7 +4,9 @@
 // once; and plain libcurl sending the very same 1000 posts (same URLs, same bodies, as the server received
 // them from the run) to the same server in the same run. Prints both run times, the libcurl time, the ratio
 // of the 1000-site run to libcurl (goal: at most 3) and of the 1000-site run to the 250-site one (goal: at
-// most 4.2; linear is 4).
+// most 4.2; linear is 4), and, to show what is the transport's, the program's own HTTP client alone sending
+// the same posts. The CPU time of each path (its own thread's) is printed beside its time: what it did not
+// spend on the CPU it waited, mostly on the disk.
 //
 //   bench_run_scaling                  the figures, as the median of a few rounds
 //   bench_run_scaling --rounds R       R rounds
@@ -12,6 +14,7 @@
 #include "SiteLibraryFixture.h"
 
 #include "app/Clock.h"
+#include "net/CurlHttpClient.h"
 #include "reports/ReportWriter.h"
 #include "scripts/ScriptKinds.h"
 #include "sites/EngineBuilder.h"
@@ -23,36 +26,34 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <optional>
-#include <poll.h>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 constexpr int kFewSites = 250;
 constexpr int kManySites = 1000;
@@ -310,6 +311,9 @@ struct Timed {
 // The whole run, from its start to its report, in a workspace made for it beforehand.
 Timed RunPostrix(const InstantHttpServer& server, int sites) {
     std::unique_ptr<Workspace> const workspace = MakeWorkspace(server, sites);
+    // The library was on disk long before the user's run: the run's first flush must not write it out (nor
+    // the removal of the last run's workspace).
+    ::sync();
     bench::SilentPrompts prompts;
     postrix::SystemClock const clock;
     NoView view;
@@ -374,6 +378,23 @@ Timed RunCurl(const InstantHttpServer& server, const std::vector<Received>& post
     return timed;
 }
 
+// The program's own HTTP client alone, a fresh one per post as the run makes it, sending the same posts: the
+// part of the run's time that is the transport's and no bookkeeping's.
+Timed RunClient(const InstantHttpServer& server, const std::vector<Received>& posts) {
+    Timed timed;
+    auto const start = Clock::now();
+    double const cpu_start = ThreadCpuSeconds();
+    for (const Received& post : posts) {
+        postrix::HttpClientRequest request;
+        request.url = server.Url(post.path);
+        request.body = post.body;
+        timed.posted += postrix::CurlHttpClient().Send(request).ok ? 1 : 0;
+    }
+    timed.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    timed.cpu = ThreadCpuSeconds() - cpu_start;
+    return timed;
+}
+
 double Median(std::vector<Timed> runs, double Timed::*field) {
     std::vector<double> values;
     for (const Timed& run : runs) {
@@ -383,11 +404,19 @@ double Median(std::vector<Timed> runs, double Timed::*field) {
     return values[values.size() / 2];
 }
 
-// The run's posts: one per site, the site's own, and every one answered.
+// The run's posts: every site answered, and one post to each site's own path, filled with the application.
 bool CheckRun(const Timed& run, const std::vector<Received>& received, int sites) {
-    if (run.posted != sites || received.size() != static_cast<std::size_t>(sites)) {
-        std::fprintf(stderr, "the run of %d sites posted %d, the server read %zu requests\n", sites,
-                     run.posted, received.size());
+    std::set<std::string> paths;
+    bool filled = true;
+    for (const Received& post : received) {
+        paths.insert(post.path);
+        filled = filled && post.body.find("name=My%20Tool&") != std::string::npos;
+    }
+    if (run.posted != sites || received.size() != static_cast<std::size_t>(sites) ||
+        paths.size() != received.size() || !filled) {
+        std::fprintf(stderr, "the run of %d sites posted %d; the server read %zu requests to %zu paths%s\n",
+                     sites, run.posted, received.size(), paths.size(),
+                     filled ? "" : ", not all of them filled in");
         return false;
     }
     return true;
@@ -417,6 +446,21 @@ int OnlyRun(InstantHttpServer& server, int sites) {
     return 0;
 }
 
+// What one crash-safe replace of a small file (write, fsync, rename) costs on this disk now, the median of a
+// few: a run's waits on the disk follow it, and on a shared machine it changes from minute to minute.
+double CrashSafeWriteMs() {
+    bench::Sandbox const sandbox;
+    std::string const bytes(16384, 'x');
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+        auto const start = Clock::now();
+        bench::WriteCrashSafe(sandbox.path() / "probe.dat", bytes);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 void PrintTimes(const char* label, const std::vector<Timed>& runs, int sites) {
     double const wall = Median(runs, &Timed::wall);
     std::printf("  %-26s %8.3f s  %7.2f ms a site  (CPU %.3f s)\n", label, wall, wall * 1e3 / sites,
@@ -434,67 +478,74 @@ int main(int argc, char** argv) {
         curl_global_cleanup();
         return status;
     }
-    int const rounds = NumberAfter(args, "--rounds").value_or(kDefaultRounds);
+    std::optional<int> const fixed_rounds = NumberAfter(args, "--rounds");
+    int const rounds = fixed_rounds.value_or(kDefaultRounds);
 
     // The first connections, page faults and libcurl's set-up are paid here, not by the first measured path.
     {
         Timed const warm_up = RunPostrix(server, kWarmUpSites);
         auto const posts = server.Take();
-        if (!CheckRun(warm_up, posts, kWarmUpSites) || RunCurl(server, posts).posted != kWarmUpSites) {
+        if (!CheckRun(warm_up, posts, kWarmUpSites) || RunCurl(server, posts).posted != kWarmUpSites ||
+            RunClient(server, posts).posted != kWarmUpSites) {
             return 1;
         }
         server.Take();
     }
 
-    // Each round runs the three paths, plain libcurl first in every other round: a busy spell on the shared
-    // machine then falls on neither path alone.
-    std::vector<Timed> few, many, curl;
-    std::vector<Received> run_posts; // as the server read them from the last 1000-site run
+    // Each round runs every path, the plain ones first in every other round: a busy spell on the shared
+    // machine then falls on neither side alone. The plain paths send the posts of the last 1000-site run.
+    std::vector<Timed> few, many, curl, client;
+    std::vector<Received> run_posts;
+    auto const run_many = [&] {
+        many.push_back(RunPostrix(server, kManySites));
+        run_posts = server.Take();
+        return CheckRun(many.back(), run_posts, kManySites);
+    };
+    auto const run_plain = [&] {
+        curl.push_back(RunCurl(server, run_posts));
+        bool const curl_sent = server.Take() == run_posts && curl.back().posted == kManySites;
+        client.push_back(RunClient(server, run_posts));
+        if (!curl_sent || server.Take() != run_posts || client.back().posted != kManySites) {
+            std::fprintf(stderr, "plain libcurl or the HTTP client did not send the run's %d posts\n",
+                         kManySites);
+            return false;
+        }
+        return true;
+    };
+    double const disk_before = CrashSafeWriteMs();
     auto const started = Clock::now();
     for (int round = 0; round < rounds; ++round) {
-        if (round > 0 &&
-            std::chrono::duration<double>(Clock::now() - started).count() > kRoundsBudgetSeconds &&
-            NumberAfter(args, "--rounds") == std::nullopt) {
+        if (round > 0 && !fixed_rounds &&
+            std::chrono::duration<double>(Clock::now() - started).count() > kRoundsBudgetSeconds) {
             break;
         }
-        auto const run_many = [&] {
-            many.push_back(RunPostrix(server, kManySites));
-            run_posts = server.Take();
-            return CheckRun(many.back(), run_posts, kManySites);
-        };
-        auto const run_curl = [&] {
-            curl.push_back(RunCurl(server, run_posts));
-            auto const sent = server.Take();
-            if (curl.back().posted != kManySites || sent != run_posts) {
-                std::fprintf(stderr, "plain libcurl did not send the run's %d posts\n", kManySites);
-                return false;
-            }
-            return true;
-        };
         few.push_back(RunPostrix(server, kFewSites));
         if (!CheckRun(few.back(), server.Take(), kFewSites)) {
             return 1;
         }
-        bool const curl_first = round % 2 == 1;
-        if (!(curl_first ? run_curl() && run_many() : run_many() && run_curl())) {
+        bool const plain_first = round % 2 == 1;
+        if (!(plain_first ? run_plain() && run_many() : run_many() && run_plain())) {
             return 1;
         }
     }
 
-    double const run_few = Median(few, &Timed::wall);
-    double const run_many = Median(many, &Timed::wall);
-    double const curl_many = Median(curl, &Timed::wall);
-    double const to_curl = run_many / curl_many;
-    double const growth = run_many / run_few;
-    std::printf("Whole runs, one site at a time, to a server that answers at once (median of %zu rounds):\n",
-                many.size());
+    double const to_curl = Median(many, &Timed::wall) / Median(curl, &Timed::wall);
+    double const growth = Median(many, &Timed::wall) / Median(few, &Timed::wall);
+    std::printf(
+        "Whole runs, one site at a time, to a server on 127.0.0.1 that answers at once (median of %zu "
+        "round%s):\n",
+        many.size(), many.size() == 1 ? "" : "s");
+    std::printf("  one write+fsync+rename of a small file on this disk: %.2f ms before, %.2f ms after\n",
+                disk_before, CrashSafeWriteMs());
     PrintTimes("run, 250 sites", few, kFewSites);
     PrintTimes("run, 1000 sites", many, kManySites);
     PrintTimes("plain libcurl, 1000 posts", curl, kManySites);
+    PrintTimes("HTTP client, 1000 posts", client, kManySites);
     std::printf("run(1000) / libcurl(1000): %.2fx (goal at most %.1fx: %s)\n", to_curl, kGoalToCurl,
                 to_curl <= kGoalToCurl ? "met" : "MISSED");
-    std::printf("run(1000) / run(250):      %.2fx (goal at most %.1fx: %s; linear 4.0)\n", growth,
-                kGoalGrowth, growth <= kGoalGrowth ? "met" : "MISSED");
+    std::printf("run(1000) / run(250):      %.2fx (goal at most %.1fx: %s; linear 4.0); CPU time %.2fx\n",
+                growth, kGoalGrowth, growth <= kGoalGrowth ? "met" : "MISSED",
+                Median(many, &Timed::cpu) / Median(few, &Timed::cpu));
     curl_global_cleanup();
     return 0;
 }
