@@ -62,7 +62,7 @@ constexpr double kGoalToCurl = 3.0;
 constexpr double kGoalGrowth = 4.2;
 constexpr int kDefaultRounds = 3;
 // Further rounds start only while the rounds so far took less than this (the slow code's one round is long).
-constexpr double kRoundsBudgetSeconds = 30;
+constexpr double kRoundsBudgetSeconds = 20;
 
 // Form scripts of a real site's size, with the variables real ones use.
 constexpr char kNewScript[] =
@@ -450,6 +450,7 @@ int OnlyRun(InstantHttpServer& server, int sites) {
 // few: a run's waits on the disk follow it, and on a shared machine it changes from minute to minute.
 double CrashSafeWriteMs() {
     bench::Sandbox const sandbox;
+    ::sync(); // what this benchmark left to write out is not the disk's cost
     std::string const bytes(16384, 'x');
     std::vector<double> times;
     for (int i = 0; i < 15; ++i) {
