@@ -310,7 +310,11 @@ struct Timed {
 
 // The whole run, from its start to its report, in a workspace made for it beforehand.
 Timed RunPostrix(const InstantHttpServer& server, int sites) {
-    std::unique_ptr<Workspace> const workspace = MakeWorkspace(server, sites);
+    // Kept until the program ends: removing a finished run's thousands of files just before the next run
+    // leaves the file system slow to make new files for a while, which no user's run meets.
+    static std::vector<std::unique_ptr<Workspace>> finished;
+    finished.push_back(MakeWorkspace(server, sites));
+    Workspace const* const workspace = finished.back().get();
     // The library was on disk long before the user's run: the run's first flush must not write it out (nor
     // the removal of the last run's workspace).
     ::sync();

@@ -188,10 +188,11 @@ void RunJournal::Compact() {
     WriteFileAtomically(file_, JoinLines(Lines()));
 }
 
-void RunJournal::Append(std::string_view site) const {
+void RunJournal::Append(std::string_view site, JournalWrite write) const {
     auto const found = sites_.find(site);
-    if (found != sites_.end()) {
-        AppendToFile(file_, Line(found->first, found->second) + "\r\n");
+    if (found != sites_.end() && write != JournalWrite::Later) {
+        AppendToFile(file_, Line(found->first, found->second) + "\r\n",
+                     write == JournalWrite::Now ? Flush::Wait : Flush::Skip);
     }
 }
 
@@ -243,9 +244,7 @@ void RunJournal::BeginSite(std::string_view site, std::string_view version, std:
     sites_.insert_or_assign(
         std::string(site),
         SiteEntry{std::string(version), std::string(when), {{JournalChannel::Site, JournalState::Pending}}});
-    if (write == JournalWrite::Now) {
-        Append(site);
-    }
+    Append(site, write);
 }
 
 void RunJournal::SetState(std::string_view site, JournalChannel channel, JournalState state,
@@ -255,9 +254,7 @@ void RunJournal::SetState(std::string_view site, JournalChannel channel, Journal
         return;
     }
     found->second.states[channel] = state;
-    if (write == JournalWrite::Now) {
-        Append(site);
-    }
+    Append(site, write);
 }
 
 } // namespace postrix

@@ -22,10 +22,12 @@ enum class JournalState {
     Uncertain, // the request went out but its answer never came: the site may hold it
 };
 
-// When a change reaches the file: at once, or with the next change written at once. A change held back is
-// lost only when the run dies before that next change, and the file then shows the step before it (a
-// finished channel as still pending: uncertain at worst, never a second post).
-enum class JournalWrite { Now, Later };
+// When a change reaches the file. Now: appended and flushed to disk before the call returns (a step taken
+// before anything is sent). Written: appended without waiting for the disk (a step after a send: should
+// the system lose it in a power cut, the file shows the step before it, a channel still pending, which
+// reads as uncertain, never as a second post). Later: with the next change written. A change held back is
+// lost only when the run dies before that next change, and the file then shows the step before it.
+enum class JournalWrite { Now, Written, Later };
 
 // The channels a site's entry records; Site is the row as a whole.
 enum class JournalChannel { Site, Ftp, Http, Mail };
@@ -73,7 +75,7 @@ public:
 
 private:
     void Load();
-    void Append(std::string_view site) const;
+    void Append(std::string_view site, JournalWrite write) const;
     std::string Line(const std::string& site, const SiteEntry& entry) const;
 
     std::filesystem::path file_;

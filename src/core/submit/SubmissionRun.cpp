@@ -344,7 +344,8 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         }
         // The site's remaining channels never ran; one that reached the site must not be sent again unseen.
         Note(lane, JournalChannel::Site,
-             lane.uncertain_ || lane.delivered_ ? JournalState::Uncertain : JournalState::Failed);
+             lane.uncertain_ || lane.delivered_ ? JournalState::Uncertain : JournalState::Failed,
+             JournalWrite::Written);
         return true;
     };
     // A step that could not be recorded: the site's books end there, counted as failed.
@@ -407,10 +408,12 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         return false;
     }
 
+    // Not waited for: a step lost to a power cut leaves the channels pending, which reads as uncertain.
     bool const recorded = Note(lane, JournalChannel::Site,
                                succeeded         ? JournalState::Posted
                                : lane.uncertain_ ? JournalState::Uncertain
-                                                 : JournalState::Failed);
+                                                 : JournalState::Failed,
+                               JournalWrite::Written);
     KeepBooks(i, succeeded);
     return recorded && !flags_.CancelRequested;
 }

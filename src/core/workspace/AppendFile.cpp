@@ -29,7 +29,7 @@ private:
 
 } // namespace
 
-void AppendToFile(const std::filesystem::path& path, std::string_view bytes) {
+void AppendToFile(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
     Descriptor const fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         throw WriteError(path, errno);
@@ -53,7 +53,7 @@ void AppendToFile(const std::filesystem::path& path, std::string_view bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fdatasync(fd.get()) != 0) {
+    if (flush == Flush::Wait && ::fdatasync(fd.get()) != 0) {
         int const error = errno;
         throw WriteError(path, error);
     }
