@@ -334,13 +334,15 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
 
     bool const is_new = input_.rows[i].Submit == "New";
     bool succeeded = true;
-    auto cancelled_here = [&] {
-        if (!flags_.CancelRequested) {
+    // Cancel, or a record that could not be written, ends the site before its remaining channels.
+    auto ended_here = [&] {
+        bool const stopped = stopped_;
+        if (!stopped && !flags_.CancelRequested) {
             return false;
         }
         {
             std::lock_guard const lock(report_mutex_);
-            succeeded ? report_.AddSuccess() : report_.AddFailure();
+            succeeded && !stopped ? report_.AddSuccess() : report_.AddFailure();
         }
         // The site's remaining channels never ran; one that reached the site must not be sent again unseen.
         Note(lane, JournalChannel::Site,
@@ -348,20 +350,11 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
              JournalWrite::Written);
         return true;
     };
-    // A step that could not be recorded: the site's books end there, counted as failed.
-    auto stopped_here = [&] {
-        if (!stopped_) {
-            return false;
-        }
-        std::lock_guard const lock(report_mutex_);
-        report_.AddFailure();
-        return true;
-    };
 
     if (def.USE_FTP_UPLOAD && !lane.skip()) {
         RunFtp(lane, channels, succeeded, ftp_error);
     }
-    if (stopped_here() || cancelled_here()) {
+    if (ended_here()) {
         return false;
     }
 
@@ -381,7 +374,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         }
         EndPage(lane, reply);
     }
-    if (stopped_here() || cancelled_here()) {
+    if (ended_here()) {
         return false;
     }
 
@@ -404,7 +397,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         }
         EndPage(lane, {});
     }
-    if (stopped_here()) {
+    if (stopped_ && ended_here()) {
         return false;
     }
 
@@ -588,8 +581,9 @@ bool SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState sta
     }
     std::lock_guard const lock(journal_mutex_);
     std::string const& site = input_.rows[static_cast<std::size_t>(lane.row_)].Site;
-    // Once a step could not be recorded no other is: the file ends at the last step known to be on disk.
-    if (stopped_) {
+    // Once the run has stopped nothing more is sent, so no channel starts; how a transfer already under way
+    // ended is still worth writing down if the file takes it.
+    if (stopped_ && state == JournalState::Pending) {
         journal_->SetState(site, channel, state, JournalWrite::Later);
         return false;
     }
@@ -599,7 +593,7 @@ bool SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState sta
         Stop(&lane, e.WithReason());
         return false;
     }
-    return true;
+    return !stopped_;
 }
 
 void SubmissionRun::Stop(RunLane* lane, const std::string& reason) {
