@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,21 +115,41 @@ bool IsLeftOver(const Temporary& temp, const struct stat& status) {
     return ::kill(temp.writer, 0) != 0 && errno == ESRCH;
 }
 
+// Closes the folder listing it holds when it goes.
+class FolderHandle {
+public:
+    explicit FolderHandle(DIR* dir) : dir_(dir) {}
+    ~FolderHandle() { ::closedir(dir_); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+private:
+    DIR* dir_;
+};
+
 // Removes the left-over temporaries of the file named `target` in `folder`; nothing else is touched, and a
-// temporary that cannot be removed is passed over.
+// temporary that cannot be removed is passed over. Every write lists its folder, which can hold thousands
+// of site files: the names are compared as the system hands them over, and only a temporary's is looked at.
 void RemoveLeftOverTemporaries(const std::filesystem::path& folder, std::string_view target) {
-    std::error_code ec;
     std::filesystem::path const dir = folder.empty() ? std::filesystem::path(".") : folder;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string const name = it->path().filename().string();
-        auto const temp = ParseTemporaryName(name);
-        if (!temp || temp->target != target) {
+    DIR* const listing = ::opendir(dir.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    FolderHandle const handle(listing);
+    int const dir_fd = ::dirfd(listing);
+    while (dirent const* entry = ::readdir(listing)) {
+        std::string_view const name = entry->d_name;
+        if (name.size() < target.size() + 2 + kRandomLength || name[0] != '.' ||
+            name.compare(1, target.size(), target) != 0 || name[target.size() + 1] != '.') {
             continue;
         }
+        auto const temp = ParseTemporaryName(name);
         struct stat status {};
-        if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        if (temp && temp->target == target &&
+            ::fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
             IsLeftOver(*temp, status)) {
-            ::unlink(it->path().c_str());
+            ::unlinkat(dir_fd, entry->d_name, 0);
         }
     }
 }
