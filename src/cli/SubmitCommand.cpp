@@ -254,11 +254,23 @@ int SubmitCommand(Invocation& invocation) {
 
     g_cancel = &flags.CancelRequested;
     auto const previous = std::signal(SIGINT, OnInterrupt);
-    std::thread worker(
-        [&] { run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); }); });
+    // A failure the run does not handle itself (a report folder or journal that cannot be made) stops the
+    // command with its message; one at the start means nothing was sent.
+    std::optional<std::string> failure;
+    std::thread worker([&] {
+        try {
+            run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
     worker.join();
     std::signal(SIGINT, previous);
     g_cancel = nullptr;
+    if (failure) {
+        prompts.showErrorForm(msg::kRunStoppedTitle, *failure, {});
+        return kStopped;
+    }
 
     std::string const report_path = report.MainReportPath().string();
     out.Event("done", {{"succeeded", report.SuccessCount()},

@@ -10,8 +10,10 @@ import email
 import email.policy
 import http.server
 import json
+import os
 import socket
 import ssl
+import subprocess
 import threading
 from pathlib import Path
 
@@ -295,6 +297,29 @@ class SubmitTest(CliTestCase):
         self.assertIn("Completed HTTP Post to: Missing Site", out)
         self.assertEqual(self.rows()["Missing Site"][0], "Update")
         self.assertEqual(self.rows()["Secure Site"][0], "New")
+
+    def test_a_reports_folder_that_cannot_be_written_stops_the_run_with_its_message(self):
+        reports = self.workspace / "reports"
+        reports.mkdir()
+        if os.geteuid() != 0:
+            self.skipTest("making the reports folder immutable (chattr +i) needs root")
+        locked = subprocess.run(["chattr", "+i", str(reports)], capture_output=True)
+        if locked.returncode != 0:
+            self.skipTest("this file system has no immutable flag (chattr +i): " + locked.stderr.decode())
+        rows_before = self.rows()
+        try:
+            result = self.cli("submit", "--app", "My Tool", "--yes")
+        finally:
+            subprocess.run(["chattr", "-i", str(reports)], check=True)
+        err = result.stderr.decode()
+        self.assertEqual(result.returncode, 2, err)
+        self.assertIn("Unable to write to " + str(reports) + "/", err)
+        # Nothing went out, and the rows are as they were.
+        self.assertEqual(self.http.requests, [])
+        self.assertEqual(self.smtp.messages, [])
+        self.assertEqual([p.name for p in self.ftp.root.rglob("*") if p.is_file()], [])
+        self.assertEqual(self.rows(), rows_before)
+        self.assertEqual(list(reports.iterdir()), [])
 
     def test_stops_before_anything_is_sent(self):
         cases = [

@@ -4,12 +4,15 @@
 #include "GuiTestSupport.h"
 
 #include "app/MainFrm.h"
+#include "app/Messages.h"
+#include "app/QtPrompts.h"
 #include "app/Session.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "submit/RunController.h"
 #include "submit/RunWidgets.h"
 #include "submit/SubmissionVerifyForm.h"
 #include "support/FixedClock.h"
+#include "support/ImmutableFolder.h"
 #include "workspace/LineFile.h"
 
 #include "core/FileBytes.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -57,12 +61,19 @@ void WriteWorkspace(const std::filesystem::path& root, const LoopbackHttpServer&
                      {HttpSite("One", server.Url("/one")), HttpSite("Two", server.Url("/two"))});
 }
 
-struct Fixture : MainWindowFixture<> {
+// The window's own questions, real modal boxes, for what a user sees while questions are open.
+struct WindowPrompts : gui::QtPrompts {
+    WindowPrompts() : QtPrompts(nullptr) {}
+};
+
+template <typename PromptsT = ScriptedPrompts> struct Fixture : MainWindowFixture<PromptsT> {
+    using MainWindowFixture<PromptsT>::root;
+    using MainWindowFixture<PromptsT>::window;
     explicit Fixture(const LoopbackHttpServer& server) {
         WriteWorkspace(root.path(), server);
-        window = OpenWindow();
+        window = this->OpenWindow();
         window->runController().SetClock(clock);
-        ShowWindow();
+        this->ShowWindow();
         auto& tabs = Child<QTabWidget>(*window, "PageControl1");
         ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
     }
@@ -98,7 +109,7 @@ class TestSubmitPage : public QObject {
 private slots:
     void wholeRunPostsEverySiteAndOffersTheReport() {
         LoopbackHttpServer server;
-        Fixture f(server);
+        Fixture<> f(server);
         f.prompts.answers = {Answer::Yes}; // view the report
         // The Submit page shows what a run would post before it starts.
         QCOMPARE(f.find<gui::LedCounter>("SitesToPostdgt").Value(), 2);
@@ -123,7 +134,8 @@ private slots:
         QCOMPARE(f.find<QLabel>("currentsite").text(), QString());
         QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
         QVERIFY(!f.find<QPushButton>("skip").isEnabled());
-        QCOMPARE(f.prompts.log.back(), std::string("ask:Submission Process Done. View Report?"));
+        QCOMPARE(f.prompts.log.back(),
+                 std::string("ask:Submission Process Done: 2 succeeded, 0 failed. View Report?"));
         QCOMPARE(f.shell.opened.size(), std::size_t{1});
         QVERIFY(f.shell.opened[0].starts_with("file://"));
         QVERIFY(f.shell.opened[0].find("/reports/") != std::string::npos);
@@ -137,7 +149,7 @@ private slots:
 
     void skipAndCancelDuringATransferAndNoPageSwitchWhilePosting() {
         LoopbackHttpServer slow(ScriptedReply{200, "late", std::chrono::seconds(20)});
-        Fixture f(slow);
+        Fixture<> f(slow);
         f.Submit(QStringLiteral("2"));
         auto& lamp = f.find<gui::Lamp>("httpled");
         QTRY_VERIFY_WITH_TIMEOUT(lamp.IsLit() && f.find<QLabel>("currentsite").text() == "One", 5000);
@@ -172,8 +184,10 @@ private slots:
         f.find<QPushButton>("cancel").click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 3000);
         QVERIFY(timer.elapsed() < 2000);
-        QCOMPARE(f.prompts.log, (std::vector<std::string>{"ask:Sure you want to cancel all posts?",
-                                                          "ask:Submission Process Done. View Report?"}));
+        QCOMPARE(f.prompts.log,
+                 (std::vector<std::string>{"ask:Sure you want to cancel all posts?",
+                                           "ask:Submission Process Done: 0 succeeded, 2 failed. "
+                                           "View Report?"}));
         for (auto const& row : f.window->session().rows) {
             QCOMPARE(row.Submit, std::string("New")); // both failed: nothing booked
             QCOMPARE(row.Post, std::string("Y"));
@@ -184,6 +198,78 @@ private slots:
         QVERIFY(f.window->menuBar()->actions().at(0)->isEnabled());
         ClickTab(tabs, 0);
         QCOMPARE(tabs.currentIndex(), 0);
+    }
+
+    void aReportsFolderThatCannotBeWrittenStopsTheRunWithTheErrorBox() {
+        LoopbackHttpServer server;
+        Fixture<> f(server);
+        ImmutableFolder const locked(f.root.path() / "reports");
+        if (!locked.Made()) {
+            QSKIP("making the reports folder immutable needs root and a file system with that flag (ext4)");
+        }
+        f.Submit(QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
+
+        QVERIFY(server.Requests().empty());
+        QCOMPARE(f.prompts.log.size(), std::size_t{1}); // the error box, and no question about a report
+        std::string const lead = "error:" + std::string(msg::kRunStoppedTitle) + "|Unable to write to " +
+                                 (f.root.path() / "reports").string() + "/";
+        QVERIFY2(f.prompts.log[0].starts_with(lead), f.prompts.log[0].c_str());
+        QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
+        QVERIFY(f.find<QPushButton>("exitb").isEnabled());
+        QVERIFY(!f.find<QPushButton>("skip").isEnabled());
+        QVERIFY(!f.find<QPushButton>("cancel").isEnabled());
+        QVERIFY(f.window->menuBar()->actions().at(0)->isEnabled());
+        QVERIFY(f.shell.opened.empty());
+        for (auto const& row : f.window->session().rows) {
+            QCOMPARE(row.Post, std::string("Y"));
+        }
+    }
+
+    void aCancelQuestionOpenWhenTheRunEndsGivesWayToTheEndOfRunQuestion() {
+        LoopbackHttpServer server(ScriptedReply{200, "thanks", std::chrono::milliseconds(1200)});
+        Fixture<WindowPrompts> f(server);
+        f.Submit(QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QLabel>("currentsite").text() == "One", 5000);
+
+        // Watches the open boxes as the user would see them, answers the one at the end of the run with
+        // No, and closes anything still open after it.
+        QString const cancel_text = QString::fromUtf8(msg::kCancelRunQuestion.data());
+        bool cancel_seen = false;
+        bool cancel_shown_with_done = false;
+        QStringList done_texts;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            QMessageBox* cancel = nullptr;
+            QMessageBox* done = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible()) {
+                    (box->text() == cancel_text ? cancel : done) = box;
+                }
+            }
+            cancel_seen = cancel_seen || cancel != nullptr;
+            if (done != nullptr) {
+                cancel_shown_with_done = cancel_shown_with_done || cancel != nullptr;
+                done_texts << done->text();
+                done->button(QMessageBox::No)->click();
+            } else if (cancel != nullptr && !done_texts.isEmpty()) {
+                cancel->button(QMessageBox::No)->click();
+            }
+        });
+        watch.start();
+        f.find<QPushButton>("cancel").click(); // returns once its question is closed
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting && !done_texts.isEmpty(), 10000);
+        watch.stop();
+
+        QVERIFY(cancel_seen);
+        QVERIFY(!cancel_shown_with_done);
+        QCOMPARE(done_texts, QStringList{QString::fromStdString(msg::RunDoneQuestion(2, 0))});
+        QCOMPARE(done_texts.front(),
+                 QStringLiteral("Submission Process Done: 2 succeeded, 0 failed. View Report?"));
+        QCOMPARE(server.Requests().size(), std::size_t{2}); // the closed question cancelled nothing
+        QVERIFY(f.shell.opened.empty());
+        QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
     }
 };
 

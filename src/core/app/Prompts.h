@@ -29,6 +29,10 @@ public:
                                std::string_view instruction = {}) = 0;
     // The one-line name prompt: the typed text after Ok, nothing after Cancel.
     virtual std::optional<std::string> promptForName(std::string_view caption) = 0;
+    // Closes the question ask() shows at this moment, as though its No (or Cancel, where it has one) was
+    // chosen: the question has lost its point, as Cancel's does when the run ends first. Prompts that
+    // answer at once never have a question open.
+    virtual void withdrawQuestion() {}
 };
 
 } // namespace postrix

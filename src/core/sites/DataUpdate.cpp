@@ -88,6 +88,14 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
     return names;
 }
 
+// The library files among them: the temporaries of a copy that was cut short are neither copied into the
+// library nor put back from a backup.
+std::vector<std::string> LibraryFilesIn(const fs::path& folder) {
+    std::vector<std::string> names = FilesIn(folder);
+    std::erase_if(names, [](const std::string& name) { return IsAtomicTemporaryName(name); });
+    return names;
+}
+
 // Where an unpacked file belongs: category lists to CatDir, everything else to SitesDir.
 bool IsCategoryList(std::string_view name) {
     return Contains(name, ".cat");
@@ -290,7 +298,7 @@ bool DataUpdate::BackUpLibraryFiles() {
     }
     try {
         std::vector<std::string> added;
-        for (const std::string& name : FilesIn(gwide_.UpdatesDir())) {
+        for (const std::string& name : LibraryFilesIn(gwide_.UpdatesDir())) {
             if (Contains(name, kUpdateArchiveName)) {
                 continue;
             }
@@ -319,7 +327,7 @@ void DataUpdate::CopyStep() {
         view_.Status(msg::kUpdateCopyingSitesDat);
         CopyIntoLibrary("Sites.dat", gwide_.SitesDir());
     }
-    std::vector<std::string> const names = FilesIn(gwide_.UpdatesDir());
+    std::vector<std::string> const names = LibraryFilesIn(gwide_.UpdatesDir());
     for (const std::string& name : names) {
         if (!IsCategoryList(name) && !Contains(name, kUpdateArchiveName)) {
             view_.Status(std::string(msg::kUpdateCopying) + name);
@@ -389,7 +397,7 @@ bool UndoLastDataUpdate(const TGWide& gwide) {
     }
     for (const char* part : {kSitesPart, kCatPart}) {
         fs::path const library = std::string_view(part) == kCatPart ? gwide.CatDir() : gwide.SitesDir();
-        for (const std::string& name : FilesIn(folder / part)) {
+        for (const std::string& name : LibraryFilesIn(folder / part)) {
             CopyFileAtomically(folder / part / name, library / name);
         }
     }

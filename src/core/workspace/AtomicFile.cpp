@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +53,106 @@ private:
 
 // How much more a file that grows while it is read is read at a time.
 constexpr std::size_t kReadChunk = 64 * 1024;
+
+// The letters and digits mkstemp puts in place of "XXXXXX".
+constexpr std::size_t kRandomLength = 6;
+
+// No write takes this long: a temporary older than this is a leftover whoever wrote it, also when its
+// process id has since been given to another program.
+constexpr std::chrono::seconds kAbandonedAfter{3600};
+
+bool IsRandomPart(std::string_view text) {
+    return text.size() == kRandomLength && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+// What the name of a temporary says: the file it was to replace, and the process writing it (0 in the
+// names of earlier versions, which carry none).
+struct Temporary {
+    std::string_view target;
+    pid_t writer = 0;
+};
+
+std::optional<Temporary> ParseTemporaryName(std::string_view name) {
+    // The part after the target's name holds no dot, so the last dot ends the target's name.
+    std::size_t const dot = name.rfind('.');
+    if (name.empty() || name.front() != '.' || dot == std::string_view::npos || dot < 2) {
+        return std::nullopt;
+    }
+    Temporary temp{name.substr(1, dot - 1), 0};
+    std::string_view const tail = name.substr(dot + 1);
+    if (IsRandomPart(tail)) {
+        return temp;
+    }
+    if (tail.size() < kRandomLength + 2 || tail[tail.size() - kRandomLength - 1] != '-' ||
+        !IsRandomPart(tail.substr(tail.size() - kRandomLength))) {
+        return std::nullopt;
+    }
+    std::string_view const digits = tail.substr(0, tail.size() - kRandomLength - 1);
+    pid_t pid = 0;
+    auto const [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) {
+        return std::nullopt;
+    }
+    temp.writer = pid;
+    return temp;
+}
+
+// Whether a temporary was left behind by a writer that was killed (or lost its power) between making it
+// and renaming it. Another lane of this process, or another copy of the program, may be writing the same
+// file at this moment: the process id in the name tells such a live writer from a dead one, so only the
+// temporaries of processes that are gone are removed, and those older than any write takes. A name without
+// a process id was made by a version from before the id was added, and no such writer runs beside this one.
+bool IsLeftOver(const Temporary& temp, const struct stat& status) {
+    auto const changed = std::chrono::system_clock::from_time_t(status.st_mtime);
+    if (std::chrono::system_clock::now() - changed > kAbandonedAfter || temp.writer == 0) {
+        return true;
+    }
+    if (temp.writer == ::getpid()) {
+        return false;
+    }
+    return ::kill(temp.writer, 0) != 0 && errno == ESRCH;
+}
+
+// Closes the folder listing it holds when it goes.
+class FolderHandle {
+public:
+    explicit FolderHandle(DIR* dir) : dir_(dir) {}
+    ~FolderHandle() { ::closedir(dir_); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+private:
+    DIR* dir_;
+};
+
+// Removes the left-over temporaries of the file named `target` in `folder`; nothing else is touched, and a
+// temporary that cannot be removed is passed over. Every write lists its folder, which can hold thousands
+// of site files: the names are compared as the system hands them over, and only a temporary's is looked at.
+void RemoveLeftOverTemporaries(const std::filesystem::path& folder, std::string_view target) {
+    std::filesystem::path const dir = folder.empty() ? std::filesystem::path(".") : folder;
+    DIR* const listing = ::opendir(dir.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    FolderHandle const handle(listing);
+    int const dir_fd = ::dirfd(listing);
+    while (dirent const* entry = ::readdir(listing)) {
+        std::string_view const name = entry->d_name;
+        if (name.size() < target.size() + 2 + kRandomLength || name[0] != '.' ||
+            name.compare(1, target.size(), target) != 0 || name[target.size() + 1] != '.') {
+            continue;
+        }
+        auto const temp = ParseTemporaryName(name);
+        struct stat status {};
+        if (temp && temp->target == target &&
+            ::fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+            IsLeftOver(*temp, status)) {
+            ::unlinkat(dir_fd, entry->d_name, 0);
+        }
+    }
+}
 
 } // namespace
 
@@ -108,10 +212,10 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         mode = old.st_mode & 07777;
     }
 
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (target.parent_path().empty()) {
-        temp = "." + target.filename().string() + ".XXXXXX";
-    }
+    std::string const name = target.filename().string();
+    RemoveLeftOverTemporaries(target.parent_path(), name);
+    std::string const temp_name = "." + name + "." + std::to_string(::getpid()) + "-XXXXXX";
+    std::string temp = (target.parent_path() / temp_name).string();
     int const fd = ::mkstemp(temp.data());
     if (fd < 0) {
         throw WriteError(path, errno);
@@ -130,6 +234,10 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         ::unlink(temp.c_str());
         throw WriteError(path, error != 0 ? error : EIO);
     }
+}
+
+bool IsAtomicTemporaryName(std::string_view name) {
+    return ParseTemporaryName(name).has_value();
 }
 
 } // namespace postrix

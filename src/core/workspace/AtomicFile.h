@@ -12,7 +12,9 @@ namespace postrix {
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 
 // Replaces the file with `bytes`: a temporary file in the same folder is written, flushed and renamed
-// over the old one, so a crash or a full disk never leaves half a file. The old file's permissions are
+// over the old one, so a crash or a full disk never leaves half a file. Temporaries of the same file that
+// an earlier writer left behind when it was killed are removed first; those another writer is still
+// writing stay (see IsAtomicTemporaryName). The old file's permissions are
 // kept. A file without any write permission counts as read-only and is refused, as on the desktop the
 // workspace came from. Throws WriteError; on failure the old file is untouched. A file that can be made
 // again (a report page) may skip the flush with `Flush::Skip`: it is still never seen half written while the
@@ -20,5 +22,11 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path);
 enum class Flush { Wait, Skip };
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          Flush flush = Flush::Wait);
+
+// Whether a file name is that of a temporary WriteFileAtomically writes beside its target, for any target:
+// "." + the target's name + "." + the writing process's id + "-" + six letters or digits. Names without the
+// process id ("." + name + "." + six letters or digits) are those of earlier versions. Such a file is never
+// data: a listing of a workspace folder passes over it.
+bool IsAtomicTemporaryName(std::string_view name);
 
 } // namespace postrix

@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "app/SiteEntryForm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -37,13 +38,23 @@ postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) 
     box.setDefaultButton(QMessageBox::Yes);
     // The close box and Escape mean "Cancel" where there is one, otherwise "No".
     box.setEscapeButton(can_cancel ? QMessageBox::Cancel : QMessageBox::No);
-    switch (box.exec()) {
+    QPointer<QMessageBox> const outer = question_;
+    question_ = &box;
+    int const answer = box.exec();
+    question_ = outer;
+    switch (answer) {
     case QMessageBox::Yes:
         return postrix::Answer::Yes;
     case QMessageBox::No:
         return postrix::Answer::No;
     default:
         return can_cancel ? postrix::Answer::Cancel : postrix::Answer::No;
+    }
+}
+
+void QtPrompts::withdrawQuestion() {
+    if (question_ != nullptr && question_->escapeButton() != nullptr) {
+        question_->escapeButton()->click();
     }
 }
 

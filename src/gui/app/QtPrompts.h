@@ -3,13 +3,14 @@
 
 #include "app/Prompts.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 namespace postrix::gui {
 
 class QtPrompts : public postrix::Prompts {
-  public:
+public:
     // The dialogs are centred over parent; with none they stand alone, centred on the screen.
     explicit QtPrompts(QWidget* parent);
 
@@ -21,10 +22,13 @@ class QtPrompts : public postrix::Prompts {
     void showErrorForm(std::string_view title, std::string_view message,
                        std::string_view instruction) override;
     std::optional<std::string> promptForName(std::string_view caption) override;
+    void withdrawQuestion() override;
 
-  private:
+private:
     // A parent that goes away leaves the dialogs without one instead of with a dangling pointer.
     QPointer<QWidget> parent_;
+    // The question being asked, the innermost when one was asked while another was open.
+    QPointer<QMessageBox> question_;
 };
 
 } // namespace postrix::gui

@@ -2,6 +2,7 @@
 
 #include "app/BackgroundCall.h"
 #include "app/BusyCursor.h"
+#include "app/Messages.h"
 #include "app/RunPreparation.h"
 #include "partners/SimtelPassForm.h"
 #include "submit/PreflightForm.h"
@@ -15,6 +16,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
+#include <string>
 
 namespace postrix::gui {
 
@@ -51,9 +54,6 @@ constexpr int kQuietCheckMs = 400;
 QString FromUtf8(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-
-constexpr std::string_view kCancelQuestion = "Sure you want to cancel all posts?";
-constexpr std::string_view kViewReportQuestion = "Submission Process Done. View Report?";
 
 // The run's questions would come from a thread without windows; nothing in a run asks.
 class NoPrompts : public Prompts {
@@ -224,10 +224,17 @@ struct RunController::ActiveRun {
           run(session.gwide(), prompts, clock, std::move(input), view, report, flags),
           transports(std::move(transports)) {}
 
+    // A failure the run does not handle itself (a report folder or journal that cannot be made) ends the
+    // run; its text is shown once the thread is over. One at the start means nothing was sent.
     void Run() {
-        run.Run([this](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });
+        try {
+            run.Run([this](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
     }
 
+    std::optional<std::string> failure; // written by the run's thread, read after it has ended
     NoPrompts prompts;
     RunFlags flags;
     QueuedRunView view;
@@ -333,10 +340,18 @@ void RunController::Skip() {
 }
 
 void RunController::Cancel() {
-    if (!active_) {
+    if (!active_ || asking_cancel_) {
         return;
     }
-    if (prompts_.ask(kCancelQuestion, Buttons::YesNo) == Answer::Yes && active_) {
+    asking_cancel_ = true;
+    Answer const answer = prompts_.ask(msg::kCancelRunQuestion, Buttons::YesNo);
+    asking_cancel_ = false;
+    if (ended_while_asking_) {
+        ended_while_asking_ = false;
+        Finished();
+        return;
+    }
+    if (answer == Answer::Yes && active_) {
         active_->flags.CancelRequested = true;
     }
 }
@@ -345,12 +360,22 @@ void RunController::Finished() {
     if (!active_) {
         return;
     }
+    if (asking_cancel_) {
+        // The run ended while Cancel's question was open: the question is closed, and the end is shown
+        // once it is gone, so the question about the report never stands behind it.
+        ended_while_asking_ = true;
+        prompts_.withdrawQuestion();
+        return;
+    }
     active_->thread->wait();
     delete active_->thread;
     active_->thread = nullptr;
     std::string const report_url = active_->report.MainReportUrl();
     UpdateRetryable(active_->run.input().app_name, active_->run.input().app.version);
     bool const has_report = !active_->report.MainReportPath().empty();
+    std::optional<std::string> const failure = active_->failure;
+    int const succeeded = active_->report.SuccessCount();
+    int const failed = active_->report.FailureCount();
 
     // The run wrote the rows as it went; the window now holds the same.
     session_.rows = active_->run.rows();
@@ -367,7 +392,10 @@ void RunController::Finished() {
     }
     active_.reset();
 
-    if (prompts_.ask(kViewReportQuestion, Buttons::YesNo) == Answer::Yes && has_report) {
+    if (failure) {
+        prompts_.showErrorForm(msg::kRunStoppedTitle, *failure);
+    } else if (prompts_.ask(msg::RunDoneQuestion(succeeded, failed), Buttons::YesNo) == Answer::Yes &&
+               has_report) {
         shell_.OpenUrl(report_url);
     }
     emit runFinished();

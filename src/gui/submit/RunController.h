@@ -81,7 +81,9 @@ private:
     std::unique_ptr<ActiveRun> active_;
     std::unique_ptr<class PreflightJob> check_; // the Check button's last check
     bool checking_ = false;
-    bool preparing_ = false; // Save/Submit's preparation is under way
+    bool preparing_ = false;          // Save/Submit's preparation is under way
+    bool asking_cancel_ = false;      // Cancel's question is open
+    bool ended_while_asking_ = false; // the run ended meanwhile; Cancel shows the end once it is closed
 };
 
 } // namespace postrix::gui

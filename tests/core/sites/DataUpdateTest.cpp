@@ -211,6 +211,23 @@ TEST_F(DataUpdateTest, UndoPutsTheReplacedFilesBackAndRemovesTheAddedOnes) {
     EXPECT_TRUE(FilesIn(DataUpdateTest::gwide_.SitesDir() / "backups").empty());
 }
 
+TEST_F(DataUpdateTest, TemporariesOfACopyCutShortAreNeverTakenForLibraryFiles) {
+    auto const before = Snapshot(gwide_);
+    {
+        LoopbackHttpServer server({200, LibraryArchive(), 0ms});
+        DataUpdate update(gwide_, settings_, http_, clock_, view_);
+        ASSERT_TRUE(update.Start(ArchiveUrl(server)));
+    }
+    // A copy into the backup that was killed half-way left its temporary beside the copies.
+    auto const backup = gwide_.SitesDir() / "backups" / "2026-03-05 090702" / "sites";
+    ASSERT_TRUE(fs::is_directory(backup));
+    WriteFileAtomically(backup / ".Acme.ini.aB3xY9", "[SETTINGS]\r\nhalf");
+
+    ASSERT_TRUE(UndoLastDataUpdate(gwide_));
+
+    EXPECT_EQ(Snapshot(gwide_), before);
+}
+
 TEST_F(DataUpdateTest, ALeftoverOfAnEarlierUpdateIsDeletedWhenTheWindowOpens) {
     WriteFileAtomically(gwide_.UpdatesDir() / "pxsites.zip", "half");
     WriteFileAtomically(gwide_.UpdatesDir() / "Acme.ini", "stale");

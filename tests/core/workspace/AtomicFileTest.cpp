@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -235,6 +236,141 @@ TEST(AtomicWrite, WritingThroughALinkReplacesTheFileItNames) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ProfileFile(target).ReadText("S", "Key", ""), "through the link");
     EXPECT_EQ(FolderEntries(tmp.path()), (std::vector<std::string>{"link.dat", "real.dat"}));
+}
+
+// The id of a process that has ended: a child that exited at once and was waited for.
+pid_t EndedProcessId() {
+    pid_t const pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+void MakeOlder(const std::filesystem::path& path, std::chrono::hours by) {
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - by);
+}
+
+TEST(AtomicWrite, LeftoverTemporariesOfTheFileGoAndLiveOnesAndOtherFilesStay) {
+    // The three ways a workspace file is written; a report page skips the flush.
+    struct Way {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+    };
+    std::array const ways{
+        Way{"ProfileFile", [](const std::filesystem::path& p) { WriteProfileKey(p, "new"); }},
+        Way{"SaveLineList", [](const std::filesystem::path& p) { WriteLineList(p, "new"); }},
+        Way{"page", [](const std::filesystem::path& p) { WriteFileAtomically(p, "<html>", Flush::Skip); }},
+    };
+    std::string const ended = std::to_string(EndedProcessId());
+    std::string const own = std::to_string(::getpid());
+    std::string const parent = std::to_string(::getppid());
+    for (auto const& way : ways) {
+        TempDir tmp;
+        auto const path = tmp / "Tool_JOURNAL.dat";
+        WriteBytes(path, kOldBytes);
+        std::vector<std::string> const left_over{
+            ".Tool_JOURNAL.dat.aB3xY9",                // an earlier version killed mid-write
+            ".Tool_JOURNAL.dat." + ended + "-Qw7rT2",  // a writer that was killed
+            ".Tool_JOURNAL.dat." + parent + "-Old123", // a live process id, but hours old: reused
+        };
+        std::vector<std::string> const kept{
+            ".Tool_JOURNAL.dat." + own + "-Zz9aB1",    // another thread of this process is writing
+            ".Tool_JOURNAL.dat." + parent + "-Kk2mN3", // another process is writing
+            ".Tool_SITES.dat.aB3xY9",                  // another file's
+            ".Tool_JOURNAL.dat.backup1",               // not six letters or digits
+            ".Tool_JOURNAL.dat.aB3x",
+            ".Tool_JOURNAL.dat." + ended + "_Qw7rT2",
+            ".Tool_JOURNAL.dat.-1-Qw7rT2",
+            "Tool_JOURNAL.dat.aB3xY9", // no leading dot
+            ".Tool_JOURNAL.aB3xY9",
+        };
+        for (auto const& name : left_over) {
+            WriteBytes(tmp / name, "half");
+        }
+        for (auto const& name : kept) {
+            WriteBytes(tmp / name, "mine");
+        }
+        MakeOlder(tmp / left_over[2], std::chrono::hours(2));
+        // Only plain files are ever a temporary: a folder or a link of that name stays.
+        std::filesystem::create_directory(tmp / ".Tool_JOURNAL.dat.Dir123");
+        std::filesystem::create_symlink(path, tmp / ".Tool_JOURNAL.dat.Lnk123");
+        MakeOlder(tmp / ".Tool_JOURNAL.dat.Dir123", std::chrono::hours(2));
+
+        way.write(path);
+
+        std::vector<std::string> expected = kept;
+        expected.insert(expected.end(),
+                        {"Tool_JOURNAL.dat", ".Tool_JOURNAL.dat.Dir123", ".Tool_JOURNAL.dat.Lnk123"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(FolderEntries(tmp.path()), expected) << way.name;
+        for (auto const& name : kept) {
+            EXPECT_EQ(ReadBytes(tmp / name), "mine") << way.name << " " << name;
+        }
+    }
+}
+
+TEST(AtomicWrite, TemporaryNamesAreToldFromData) {
+    struct Case {
+        std::string_view name;
+        bool temporary;
+    };
+    for (auto const& c : std::array<Case, 14>{{{".Tool.dat.aB3xY9", true},
+                                               {".Tool.dat.123-aB3xY9", true},
+                                               {".Sites.dat.4194304-ZZZZZZ", true},
+                                               {".a.b.c.000000", true},
+                                               {"Tool.dat", false},
+                                               {"Tool.dat.aB3xY9", false},
+                                               {".aB3xY9", false},
+                                               {"..aB3xY9", false},
+                                               {".Tool.dat.aB3xY", false},
+                                               {".Tool.dat.aB3xY9z", false},
+                                               {".Tool.dat.-aB3xY9", false},
+                                               {".Tool.dat.0-aB3xY9", false},
+                                               {".Tool.dat.12-aB3x_9", false},
+                                               {".Tool.dat.x1-aB3xY9", false}}}) {
+        EXPECT_EQ(IsAtomicTemporaryName(c.name), c.temporary) << c.name;
+    }
+}
+
+// Two processes, and two threads of one, writing the same file at the same moment: none removes a
+// temporary another is still writing, so every write goes through.
+TEST(AtomicWrite, WritersOfTheSameFileAtOnceDoNotRemoveEachOthersTemporaries) {
+    TempDir tmp;
+    auto const path = tmp / "Tool_SITES.dat";
+    constexpr int kWrites = 300;
+    auto const hammer = [&] {
+        for (int i = 0; i < kWrites; ++i) {
+            WriteFileAtomically(path, std::string(512, static_cast<char>('a' + i % 26)), Flush::Skip);
+        }
+    };
+    pid_t const child = ::fork();
+    if (child == 0) {
+        try {
+            hammer();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    std::atomic<int> failures{0};
+    auto const counted = [&] {
+        try {
+            hammer();
+        } catch (const WriteError&) {
+            ++failures;
+        }
+    };
+    std::thread other(counted);
+    counted();
+    other.join();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(FolderEntries(tmp.path()), std::vector<std::string>{"Tool_SITES.dat"});
 }
 
 } // namespace
