@@ -200,6 +200,7 @@ void SubmissionRun::Start() {
     }
     if (auto const file = SiteSelectionFile(gwide_, input_.app_name)) {
         rows_file_.emplace(*file, input_.rows);
+        rows_file_->Write(Flush::Skip);
     }
     to_post_ = CountThisRun(input_).total;
     processed_ = 0;

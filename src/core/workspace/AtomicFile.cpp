@@ -9,6 +9,8 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,11 +129,20 @@ private:
     DIR* dir_;
 };
 
-// Removes the left-over temporaries of the file named `target` in `folder`; nothing else is touched, and a
-// temporary that cannot be removed is passed over. Every write lists its folder, which can hold thousands
-// of site files: the names are compared as the system hands them over, and only a temporary's is looked at.
+// Removes the left-over temporaries in `folder` of the file named `target` and of every other file the
+// folder holds; nothing else is touched, and a temporary that cannot be removed is passed over. A leftover
+// appears only when a writer dies, so a process looks at each folder once, at its first write there: a run
+// writing a thousand site pages into its folder must not list the folder a thousand times.
 void RemoveLeftOverTemporaries(const std::filesystem::path& folder, std::string_view target) {
     std::filesystem::path const dir = folder.empty() ? std::filesystem::path(".") : folder;
+    {
+        static std::mutex mutex;
+        static std::set<std::string, std::less<>> cleaned; // guarded by mutex
+        std::lock_guard const lock(mutex);
+        if (!cleaned.insert(std::filesystem::absolute(dir).lexically_normal().string()).second) {
+            return;
+        }
+    }
     DIR* const listing = ::opendir(dir.c_str());
     if (listing == nullptr) {
         return;
@@ -140,15 +151,21 @@ void RemoveLeftOverTemporaries(const std::filesystem::path& folder, std::string_
     int const dir_fd = ::dirfd(listing);
     while (dirent const* entry = ::readdir(listing)) {
         std::string_view const name = entry->d_name;
-        if (name.size() < target.size() + 2 + kRandomLength || name[0] != '.' ||
-            name.compare(1, target.size(), target) != 0 || name[target.size() + 1] != '.') {
+        if (name.size() < 2 + kRandomLength || name[0] != '.') {
             continue;
         }
         auto const temp = ParseTemporaryName(name);
+        if (!temp) {
+            continue;
+        }
         struct stat status {};
-        if (temp && temp->target == target &&
-            ::fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
-            IsLeftOver(*temp, status)) {
+        struct stat of_file {};
+        bool const known_target =
+            temp->target == target ||
+            (::fstatat(dir_fd, std::string(temp->target).c_str(), &of_file, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISREG(of_file.st_mode));
+        if (known_target && ::fstatat(dir_fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && IsLeftOver(*temp, status)) {
             ::unlinkat(dir_fd, entry->d_name, 0);
         }
     }

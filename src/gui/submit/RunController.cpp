@@ -374,6 +374,7 @@ void RunController::Finished() {
     UpdateRetryable(active_->run.input().app_name, active_->run.input().app.version);
     bool const has_report = !active_->report.MainReportPath().empty();
     std::optional<std::string> const failure = active_->failure;
+    std::string const stopped = active_->run.Stopped();
     int const succeeded = active_->report.SuccessCount();
     int const failed = active_->report.FailureCount();
 
@@ -394,8 +395,13 @@ void RunController::Finished() {
 
     if (failure) {
         prompts_.showErrorForm(msg::kRunStoppedTitle, *failure);
-    } else if (prompts_.ask(msg::RunDoneQuestion(succeeded, failed), Buttons::YesNo) == Answer::Yes &&
-               has_report) {
+    } else if (!stopped.empty()) {
+        // Part of the sites were posted before a record could not be written: the user learns why the run
+        // stopped, then may see what was sent.
+        prompts_.showErrorForm(msg::kRunStoppedTitle, msg::RunStopped(stopped));
+    }
+    if (!failure && prompts_.ask(msg::RunDoneQuestion(succeeded, failed), Buttons::YesNo) == Answer::Yes &&
+        has_report) {
         shell_.OpenUrl(report_url);
     }
     emit runFinished();
