@@ -120,6 +120,32 @@ TEST(CurlHttpClient, AnErrorStatusIsStillACompleteResponse) {
     }
 }
 
+// A reply longer than the limit keeps its head, byte for byte, and counts the rest, by length or chunked.
+TEST(CurlHttpClient, OnlyTheHeadOfALongReplyIsKept) {
+    std::string body(3 * 1024 * 1024 + 5, 'x');
+    for (std::size_t i = 0; i < body.size(); i += 997) {
+        body[i] = static_cast<char>('a' + i % 26); // so a head taken from the wrong place shows
+    }
+    struct Case {
+        std::size_t chunk_size, limit;
+    };
+    for (auto const& c : std::array<Case, 4>{{{0, 1024 * 1024}, {65536, 1024 * 1024}, {0, 10}, {4096, 0}}}) {
+        SCOPED_TRACE(std::to_string(c.chunk_size) + " " + std::to_string(c.limit));
+        LoopbackHttpServer server({200, body, 0ms, c.chunk_size});
+        HttpClientRequest request = Get(server.Url("/big"));
+        request.body_limit = c.limit;
+        HttpClientResponse const response = CurlHttpClient().Send(request);
+        ASSERT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.body, body.substr(0, c.limit));
+        EXPECT_EQ(response.body_left_out, body.size() - c.limit);
+    }
+    LoopbackHttpServer server({200, "short", 0ms});
+    HttpClientResponse const whole = CurlHttpClient().Send(Get(server.Url("/small")));
+    EXPECT_EQ(whole.body, "short");
+    EXPECT_EQ(whole.body_left_out, 0u);
+    EXPECT_EQ(HttpClientRequest().body_limit, 1024u * 1024u);
+}
+
 TEST(CurlHttpClient, ASlowServerTimesOutAfterTheWholeRequestTime) {
     LoopbackHttpServer server({200, "late", 5s});
     HttpClientRequest request = Post(server.Url("/slow"), "x=1");
