@@ -188,6 +188,8 @@ TEST_F(HttpChannelTest, AnAnswerFromTheProxyInsteadOfTheSiteIsNoPost) {
     std::vector<Case> const cases = {
         {"wrong proxy password", "wrong", site.Url("/form"), false,
          "ERROR:  [The proxy answered instead of the site: 401 Unauthorized]", 0},
+        {"wrong proxy password for an https tunnel", "wrong", "https://" + site.HostPort() + "/form", false,
+         "ERROR:  [The proxy answered instead of the site: 401 Unauthorized]", 0},
         {"the site cannot be reached", "right", "http://127.0.0.1:" + std::to_string(down.Port()) + "/form",
          false, "ERROR:  [The proxy answered instead of the site: 500 Unable to connect]", 0},
         {"the site's own refusal", "right", site.Url("/form"), true, "", 1},
