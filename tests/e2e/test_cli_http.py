@@ -1,7 +1,7 @@
 """postrix-cli preview and submit over HTTP, run as real processes against a loopback server that records
 every request: values that hold a form's own characters stay inside their fields, as a real form parser
-reads them, and a reply of any length (50 MB, or one that never ends) costs the run no memory and the
-report no size.
+reads them; a proxy that refuses the credentials posts nothing; and a reply of any length (50 MB, or one
+that never ends) costs the run no memory and the report no size.
 
 Usage: test_cli_http.py PATH-TO-postrix-cli [unittest options]
 """
@@ -9,6 +9,7 @@ Usage: test_cli_http.py PATH-TO-postrix-cli [unittest options]
 import http.server
 import json
 import os
+import socket
 import subprocess
 import threading
 import time
@@ -97,6 +98,30 @@ class FormSite:
         self.thread.join(5)
 
 
+class TinyProxy:
+    """tinyproxy in the foreground, taking "user" with the password "right" alone."""
+
+    def __init__(self, folder):
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            self.port = s.getsockname()[1]
+        conf = Path(folder) / "tinyproxy.conf"
+        conf.write_text(f"Port {self.port}\nListen 127.0.0.1\nAllow 127.0.0.1\nBasicAuth user right\n"
+                        "Timeout 10\nMaxClients 5\nLogLevel Error\n")
+        self.process = subprocess.Popen(["tinyproxy", "-d", "-c", str(conf)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        for _ in range(50):
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.1)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
 class HttpTestCase(CliTestCase):
     # Each value holds characters that mean something in a form; the long description has line breaks and
     # a character outside ASCII, which goes out as its UTF-8 bytes.
@@ -110,7 +135,7 @@ class HttpTestCase(CliTestCase):
         self.addCleanup(self.site.stop)
         self.write_workspace()
 
-    def write_workspace(self, timeout=30):
+    def write_workspace(self, timeout=30, proxy=None):
         ws = self.workspace
         for folder in ("data", "companies", "sites", "cat", "files"):
             (ws / folder).mkdir(exist_ok=True)
@@ -126,8 +151,12 @@ class HttpTestCase(CliTestCase):
         (ws / "data" / "My Tool.lds").write_bytes(cp1252_lines(self.VALUES["desc"].splitlines()))
         (ws / "companies" / "companies.dat").write_bytes(company.encode("cp1252") + b"\r\n")
         (ws / "companies" / f"{company}.dat").write_bytes(record([("COMPANY", {"CONAME": company})]))
-        (ws / "settings.dat").write_bytes(record([("SETTINGS", {
-            "SMTP": "127.0.0.1:1", "EMAIL": "me@acme.example", "NAME": "Ann Smith", "HTTPTimeOut": str(timeout)})]))
+        settings = {"SMTP": "127.0.0.1:1", "EMAIL": "me@acme.example", "NAME": "Ann Smith",
+                    "HTTPTimeOut": str(timeout)}
+        if proxy:
+            port, password = proxy
+            settings.update(PROXY="127.0.0.1", PORT=str(port), PROXYUSERNAME="user", PROXYPASSWORD=password)
+        (ws / "settings.dat").write_bytes(record([("SETTINGS", settings)]))
         sites = ws / "sites"
         names = ["Form Post", "Form Get", "Big Reply", "Endless Reply"]
         (sites / "Sites.dat").write_bytes(cp1252_lines(names))
@@ -146,6 +175,10 @@ class HttpTestCase(CliTestCase):
 
     def cli(self, *args):
         return self.run_cli("--workspace", str(self.workspace), *args)
+
+    def rows(self):
+        text = (self.workspace / "data" / "My Tool_SITES.dat").read_bytes().decode("cp1252")
+        return {line.split("\u00b1")[0]: line.split("\u00b1")[1:] for line in text.splitlines()}
 
     def measured_submit(self):
         """Runs submit --yes; its exit code, output, peak memory in kB and seconds taken."""
@@ -201,6 +234,31 @@ class FormValuesTest(HttpTestCase):
         self.assertEqual(post_preview["url"], self.site.base + post_path)
         self.assertEqual(get_preview["url"], self.site.base + get_path)
         self.assertIn(b"[BODY] %d bytes\n%s\n" % (len(post_body), post_body), plain)
+
+
+class ProxyTest(HttpTestCase):
+    def test_a_proxy_that_refuses_the_password_is_no_post(self):
+        proxy = TinyProxy(self.tmp)
+        self.addCleanup(proxy.stop)
+        for password, posted in (("not-the-pass", False), ("right", True)):
+            with self.subTest(password=password):
+                self.write_workspace(proxy=(proxy.port, password))
+                self.mark_to_post(["Form Post"])
+                result = self.cli("submit", "--app", "My Tool", "--yes")
+                out = result.stdout.decode()
+                self.assertEqual(result.returncode, 0 if posted else 1, out + result.stderr.decode())
+                self.assertEqual(len(self.site.requests), 1 if posted else 0)
+                row = self.rows()["Form Post"]
+                if posted:
+                    self.assertIn("Completed HTTP Post to: Form Post\n", out)
+                    self.assertEqual((row[0], row[4]), ("Update", "N"))
+                else:
+                    self.assertIn("ERROR:  [The proxy answered instead of the site: 401 Unauthorized]\n", out)
+                    self.assertIn("Posting Error - (Form Post)\n", out)
+                    self.assertNotIn("Completed HTTP Post", out)
+                    # Still to post, as a new submission.
+                    self.assertEqual((row[0], row[4]), ("New", "Y"))
+                    self.assertNotIn("not-the-pass", out)
 
 
 class LongReplyTest(HttpTestCase):
