@@ -146,6 +146,19 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// The status line's words come from the server and are shown in log lines: control characters become
+// spaces, and a long text is cut.
+std::string ShownReason(std::string_view words) {
+    constexpr std::size_t kLongest = 100;
+    std::string shown(words.substr(0, kLongest));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return shown;
+}
+
 // Each header line arrives whole, with its line break. A status line starts a head (another one follows
 // a redirection); it and the blank line that ends the head are no header lines.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -161,7 +174,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         transfer.proxy_authenticate = false;
         auto const code_end = line.find(' ', line.find(' ') + 1);
         transfer.reason =
-            code_end == std::string_view::npos ? std::string() : std::string(line.substr(code_end + 1));
+            code_end == std::string_view::npos ? std::string() : ShownReason(line.substr(code_end + 1));
         return size * count;
     }
     auto const colon = line.find(':');

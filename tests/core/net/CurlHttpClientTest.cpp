@@ -120,6 +120,26 @@ TEST(CurlHttpClient, AnErrorStatusIsStillACompleteResponse) {
     }
 }
 
+// The status line's words reach log lines: they come as sent, but never with control characters or at
+// any length.
+TEST(CurlHttpClient, TheStatusLinesWordsComePrintableAndShort) {
+    struct Case {
+        std::string status_line, reason;
+    };
+    for (auto const& c :
+         std::vector<Case>{{"HTTP/1.1 404 Not Found", "Not Found"},
+                           {"HTTP/1.1 200", ""},
+                           {"HTTP/1.1 418 I'm \x1b[31ma teapot\x7f", "I'm  [31ma teapot "},
+                           {"HTTP/1.1 500 " + std::string(300, 'w'), std::string(100, 'w')}}) {
+        LoopbackHttpServer server([&c](const std::string&) {
+            return c.status_line + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        });
+        HttpClientResponse const response = CurlHttpClient().Send(Get(server.Url("/")));
+        ASSERT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.reason, c.reason) << c.status_line;
+    }
+}
+
 // A reply longer than the limit keeps its head, byte for byte, and counts the rest, by length or chunked.
 TEST(CurlHttpClient, OnlyTheHeadOfALongReplyIsKept) {
     std::string body(3 * 1024 * 1024 + 5, 'x');
