@@ -348,6 +348,47 @@ TEST(CurlHttpClient, AProxyGetsTheAbsoluteUrlAndBasicCredentials) {
 }
 
 // Only the settings choose a proxy: http_proxy and no_proxy in the environment change nothing.
+// Through a proxy, an answer is the proxy's own when it asks for proxy credentials (407, Proxy-Authenticate)
+// or is an error that no Via header marks as forwarded; without a proxy every answer is the server's.
+TEST(CurlHttpClient, AProxysOwnAnswerIsToldFromAForwardedOne) {
+    struct Case {
+        const char* what;
+        std::string head; // after the status line
+        int status;
+        bool through_proxy, from_proxy;
+    };
+    std::vector<Case> const cases = {
+        {"407", "", 407, true, true},
+        {"401 asking for proxy credentials", "Proxy-Authenticate: Basic realm=\"p\"\r\nVia: 1.1 p\r\n", 401,
+         true, true},
+        {"401 written by the proxy", "WWW-Authenticate: Basic realm=\"p\"\r\n", 401, true, true},
+        {"502 written by the proxy", "", 502, true, true},
+        {"the site's 401, forwarded", "WWW-Authenticate: Basic realm=\"s\"\r\nvia: 1.1 p\r\n", 401, true,
+         false},
+        {"the site's 500, forwarded", "Via: 1.0 p\r\n", 500, true, false},
+        {"success with no Via", "", 200, true, false},
+        {"a redirection with no Via", "Location: /x\r\n", 302, true, false},
+        {"no proxy: a 407 is the server's", "", 407, false, false},
+        {"no proxy: an error with no Via", "", 404, false, false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackHttpServer server([&c](const std::string&) {
+            return "HTTP/1.1 " + std::to_string(c.status) + " Words\r\n" + c.head +
+                   "Content-Length: 2\r\nConnection: close\r\n\r\nok";
+        });
+        HttpClientRequest request =
+            Post(c.through_proxy ? "http://example.invalid/add" : server.Url("/add"), "a=1");
+        if (c.through_proxy) {
+            request.proxy = HttpProxy{server.HostPort(), "user", "pass"};
+        }
+        HttpClientResponse const response = CurlHttpClient().Send(request);
+        ASSERT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.from_proxy, c.from_proxy);
+    }
+}
+
 TEST(CurlHttpClient, ProxyVariablesFromTheEnvironmentAreIgnored) {
     RefusingPort const closed;
     LoopbackHttpServer server;
