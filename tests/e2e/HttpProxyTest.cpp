@@ -4,15 +4,13 @@
 #include "submit/Preflight.h"
 
 #include "core/net/LoopbackHttpServer.h"
+#include "core/net/TinyProxy.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 namespace postrix {
@@ -20,60 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
-
-// A free loopback port: bound by the kernel's choice, then released for the proxy to take.
-int FreePort() {
-    test::RefusingPort const port;
-    return port.Port();
-}
-
-bool Accepts(int port) {
-    int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    bool const up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return up;
-}
-
-// tinyproxy in the foreground with "user"/"right" as its only credentials, stopped with the object.
-class TinyProxy {
-public:
-    TinyProxy() : port_(FreePort()) {
-        auto const conf = folder_.path() / "tinyproxy.conf";
-        std::ofstream(conf) << "Port " << port_ << "\nListen 127.0.0.1\nAllow 127.0.0.1\n"
-                            << "BasicAuth user right\nTimeout 10\nMaxClients 5\nLogLevel Error\n";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execlp("tinyproxy", "tinyproxy", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int tries = 0; tries < 50 && !Accepts(port_); ++tries) {
-            std::this_thread::sleep_for(100ms);
-        }
-    }
-    ~TinyProxy() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    TinyProxy(const TinyProxy&) = delete;
-    TinyProxy& operator=(const TinyProxy&) = delete;
-
-    HttpProxy As(std::string password) const {
-        return {"127.0.0.1:" + std::to_string(port_), "user", std::move(password)};
-    }
-    bool Running() const { return pid_ > 0 && Accepts(port_); }
-    int Port() const { return port_; }
-
-private:
-    test::TempDir folder_;
-    int port_;
-    pid_t pid_ = -1;
-};
+using test::TinyProxy;
 
 HttpClientRequest Through(const TinyProxy& proxy, std::string password, HttpMethod method, std::string url) {
     HttpClientRequest request;
@@ -94,6 +39,7 @@ TEST(HttpThroughTinyproxy, RightCredentialsReachTheServer) {
             CurlHttpClient().Send(Through(proxy, "right", method, server.Url("/add")));
         ASSERT_TRUE(response.ok) << response.error;
         EXPECT_EQ(response.status, 404);
+        EXPECT_FALSE(response.from_proxy); // the site's own error, forwarded
         EXPECT_EQ(response.body, "no such form");
     }
     auto const requests = server.Requests();
@@ -114,6 +60,7 @@ TEST(HttpThroughTinyproxy, WrongCredentialsGiveTheProxysAnswer) {
         EXPECT_TRUE(response.ok) << attempt << " " << response.error;
         EXPECT_EQ(response.status, 401) << attempt;
         EXPECT_FALSE(response.body.empty()) << attempt;
+        EXPECT_TRUE(response.from_proxy) << attempt;
     }
     EXPECT_TRUE(server.Requests().empty());
 }

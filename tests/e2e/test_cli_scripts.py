@@ -50,6 +50,11 @@ def stored_rows(rows):
                          for site, submit, cat1, cat2, post in rows])
 
 
+def form_value(text):
+    """A value's spaces and line breaks as an HTTP script sends them."""
+    return text.replace(" ", "%20").replace("\r", "%0D").replace("\n", "%0A")
+
+
 def camel_to_key(name):
     return re.sub(r"([A-Z])", r"_\1", name).upper()
 
@@ -263,21 +268,21 @@ class PreviewTest(ScriptsTestCase):
         cases = [
             # The script file's own final line break goes out with the body.
             ([], "http://post.example/new?from=Post Site", "name=My%20Tool&ver=1.0\r\n"),
-            # The long description is wrapped to 72 columns and keeps its CR LF inside a POST body.
+            # The long description is wrapped to 72 columns; its CR LF stay inside the field, encoded.
             (["--update"], "http://post.example/update",
-             "id=My%20Tool&desc=" + WRAPPED_LONGDESC.replace(" ", "%20") + "\r\n"),
+             "id=My%20Tool&desc=" + form_value(WRAPPED_LONGDESC) + "\r\n"),
         ]
         for extra, url, body in cases:
             with self.subTest(extra=extra):
                 http = self.preview("My Tool", "Post Site", *extra)["http"]
                 self.assertEqual(http, {"outcome": "ready", "method": "POST", "url": url, "body": body})
 
-    def test_get_request_appends_the_form_data_to_the_url_with_line_breaks_turned_into_percent20(self):
+    def test_get_request_appends_the_form_data_to_the_url_with_the_scripts_line_breaks_turned_into_percent20(self):
         http = self.preview("my tool", "get site")["http"]
         self.assertEqual(http["method"], "GET")
-        self.assertEqual(http["url"], "http://get.example/add.php?name=My%20Tool&ver=1.0&d=Packs%20and%20unpacks"
-                                      "%20archives%20of%20every%20kind,%20quickly%20and%20safely,%20on%20any%20%20"
-                                      "machine.%20Second%20line.%20%20")
+        # The value's own line breaks stay in its field, encoded; the script file's last one becomes %20.
+        self.assertEqual(http["url"], "http://get.example/add.php?name=My%20Tool&ver=1.0&d="
+                                      + form_value(WRAPPED_LONGDESC) + "%20")
         self.assertEqual(http["body"], "")
 
     def test_http_outcomes_without_a_usable_script(self):

@@ -118,7 +118,8 @@ class SettingsListing(SettingsTestCase):
                 "numbers beyond 32 bits and a value cut at 1023 characters",
                 b"[SETTINGS]\r\nFTPRetries=2147483648\r\nHTTPTimeOut=-2147483648\r\n"
                 b"EMAIL=" + b"e" * 1500 + b"\r\n",
-                {"FTPRetries": 3, "HTTPTimeOut": -2147483648, "EMAIL": "e" * 1023},
+                # The least 32-bit number fits, but a time-out below one second is read as the default.
+                {"FTPRetries": 3, "HTTPTimeOut": 60, "EMAIL": "e" * 1023},
             ),
         ]
         for name, data, overrides in cases:

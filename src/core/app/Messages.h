@@ -3,6 +3,7 @@
 
 #include "app/ProductVersion.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -146,6 +147,16 @@ inline std::string RunStopped(std::string_view reason) {
 inline std::string HttpUncertain(std::string_view site) {
     return "No answer from " + std::string(site) +
            " after the post went out: it may have arrived, so it is not sent again";
+}
+// The proxy answered the post itself: the site never saw it.
+inline std::string HttpProxyAnswered(long status, std::string_view reason) {
+    return "The proxy answered instead of the site: " + std::to_string(status) +
+           (reason.empty() ? std::string() : " " + std::string(reason));
+}
+// Closes a site's reply on the report page when only its head was kept.
+inline std::string HttpReplyCut(std::uint64_t kept, std::uint64_t left_out) {
+    return "<p>[The reply goes on: " + std::to_string(left_out) + " more bytes were left out here; " +
+           std::to_string(kept) + " bytes are shown above.]</p>";
 }
 inline std::string MailUncertain(std::string_view site) {
     return "No final answer after the mail to " + std::string(site) +

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
@@ -52,12 +53,17 @@ struct Transfer {
     explicit Transfer(const HttpClientRequest& sent) : request(sent) {}
     const HttpClientRequest& request;
     std::string body;
+    std::uint64_t left_out = 0; // body bytes past the request's limit, dropped
     std::uint64_t reported = 0;
     bool sending_reported = false;
     bool connected = false;
     // A first-byte probe whose server sent more than the one byte: the transfer was stopped on purpose.
     bool cut_off = false;
-    std::string content_range; // of the last response head
+    // Of the last response head (a redirection's or a tunnel's head comes before the answer's).
+    std::string content_range;
+    std::string reason;
+    bool via = false;
+    bool proxy_authenticate = false;
     // What went on the wire, as libcurl reports it: the request head and the body.
     std::uint64_t head_out = 0;
     std::uint64_t body_out = 0;
@@ -84,7 +90,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     }
     try {
         if (!transfer.request.body_sink) {
-            transfer.body.append(data, size * count);
+            std::size_t const room =
+                transfer.request.body_limit - std::min(transfer.body.size(), transfer.request.body_limit);
+            std::size_t const kept = std::min(room, size * count);
+            transfer.body.append(data, kept);
+            transfer.left_out += size * count - kept;
         } else if (!transfer.request.body_sink(std::string_view(data, size * count))) {
             return 0; // libcurl ends the transfer with a write error
         }
@@ -136,6 +146,19 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// The status line's words come from the server and are shown in log lines: control characters become
+// spaces, and a long text is cut.
+std::string ShownReason(std::string_view words) {
+    constexpr std::size_t kLongest = 100;
+    std::string shown(words.substr(0, kLongest));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return shown;
+}
+
 // Each header line arrives whole, with its line break. A status line starts a head (another one follows
 // a redirection); it and the blank line that ends the head are no header lines.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -145,7 +168,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         line.remove_suffix(1);
     }
     if (line.substr(0, 5) == "HTTP/") {
-        transfer.content_range.clear(); // a redirection's head is not the answer's
+        // A redirection's head is not the answer's. "HTTP/1.1 404 Not Found": the words after the code.
+        transfer.content_range.clear();
+        transfer.via = false;
+        transfer.proxy_authenticate = false;
+        auto const code_end = line.find(' ', line.find(' ') + 1);
+        transfer.reason =
+            code_end == std::string_view::npos ? std::string() : ShownReason(line.substr(code_end + 1));
         return size * count;
     }
     auto const colon = line.find(':');
@@ -156,9 +185,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
         value.remove_prefix(1);
     }
-    if (StartsWithNoCase(line.substr(0, colon), "content-range") && colon == 13) {
+    std::string_view const name = line.substr(0, colon);
+    auto const is = [name](std::string_view lower) {
+        return name.size() == lower.size() && StartsWithNoCase(name, lower);
+    };
+    if (is("content-range")) {
         transfer.content_range = std::string(value);
     }
+    transfer.via = transfer.via || is("via");
+    transfer.proxy_authenticate = transfer.proxy_authenticate || is("proxy-authenticate");
     if (!transfer.request.on_header) {
         return size * count;
     }
@@ -377,11 +412,28 @@ std::string WithoutPassword(std::string text, const std::optional<HttpProxy>& pr
     return text;
 }
 
-// A proxy that refuses the credentials may answer and close before it has read a POST body; libcurl
-// then reports a send or receive failure although the proxy's answer was read. That answer is the result.
-bool IsProxyRefusal(const HttpClientRequest& request, CURLcode code, long status) {
-    return request.proxy && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR) &&
-           (status == 401 || status == 407);
+bool TunnelRefused(long tunnel) {
+    return tunnel != 0 && (tunnel < 200 || tunnel > 299);
+}
+
+// Whether the answer was written by the proxy itself rather than by the server the URL names (see
+// HttpClientResponse::from_proxy). `tunnel` is the answer to an https tunnel's CONNECT, 0 when none.
+bool FromProxy(const HttpClientRequest& request, const Transfer& transfer, long status, long tunnel) {
+    if (!request.proxy) {
+        return false;
+    }
+    if (tunnel != 0) {
+        // Through an open tunnel the proxy sees nothing; every answer in it is the server's.
+        return TunnelRefused(tunnel);
+    }
+    return status == 407 || transfer.proxy_authenticate || (status >= 400 && !transfer.via);
+}
+
+// A proxy that answers itself (refused credentials, a site it cannot reach) may close before it has read a
+// POST body; libcurl then reports a send or receive failure although the proxy's answer was read. That
+// answer is the result; so is a proxy's refusal of an https tunnel, which libcurl reports the same way.
+bool IsProxyAnswer(CURLcode code, bool from_proxy) {
+    return from_proxy && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR);
 }
 
 // The rule for a failed request: once the head and every byte of the body are on their way, the server has
@@ -434,10 +486,19 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
         std::rethrow_exception(transfer.failure);
     }
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &response.status);
+    long tunnel = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_HTTP_CONNECTCODE, &tunnel);
     bool const cut_off = code == CURLE_WRITE_ERROR && transfer.cut_off;
-    if (code == CURLE_OK || cut_off || IsProxyRefusal(request, code, response.status)) {
+    bool const from_proxy = FromProxy(request, transfer, response.status, tunnel);
+    if (code == CURLE_OK || cut_off || IsProxyAnswer(code, from_proxy)) {
         response.ok = true;
+        response.from_proxy = from_proxy;
+        if (TunnelRefused(tunnel)) {
+            response.status = tunnel; // the tunnel's answer is the only one there was
+        }
+        response.reason = std::move(transfer.reason);
         response.body = std::move(transfer.body);
+        response.body_left_out = transfer.left_out;
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
             length >= 0) {

@@ -1,6 +1,7 @@
 // The HTTP transport the HTTP channel sends its form submissions through: one request in, one response out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +45,9 @@ struct HttpClientRequest {
     // When set, the response body goes here piece by piece instead of into the response (a large file
     // need not fit in memory); returning false stops the transfer with an error.
     std::function<bool(std::string_view piece)> body_sink;
+    // Without a sink, at most this many bytes of the response body are kept; the rest is counted and dropped
+    // as it arrives, so a huge or endless reply costs no memory.
+    std::size_t body_limit = std::size_t{1} << 20;
     // Each response header line as name and value (the status line is not one).
     std::function<void(std::string_view name, std::string_view value)> on_header;
     // Once the connection is up, with the peer's address; and once it has ended, with "OK" or the error.
@@ -64,7 +68,15 @@ struct HttpClientResponse {
     // True when a complete response arrived, whatever its status (a 404 or 500 is a response too).
     bool ok = false;
     long status = 0;
-    std::string body;
+    std::string reason;              // the words after the status code in the status line ("Not Found")
+    std::string body;                // at most the request's body_limit bytes: the head of the body
+    std::uint64_t body_left_out = 0; // the bytes of the body past body_limit, dropped
+    // The answer came from the proxy, not from the server the URL names: the proxy refused the request
+    // (wrong credentials, an address it does not serve) or could not reach the server, which therefore
+    // received nothing. Through a proxy that is: a refused tunnel (https); a 407 or a Proxy-Authenticate
+    // header; and an error status (400 or above) without a Via header, since a proxy that forwards a reply
+    // adds one and a reply it writes itself has none.
+    bool from_proxy = false;
     // The last response's announced body length ("Content-Length"; for HEAD the length a GET would get),
     // and its "Content-Range" header; empty when the server gave none.
     std::optional<std::uint64_t> content_length;

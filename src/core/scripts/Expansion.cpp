@@ -118,6 +118,33 @@ private:
     std::size_t longest_ = 0;
 };
 
+bool ChangesFormStructure(unsigned char c) {
+    return c < 0x20 || c >= 0x7F || c == '&' || c == '=' || c == '#' || c == '+' || c == '%';
+}
+
+// Percent-encodes, in place, the bytes of `out` from `from` on that ChangesFormStructure names.
+void FormEncodeTail(std::string& out, std::size_t from) {
+    auto const tail = std::string_view(out).substr(from);
+    auto const first = std::find_if(
+        tail.begin(), tail.end(), [](char c) { return ChangesFormStructure(static_cast<unsigned char>(c)); });
+    if (first == tail.end()) {
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded(tail.begin(), first);
+    for (auto it = first; it != tail.end(); ++it) {
+        auto const c = static_cast<unsigned char>(*it);
+        if (ChangesFormStructure(c)) {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 0x0F];
+        } else {
+            encoded += static_cast<char>(c);
+        }
+    }
+    out.replace(from, std::string::npos, encoded);
+}
+
 int VariableIndex(std::string_view name) {
     static VariableTable const table;
     return table.Find(name);
@@ -125,7 +152,7 @@ int VariableIndex(std::string_view name) {
 
 } // namespace
 
-std::string TEngBuild::ExpandText(std::string_view text, ExpansionMode mode) {
+std::string TEngBuild::ExpandText(std::string_view text, ExpansionMode mode, ValueEncoding encoding) {
     ExpansionError = false;
     ExpansionErrorText.clear();
     if (text.find('%') == std::string_view::npos) {
@@ -160,9 +187,13 @@ std::string TEngBuild::ExpandText(std::string_view text, ExpansionMode mode) {
             return std::string(text);
         }
         // A value goes straight into the output and is never scanned again.
+        std::size_t const value_start = out.size();
         AppendVariable(out, rest.substr(0, close), mode);
         if (ExpansionError) {
             return std::string(text);
+        }
+        if (encoding == ValueEncoding::Form) {
+            FormEncodeTail(out, value_start);
         }
         rest.remove_prefix(close + 1);
     }

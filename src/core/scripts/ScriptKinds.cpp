@@ -42,12 +42,13 @@ HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
         request.outcome = ScriptOutcome::NoScript;
         return request;
     }
-    std::string const expanded = engine.ExpandText(script, ExpansionMode::Run);
+    // The script is written form-encoded already; its values are encoded as they go in, so that none can
+    // end a field or start another, and then every space.
+    std::string const expanded = engine.ExpandText(script, ExpansionMode::Run, ValueEncoding::Form);
     if (engine.ExpansionError) {
         request.outcome = ScriptOutcome::ScriptError;
         return request;
     }
-    // The script is written form-encoded already; only spaces are encoded here.
     std::string const data = SpacesToPercent20(expanded);
     request.encoded = data;
     if (request.post) {

@@ -61,8 +61,10 @@ public:
 
     // Expansion (scripts/Expansion.cpp). A template's %NAME% variables replaced by their values in one
     // left-to-right pass; values are never scanned again. On the first error the input comes back
-    // unchanged and the error state says why; the state stays readable until the next call.
-    std::string ExpandText(std::string_view text, ExpansionMode mode);
+    // unchanged and the error state says why; the state stays readable until the next call. `encoding`
+    // applies to the values alone: the template's own text stays as written.
+    std::string ExpandText(std::string_view text, ExpansionMode mode,
+                           ValueEncoding encoding = ValueEncoding::AsIs);
     // One variable's value (the name without percent signs); an unknown name is an error.
     std::string ExpandVariable(std::string_view name, ExpansionMode mode);
 

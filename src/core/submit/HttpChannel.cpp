@@ -5,6 +5,27 @@
 #include "workspace/LineFile.h"
 
 namespace postrix {
+namespace {
+
+// The reply's lines for the report page. When only its head was kept, a line cut in two is dropped with
+// the rest, and a closing line says how much is missing.
+std::vector<std::string> ReplyLines(const HttpClientResponse& response) {
+    std::string_view body = response.body;
+    std::uint64_t left_out = response.body_left_out;
+    if (left_out > 0 && !body.empty() && body.back() != '\n') {
+        if (auto const last_break = body.rfind('\n'); last_break != std::string_view::npos) {
+            left_out += body.size() - (last_break + 1);
+            body = body.substr(0, last_break + 1);
+        }
+    }
+    std::vector<std::string> lines = SplitLines(body);
+    if (left_out > 0) {
+        lines.push_back(msg::HttpReplyCut(body.size(), left_out));
+    }
+    return lines;
+}
+
+} // namespace
 
 HttpChannel::HttpChannel(TEngBuild& engine, HttpClient& client, const Settings& settings,
                          const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output)
@@ -55,14 +76,22 @@ bool HttpChannel::PostHttp(bool is_new, std::vector<std::string>& response_lines
     }
     out_.Page("Post Data: " + planned.encoded);
     HttpClientResponse const response = client_.Send(request);
-    if (!response.ok) {
-        std::string const error = "ERROR:  [" + response.error + "]";
+    // A proxy's own answer is no post: the site received nothing. What the proxy said still goes to the
+    // report, for the user to see why.
+    bool const refused_by_proxy = response.ok && response.from_proxy;
+    if (!response.ok || refused_by_proxy) {
+        std::string const error =
+            "ERROR:  [" +
+            (refused_by_proxy ? msg::HttpProxyAnswered(response.status, response.reason) : response.error) +
+            "]";
         out_.Page(error);
         out_.Log(error);
         std::string const failed = "Posting Error - (" + site + ")";
         out_.Log(failed);
         out_.Page(failed);
-        if (response.uncertain) {
+        if (refused_by_proxy) {
+            response_lines = ReplyLines(response);
+        } else if (response.uncertain) {
             uncertain_ = true;
             out_.Log(msg::HttpUncertain(site));
             out_.Page(msg::HttpUncertain(site));
@@ -71,7 +100,7 @@ bool HttpChannel::PostHttp(bool is_new, std::vector<std::string>& response_lines
     }
     out_.Page("[End Transfer]");
     out_.Page("Completed HTTP Post to: " + site);
-    response_lines = SplitLines(response.body);
+    response_lines = ReplyLines(response);
     out_.Status("Posted on " + site);
     out_.Log("Completed HTTP Post to: " + site);
     out_.Status("Idle");

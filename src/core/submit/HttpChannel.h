@@ -20,8 +20,9 @@ public:
     HttpChannel(TEngBuild& engine, HttpClient& client, const Settings& settings,
                 const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output);
 
-    // Posts the row's kind of submission to the loaded site. True when a complete answer came back, whatever
-    // its status; the answer's lines are in `response_lines`.
+    // Posts the row's kind of submission to the loaded site. True when a complete answer came back from the
+    // site, whatever its status; the answer's lines are in `response_lines` (only the head of a long one). An
+    // answer the proxy gave in the site's place fails the post; its lines are kept too.
     bool PostHttp(bool is_new, std::vector<std::string>& response_lines);
     // After a false PostHttp: the post went out whole but no answer came, so the site may hold it.
     bool Uncertain() const { return uncertain_; }

@@ -158,7 +158,6 @@ void SettingsStore::ReadDialogSettings(Settings& s) const {
     s.PROXYPASSWORD = ReadProxyPassword();
     s.PORT = ini.ReadText(kSection, "PORT", "80");
     s.FTPRetries = ini.ReadNumber(kSection, "FTPRetries", 3);
-    s.HTTPTimeOut = ini.ReadNumber(kSection, "HTTPTimeOut", 60);
     s.ShowHints = ini.ReadFlag(kSection, "ShowHints", true);
     s.ResetToNoPost = ini.ReadFlag(kSection, "ResetToNoPost", true);
     s.FTPPassiveMode = ini.ReadFlag(kSection, "FTPPassiveMode", false);
@@ -174,6 +173,11 @@ void SettingsStore::ReadDialogSettings(Settings& s) const {
     s.ParallelSites =
         std::clamp(ini.ReadNumber(kSection, "ParallelSites", defaults.ParallelSites), 1, kMaxParallelSites);
     s.HostGapMs = std::clamp(ini.ReadNumber(kSection, "HostGapMs", defaults.HostGapMs), 0, kMaxHostGapMs);
+    // A time-out of no seconds would mean waiting for ever on a silent server: it is read as a bad value.
+    s.HTTPTimeOut = ini.ReadNumber(kSection, "HTTPTimeOut", defaults.HTTPTimeOut);
+    if (s.HTTPTimeOut <= 0) {
+        s.HTTPTimeOut = defaults.HTTPTimeOut;
+    }
 }
 
 void SettingsStore::SaveSettings(const Settings& s) const {

@@ -120,6 +120,52 @@ TEST(CurlHttpClient, AnErrorStatusIsStillACompleteResponse) {
     }
 }
 
+// The status line's words reach log lines: they come as sent, but never with control characters or at
+// any length.
+TEST(CurlHttpClient, TheStatusLinesWordsComePrintableAndShort) {
+    struct Case {
+        std::string status_line, reason;
+    };
+    for (auto const& c :
+         std::vector<Case>{{"HTTP/1.1 404 Not Found", "Not Found"},
+                           {"HTTP/1.1 200", ""},
+                           {"HTTP/1.1 418 I'm \x1b[31ma teapot\x7f", "I'm  [31ma teapot "},
+                           {"HTTP/1.1 500 " + std::string(300, 'w'), std::string(100, 'w')}}) {
+        LoopbackHttpServer server([&c](const std::string&) {
+            return c.status_line + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        });
+        HttpClientResponse const response = CurlHttpClient().Send(Get(server.Url("/")));
+        ASSERT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.reason, c.reason) << c.status_line;
+    }
+}
+
+// A reply longer than the limit keeps its head, byte for byte, and counts the rest, by length or chunked.
+TEST(CurlHttpClient, OnlyTheHeadOfALongReplyIsKept) {
+    std::string body(3 * 1024 * 1024 + 5, 'x');
+    for (std::size_t i = 0; i < body.size(); i += 997) {
+        body[i] = static_cast<char>('a' + i % 26); // so a head taken from the wrong place shows
+    }
+    struct Case {
+        std::size_t chunk_size, limit;
+    };
+    for (auto const& c : std::array<Case, 4>{{{0, 1024 * 1024}, {65536, 1024 * 1024}, {0, 10}, {4096, 0}}}) {
+        SCOPED_TRACE(std::to_string(c.chunk_size) + " " + std::to_string(c.limit));
+        LoopbackHttpServer server({200, body, 0ms, c.chunk_size});
+        HttpClientRequest request = Get(server.Url("/big"));
+        request.body_limit = c.limit;
+        HttpClientResponse const response = CurlHttpClient().Send(request);
+        ASSERT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.body, body.substr(0, c.limit));
+        EXPECT_EQ(response.body_left_out, body.size() - c.limit);
+    }
+    LoopbackHttpServer server({200, "short", 0ms});
+    HttpClientResponse const whole = CurlHttpClient().Send(Get(server.Url("/small")));
+    EXPECT_EQ(whole.body, "short");
+    EXPECT_EQ(whole.body_left_out, 0u);
+    EXPECT_EQ(HttpClientRequest().body_limit, 1024u * 1024u);
+}
+
 TEST(CurlHttpClient, ASlowServerTimesOutAfterTheWholeRequestTime) {
     LoopbackHttpServer server({200, "late", 5s});
     HttpClientRequest request = Post(server.Url("/slow"), "x=1");
@@ -302,6 +348,47 @@ TEST(CurlHttpClient, AProxyGetsTheAbsoluteUrlAndBasicCredentials) {
 }
 
 // Only the settings choose a proxy: http_proxy and no_proxy in the environment change nothing.
+// Through a proxy, an answer is the proxy's own when it asks for proxy credentials (407, Proxy-Authenticate)
+// or is an error that no Via header marks as forwarded; without a proxy every answer is the server's.
+TEST(CurlHttpClient, AProxysOwnAnswerIsToldFromAForwardedOne) {
+    struct Case {
+        const char* what;
+        std::string head; // after the status line
+        int status;
+        bool through_proxy, from_proxy;
+    };
+    std::vector<Case> const cases = {
+        {"407", "", 407, true, true},
+        {"401 asking for proxy credentials", "Proxy-Authenticate: Basic realm=\"p\"\r\nVia: 1.1 p\r\n", 401,
+         true, true},
+        {"401 written by the proxy", "WWW-Authenticate: Basic realm=\"p\"\r\n", 401, true, true},
+        {"502 written by the proxy", "", 502, true, true},
+        {"the site's 401, forwarded", "WWW-Authenticate: Basic realm=\"s\"\r\nvia: 1.1 p\r\n", 401, true,
+         false},
+        {"the site's 500, forwarded", "Via: 1.0 p\r\n", 500, true, false},
+        {"success with no Via", "", 200, true, false},
+        {"a redirection with no Via", "Location: /x\r\n", 302, true, false},
+        {"no proxy: a 407 is the server's", "", 407, false, false},
+        {"no proxy: an error with no Via", "", 404, false, false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackHttpServer server([&c](const std::string&) {
+            return "HTTP/1.1 " + std::to_string(c.status) + " Words\r\n" + c.head +
+                   "Content-Length: 2\r\nConnection: close\r\n\r\nok";
+        });
+        HttpClientRequest request =
+            Post(c.through_proxy ? "http://example.invalid/add" : server.Url("/add"), "a=1");
+        if (c.through_proxy) {
+            request.proxy = HttpProxy{server.HostPort(), "user", "pass"};
+        }
+        HttpClientResponse const response = CurlHttpClient().Send(request);
+        ASSERT_TRUE(response.ok) << response.error;
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.from_proxy, c.from_proxy);
+    }
+}
+
 TEST(CurlHttpClient, ProxyVariablesFromTheEnvironmentAreIgnored) {
     RefusingPort const closed;
     LoopbackHttpServer server;

@@ -34,12 +34,14 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
         {"leading spaces dropped", url, "   a=%8PLUS3%", 1, ScriptOutcome::Ready, url, "a=MYTOOL\r\n"},
         {"nothing else encoded", url, "a=%APPNAME%+b&c=%APPPRICE%#", 1, ScriptOutcome::Ready, url,
          "a=My%20Tool+b&c=$19.95#\r\n"},
-        {"lines kept by post", url, "d=%APPLONGDESC%", 1, ScriptOutcome::Ready, url,
-         "d=Renames%20photos.\r\nUndo%20included.\r\n"},
+        {"a value's lines encoded by post", url, "d=%APPLONGDESC%", 1, ScriptOutcome::Ready, url,
+         "d=Renames%20photos.%0D%0AUndo%20included.%0D%0A\r\n"},
         {"post ends every line with CR LF", url, "a=1\nb=2\rc=3\r\n\nd=4", 1, ScriptOutcome::Ready, url,
          "a=1\r\nb=2\r\nc=3\r\n\r\nd=4\r\n"},
-        {"lines joined by get", url, "d=%APPLONGDESC%", 2, ScriptOutcome::Ready,
-         url + "d=Renames%20photos.%20Undo%20included.%20", ""},
+        {"a value's lines encoded by get", url, "d=%APPLONGDESC%", 2, ScriptOutcome::Ready,
+         url + "d=Renames%20photos.%0D%0AUndo%20included.%0D%0A", ""},
+        {"the script's own lines joined by get", url, "a=%APPVERSION%\r\nb=2", 2, ScriptOutcome::Ready,
+         url + "a=1.0%20b=2", ""},
         {"get trims blanks and controls", " \t" + url, "a=1\r\n", 2, ScriptOutcome::Ready, url + "a=1%20",
          ""},
         {"spaces in the url text stay", "http://x.example/my cgi?", "a=%APPNAME%", 2, ScriptOutcome::Ready,
@@ -79,6 +81,33 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
     }
 }
 
+// A value holding a form's own characters still fills one field: "C&C" must not start a field "C", nor "#"
+// end a GET's query. The script's own text keeps them; mail and FTP texts keep values as they are.
+TEST_F(ScriptKinds, HttpValuesNeverChangeTheFormsStructure) {
+    app_name_ = "C&C = 100% + more";
+    app_.shortdesc = "Best C# editor #1";
+    app_.price = "\u20AC5\tnet"; // a euro sign, held as UTF-8, and a tab
+    std::string const script = "name=%APPNAME%&desc=%APPSHORTDESC%#&price=%APPPRICE%+x";
+    std::string const fields =
+        "name=C%26C%20%3D%20100%25%20%2B%20more&desc=Best%20C%23%20editor%20%231#&price=%E2%82%AC5%09net+x";
+    engine_.site.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
+    engine_.site.script(ScriptKind::HTTP_NEW) = script;
+
+    engine_.site.HTTP_POST_TYPE = 1;
+    HttpRequest const post = BuildHttpRequest(engine_, Submission::New);
+    EXPECT_EQ(post.form_data, fields + "\r\n");
+    EXPECT_EQ(post.encoded, fields);
+    engine_.site.HTTP_POST_TYPE = 2;
+    EXPECT_EQ(BuildHttpRequest(engine_, Submission::New).url, std::string(kUrl) + fields);
+
+    std::string const raw = "name=C&C = 100% + more&desc=Best C# editor #1#&price=\u20AC5\tnet+x";
+    engine_.site.script(ScriptKind::EMAIL_NEW) = script;
+    EXPECT_EQ(BuildSubmissionMail(engine_, Submission::New).body, raw);
+    engine_.site.script(ScriptKind::FTP_NEW) = script;
+    engine_.site.FTP_FILENAME = "info.txt";
+    EXPECT_EQ(BuildAddedTextFile(engine_).content, raw + "\r\n");
+}
+
 TEST_F(ScriptKinds, HttpScriptWithCategoriesOfASiteThatUsesNone) {
     engine_.site.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
     engine_.site.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%&sub=%SITECAT2%";
@@ -87,7 +116,8 @@ TEST_F(ScriptKinds, HttpScriptWithCategoriesOfASiteThatUsesNone) {
     row_ = RowCategories{"", ""};
     HttpRequest const r = BuildHttpRequest(engine_, Submission::New);
     EXPECT_EQ(r.outcome, ScriptOutcome::Ready);
-    EXPECT_EQ(r.form_data, "cat=%UNKNOWN%&sub=%UNKNOWN%\r\n");
+    // The stand-in is a value like any other: the site's form reads the literal text "%UNKNOWN%".
+    EXPECT_EQ(r.form_data, "cat=%25UNKNOWN%25&sub=%25UNKNOWN%25\r\n");
 
     // A site that uses them, processed without a row for it, cannot send.
     engine_.site = test::SampleSite();

@@ -2,15 +2,19 @@
 // lines of a post that succeeds, one that has nothing to send and one the transport fails.
 #include "submit/HttpChannel.h"
 
+#include "app/Messages.h"
 #include "net/CurlHttpClient.h"
 
 #include "core/net/LoopbackHttpServer.h"
+#include "core/net/TinyProxy.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,78 @@ TEST_F(HttpChannelTest, FailuresAreLoggedAndSendNothing) {
         EXPECT_TRUE(reply_.empty()) << c.what;
     }
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// A long reply reaches the report as its head alone, in whole lines, and a line saying how much is missing.
+TEST_F(HttpChannelTest, OnlyTheHeadOfALongReplyIsKeptForTheReport) {
+    std::string body;
+    for (int i = 0; body.size() < 3 * 1024 * 1024; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "reply line %07d\r\n", i); // 20 bytes
+        body += line;
+    }
+    test::LoopbackHttpServer server({200, body, std::chrono::milliseconds(0), 65536});
+    engine_.site.HTTP_NEW_SCRIPT_URL = server.Url("/submit.php");
+    engine_.site.script(ScriptKind::HTTP_NEW) = "a=1";
+
+    ASSERT_TRUE(Post());
+
+    // 1 MiB holds 52428 whole lines and the start of one more, which goes with the rest.
+    std::size_t const kept = 52428 * 20;
+    ASSERT_EQ(reply_.size(), 52429u);
+    EXPECT_EQ(reply_.front(), "reply line 0000000");
+    EXPECT_EQ(reply_[52427], "reply line 0052427");
+    EXPECT_EQ(reply_.back(), msg::HttpReplyCut(kept, body.size() - kept));
+    EXPECT_NE(reply_.back().find(std::to_string(body.size() - kept) + " more bytes"), std::string::npos);
+}
+
+// Through a real proxy: an answer the proxy wrote in the site's place (it refused the credentials, or could
+// not reach the site) fails the post, as the site received nothing; the site's own refusal is an answer.
+TEST_F(HttpChannelTest, AnAnswerFromTheProxyInsteadOfTheSiteIsNoPost) {
+    test::TinyProxy const proxy;
+    ASSERT_TRUE(proxy.Running());
+    test::LoopbackHttpServer site([](const std::string&) {
+        return std::string("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"site\"\r\n"
+                           "Content-Length: 11\r\nConnection: close\r\n\r\nWho are you");
+    });
+    test::RefusingPort const down;
+    struct Case {
+        const char* what;
+        std::string password, url;
+        bool posted;
+        std::string error;   // the run log's error line of a failed post
+        std::size_t reached; // requests the site received
+    };
+    std::vector<Case> const cases = {
+        {"wrong proxy password", "wrong", site.Url("/form"), false,
+         "ERROR:  [The proxy answered instead of the site: 401 Unauthorized]", 0},
+        {"wrong proxy password for an https tunnel", "wrong", "https://" + site.HostPort() + "/form", false,
+         "ERROR:  [The proxy answered instead of the site: 401 Unauthorized]", 0},
+        {"the site cannot be reached", "right", "http://127.0.0.1:" + std::to_string(down.Port()) + "/form",
+         false, "ERROR:  [The proxy answered instead of the site: 500 Unable to connect]", 0},
+        {"the site's own refusal", "right", site.Url("/form"), true, "", 1},
+    };
+    settings_.PROXY = "127.0.0.1";
+    settings_.PORT = std::to_string(proxy.Port());
+    settings_.PROXYUSERNAME = "user";
+    engine_.site.script(ScriptKind::HTTP_NEW) = "a=1";
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        std::size_t const before = site.Requests().size();
+        settings_.PROXYPASSWORD = c.password;
+        engine_.site.HTTP_NEW_SCRIPT_URL = c.url;
+
+        EXPECT_EQ(Post(), c.posted);
+
+        EXPECT_EQ(site.Requests().size() - before, c.reached);
+        if (c.posted) {
+            EXPECT_EQ(log_, Lines{"Completed HTTP Post to: Demo Site"});
+            EXPECT_EQ(reply_, Lines{"Who are you"});
+        } else {
+            EXPECT_EQ(log_, (Lines{c.error, "Posting Error - (Demo Site)"}));
+        }
+    }
 }
 
 } // namespace

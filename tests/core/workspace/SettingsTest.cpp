@@ -300,9 +300,11 @@ TEST_F(SettingsStoreTest, NumbersThatAreNotNumbersGiveTheDefaultsOthersStandAsTh
         std::string_view retries, timeout;
         int expected_retries, expected_timeout;
     };
+    // A time-out of no time, or less, would wait for ever: a bad value like any other (the last row).
     constexpr std::array cases{
         Case{"abc", "ten", 3, 60}, Case{"", "", 3, 60},          Case{"5x", "1e2", 3, 60},
         Case{"99", "5", 99, 5},    Case{"-1", "3600", -1, 3600}, Case{"0", "10", 0, 10},
+        Case{"2", "0", 2, 60},     Case{"2", "-30", 2, 60},      Case{"2", "0x0", 2, 60},
     };
     for (auto const& c : cases) {
         WriteBytes(SettingsFile(), "[SETTINGS]\r\nFTPRetries=" + std::string(c.retries) +
