@@ -55,8 +55,9 @@ public:
             session.LoadCompany(session.companyList.front());
         }
         gwide.LoadAppList(session.appList);
+        // Before the library is loaded its rows would be none, so the record alone is read.
         if (!session.appList.empty()) {
-            session.LoadApp(session.appList.front());
+            session.LoadAppRecord(session.appList.front());
         }
         session.engine.LoadSiteLists();
     }

@@ -117,11 +117,12 @@ void MergeSiteSelectionFile(std::vector<SiteSelection>& rows, const std::filesys
         by_name.emplace(row.Site, &row);
     }
     for (auto const& line : lines) {
-        auto const f = Fields(line);
-        auto const found = by_name.find(f[0]);
+        // Only a line of a site with a row is split into its fields: one site's row reads a file of all.
+        auto const found = by_name.find(std::string_view(line).substr(0, line.find(kSeparator)));
         if (found == by_name.end()) {
             continue;
         }
+        auto const f = Fields(line);
         SiteSelection& row = *found->second;
         row.Submit = f[1];
         if (row.Category1 != kNotUsed && f[2] != kNotUsed) {
