@@ -31,9 +31,10 @@ constexpr const char* kApp = "Bench Tool";
 // A site of both libraries, in the middle of the smaller one's list.
 int const kPreviewedSite = 1000;
 
-// A workspace with one application and a library of `sites` sites, each with HTTP scripts that use an
-// empty variable (the contact's fax), so each site the check looks at has a problem. The files a plain
-// read of the library reads are added to `files`.
+// A workspace with one application and a library of `sites` sites, each with HTTP scripts that use four
+// empty variables (the contact's), so each site the check looks at has several problems, and every row marked
+// to post: all but the 16-bit sites take the freeware application. The files a plain read of the library
+// reads are put in `files`.
 void WriteWorkspace(const fs::path& root, int sites, std::vector<fs::path>& files) {
     fs::create_directories(root);
     postrix::TGWide const gwide(root);
@@ -44,7 +45,7 @@ void WriteWorkspace(const fs::path& root, int sites, std::vector<fs::path>& file
     app.char8name = "TOOL10";
     app.version = "1.0";
     app.platforms = "Windows 95/98";
-    app.status = "Shareware";
+    app.status = "Freeware";
     app.diststatus = "Author";
     postrix::WriteAppRecord(gwide, kApp, app);
     bench::GeneratedLibrary library = bench::WriteGeneratedLibrary(gwide, sites, kApp);
@@ -53,10 +54,16 @@ void WriteWorkspace(const fs::path& root, int sites, std::vector<fs::path>& file
     for (auto const& name : library.names) {
         for (auto const kind : {postrix::ScriptKind::HTTP_NEW, postrix::ScriptKind::HTTP_UPDATE}) {
             fs::path const script = *paths.ScriptFile(name, kind);
-            bench::WritePlain(script, "name=%APPNAME%&ver=%APPVERSION%&fax=%CONTFAX%\r\n");
+            bench::WritePlain(script, "name=%APPNAME%&ver=%APPVERSION%&fax=%CONTFAX%&tel=%CONTPHONE%&city=%"
+                                      "CONTCITY%&zip=%CONTZIP%\r\n");
             library.files.push_back(script);
         }
     }
+    std::string choices;
+    for (auto const& name : library.names) {
+        choices += name + "\xB1New\xB1Games\xB1Games\xB1Unknown\xB1Y\r\n";
+    }
+    bench::WritePlain(gwide.DataDir() / (std::string(kApp) + "_SITES.dat"), choices);
     files = std::move(library.files);
 }
 
@@ -89,8 +96,7 @@ struct Command {
     std::function<bool(const std::string&)> answered; // whether its output is the one expected
 };
 
-// Every site checked fails, and they are a good part of the library (the others are not marked to post or
-// do not take the application).
+// Every site checked fails, and they are most of the library (the 16-bit sites do not take the application).
 Command Check(const fs::path& root, int sites) {
     return {{"--workspace", root.string(), "check", "--app", kApp}, 1, [sites](const std::string& out) {
                 auto const summary = out.find(" problems; ");
@@ -99,7 +105,7 @@ Command Check(const fs::path& root, int sites) {
                 return summary != std::string::npos &&
                        std::sscanf(out.c_str() + summary, " problems; %d of %d sites failing.", &failing,
                                    &checked) == 2 &&
-                       failing == checked && checked > sites / 4;
+                       failing == checked && checked > sites / 2;
             }};
 }
 
@@ -108,7 +114,7 @@ Command Preview(const fs::path& root) {
              bench::LibrarySiteName(kPreviewedSite)},
             0,
             [](const std::string& out) {
-                return out.find("name=Bench%20Tool&ver=1.0&fax=") != std::string::npos;
+                return out.find("name=Bench%20Tool&ver=1.0&fax=&tel=&city=&zip=") != std::string::npos;
             }};
 }
 
