@@ -31,10 +31,14 @@ constexpr const char* kApp = "Bench Tool";
 // A site of both libraries, in the middle of the smaller one's list.
 int const kPreviewedSite = 1000;
 
-// A workspace with one application and a library of `sites` sites, each with HTTP scripts that use four
-// empty variables (the contact's), so each site the check looks at has several problems, and every row marked
-// to post: all but the 16-bit sites take the freeware application. The files a plain read of the library
-// reads are put in `files`.
+// Each site's HTTP scripts: four of the variables are the contact's, which the workspace leaves empty.
+constexpr const char* kScript =
+    "name=%APPNAME%&ver=%APPVERSION%&fax=%CONTFAX%&tel=%CONTPHONE%&city=%CONTCITY%"
+    "&zip=%CONTZIP%\r\n";
+
+// A workspace with one application and a library of `sites` sites, each with HTTP scripts that give the
+// check several problems, and every row marked to post: all but the 16-bit sites take the freeware
+// application. The files a plain read of the library reads are put in `files`.
 void WriteWorkspace(const fs::path& root, int sites, std::vector<fs::path>& files) {
     fs::create_directories(root);
     postrix::TGWide const gwide(root);
@@ -54,8 +58,7 @@ void WriteWorkspace(const fs::path& root, int sites, std::vector<fs::path>& file
     for (auto const& name : library.names) {
         for (auto const kind : {postrix::ScriptKind::HTTP_NEW, postrix::ScriptKind::HTTP_UPDATE}) {
             fs::path const script = *paths.ScriptFile(name, kind);
-            bench::WritePlain(script, "name=%APPNAME%&ver=%APPVERSION%&fax=%CONTFAX%&tel=%CONTPHONE%&city=%"
-                                      "CONTCITY%&zip=%CONTZIP%\r\n");
+            bench::WritePlain(script, kScript);
             library.files.push_back(script);
         }
     }

@@ -123,7 +123,8 @@ public:
     // writes the file back at once and counts. A stored file that cannot be read is reported.
     void LoadSiteSelection();
     // The row LoadSiteSelection would build for one site, from that site's settings file and the stored
-    // choices alone; nothing when the library makes no row for it. Neither `rows` nor any file changes.
+    // choices alone (an unreadable stored file is reported as there); nothing when the library makes no row
+    // for it. Neither `rows` nor any file changes.
     std::optional<SiteSelection> SiteRow(const std::string& site) const;
     // Drops the rows (no application is current, or a new one starts from the library's rows).
     void DiscardSiteRows();
