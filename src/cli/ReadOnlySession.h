@@ -55,15 +55,17 @@ public:
             session.LoadCompany(session.companyList.front());
         }
         gwide.LoadAppList(session.appList);
+        // Before the library is loaded its rows would be none, so the record alone is read.
         if (!session.appList.empty()) {
-            session.LoadApp(session.appList.front());
+            session.LoadAppRecord(session.appList.front());
         }
         session.engine.LoadSiteLists();
     }
 
-    // The application and site the command names, as the pick lists would select them.
+    // The application and site the command names, as the pick lists would select them. Only that site's
+    // files are read: the application's rows, which read every site of the library, are not built.
     void Select(const Invocation& invocation) {
-        session.LoadApp(FindListed(session.appList, *invocation.option("--app"), "application list"));
+        session.LoadAppRecord(FindListed(session.appList, *invocation.option("--app"), "application list"));
         session.SelectSite(
             FindListed(session.engine.lists.SiteList, *invocation.option("--site"), "site list"));
     }
@@ -95,12 +97,7 @@ public:
     // the row the site starts with when the library lists it without a settings file.
     SiteSelection StoredRow() const {
         SiteDefinition const& site = session.engine.site;
-        for (const SiteSelection& row : session.rows) {
-            if (row.Site == site.name) {
-                return row;
-            }
-        }
-        return InitialRow(site);
+        return session.SiteRow(site.name).value_or(InitialRow(site));
     }
 
     // Expansion reads these labels as the processed row's categories.

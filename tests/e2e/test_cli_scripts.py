@@ -7,9 +7,10 @@ Usage: test_cli_scripts.py PATH-TO-postrix-cli [unittest options]
 import json
 import re
 import shutil
+import subprocess
 from pathlib import Path
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import PROGRAMS, CliTestCase, main, snapshot
 
 REPO = Path(__file__).resolve().parents[2]
 SEP = "\u00b1"
@@ -455,6 +456,40 @@ class PreviewTest(ScriptsTestCase):
         self.assertIsNotNone(preview["stop"])
         self.assertEqual([preview[c] for c in ("ftp", "http", "mail")], [None, None, None])
         self.assertEqual(self.preview("My Tool", "Post Site")["http"]["url"], "http://post.example/new?from=Post Site")
+
+    def test_preview_reads_the_files_of_the_one_site_it_shows(self):
+        # A library of many more sites, each with all its files and a stored row: none of them may be read.
+        sites, cat = self.workspace / "sites", self.workspace / "cat"
+        others = [f"Other Site {i:03d}" for i in range(40)]
+        (sites / "Sites.dat").write_bytes(cp1252_lines(["Post Site", "Get Site", *others]))
+        for name in others:
+            (sites / f"{name}.ini").write_bytes(site_settings(USE_CAT1="1", USE_HTTP_POST="1"))
+            (cat / f"{name} Cat1.cat").write_bytes(cp1252_lines(["Games"]))
+            for kind in KINDS:
+                (sites / f"{name} {kind}.scp").write_bytes(cp1252_lines(["x=%APPNAME%"]))
+        self.store_rows("My Tool", [("Ftp Site", "Update", "Games", "N/A", "Y"),
+                                    *[(name, "New", "Games", "N/A", "Y") for name in others]])
+        expected = self.preview("My Tool", "Ftp Site")
+        self.assertEqual(expected["category1"], "Games", "the stored row is still the one shown")
+
+        trace = self.tmp / "open.trace"
+        result = subprocess.run(
+            ["strace", "-f", "-qq", "-e", "trace=openat,open", "-o", str(trace), PROGRAMS["cli"],
+             "--workspace", str(self.workspace), "preview", "--app", "My Tool", "--site", "Ftp Site", "--json"],
+            env=self.env, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        self.assertEqual(json.loads(result.stdout), expected)
+        opened = set()
+        for line in trace.read_text(errors="replace").splitlines():
+            if m := re.search(r'open(?:at)?\((?:AT_FDCWD, )?"([^"]*)"', line):
+                path = Path(m[1])
+                if path.is_relative_to(self.workspace):
+                    opened.add(path.relative_to(self.workspace).as_posix())
+        library = {p for p in opened if p.startswith(("sites/", "cat/"))}
+        self.assertEqual(library, {"sites/Sites.dat", "sites/User_Sites.dat", "sites/Ftp Site.ini",
+                                   "cat/Ftp Site Cat1.cat", "cat/Ftp Site Cat2.cat",
+                                   *[f"sites/Ftp Site {kind}.scp" for kind in KINDS]})
+        self.assertFalse({p for p in opened if p.startswith("data/Other App")}, opened)
 
     def test_no_chosen_label_fails_the_added_text_file_but_not_the_upload(self):
         # A stored row whose category field is empty passes the run's check but does not expand.

@@ -65,6 +65,9 @@ public:
     // Makes the application current and fills `app` from its files (a missing file gives empty fields),
     // selects its company, and builds its site rows.
     void LoadApp(const std::string& name);
+    // LoadApp without the site rows, which read every site of the library: for a front end that looks at
+    // one site only.
+    void LoadAppRecord(const std::string& name);
     // The user picked another application: unsaved edits of the current one are offered for saving first
     // ("Would you like to save <name>?"). False when the user cancelled: the current application stays.
     bool SwitchApp(const std::string& name);
@@ -119,6 +122,10 @@ public:
     // Builds a row per site, merges the application's stored choices, forces incompatible rows to "N",
     // writes the file back at once and counts. A stored file that cannot be read is reported.
     void LoadSiteSelection();
+    // The row LoadSiteSelection would build for one site, from that site's settings file and the stored
+    // choices alone (an unreadable stored file is reported as there); nothing when the library makes no row
+    // for it. Neither `rows` nor any file changes.
+    std::optional<SiteSelection> SiteRow(const std::string& site) const;
     // Drops the rows (no application is current, or a new one starts from the library's rows).
     void DiscardSiteRows();
     // Writes the rows for the application; nothing when there are none. Clears SelectionChanged.

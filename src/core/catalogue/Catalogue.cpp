@@ -50,6 +50,11 @@ std::optional<std::string> AskNewName(Prompts& prompts, const std::vector<std::s
 } // namespace
 
 void Session::LoadApp(const std::string& name) {
+    LoadAppRecord(name);
+    LoadSiteSelection();
+}
+
+void Session::LoadAppRecord(const std::string& name) {
     currentApp = name;
     app = ReadAppRecord(gwide_, name);
     AppInfoChanged();
@@ -62,7 +67,6 @@ void Session::LoadApp(const std::string& name) {
     } else {
         LoadCompany(*entry);
     }
-    LoadSiteSelection();
 }
 
 bool Session::HasUnsavedAppEdits() const {

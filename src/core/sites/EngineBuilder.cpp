@@ -11,6 +11,7 @@
 #include "workspace/TextHelpers.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace postrix {
 namespace {
@@ -22,11 +23,12 @@ std::vector<std::string> LoadLinesIfPresent(const std::optional<std::filesystem:
     return path ? LoadLineListIfPresent(*path) : std::vector<std::string>{};
 }
 
+bool SiteLess(const std::string& a, const std::string& b) {
+    return SiteNameLess(a, b);
+}
+
 void InsertSortedSite(std::vector<std::string>& list, const std::string& name) {
-    list.insert(
-        std::upper_bound(list.begin(), list.end(), name,
-                         [](const std::string& a, const std::string& b) { return SiteNameLess(a, b); }),
-        name);
+    list.insert(std::upper_bound(list.begin(), list.end(), name, SiteLess), name);
 }
 
 void EraseFirst(std::vector<std::string>& list, const std::string& name) {
@@ -35,9 +37,12 @@ void EraseFirst(std::vector<std::string>& list, const std::string& name) {
     }
 }
 
+// A list file as the program writes it is in order already: one pass says so, where sorting it again would
+// compare each name many times.
 void SortSites(std::vector<std::string>& list) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const std::string& a, const std::string& b) { return SiteNameLess(a, b); });
+    if (!std::is_sorted(list.begin(), list.end(), SiteLess)) {
+        std::stable_sort(list.begin(), list.end(), SiteLess);
+    }
 }
 
 // Writes a file whose list has lines, removes it when the list is empty.
@@ -145,10 +150,11 @@ void TEngBuild::LoadSiteLists() {
     // Files edited by hand or by older versions may be out of order; the rows rely on this one order.
     SortSites(lists.MakerSiteList);
     SortSites(lists.UserSiteList);
-    // A name in both files is one site with one set of files: it is listed once.
-    lists.SiteList = lists.MakerSiteList;
-    lists.SiteList.insert(lists.SiteList.end(), lists.UserSiteList.begin(), lists.UserSiteList.end());
-    SortSites(lists.SiteList);
+    // Both in order, so one merge orders the whole list, the publisher's entry first where both files hold
+    // a name. A name in both files is one site with one set of files: it is listed once.
+    lists.SiteList.reserve(lists.MakerSiteList.size() + lists.UserSiteList.size());
+    std::merge(lists.MakerSiteList.begin(), lists.MakerSiteList.end(), lists.UserSiteList.begin(),
+               lists.UserSiteList.end(), std::back_inserter(lists.SiteList), SiteLess);
     lists.SiteList.erase(std::unique(lists.SiteList.begin(), lists.SiteList.end()), lists.SiteList.end());
 }
 

@@ -8,6 +8,7 @@
 #include "sites/EngineBuilder.h"
 #include "submit/RunChecks.h"
 #include "submit/SendPlan.h"
+#include "workspace/FirstOfEach.h"
 #include "workspace/TextHelpers.h"
 
 #include <algorithm>
@@ -509,11 +510,16 @@ private:
 } // namespace
 
 std::vector<std::string> PreflightReport::FailingSites() const {
-    std::vector<std::string> sites;
+    std::vector<std::string_view> named;
+    named.reserve(problems.size());
     for (const PreflightProblem& problem : problems) {
-        if (!problem.site.empty() && std::find(sites.begin(), sites.end(), problem.site) == sites.end()) {
-            sites.push_back(problem.site);
+        if (!problem.site.empty()) {
+            named.emplace_back(problem.site);
         }
+    }
+    std::vector<std::string> sites;
+    for (std::string_view site : FirstOfEach(named)) {
+        sites.emplace_back(site);
     }
     return sites;
 }

@@ -3,28 +3,38 @@
 #include "workspace/FileErrors.h"
 
 namespace postrix {
+namespace {
 
-void Session::LoadSiteSelection() {
-    rows = BuildSiteRows(engine);
-    auto const file = SiteSelectionFile(gwide_, currentApp);
+// Applies the application's stored choices to freshly built rows and unmarks the rows the application may
+// not go to. False when the stored file is there but cannot be read (its message is shown): the rows then
+// keep their initial values and the file is left as it is rather than replaced by the defaults.
+bool MergeStoredChoices(std::vector<SiteSelection>& rows, const std::optional<std::filesystem::path>& file,
+                        const AppRecord& app, Prompts& prompts) {
     std::error_code ec;
-    bool stored_file_readable = true;
+    bool readable = true;
     if (file && std::filesystem::exists(*file, ec)) {
         try {
             MergeSiteSelectionFile(rows, *file);
         } catch (const ReadError& e) {
-            // The rows keep their initial values and the rebuild goes on; the unreadable file is left as
-            // it is rather than replaced by the defaults.
-            prompts_.message(e.what());
-            stored_file_readable = false;
+            prompts.message(e.what());
+            readable = false;
         }
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!IsRowCompatible(i)) {
+    for (SiteSelection& row : rows) {
+        if (!IsRowCompatible(row, app.platforms, app.status)) {
             // assign rather than = "N": g++ 12 reports a false overlap (-Wrestrict) for the literal here.
-            rows[i].Post.assign(1, 'N');
+            row.Post.assign(1, 'N');
         }
     }
+    return readable;
+}
+
+} // namespace
+
+void Session::LoadSiteSelection() {
+    rows = BuildSiteRows(engine);
+    bool const stored_file_readable =
+        MergeStoredChoices(rows, SiteSelectionFile(gwide_, currentApp), app, prompts_);
     if (!currentApp.empty() && !read_only_ && stored_file_readable) {
         SaveSiteSelection(currentApp);
     }
@@ -32,6 +42,16 @@ void Session::LoadSiteSelection() {
         hooks_.rowsChanged();
     }
     CountSitesToPost();
+}
+
+std::optional<SiteSelection> Session::SiteRow(const std::string& site) const {
+    auto row = BuildSiteRow(engine, site);
+    if (!row) {
+        return std::nullopt;
+    }
+    std::vector<SiteSelection> one{std::move(*row)};
+    MergeStoredChoices(one, SiteSelectionFile(gwide_, currentApp), app, prompts_);
+    return std::move(one.front());
 }
 
 void Session::DiscardSiteRows() {

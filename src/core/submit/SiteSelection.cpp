@@ -72,22 +72,30 @@ SiteSelection InitialRow(const SiteDefinition& site) {
                                site.USE_HTTP_POST, site.USE_FTP_UPLOAD, site.USE_ZIP_FILE, site.USE_EMAIL});
 }
 
+std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::string& name) {
+    // The settings are read without touching the current definition.
+    auto const file = engine.SettingsFile(name);
+    if (!file) {
+        return std::nullopt;
+    }
+    ProfileReader const ini(*file);
+    if (ini.exists()) {
+        return MakeRow(name, ReadRowSettings(ini));
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(*file, ec)) {
+        // There but unreadable (or a folder): the row shows what such a site loads as.
+        return MakeRow(name, RowSettings{});
+    }
+    return std::nullopt;
+}
+
 std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine) {
     std::vector<SiteSelection> rows;
     rows.reserve(engine.lists.SiteList.size());
-    // Each site's settings are read without touching the current definition.
     for (auto const& name : engine.lists.SiteList) {
-        auto const file = engine.SettingsFile(name);
-        if (!file) {
-            continue;
-        }
-        ProfileReader const ini(*file);
-        std::error_code ec;
-        if (ini.exists()) {
-            rows.push_back(MakeRow(name, ReadRowSettings(ini)));
-        } else if (std::filesystem::exists(*file, ec)) {
-            // There but unreadable (or a folder): the row shows what such a site loads as.
-            rows.push_back(MakeRow(name, RowSettings{}));
+        if (auto row = BuildSiteRow(engine, name)) {
+            rows.push_back(std::move(*row));
         }
     }
     return rows;
@@ -109,11 +117,12 @@ void MergeSiteSelectionFile(std::vector<SiteSelection>& rows, const std::filesys
         by_name.emplace(row.Site, &row);
     }
     for (auto const& line : lines) {
-        auto const f = Fields(line);
-        auto const found = by_name.find(f[0]);
+        // Only a line of a site with a row is split into its fields: one site's row reads a file of all.
+        auto const found = by_name.find(std::string_view(line).substr(0, line.find(kSeparator)));
         if (found == by_name.end()) {
             continue;
         }
+        auto const f = Fields(line);
         SiteSelection& row = *found->second;
         row.Submit = f[1];
         if (row.Category1 != kNotUsed && f[2] != kNotUsed) {

@@ -44,6 +44,9 @@ SiteSelection InitialRow(const SiteDefinition& site);
 
 // One row per listed site whose settings file exists, in the library's order, with initial values.
 std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine);
+// The row BuildSiteRows makes for one site, reading that site's settings file alone; nothing when it makes
+// none (no settings file, or a name that cannot be one).
+std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::string& name);
 
 // The application's choices file: "<name>_SITES.dat" in the data folder; nothing for an unusable name.
 std::optional<std::filesystem::path> SiteSelectionFile(const TGWide& gwide, std::string_view app_name);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,37 @@ TEST_F(SiteSelectionTest, UnreadableFileIsReportedAndRowsKeepTheirInitialValues)
     Open(false);
     EXPECT_NO_THROW(Load("Tool"));
     EXPECT_TRUE(std::filesystem::is_directory(Stored("Tool")));
+}
+
+TEST_F(SiteSelectionTest, OneSitesRowIsTheRowTheWholeLibraryGives) {
+    WriteLibrary({{"Kept", 2, 3, true, false, true}, {"Old16", 2, 2}, {"Fresh", 1, 1, false, true}},
+                 {"Listed Only"});
+    // A settings file that cannot be read is still a row, with the values such a site loads with.
+    std::filesystem::create_directory(Sites("Folder.ini"));
+    WriteBytes(Sites("Sites.dat"), "Fresh\r\nFolder\r\nKept\r\nListed Only\r\nOld16\r\n");
+    WriteBytes(Stored("Tool"), "Kept\xB1Update\xB1Games\xB1N/A\xB1"
+                               "05/06/2024\xB1N\r\n"
+                               "Old16\xB1Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
+                               "Listed Only\xB1Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
+    Open(true);
+    for (auto const& status : {"Shareware", "Freeware"}) {
+        SCOPED_TRACE(status);
+        Load("Tool", "Windows 95", status);
+        ASSERT_EQ(session_->rows.size(), 4U);
+        for (auto const& name : session_->engine.lists.SiteList) {
+            SCOPED_TRACE(name);
+            auto const row = std::find_if(session_->rows.begin(), session_->rows.end(),
+                                          [&name](const SiteSelection& r) { return r.Site == name; });
+            std::optional<SiteSelection> const whole =
+                row == session_->rows.end() ? std::nullopt : std::optional<SiteSelection>(*row);
+            EXPECT_EQ(session_->SiteRow(name), whole);
+        }
+    }
+    // Without stored choices each row is the one its site starts with.
+    std::filesystem::remove(Stored("Tool"));
+    Load("Tool");
+    EXPECT_EQ(session_->SiteRow("Kept"), session_->rows[2]);
+    EXPECT_EQ(session_->SiteRow("Kept")->Submit, "New");
 }
 
 TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {
