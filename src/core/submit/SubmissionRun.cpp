@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace postrix {
@@ -22,15 +23,13 @@ std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
     return SplitLines(WrapText(JoinLines(lines), kWrapColumns));
 }
 
-bool LeftOut(const RunInput& input, std::string_view site) {
-    return std::find(input.left_out.begin(), input.left_out.end(), site) != input.left_out.end();
-}
+using SiteSet = std::set<std::string, std::less<>>;
 
 // What this run counts to post: a row left out counts as one not marked.
-PostCounts CountThisRun(const RunInput& input) {
+PostCounts CountThisRun(const RunInput& input, const SiteSet& left_out) {
     std::vector<SiteSelection> rows = input.rows;
     for (SiteSelection& row : rows) {
-        if (LeftOut(input, row.Site)) {
+        if (left_out.contains(row.Site)) {
             row.Post = "N";
         }
     }
@@ -202,7 +201,9 @@ void SubmissionRun::Start() {
         rows_file_.emplace(*file, input_.rows);
         rows_file_->Write(Flush::Skip);
     }
-    to_post_ = CountThisRun(input_).total;
+    // Looked up once a row: a library whose every site failed its check must not cost rows × sites.
+    left_out_ = SiteSet(input_.left_out.begin(), input_.left_out.end());
+    to_post_ = CountThisRun(input_, left_out_).total;
     processed_ = 0;
     next_row_ = 0;
     view_.SetCounters(to_post_, processed_);
@@ -304,7 +305,7 @@ bool SubmissionRun::ProcessRow(RunLane& lane, std::size_t i, RunChannels& channe
 
 bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels, std::string& ftp_error) {
     std::string const site = input_.rows[i].Site;
-    if (input_.rows[i].Post == "N" || LeftOut(input_, site)) {
+    if (input_.rows[i].Post == "N" || left_out_.contains(site)) {
         return true;
     }
     lane.engine_.LoadSite(site);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,6 +193,7 @@ private:
     int to_post_ = 0;
     int processed_ = 0;
     std::atomic<bool> cancelled_{false};
+    std::set<std::string, std::less<>> left_out_; // RunInput::left_out, for a lookup a row
     std::optional<RunJournal> journal_;
     std::atomic<bool> stopped_{false};
     std::string stop_reason_;
