@@ -226,6 +226,36 @@ private slots:
         }
     }
 
+    void aJournalThatCannotBeWrittenMidRunStopsItAndTheWindowSaysWhy() {
+        LoopbackHttpServer server(ScriptedReply{200, "thanks", std::chrono::milliseconds(600)});
+        Fixture<> f(server);
+        f.prompts.answers = {Answer::No}; // no report
+        f.Submit(QStringLiteral("2"));
+        // While the first post waits for its answer, the journal's place is taken by a folder.
+        QTRY_VERIFY_WITH_TIMEOUT(server.Requests().size() == 1, 5000);
+        auto const journal = f.root.path() / "data" / "Tool_JOURNAL.dat";
+        std::filesystem::remove(journal);
+        std::filesystem::create_directory(journal);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
+
+        QCOMPARE(server.Requests().size(), std::size_t{1}); // the second site got nothing
+        std::string const why = "Unable to write to " + journal.string() + ": Is a directory";
+        QVERIFY(f.Log().contains(QString::fromStdString(msg::RunStopped(why))));
+        // The error box says why, then the question about the report tells how far the run came.
+        std::vector<std::string> shown;
+        for (auto const& entry : f.prompts.log) {
+            if (entry != "beep") {
+                shown.push_back(entry);
+            }
+        }
+        QCOMPARE(shown.size(), std::size_t{2});
+        QVERIFY2(
+            shown[0].starts_with("error:" + std::string(msg::kRunStoppedTitle) + "|" + msg::RunStopped(why)),
+            shown[0].c_str());
+        QCOMPARE(shown[1], "ask:" + msg::RunDoneQuestion(1, 0));
+        QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
+    }
+
     void aCancelQuestionOpenWhenTheRunEndsGivesWayToTheEndOfRunQuestion() {
         LoopbackHttpServer server(ScriptedReply{200, "thanks", std::chrono::milliseconds(1200)});
         Fixture<WindowPrompts> f(server);
