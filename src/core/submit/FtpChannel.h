@@ -34,6 +34,7 @@ struct FtpCutUpload {
     std::filesystem::path local;
     std::uint64_t size = 0;
     std::filesystem::file_time_type modified;
+    std::uint64_t may_hold = 0; // the most bytes of it the server can hold from the cut upload
 };
 
 class FtpChannel {
@@ -51,6 +52,8 @@ public:
     void ResumeFrom(std::optional<FtpCutUpload> cut) { resume_ = std::move(cut); }
     // After UploadAttempt: this attempt's main upload, when it was cut short after its data began to flow.
     const std::optional<FtpCutUpload>& CutUpload() const { return cut_; }
+    // After UploadAttempt: the server confirmed the attempt's main file whole (226), whatever failed after.
+    bool MainConfirmed() const { return main_confirmed_; }
 
     // The lines of the FTP list since the channel was made or the transcript was cleared: the site's FTP
     // page. The password never appears in it.
@@ -105,6 +108,8 @@ private:
     bool resuming_ = false;       // the file being sent goes on where the last attempt stopped
     bool transfer_began_ = false; // the file being sent has begun to flow
     std::string main_remote_;     // the remote name of the attempt's main upload
+    bool main_confirmed_ = false;
+    std::string last_command_; // the verb of the last command sent, which the next replies answer
 };
 
 } // namespace postrix
