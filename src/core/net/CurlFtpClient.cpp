@@ -208,7 +208,6 @@ struct CurlFtpClient::Session {
     File compare;
     std::uint64_t compare_size = 0;
     std::uint64_t compared = 0;
-    bool differs = false;
     // The latest refusing replies (4xx, 5xx) of the call, newest last: an error that names only a reply's
     // code gets the reply's own text from here.
     std::vector<std::string> refusals;
@@ -217,7 +216,7 @@ struct CurlFtpClient::Session {
     void StartCall() {
         file.reset();
         compare.reset();
-        ascii = held_cr = started = aborted = listing_full = differs = false;
+        ascii = held_cr = started = aborted = listing_full = false;
         fed = line_ends = reported = listing_read = left_out = compare_size = compared = 0;
         listing.clear();
         listing_lines = 0;
@@ -390,13 +389,9 @@ size_t OnDiscard(char*, size_t size, size_t count, void*) {
 size_t OnReadBack(char* data, size_t size, size_t count, void* user) {
     auto& s = *static_cast<Session*>(user);
     size_t const n = size * count;
-    if (s.compared + n > s.compare_size) {
-        s.differs = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
     std::string local(n, '\0');
-    if (std::fread(local.data(), 1, n, s.compare.get()) != n || std::string_view(data, n) != local) {
-        s.differs = true;
+    if (s.compared + n > s.compare_size || std::fread(local.data(), 1, n, s.compare.get()) != n ||
+        std::string_view(data, n) != local) {
         return CURL_WRITEFUNC_ERROR;
     }
     s.compared += n;
@@ -674,7 +669,8 @@ bool CurlFtpClient::HoldsStartOf(const std::string& remote, const std::filesyste
     CURL* easy = s.easy.get();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnReadBack);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
-    bool const same = Perform(s) == CURLE_OK && !s.differs && s.compared == size;
+    // A difference or a longer file ends the read with an error.
+    bool const same = Perform(s) == CURLE_OK && s.compared == size;
     s.compare.reset();
     return same;
 }

@@ -28,7 +28,8 @@ std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_vie
 
 // A binary upload of a row's main file cut short once its data had begun to flow. The next attempt of the
 // row sends only the rest, from the same local file, left as it was (an archive is not built again: a new
-// build could differ in its bytes).
+// build could differ in its bytes), when the server's file of that name is that upload's part; otherwise
+// it sends the whole file.
 struct FtpCutUpload {
     std::string remote;
     std::filesystem::path local;
