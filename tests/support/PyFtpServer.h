@@ -48,6 +48,24 @@ inline bool Accepts(int port) {
     return up;
 }
 
+// Starts `args` (a program's path first) with its output thrown away, as a test server's messages would only
+// clutter the test output; -1 when it cannot be started.
+inline pid_t SpawnQuietly(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    int const spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
 class PyFtpServer {
 public:
     static constexpr const char* kUser = "poster";
@@ -80,19 +98,8 @@ public:
         if (writable) {
             args.push_back("-w");
         }
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        // The server's own messages would only clutter the test output.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        int const spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
+        pid_ = SpawnQuietly(std::move(args));
+        if (pid_ < 0) {
             throw std::runtime_error("cannot start pyftpdlib");
         }
         for (int i = 0; i < 100 && !Accepts(port_); ++i) {

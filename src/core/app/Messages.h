@@ -205,4 +205,19 @@ inline std::string UndoUpdateQuestion(std::string_view stamp) {
            "? The site files it replaced are put back and the ones it added are removed.";
 }
 
+// The FTP channel's lines for the run log and the FTP list.
+// A site's FTP failure in the run log, with the reason.
+inline std::string FtpSiteError(std::string_view site, std::string_view reason) {
+    return std::string(site) + " -> FTP error: " + std::string(reason);
+}
+// The listing of a file the server confirmed failed: the file is there all the same.
+inline std::string FtpListingFailedAfterUpload(std::string_view listing_error) {
+    return "The listing failed (" + std::string(listing_error) +
+           "), but the server confirmed the upload: the file was delivered.";
+}
+// A listing longer than is kept.
+inline std::string FtpListingCut(unsigned long long left_out) {
+    return "The listing was cut short: " + std::to_string(left_out) + " bytes were left out.";
+}
+
 } // namespace postrix::msg

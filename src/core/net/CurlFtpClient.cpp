@@ -4,11 +4,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace postrix {
 namespace {
@@ -91,6 +94,41 @@ std::string RefusedText(std::string_view what, std::string_view text) {
     return {};
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() && AllOf(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// libcurl's notes are mostly about its own workings (handles, connection caches, states) and would only
+// puzzle a user; those about connections and TLS tell what happened on the wire.
+bool UserReadableNote(std::string_view line) {
+    static constexpr std::string_view kReadable[] = {
+        "Trying ",
+        "Connected to ",
+        "Connecting to ",
+        "Failed to connect",
+        "Connection timed out",
+        "Operation timed out",
+        "SSL connection using",
+        "Server certificate",
+        "subject:",
+        "issuer:",
+        "start date:",
+        "expire date:",
+        "subjectAltName:",
+        "SSL certificate",
+        "TLSv1",
+        "ALPN",
+        "Doing the SSL/TLS handshake",
+    };
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    for (std::string_view const start : kReadable) {
+        if (line.starts_with(start)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string Masked(std::string_view line) {
     if (line.size() >= 5 && (line.substr(0, 5) == "PASS " || line.substr(0, 5) == "pass ")) {
         return "PASS ********";
@@ -160,14 +198,29 @@ struct CurlFtpClient::Session {
     std::uint64_t fed = 0;       // bytes handed to libcurl
     std::uint64_t line_ends = 0; // LF bytes among them: each goes out as CR LF in ASCII mode
     std::uint64_t reported = 0;
+    // A listing: its kept head, and what came after it.
     std::string listing;
+    std::size_t listing_lines = 0;
+    bool listing_full = false;
+    std::uint64_t listing_read = 0;
+    std::uint64_t left_out = 0;
+    // A file read back: compared with the local file's first `compare_size` bytes as it arrives.
+    File compare;
+    std::uint64_t compare_size = 0;
+    std::uint64_t compared = 0;
+    // The latest refusing replies (4xx, 5xx) of the call, newest last: an error that names only a reply's
+    // code gets the reply's own text from here.
+    std::vector<std::string> refusals;
     std::exception_ptr failure;
 
     void StartCall() {
         file.reset();
-        ascii = held_cr = started = aborted = false;
-        fed = line_ends = reported = 0;
+        compare.reset();
+        ascii = held_cr = started = aborted = listing_full = false;
+        fed = line_ends = reported = listing_read = left_out = compare_size = compared = 0;
         listing.clear();
+        listing_lines = 0;
+        refusals.clear();
         failure = nullptr;
         error_buffer[0] = '\0';
     }
@@ -194,14 +247,19 @@ struct CurlFtpClient::Session {
         return aborted || failure != nullptr;
     }
 
-    void Trail(FtpTrailKind kind, std::string_view text) {
-        if (!events.trail) {
-            return;
-        }
+    // `curl_note`: a note of libcurl's, shown only when it tells the user something.
+    void Trail(FtpTrailKind kind, std::string_view text, bool curl_note = false) {
         while (!text.empty()) {
             auto const end = text.find_first_of("\r\n");
             std::string_view const line = text.substr(0, end);
-            if (!line.empty()) {
+            if (kind == FtpTrailKind::Server && (line.starts_with('4') || line.starts_with('5'))) {
+                constexpr std::size_t kKeptRefusals = 8;
+                if (refusals.size() == kKeptRefusals) {
+                    refusals.erase(refusals.begin());
+                }
+                refusals.emplace_back(line);
+            }
+            if (events.trail && !line.empty() && (!curl_note || UserReadableNote(line))) {
                 Guarded([&] { events.trail(kind, Masked(line)); });
             }
             if (end == std::string_view::npos) {
@@ -227,7 +285,7 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         session.Trail(FtpTrailKind::Server, text);
         break;
     case CURLINFO_TEXT:
-        session.Trail(FtpTrailKind::Info, text);
+        session.Trail(FtpTrailKind::Info, text, true);
         break;
     default:
         break;
@@ -298,10 +356,46 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
     return out;
 }
 
+// Keeps the listing's head and counts the rest: a server that sends without end cannot fill the memory, and
+// past kListingReadBytes the listing is ended.
 size_t OnListing(char* data, size_t size, size_t count, void* user) {
-    auto& session = *static_cast<Session*>(user);
-    session.Guarded([&] { session.listing.append(data, size * count); });
-    return session.failure ? CURL_WRITEFUNC_ERROR : size * count;
+    auto& s = *static_cast<Session*>(user);
+    size_t const n = size * count;
+    s.listing_read += n;
+    std::string_view chunk(data, n);
+    while (!s.listing_full && !chunk.empty()) {
+        size_t const room = kListingKeptBytes - s.listing.size();
+        size_t const line_end = chunk.find('\n');
+        size_t const take = std::min(room, line_end == std::string_view::npos ? chunk.size() : line_end + 1);
+        s.Guarded([&] { s.listing.append(chunk.substr(0, take)); });
+        if (take == line_end + 1) {
+            ++s.listing_lines;
+        }
+        chunk.remove_prefix(take);
+        s.listing_full = s.listing.size() >= kListingKeptBytes || s.listing_lines >= kListingKeptLines;
+    }
+    s.left_out += chunk.size();
+    if (s.failure || s.listing_read > kListingReadBytes) {
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return n;
+}
+
+size_t OnDiscard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+// Compares a file read back with the local file's start; a difference or a longer file ends the read.
+size_t OnReadBack(char* data, size_t size, size_t count, void* user) {
+    auto& s = *static_cast<Session*>(user);
+    size_t const n = size * count;
+    std::string local(n, '\0');
+    if (s.compared + n > s.compare_size || std::fread(local.data(), 1, n, s.compare.get()) != n ||
+        std::string_view(data, n) != local) {
+        return CURL_WRITEFUNC_ERROR;
+    }
+    s.compared += n;
+    return n;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
@@ -389,19 +483,42 @@ CURLcode Perform(Session& s) {
     return result;
 }
 
+// libcurl names a refused command by the reply's code alone ("Failed FTP upload: 553"): the reply of that
+// code the call got says why.
+std::string WithReply(std::string text, const Session& s) {
+    if (text.size() < 4 || text[text.size() - 4] != ' ' ||
+        !AllDigits(std::string_view(text).substr(text.size() - 3))) {
+        return text;
+    }
+    std::string_view const code = std::string_view(text).substr(text.size() - 3);
+    for (auto it = s.refusals.rbegin(); it != s.refusals.rend(); ++it) {
+        if (it->starts_with(code)) {
+            return text.substr(0, text.size() - 3) + *it;
+        }
+    }
+    return text;
+}
+
 std::string ErrorText(CURLcode code, const Session& s) {
+    std::string text;
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-        return "Operation timed out";
+        // libcurl gives a server's 421 (closing the connection) as a time-out.
+        text = !s.refusals.empty() && s.refusals.back().starts_with("421")
+                   ? "The server closed the connection: " + s.refusals.back()
+                   : "Operation timed out";
+        break;
     case CURLE_ABORTED_BY_CALLBACK:
         return "Operation has been canceled";
     case CURLE_COULDNT_RESOLVE_HOST:
         return "Error resolving remote host";
     default:
+        text =
+            WithReply(s.error_buffer[0] != '\0' ? std::string(s.error_buffer) : curl_easy_strerror(code), s);
         break;
     }
-    std::string text = s.error_buffer[0] != '\0' ? std::string(s.error_buffer) : curl_easy_strerror(code);
-    // libcurl's texts do not quote credentials today; this keeps it so whatever a later version writes.
+    // Neither libcurl's texts nor a server's replies quote credentials today; this keeps it so whatever a
+    // later version or an odd server writes.
     std::string const& password = s.logon.password;
     if (!password.empty()) {
         for (auto at = text.find(password); at != std::string::npos; at = text.find(password, at)) {
@@ -484,15 +601,82 @@ FtpResult CurlFtpClient::Logon(const FtpLogonData& logon, FtpEvents events) {
 
 FtpUploadResult CurlFtpClient::Upload(const std::filesystem::path& local, const std::string& remote,
                                       FtpMode mode) {
-    return Store(local, remote, mode, false);
+    return Store(local, remote, mode, 0);
 }
 
-FtpUploadResult CurlFtpClient::Resume(const std::filesystem::path& local, const std::string& remote) {
-    return Store(local, remote, FtpMode::Binary, true);
+FtpUploadResult CurlFtpClient::Resume(const std::filesystem::path& local, const std::string& remote,
+                                      std::uint64_t may_hold) {
+    std::error_code ec;
+    std::uint64_t const size = std::filesystem::file_size(local, ec);
+    if (ec || !session_ || !RefusedText("The remote file name", remote).empty()) {
+        return Store(local, remote, FtpMode::Binary, 0);
+    }
+    // A server may keep an older file under the name, or write uploads under another name until they are
+    // whole: what it holds is the cut upload's part only when it could be and is byte for byte.
+    std::optional<std::uint64_t> const held = RemoteSize(remote);
+    bool const resumable =
+        held && *held > 0 && *held < size && *held <= may_hold && HoldsStartOf(remote, local, *held);
+    if (!resumable) {
+        if (held) {
+            session_->Trail(FtpTrailKind::Info,
+                            "The server's " + std::to_string(*held) +
+                                " bytes are not the cut upload's: the whole file is sent");
+        }
+        return Store(local, remote, FtpMode::Binary, 0);
+    }
+    FtpUploadResult const appended = Store(local, remote, FtpMode::Binary, *held);
+    if (!appended.ok) {
+        return appended;
+    }
+    std::optional<std::uint64_t> const after = RemoteSize(remote);
+    if (after == size) {
+        return appended;
+    }
+    session_->Trail(FtpTrailKind::Info, "The server holds " + (after ? std::to_string(*after) : "no size") +
+                                            " after the append, not " + std::to_string(size) +
+                                            " bytes: the whole file is sent");
+    FtpUploadResult whole = Store(local, remote, FtpMode::Binary, 0);
+    whole.bytes_sent += appended.bytes_sent;
+    return whole;
+}
+
+std::optional<std::uint64_t> CurlFtpClient::RemoteSize(const std::string& remote) {
+    Session& s = *session_;
+    s.StartCall();
+    SetCommonOptions(s, s.base_url + EscapedPath(remote));
+    CURL* easy = s.easy.get();
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    // libcurl hands the size over as a header line too; it is read below.
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnDiscard);
+    curl_off_t length = -1;
+    if (Perform(s) != CURLE_OK ||
+        curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(length);
+}
+
+bool CurlFtpClient::HoldsStartOf(const std::string& remote, const std::filesystem::path& local,
+                                 std::uint64_t size) {
+    Session& s = *session_;
+    s.StartCall();
+    s.compare.reset(std::fopen(local.c_str(), "rb"));
+    s.compare_size = size;
+    if (!s.compare) {
+        return false;
+    }
+    SetCommonOptions(s, s.base_url + EscapedPath(remote));
+    CURL* easy = s.easy.get();
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnReadBack);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
+    // A difference or a longer file ends the read with an error.
+    bool const same = Perform(s) == CURLE_OK && s.compared == size;
+    s.compare.reset();
+    return same;
 }
 
 FtpUploadResult CurlFtpClient::Store(const std::filesystem::path& local, const std::string& remote,
-                                     FtpMode mode, bool resume) {
+                                     FtpMode mode, std::uint64_t append_from) {
     if (!session_) {
         return Failed<FtpUploadResult>("Not logged on");
     }
@@ -521,22 +705,25 @@ FtpUploadResult CurlFtpClient::Store(const std::filesystem::path& local, const s
     if (!s.ascii && !ec) {
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     }
-    if (resume && !s.ascii) {
-        // libcurl asks SIZE, seeks the file past what the server holds and sends the rest with APPE; when
-        // the server names no size it sends the whole file with STOR.
-        curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(-1));
+    if (append_from > 0 && !s.ascii) {
+        // libcurl seeks the file past what the server holds and sends the rest with APPE.
+        curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(append_from));
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnSeek);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, &s);
+    } else {
+        append_from = 0;
     }
     CURLcode const code = Perform(s);
     s.file.reset();
+    FtpUploadResult result;
+    result.may_hold = append_from + s.fed + (s.ascii ? s.line_ends : 0);
     if (code != CURLE_OK) {
-        return Failed<FtpUploadResult>(ErrorText(code, s));
+        result.error = ErrorText(code, s);
+        return result;
     }
     if (s.events.transfer_ended) {
         s.events.transfer_ended();
     }
-    FtpUploadResult result;
     result.ok = true;
     result.bytes_sent = s.fed + (s.ascii ? s.line_ends : 0);
     return result;
@@ -559,11 +746,24 @@ FtpListResult CurlFtpClient::ListLong(const std::string& remote) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnListing);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
     CURLcode const code = Perform(s);
-    if (code != CURLE_OK) {
-        return Failed<FtpListResult>(ErrorText(code, s));
+    bool const ended_by_us = code == CURLE_WRITE_ERROR && s.listing_read > kListingReadBytes;
+    if (code != CURLE_OK && !ended_by_us) {
+        std::string error = ErrorText(code, s);
+        // libcurl words a refused listing as it would a refused download ("RETR response: 550").
+        if (std::string_view const wrong = "RETR response: "; error.starts_with(wrong)) {
+            error.replace(0, wrong.size(), "Failed FTP listing: ");
+        }
+        return Failed<FtpListResult>(std::move(error));
     }
     FtpListResult result;
     result.ok = true;
+    result.left_out = s.left_out;
+    if (s.left_out > 0) {
+        // A line cut at the head's end is no entry.
+        std::size_t const whole = s.listing.rfind('\n') + 1;
+        result.left_out += s.listing.size() - whole;
+        s.listing.resize(whole);
+    }
     std::string_view rest = s.listing;
     while (!rest.empty()) {
         auto const end = rest.find('\n');

@@ -3,7 +3,9 @@
 
 #include "net/FtpClient.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +25,8 @@ public:
     CurlFtpClient& operator=(const CurlFtpClient&) = delete;
 
     FtpResult Logon(const FtpLogonData& logon, FtpEvents events) override;
-    FtpUploadResult Resume(const std::filesystem::path& local, const std::string& remote) override;
+    FtpUploadResult Resume(const std::filesystem::path& local, const std::string& remote,
+                           std::uint64_t may_hold) override;
     FtpUploadResult Upload(const std::filesystem::path& local, const std::string& remote,
                            FtpMode mode) override;
     FtpListResult ListLong(const std::string& remote) override;
@@ -32,8 +35,13 @@ public:
     struct Session; // libcurl's handles and what its callbacks share; public for those C callbacks
 
 private:
+    // `append_from`: the bytes the server holds already, passed over in the local file and appended to.
     FtpUploadResult Store(const std::filesystem::path& local, const std::string& remote, FtpMode mode,
-                          bool resume);
+                          std::uint64_t append_from);
+    // The size the server tells for `remote` (SIZE), or nothing when it tells none.
+    std::optional<std::uint64_t> RemoteSize(const std::string& remote);
+    // Whether the server's `remote` is exactly the first `size` bytes of `local`, read back (RETR).
+    bool HoldsStartOf(const std::string& remote, const std::filesystem::path& local, std::uint64_t size);
 
     std::unique_ptr<Session> session_;
 };

@@ -2,6 +2,7 @@
 // list one name, log off), telling its caller every command, reply and note of the protocol as it goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,11 +56,22 @@ struct FtpResult {
 
 struct FtpUploadResult : FtpResult {
     std::uint64_t bytes_sent = 0; // bytes of file data that went on the wire (CR LF counted as two)
+    // The most bytes of the local file the server can hold under the remote name after the call, also when
+    // it failed: where an append started plus what went on the wire.
+    std::uint64_t may_hold = 0;
 };
 
 struct FtpListResult : FtpResult {
     std::vector<std::string> entries; // the lines of the long listing, without line ends
+    // Bytes of the listing that came after the kept head and were dropped as they arrived.
+    std::uint64_t left_out = 0;
 };
+
+// How much of a listing is kept: a listing of one name is a line or two, so anything past this is a server
+// that never stops, whose rest is dropped as it arrives; past the second figure the listing is ended.
+constexpr std::size_t kListingKeptBytes = 1 << 20;
+constexpr std::size_t kListingKeptLines = 10000;
+constexpr std::uint64_t kListingReadBytes = std::uint64_t{64} << 20;
 
 // A session holds one control connection from Logon to Logoff (or the client's end), so the files of one
 // attempt go through one log-on. Refused before anything is sent: a CR, LF or NUL in any text that would
@@ -73,14 +85,18 @@ public:
     // folders must exist). A partial file may stay on the server when the upload fails.
     virtual FtpUploadResult Upload(const std::filesystem::path& local, const std::string& remote,
                                    FtpMode mode) = 0;
-    // A binary upload that goes on where an earlier one of the same bytes was cut short: the server is asked
-    // the size it holds (SIZE) and gets the rest appended (APPE); a file it does not hold, or a server that
-    // tells no size, gets the whole file. `bytes_sent` counts what went this time. A client that cannot
-    // resume sends the whole file.
-    virtual FtpUploadResult Resume(const std::filesystem::path& local, const std::string& remote) {
+    // A binary upload that goes on where an earlier one of the same bytes was cut short, after which the
+    // server could hold at most `may_hold` bytes of it. The server's file of that name is taken for that
+    // upload's part only when it is shorter than the local file, no longer than `may_hold`, and holds the
+    // local file's first bytes exactly (read back): only then is the rest appended (APPE), and the server
+    // must then tell the local file's size. In every other case, a file it does not hold (550 to SIZE)
+    // included, the whole file is sent. `bytes_sent` counts what went this time. A client that cannot resume
+    // sends the whole file.
+    virtual FtpUploadResult Resume(const std::filesystem::path& local, const std::string& remote,
+                                   [[maybe_unused]] std::uint64_t may_hold) {
         return Upload(local, remote, FtpMode::Binary);
     }
-    // The long listing ("LIST") of one remote name.
+    // The long listing ("LIST") of one remote name; its first kListingKeptBytes or kListingKeptLines only.
     virtual FtpListResult ListLong(const std::string& remote) = 0;
     // Ends the session; nothing happens when none is open. Never fails.
     virtual void Logoff() = 0;

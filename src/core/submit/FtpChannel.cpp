@@ -1,6 +1,7 @@
 #include "submit/FtpChannel.h"
 
 #include "app/Endpoints.h"
+#include "app/Messages.h"
 #include "partners/SimtelMessages.h"
 #include "partners/SimtelPassword.h"
 #include "submit/Packaging.h"
@@ -21,7 +22,9 @@ struct FatalReply {
     std::string_view reason;
 };
 
-// Replies after which no attempt can succeed; 530 (log-on refused) is looked for first and on every reply.
+// Replies after which no attempt can succeed; 530 (log-on refused) is looked for first and on every reply,
+// the others only as the answer to an upload: a file the server does not hold (550 to SIZE), or will not
+// list or read back (550 to LIST or RETR), is no refusal of the upload.
 constexpr FatalReply kLogonRefused{"530", "Unable to Log in."};
 constexpr FatalReply kFatalReplies[] = {
     {"452", "Insufficient disk spoace on remote system."},
@@ -122,6 +125,10 @@ void FtpChannel::OnTrail(FtpTrailKind kind, std::string_view text) {
     static constexpr std::string_view kPrefixes[] = {"CLIENT: ", "SERVER: ", "INFO: "};
     std::string const shown = std::string(kPrefixes[static_cast<int>(kind)]) +
                               (kind == FtpTrailKind::Client ? MaskedCommand(text) : std::string(text));
+    if (kind == FtpTrailKind::Client) {
+        last_command_ = Upper(text.substr(0, text.find(' ')));
+    }
+    bool const answers_upload = last_command_ == "STOR" || last_command_ == "APPE";
     if (kind == FtpTrailKind::Server) {
         if (text.starts_with('4') || text.starts_with('5')) {
             refusal_ = text;
@@ -133,7 +140,7 @@ void FtpChannel::OnTrail(FtpTrailKind kind, std::string_view text) {
                       : std::string(kLogonRefused.reason));
         }
         for (auto const& reply : kFatalReplies) {
-            if (!attempt_failed_ && text.starts_with(reply.code)) {
+            if (!attempt_failed_ && answers_upload && text.starts_with(reply.code)) {
                 Fatal(reply.reason);
             }
         }
@@ -143,6 +150,10 @@ void FtpChannel::OnTrail(FtpTrailKind kind, std::string_view text) {
         List("ERR Event: " + std::string(text));
         out_.Status("FTP Error");
         attempt_failed_ = true;
+    }
+    // A call that ends well after such a reply still has its reason: the reply itself.
+    if (kind == FtpTrailKind::Server && attempt_failed_ && last_ftp_error_.empty()) {
+        last_ftp_error_ = text;
     }
 }
 
@@ -169,11 +180,17 @@ bool FtpChannel::Logon(const FtpLogon& logon) {
     FtpLogonData data{logon.host, logon.user, logon.password, settings_.FTPPassiveMode};
     data.tls = engine_.site.FTP_TLS;
     data.ca_file = settings_.CAFILE;
+    last_ftp_error_.clear();
     FtpResult const result = client_.Logon(data, Events());
     if (!result.ok) {
         last_ftp_error_ = result.error;
         attempt_failed_ = true;
         List("[Unable To Connect.]");
+    }
+    // A refused log-on that gives the site up is logged by the run with its reason; any other is logged here,
+    // or the run log would not say why the site failed.
+    if (attempt_failed_ && ftp_error_text_.empty()) {
+        out_.Log(msg::FtpSiteError(engine_.site.name, last_ftp_error_));
     }
     return !attempt_failed_;
 }
@@ -276,6 +293,7 @@ void FtpChannel::CheckSimtelSize(std::uint64_t local_size) {
 
 bool FtpChannel::SendOneFile(const FtpUpload& upload) {
     attempt_failed_ = false;
+    last_ftp_error_.clear();
     remote_file_ = upload.remote;
     refusal_.clear();
     std::string const& site = engine_.site.name;
@@ -284,35 +302,45 @@ bool FtpChannel::SendOneFile(const FtpUpload& upload) {
     std::error_code ec;
     std::uint64_t const local_size = fs::file_size(upload.local, ec);
     transfer_began_ = false;
-    FtpUploadResult const sent = resuming_ ? client_.Resume(upload.local, upload.remote)
+    FtpUploadResult const sent = resuming_ ? client_.Resume(upload.local, upload.remote, resume_->may_hold)
                                            : client_.Upload(upload.local, upload.remote,
                                                             upload.ascii ? FtpMode::Ascii : FtpMode::Binary);
     resuming_ = false;
+    bool const is_main = upload.remote == main_remote_ && !upload.ascii;
     if (sent.ok) {
         sent_size_ = sent.bytes_sent;
+        main_confirmed_ = main_confirmed_ || is_main;
     } else {
         last_ftp_error_ = sent.error;
         attempt_failed_ = true;
         List("EXCEPTION: " + sent.error);
-        if (transfer_began_ && !upload.ascii && upload.remote == main_remote_ && !ec) {
-            cut_ =
-                FtpCutUpload{upload.remote, upload.local, local_size, fs::last_write_time(upload.local, ec)};
+        if (transfer_began_ && is_main && !ec) {
+            cut_ = FtpCutUpload{upload.remote, upload.local, local_size,
+                                fs::last_write_time(upload.local, ec), sent.may_hold};
         }
     }
     FtpListResult const listing = client_.ListLong(upload.remote);
-    if (!listing.ok) {
-        last_ftp_error_ = listing.error;
+    if (!listing.ok && sent.ok) {
+        // The listing only checks a file the server has confirmed: the file is there all the same.
+        std::string const line = msg::FtpListingFailedAfterUpload(listing.error);
+        List(line);
+        out_.Log(site + " -> " + line);
+    } else if (!listing.ok) {
         attempt_failed_ = true;
     }
     // A Simtel server that keeps a file of this name never takes it again: asking once more is pointless.
     if (simtel && attempt_failed_ && RefusedOverwrite()) {
         return false;
     }
-    if (!listing.ok) {
+    if (!listing.ok && !sent.ok) {
+        // The upload's own reason, not the listing's that came after it.
         if (!simtel) {
             out_.Log(site + " -> --FTP error: " + last_ftp_error_);
         }
         return false;
+    }
+    if (listing.left_out > 0) {
+        List(msg::FtpListingCut(listing.left_out));
     }
     for (auto const& entry : listing.entries) {
         out_.Status("Getting Directory Info");
@@ -321,11 +349,11 @@ bool FtpChannel::SendOneFile(const FtpUpload& upload) {
         }
     }
     // A text file may change its line ends on the server; an archive or program must arrive whole.
-    if (simtel && !attempt_failed_ && !upload.ascii && !ec) {
+    if (simtel && listing.ok && !attempt_failed_ && !upload.ascii && !ec) {
         CheckSimtelSize(local_size);
     }
     if (attempt_failed_) {
-        out_.Log(site + " -> FTP error: " + last_ftp_error_);
+        out_.Log(msg::FtpSiteError(site, last_ftp_error_));
         return false;
     }
     return true;
@@ -354,6 +382,8 @@ bool FtpChannel::UploadAttempt(std::string& ftp_error) {
     attempt_failed_ = false;
     ftp_error_text_.clear();
     listed_size_ = 0;
+    main_confirmed_ = false;
+    last_command_.clear();
     client_.Logoff();
     std::string const& site = engine_.site.name;
     out_.Status("logging on to " + site);

@@ -28,12 +28,14 @@ std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_vie
 
 // A binary upload of a row's main file cut short once its data had begun to flow. The next attempt of the
 // row sends only the rest, from the same local file, left as it was (an archive is not built again: a new
-// build could differ in its bytes).
+// build could differ in its bytes), when the server's file of that name is that upload's part; otherwise
+// it sends the whole file.
 struct FtpCutUpload {
     std::string remote;
     std::filesystem::path local;
     std::uint64_t size = 0;
     std::filesystem::file_time_type modified;
+    std::uint64_t may_hold = 0; // the most bytes of it the server can hold from the cut upload
 };
 
 class FtpChannel {
@@ -51,6 +53,8 @@ public:
     void ResumeFrom(std::optional<FtpCutUpload> cut) { resume_ = std::move(cut); }
     // After UploadAttempt: this attempt's main upload, when it was cut short after its data began to flow.
     const std::optional<FtpCutUpload>& CutUpload() const { return cut_; }
+    // After UploadAttempt: the server confirmed the attempt's main file whole (226), whatever failed after.
+    bool MainConfirmed() const { return main_confirmed_; }
 
     // The lines of the FTP list since the channel was made or the transcript was cleared: the site's FTP
     // page. The password never appears in it.
@@ -105,6 +109,8 @@ private:
     bool resuming_ = false;       // the file being sent goes on where the last attempt stopped
     bool transfer_began_ = false; // the file being sent has begun to flow
     std::string main_remote_;     // the remote name of the attempt's main upload
+    bool main_confirmed_ = false;
+    std::string last_command_; // the verb of the last command sent, which the next replies answer
 };
 
 } // namespace postrix

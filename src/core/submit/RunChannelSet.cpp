@@ -46,12 +46,14 @@ bool RunChannelSet::UploadAttempt(std::string& ftp_error) {
         transcript_.clear();
         transcript_row_ = lane_.RowIndex();
         ftp_cut_.reset();
+        ftp_confirmed_ = false;
     }
     std::unique_ptr<FtpClient> const client = transports_.ftp();
     FtpChannel channel(lane_.engine(), *client, lane_.settings(), lane_.skip(), lane_.cancel(),
                        Output(RunChannel::Ftp));
     channel.ResumeFrom(ftp_cut_);
     bool const uploaded = channel.UploadAttempt(ftp_error);
+    ftp_confirmed_ = ftp_confirmed_ || channel.MainConfirmed();
     // An attempt that failed before its data flowed keeps the earlier cut: the next one may still resume it.
     if (uploaded) {
         ftp_cut_.reset();

@@ -37,6 +37,7 @@ public:
     bool PostHttp(bool is_new, std::vector<std::string>& response_lines) override;
     bool SendSubmissionMail(bool is_new, std::size_t row, bool copy) override;
     bool Uncertain() const override { return uncertain_; }
+    bool FtpConfirmed() const override { return ftp_confirmed_; }
 
 private:
     ChannelOutput Output(RunChannel channel);
@@ -48,6 +49,7 @@ private:
     std::vector<std::string> transcript_; // the FTP list of the row being uploaded
     int transcript_row_ = -1;
     std::optional<FtpCutUpload> ftp_cut_; // of the row being uploaded, for its next attempt
+    bool ftp_confirmed_ = false;          // of the row being uploaded
     bool uncertain_ = false;              // of the last HTTP post or mail
 };
 

@@ -80,6 +80,9 @@ public:
     // After a false PostHttp or SendSubmissionMail: the request went out whole but its answer never came,
     // so the site may hold it.
     virtual bool Uncertain() const { return false; }
+    // The row's main file was confirmed by the server (226) in one of this row's attempts, though a later
+    // file of the attempt may have failed.
+    virtual bool FtpConfirmed() const { return false; }
 };
 
 } // namespace postrix

@@ -4,6 +4,7 @@
 #include "net/CurlFtpClient.h"
 
 #include "support/PyFtpServer.h"
+#include "support/QuirkyFtpServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,52 @@ TEST_F(CurlFtpClientTest, AbortEndsAnUploadWithinASecond) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "Operation has been canceled");
     EXPECT_LT(took, std::chrono::seconds(1));
+}
+
+// A quirky server, logged on to with `client`.
+FtpLogonData QuirkyLogon(const test::QuirkyFtpServer& server) {
+    return {server.Address(), test::QuirkyFtpServer::kUser, test::QuirkyFtpServer::kPassword, true};
+}
+
+TEST(CurlFtpClientErrors, ARefusedCommandIsNamedWithItsOwnReply) {
+    test::TempDir dir;
+    test::QuirkyFtpServer server(dir / "server", {"--refuse-suffix", ".txt", "--write-only", "incoming"});
+    WriteFile(dir / "x.txt", "x");
+    CurlFtpClient client;
+    ASSERT_TRUE(client.Logon(QuirkyLogon(server), {}).ok);
+    EXPECT_EQ(client.Upload(dir / "x.txt", "x.txt", FtpMode::Ascii).error,
+              "Failed FTP upload: 553 Files of this kind are not taken here.");
+    ASSERT_TRUE(client.Upload(dir / "x.txt", "incoming/x.bin", FtpMode::Binary).ok);
+    EXPECT_EQ(client.ListLong("incoming/x.bin").error, "Failed FTP listing: 550 Not enough privileges.");
+    // A file the server does not hold (550 to SIZE) is sent whole.
+    FtpUploadResult const resumed = client.Resume(dir / "x.txt", "new.bin", 1);
+    EXPECT_TRUE(resumed.ok) << resumed.error;
+    EXPECT_EQ(ReadFile(server.Root() / "new.bin"), "x");
+}
+
+TEST(CurlFtpClientListing, KeepsABoundedHeadAndCountsTheRest) {
+    test::TempDir dir;
+    for (long long const bytes : {5'000'000LL, -1LL}) {
+        SCOPED_TRACE(bytes);
+        test::QuirkyFtpServer server(dir / ("server" + std::to_string(bytes)),
+                                     {"--listing-bytes", std::to_string(bytes)});
+        CurlFtpClient client;
+        ASSERT_TRUE(client.Logon(QuirkyLogon(server), {}).ok);
+        FtpListResult const listing = client.ListLong("flood.txt");
+        ASSERT_TRUE(listing.ok) << listing.error;
+        ASSERT_EQ(listing.entries.size(), kListingKeptLines);
+        std::uint64_t kept = 0;
+        for (auto const& entry : listing.entries) {
+            EXPECT_TRUE(entry.ends_with(" flood.txt")) << "no line cut in two";
+            kept += entry.size() + 2;
+        }
+        EXPECT_LE(kept, kListingKeptBytes);
+        // What arrived after the kept lines (the server turns its line ends to its own liking).
+        EXPECT_GE(listing.left_out, bytes > 0 ? 4'000'000u : kListingReadBytes - kListingKeptBytes);
+        // The session goes on after a listing that was ended.
+        WriteFile(dir / "after.bin", "after");
+        EXPECT_TRUE(client.Upload(dir / "after.bin", "after.bin", FtpMode::Binary).ok);
+    }
 }
 
 } // namespace

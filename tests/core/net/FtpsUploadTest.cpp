@@ -134,7 +134,8 @@ TEST_F(FtpsUpload, ResumeContinuesACutUpload) {
     cut.transferred = [&](std::uint64_t bytes_sent) { sent = bytes_sent; };
     cut.should_abort = [&] { return sent >= 256 * 1024; };
     ASSERT_TRUE(client_.Logon(Logon(true), std::move(cut)).ok) << trail_;
-    ASSERT_FALSE(client_.Upload(local, "incoming/tool.zip", FtpMode::Binary).ok);
+    FtpUploadResult const first = client_.Upload(local, "incoming/tool.zip", FtpMode::Binary);
+    ASSERT_FALSE(first.ok);
     client_.Logoff();
     // The server's session writes what it got after the client has gone: wait until it closes the file. (It
     // notes "OK UPLOAD": libcurl ends even a cut data connection with TLS's own close.)
@@ -147,7 +148,7 @@ TEST_F(FtpsUpload, ResumeContinuesACutUpload) {
 
     trail_.clear();
     ASSERT_TRUE(client_.Logon(Logon(true), Recording()).ok) << trail_;
-    FtpUploadResult const resumed = client_.Resume(local, "incoming/tool.zip");
+    FtpUploadResult const resumed = client_.Resume(local, "incoming/tool.zip", first.may_hold);
     client_.Logoff();
 
     ASSERT_TRUE(resumed.ok) << resumed.error << "\n" << trail_;

@@ -469,7 +469,8 @@ TEST_F(FtpChannelTest, LineBreaksAndForeignPathsAreRefusedBeforeAnythingIsSent) 
     EXPECT_TRUE(fs::exists(Served("read me (1).txt")));
 }
 
-// A transport that answers from a script: the replies each call puts into the trail, and its result.
+// A transport that answers from a script: the command each call sends and the replies it puts into the
+// trail, and its result.
 class ScriptedFtpClient : public FtpClient {
 public:
     std::deque<std::vector<std::string>> replies; // per call: Logon, Upload, ListLong, ...
@@ -477,17 +478,18 @@ public:
 
     FtpResult Logon(const FtpLogonData&, FtpEvents events) override {
         events_ = std::move(events);
-        return Answer();
+        return Answer("USER poster");
     }
-    FtpUploadResult Upload(const std::filesystem::path&, const std::string&, FtpMode) override {
-        FtpResult const r = Answer();
+    FtpUploadResult Upload(const std::filesystem::path&, const std::string& remote, FtpMode) override {
+        FtpResult const r = Answer("STOR " + remote);
         return {r, r.ok ? 26u : 0u};
     }
-    FtpListResult ListLong(const std::string&) override { return {Answer(), {}}; }
+    FtpListResult ListLong(const std::string& remote) override { return {Answer("LIST " + remote), {}}; }
     void Logoff() override {}
 
 private:
-    FtpResult Answer() {
+    FtpResult Answer(const std::string& command) {
+        events_.trail(FtpTrailKind::Client, command);
         for (auto const& reply : replies.front()) {
             events_.trail(FtpTrailKind::Server, reply);
         }

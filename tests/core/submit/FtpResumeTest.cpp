@@ -1,18 +1,21 @@
-// An upload cut halfway by the server: the row's next attempt sends only the rest (SIZE, then APPE) from
-// the archive the first attempt built, and the server ends up with the very bytes of that archive.
+// An upload cut halfway by the server: the row's next attempt sends only the rest (APPE) from the archive the
+// first attempt built, once the server's part is that archive's start, and the server ends up with the very
+// bytes of that archive; on servers that keep an older file under the name, write uploads under another
+// name until they are whole, or append by writing anew, the retry sends the whole file.
 #include "submit/FtpChannel.h"
 
 #include "net/CurlFtpClient.h"
 #include "submit/Packaging.h"
 
 #include "core/FileBytes.h"
-#include "support/PyFtpServer.h"
+#include "support/QuirkyFtpServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace postrix {
@@ -20,80 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-// pyftpdlib that drops the data connection of the first upload once `cut` bytes have arrived, and writes
-// every command it gets into a log file.
-constexpr const char* kCuttingServer = R"(
-import ctypes, sys
-ctypes.CDLL(None).prctl(1, 15)
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, DTPHandler
-from pyftpdlib.servers import FTPServer
-port, root, cut, log = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
-class Cutting(DTPHandler):
-    def handle_read(self):
-        DTPHandler.handle_read(self)
-        global cut
-        if cut and self.tot_bytes_received >= cut:
-            cut = 0
-            self.file_obj.flush()
-            self.cmd_channel.respond('426 Connection closed; transfer aborted.')
-            self.close()
-    handle_read_event = handle_read
-class Logging(FTPHandler):
-    dtp_handler = Cutting
-    def pre_process_command(self, line, cmd, arg):
-        with open(log, 'a') as f:
-            f.write(cmd + '\n')
-        FTPHandler.pre_process_command(self, line, cmd, arg)
-auth = DummyAuthorizer()
-auth.add_user('poster', 'pw', root, perm='elradfmwMT')
-Logging.authorizer = auth
-Logging.passive_ports = range(port + 1, port + 40)
-FTPServer(('127.0.0.1', port), Logging).serve_forever()
-)";
-
-class CuttingFtpServer {
-public:
-    CuttingFtpServer(fs::path root, fs::path log, std::size_t cut)
-        : root_(std::move(root)), log_(std::move(log)) {
-        fs::create_directories(root_);
-        port_ = test::FreeLoopbackPort();
-        std::vector<std::string> args{"/usr/bin/python3",    "-c",           kCuttingServer,
-                                      std::to_string(port_), root_.string(), std::to_string(cut),
-                                      log_.string()};
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            throw std::runtime_error("cannot start pyftpdlib");
-        }
-        for (int i = 0; i < 100 && !test::Accepts(port_); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ~CuttingFtpServer() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-    Lines Commands() const {
-        std::ifstream in(log_);
-        Lines lines;
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    fs::path root_;
-    fs::path log_;
-    int port_ = 0;
-    pid_t pid_ = -1;
-};
 
 class FtpResumeTest : public testing::Test {
 protected:
@@ -115,9 +44,9 @@ protected:
         site.name = "Cutting Site";
         site.USE_FTP_UPLOAD = true;
         site.USE_ZIP_FILE = true;
-        site.FTP_SERVER = server_.Address();
-        site.LOGIN_NAME = "poster";
-        site.LOGIN_PASSWORD = "pw";
+        Serve({});
+        site.LOGIN_NAME = test::QuirkyFtpServer::kUser;
+        site.LOGIN_PASSWORD = test::QuirkyFtpServer::kPassword;
         settings_.FTPPassiveMode = true;
     }
 
@@ -134,8 +63,17 @@ protected:
         return ok;
     }
 
+    // A server that cuts the first upload once `kCut` bytes have arrived.
+    void Serve(std::vector<std::string> options) {
+        server_.reset();
+        options.insert(options.end(), {"--cut", std::to_string(kCut)});
+        server_ = std::make_unique<test::QuirkyFtpServer>(root_ / "server", std::move(options));
+        engine_.site.FTP_SERVER = server_->Address();
+    }
+
+    static constexpr std::size_t kCut = 150 * 1024;
     test::TempDir root_;
-    CuttingFtpServer server_{root_ / "server", root_ / "commands.log", 150 * 1024};
+    std::unique_ptr<test::QuirkyFtpServer> server_;
     TGWide gwide_{root_.path()};
     test::ScriptedPrompts prompts_;
     TEngBuild engine_{gwide_, prompts_};
@@ -170,9 +108,9 @@ TEST_F(FtpResumeTest, TheRetryOfACutUploadSendsOnlyTheRestOfTheSameArchive) {
     EXPECT_NE(std::find(list_.begin(), list_.end(), "Resuming File -> tool.zip"), list_.end());
     EXPECT_EQ(test::ReadBytes(archive), built);
     EXPECT_EQ(test::ReadBytes(root_ / "server" / "tool.zip"), built);
-    Lines const commands = server_.Commands();
+    Lines const commands = server_->Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 1);
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "SIZE"), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "RETR"), 1) << "the part was read back first";
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE"), 1);
 }
 
@@ -186,9 +124,51 @@ TEST_F(FtpResumeTest, AnArchiveChangedSinceTheCutIsSentWholeAgain) {
     ASSERT_TRUE(Attempt(cut, again));
     EXPECT_EQ(test::ReadBytes(root_ / "server" / "tool.zip"),
               test::ReadBytes(gwide_.FilesDir() / "tool.zip"));
-    Lines const commands = server_.Commands();
+    Lines const commands = server_->Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 2);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE"), 0);
+}
+
+TEST_F(FtpResumeTest, ARetryNeverLeavesOtherBytesOnTheServerThanTheArchives) {
+    std::string const older_big(300 * 1024, 'o');  // last version's file, longer than the cut
+    std::string const older_small(20 * 1024, 'o'); // last version's file, shorter than the cut
+    struct Case {
+        std::string name;
+        std::vector<std::string> options;
+        std::string older; // on the server under the name before the run; empty: none
+        int appends;       // APPE sent by the retry
+    };
+    const Case cases[] = {
+        {"temporary names, no older file", {"--temp-names"}, "", 0},
+        {"temporary names, longer older file", {"--temp-names"}, older_big, 0},
+        {"temporary names, shorter older file", {"--temp-names"}, older_small, 0},
+        {"append writes anew", {"--append-replaces"}, "", 1},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "server");
+        fs::remove(root_.path() / "server.commands");
+        Serve(c.options);
+        if (!c.older.empty()) {
+            test::WriteBytes(root_ / "server" / "tool.zip", c.older);
+        }
+        skip_ = false;
+        std::optional<FtpCutUpload> cut;
+        ASSERT_FALSE(Attempt(std::nullopt, cut));
+        ASSERT_TRUE(cut.has_value());
+
+        list_.clear();
+        std::optional<FtpCutUpload> again;
+        EXPECT_TRUE(Attempt(cut, again)) << ::testing::PrintToString(list_);
+        EXPECT_FALSE(skip_) << "a file the server does not hold is no refusal";
+        // Compared whole, not printed: a difference would print both archives.
+        EXPECT_TRUE(test::ReadBytes(root_ / "server" / "tool.zip") ==
+                    test::ReadBytes(gwide_.FilesDir() / "tool.zip"))
+            << "the server holds other bytes than the archive's";
+        Lines const commands = server_->Commands();
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE"), c.appends);
+        EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 2);
+    }
 }
 
 } // namespace

@@ -56,16 +56,19 @@ public:
 
     FtpResult Logon(const FtpLogonData&, FtpEvents events) override {
         events_ = std::move(events);
-        return Answer();
+        return Answer("USER poster");
     }
-    FtpUploadResult Upload(const fs::path&, const std::string&, FtpMode) override { return {Answer(), 0}; }
-    FtpListResult ListLong(const std::string&) override { return {Answer(), {}}; }
+    FtpUploadResult Upload(const fs::path&, const std::string& remote, FtpMode) override {
+        return {Answer("STOR " + remote), 0};
+    }
+    FtpListResult ListLong(const std::string& remote) override { return {Answer("LIST " + remote), {}}; }
     void Logoff() override {}
 
 private:
-    FtpResult Answer() {
+    FtpResult Answer(const std::string& command) {
         auto const [replies, ok] = calls.front();
         calls.pop_front();
+        events_.trail(FtpTrailKind::Client, command);
         for (auto const& reply : replies) {
             events_.trail(FtpTrailKind::Server, reply);
         }
@@ -212,6 +215,7 @@ TEST_F(FtpSimtelRules, AFileTheServerWillNotReplace) {
         bool upload_ok, list_ok;
         Lines log;
         bool skip;
+        bool ok = false;
     };
     const Case cases[] = {
         {"Simtel",
@@ -230,7 +234,16 @@ TEST_F(FtpSimtelRules, AFileTheServerWillNotReplace) {
          true},
         // Any other refusal is an ordinary failed upload; one the listing raises is not logged here.
         {"Simtel", {"451 Local error"}, false, true, {"Simtel -> FTP error: Failed FTP upload: 553"}, false},
-        {"Simtel", {"226 Done"}, true, false, {}, false},
+        // A file the server confirmed is delivered, whatever its listing says.
+        {"Simtel",
+         {"226 Done"},
+         true,
+         false,
+         {"Simtel -> The listing failed (Failed FTP upload: 553), but the server confirmed the upload: the "
+          "file was delivered.",
+          "Uploaded tool10.exe to Simtel"},
+         false,
+         true},
         {"Winsite",
          {"553 tool10.exe: file exists (Overwrite)"},
          false,
@@ -243,7 +256,7 @@ TEST_F(FtpSimtelRules, AFileTheServerWillNotReplace) {
         engine_.site.name = c.site;
         ScriptedFtpClient client;
         client.calls = {{{"230 Logged in"}, true}, {c.upload_replies, c.upload_ok}, {{}, c.list_ok}};
-        EXPECT_FALSE(Attempt(client));
+        EXPECT_EQ(Attempt(client), c.ok);
         EXPECT_EQ(log_, c.log);
         EXPECT_EQ(skip_.load(), c.skip);
     }
