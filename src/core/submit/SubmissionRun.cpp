@@ -441,10 +441,11 @@ void SubmissionRun::RunFtp(RunLane& lane, RunChannels& channels, bool& succeeded
     if (!uploaded) {
         succeeded = false;
     }
-    // An upload cut short is failed, never uncertain: sending the file again replaces it, it does not
-    // post twice.
+    // An upload cut short is failed, never uncertain: sending the file again replaces it, it does not post
+    // twice. But a main file the server confirmed is on the site whatever failed after it (the added text
+    // file): the site is left for the user to check, never sent again by itself.
     if (pending) {
-        NoteChannel(lane, JournalChannel::Ftp, uploaded, false);
+        NoteChannel(lane, JournalChannel::Ftp, uploaded, channels.FtpConfirmed());
     }
     for (auto const& line : channels.FtpTranscript()) {
         lane.Page(line);

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,10 @@ public:
     std::map<std::string, std::deque<bool>> ftp, http, mail; // missing: success
     std::map<std::string, std::function<void(std::string& ftp_error)>> during;
     std::map<std::string, bool> uncertain; // a site whose failed post or mail went out unanswered
+    std::set<std::string> confirmed;       // a site whose main file the server took, whatever failed after
     Lines calls;
     bool Uncertain() const override { return last_uncertain_; }
+    bool FtpConfirmed() const override { return confirmed.contains(run_->engine().site.name); }
 
     bool UploadAttempt(std::string& ftp_error) override { return Call("ftp", ftp, ftp_error); }
     std::vector<std::string> FtpTranscript() const override { return {"CLIENT: USER anonymous"}; }
@@ -549,6 +552,28 @@ TEST_F(SubmissionRunTest, ABookThatCannotBeWrittenStopsTheRunBeforeTheNextSend) 
         Run();
         EXPECT_EQ(channels_.calls, c.sent_next);
     }
+}
+
+TEST_F(SubmissionRunTest, AnUploadTheServerConfirmedIsNeverSentAgainByItself) {
+    // The archive went through, the added text file did not: the upload failed, but the site holds the file.
+    Library({{"Alpha", true, true}, {"Beta", true, true}});
+    input_.settings.FTPRetries = 0;
+    channels_.ftp["Alpha"] = {false};
+    channels_.ftp["Beta"] = {false};
+    channels_.confirmed = {"Alpha"};
+    Run();
+    RunJournal const journal(gwide_.DataDir() / "Zip Tool_JOURNAL.dat");
+    EXPECT_EQ(journal.SiteState("Alpha", ""), JournalState::Uncertain);
+    EXPECT_EQ(journal.SiteState("Beta", ""), JournalState::Failed); // nothing of it reached the server
+
+    channels_.calls.clear();
+    view_.log.clear();
+    input_.only = RunRows::Failed;
+    Run();
+    EXPECT_EQ(channels_.calls, (Lines{"Beta ftp", "Beta http:new"})); // Alpha is the user's to check
+    EXPECT_NE(
+        std::find(view_.log.begin(), view_.log.end(), msg::RunCheckByHand("Alpha", "http://Alpha.example/")),
+        view_.log.end());
 }
 
 } // namespace
