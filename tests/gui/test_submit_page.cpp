@@ -252,7 +252,7 @@ private slots:
         QVERIFY2(
             shown[0].starts_with("error:" + std::string(msg::kRunStoppedTitle) + "|" + msg::RunStopped(why)),
             shown[0].c_str());
-        QCOMPARE(shown[1], "ask:" + msg::RunDoneQuestion(1, 0));
+        QCOMPARE(shown[1], "ask:Submission Process Stopped: 1 succeeded, 0 failed. View Report?");
         QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
     }
 

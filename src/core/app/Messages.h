@@ -86,11 +86,12 @@ inline constexpr std::string_view kRunCategoryNotSet =
     "You have a site set to post against that needs a category set. Please set before posting!";
 inline constexpr std::string_view kRunNothingToPost = "You do not have any sites set to post!";
 
-// Cancel's question while a run posts, and the question at the end of a run with how it went.
+// Cancel's question while a run posts, and the question at the end of a run with how it went (stopped: by
+// a record it could not write).
 inline constexpr std::string_view kCancelRunQuestion = "Sure you want to cancel all posts?";
-inline std::string RunDoneQuestion(int succeeded, int failed) {
-    return "Submission Process Done: " + std::to_string(succeeded) + " succeeded, " + std::to_string(failed) +
-           " failed. View Report?";
+inline std::string RunDoneQuestion(int succeeded, int failed, bool stopped = false) {
+    return std::string(stopped ? "Submission Process Stopped: " : "Submission Process Done: ") +
+           std::to_string(succeeded) + " succeeded, " + std::to_string(failed) + " failed. View Report?";
 }
 // The error box's title when a run stops on a failure of its own, such as a workspace it cannot write; the
 // failure's text is the message.

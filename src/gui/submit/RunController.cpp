@@ -400,7 +400,9 @@ void RunController::Finished() {
         // stopped, then may see what was sent.
         prompts_.showErrorForm(msg::kRunStoppedTitle, msg::RunStopped(stopped));
     }
-    if (!failure && prompts_.ask(msg::RunDoneQuestion(succeeded, failed), Buttons::YesNo) == Answer::Yes &&
+    if (!failure &&
+        prompts_.ask(msg::RunDoneQuestion(succeeded, failed, !stopped.empty()), Buttons::YesNo) ==
+            Answer::Yes &&
         has_report) {
         shell_.OpenUrl(report_url);
     }
