@@ -279,10 +279,10 @@ void SubmissionRun::LaneLoop(RunLane& lane, RunChannels& channels) {
         try {
             go_on = ProcessRow(lane, i, channels);
         } catch (const WriteError& e) {
-            Stop(&lane, e.WithReason());
+            Stop(lane, e.WithReason());
         } catch (const std::exception& e) {
             // Whatever went wrong, the books of what was sent may be incomplete: nothing more goes out.
-            Stop(&lane, e.what());
+            Stop(lane, e.what());
         }
         Release(lane);
         if (!go_on || stopped_) {
@@ -328,7 +328,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
     }
     // The rows are on disk before the site is posted; a rows file that cannot be written stops the run.
     if (std::string const error = SaveRows(Flush::Skip); !error.empty()) {
-        Stop(&lane, error);
+        Stop(lane, error);
         return false;
     }
     lane.uncertain_ = lane.delivered_ = false;
@@ -593,24 +593,19 @@ bool SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState sta
     try {
         journal_->SetState(site, channel, state, write);
     } catch (const WriteError& e) {
-        Stop(&lane, e.WithReason());
+        Stop(lane, e.WithReason());
         return false;
     }
     return !stopped_;
 }
 
-void SubmissionRun::Stop(RunLane* lane, const std::string& reason) {
+void SubmissionRun::Stop(RunLane& lane, const std::string& reason) {
     std::lock_guard const lock(mutex_);
     if (stopped_.exchange(true)) {
         return;
     }
     stop_reason_ = reason;
-    std::string const line = msg::RunStopped(reason);
-    if (lane != nullptr) {
-        lane->Log(line);
-    } else {
-        AddLogLine(line);
-    }
+    lane.Log(msg::RunStopped(reason));
 }
 
 std::string SubmissionRun::Stopped() const {

@@ -152,7 +152,7 @@ private:
               JournalWrite write = JournalWrite::Now);
     void NoteChannel(RunLane& lane, JournalChannel channel, bool succeeded, bool uncertain);
     // Ends the run early: nothing more is sent. The first reason is logged and kept for the report.
-    void Stop(RunLane* lane, const std::string& reason);
+    void Stop(RunLane& lane, const std::string& reason);
     bool StoppedNow() const { return stopped_; }
     void AfterRow(RunLane& lane, const std::string& site, std::string& ftp_error);
     // Sites at once: the lane's held lines go to the log, the view and the report, all together.
