@@ -64,11 +64,7 @@ MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy, std:
     SiteDefinition const& site = engine.site;
     bool const is_new = kind == Submission::New;
     MailText mail;
-    if (copy) {
-        mail.to = std::string(contact_mail);
-    } else {
-        mail.to = is_new || site.EMAIL_TONAME_UPDATE.empty() ? site.EMAIL_TONAME : site.EMAIL_TONAME_UPDATE;
-    }
+    mail.to = copy ? std::string(contact_mail) : MailRecipient(site, is_new);
     std::string const subject = TrimLeadingSpaces(
         is_new || site.EMAIL_SUBJECT_UPDATE.empty() ? site.EMAIL_SUBJECT : site.EMAIL_SUBJECT_UPDATE);
     if (subject.empty()) {

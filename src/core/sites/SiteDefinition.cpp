@@ -1,5 +1,7 @@
 #include "sites/SiteDefinition.h"
 
+#include "workspace/TextHelpers.h"
+
 namespace postrix {
 
 const std::array<TranslationKey, kTranslations> kTranslationKeys = {{
@@ -46,6 +48,11 @@ std::string CategoryLabel(std::string_view line) {
         return std::string(line.substr(at + kSeparator.size()));
     }
     return std::string(line);
+}
+
+std::string MailRecipient(const SiteDefinition& site, bool is_new) {
+    std::string update = is_new ? std::string() : TrimSpaces(site.EMAIL_TONAME_UPDATE);
+    return update.empty() ? TrimSpaces(site.EMAIL_TONAME) : update;
 }
 
 std::vector<std::pair<std::string_view, SettingValue>> SiteSettings(const SiteDefinition& s) {

@@ -360,7 +360,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         return false;
     }
 
-    std::string const& recipient = is_new ? def.EMAIL_TONAME : def.EMAIL_TONAME_UPDATE;
+    std::string const recipient = MailRecipient(def, is_new);
     if (def.USE_EMAIL && !TrimLeadingSpaces(recipient).empty() && succeeded && !lane.skip()) {
         BeginPage(lane, "EMAIL");
         Light(lane, RunChannel::Mail);
