@@ -6,6 +6,7 @@
 #include "workspace/AtomicFile.h"
 #include "workspace/CodePage.h"
 #include "workspace/LineFile.h"
+#include "workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <exception>
@@ -101,8 +102,9 @@ MailChannel::MailChannel(TEngBuild& engine, MailClient& client, const Settings& 
 
 bool MailChannel::SendSubmissionMail(bool is_new, std::size_t, bool copy) {
     std::string const site = engine_.site.name;
-    std::string const contact =
-        copy && engine_.sources.company != nullptr ? engine_.sources.company->conmail : std::string();
+    std::string const contact = copy && engine_.sources.company != nullptr
+                                    ? TrimSpaces(engine_.sources.company->conmail)
+                                    : std::string();
     out_.Status("Preparing Email");
     out_.Status("Preparing to mail to: " + site);
 
