@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "scripts/ScriptCheck.h"
 #include "scripts/ScriptKinds.h"
+#include "submit/MailChannel.h"
 #include "submit/RunChecks.h"
 #include "submit/SendPlan.h"
 #include "submit/SiteSelection.h"
@@ -123,39 +124,46 @@ Json HttpPreview(ReadOnlySession& ro, Submission kind) {
     return http;
 }
 
-Json OneMail(ReadOnlySession& ro, Submission kind, bool copy) {
+// The mail exactly as the channel composes it; a mail without a ready script is never sent, so it shows
+// its recipient and subject alone.
+Json OneMail(ReadOnlySession& ro, const Settings& settings, Submission kind, bool copy) {
     Session& s = ro.session;
     MailText const mail = BuildSubmissionMail(s.engine, kind, copy, s.company.conmail);
     Json json = {{"outcome", OutcomeText(mail.outcome)}};
     if (mail.outcome == ScriptOutcome::ScriptError) {
         json["errorText"] = s.engine.ExpansionErrorText;
     }
-    json["to"] = mail.to;
-    json["subject"] = mail.subject;
+    bool const ready = mail.outcome == ScriptOutcome::Ready;
+    MailAttachments const files =
+        ready ? PlanMailAttachments(s.gwide(), s.engine.site, s.app, mail.body, copy) : MailAttachments{};
+    MailMessage const message = ComposeMail(settings, mail, files, copy);
+    json["from"] = message.from_address;
+    json["fromName"] = message.from_name;
+    json["to"] = message.recipients.front();
+    json["subject"] = message.subject;
     json["subjectExpanded"] = mail.subject_expanded;
-    MailAttachments const attachments =
-        mail.outcome == ScriptOutcome::Ready
-            ? PlanMailAttachments(s.gwide(), s.engine.site, s.app, mail.body, copy)
-            : MailAttachments{};
-    json["body"] = attachments.script_attached ? std::string() : mail.body;
-    Json& files = json["attachments"] = Json::array();
-    for (const MailAttachment& file : attachments.files) {
-        files.push_back({{"kind", file.kind}, {"path", file.path}});
+    json["body"] = ready ? message.body : std::string();
+    Json& attachments = json["attachments"] = Json::array();
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+        attachments.push_back({{"kind", files.files[i].kind},
+                               {"name", message.attachments[i].name},
+                               {"path", files.files[i].path}});
     }
-    json["scriptFile"] = attachments.script_attached ? Json(attachments.script_file) : Json(nullptr);
+    json["scriptFile"] = files.script_attached ? Json(files.script_file) : Json(nullptr);
     return json;
 }
 
 Json MailPreview(ReadOnlySession& ro, Submission kind) {
     SiteDefinition const& site = ro.session.engine.site;
-    // The run mails an update only to the update recipient, although the mail itself falls back.
-    if (TrimLeadingSpaces(kind == Submission::New ? site.EMAIL_TONAME : site.EMAIL_TONAME_UPDATE).empty()) {
+    if (MailRecipient(site, kind == Submission::New).empty()) {
         return {{"outcome", "no recipient"}};
     }
-    Json mail = OneMail(ro, kind, false);
+    // The sender, as a run takes it from the settings.
+    Settings const settings = ro.session.settingsStore().LoadSettings();
+    Json mail = OneMail(ro, settings, kind, false);
     // The copy follows only a submission mail that went out.
     bool const copy = site.EMAIL_SEND_COPY && mail["outcome"] == "ready";
-    mail["copy"] = copy ? OneMail(ro, kind, true) : Json(nullptr);
+    mail["copy"] = copy ? OneMail(ro, settings, kind, true) : Json(nullptr);
     return mail;
 }
 
@@ -204,14 +212,16 @@ void PrintHttp(std::ostream& out, const Json& http) {
 }
 
 void PrintMailFields(std::ostream& out, const Json& mail) {
-    PrintTextFields(out, mail, {"outcome", "errorText", "to", "subject", "subjectExpanded"});
+    PrintTextFields(out, mail,
+                    {"outcome", "errorText", "from", "fromName", "to", "subject", "subjectExpanded"});
     if (!mail.contains("body")) {
         return;
     }
     PrintCountedBytes(out, "BODY", mail["body"].get<std::string>());
     std::vector<std::string> files;
     for (const Json& file : mail["attachments"]) {
-        files.push_back(file["kind"].get<std::string>() + '\t' + file["path"].get<std::string>());
+        files.push_back(file["kind"].get<std::string>() + '\t' + file["name"].get<std::string>() + '\t' +
+                        file["path"].get<std::string>());
     }
     PrintCountedLines(out, "ATTACHMENTS", files);
     if (mail["scriptFile"].is_string()) {

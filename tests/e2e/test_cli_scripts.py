@@ -114,10 +114,10 @@ def plain_from_json(preview):
         sections.append(("HTTP", section))
 
     def mail_section(mail):
-        section = fields(mail, ["outcome", "errorText", "to", "subject", "subjectExpanded"])
+        section = fields(mail, ["outcome", "errorText", "from", "fromName", "to", "subject", "subjectExpanded"])
         if "body" in mail:
             section["BODY"] = mail["body"]
-            section["ATTACHMENTS"] = [f"{a['kind']}\t{a['path']}" for a in mail["attachments"]]
+            section["ATTACHMENTS"] = [f"{a['kind']}\t{a['name']}\t{a['path']}" for a in mail["attachments"]]
             if mail["scriptFile"] is not None:
                 section["SCRIPT_FILE"] = mail["scriptFile"]
         return section
@@ -167,7 +167,8 @@ class ScriptsTestCase(CliTestCase):
         (ws / "companies" / "companies.dat").write_bytes(b"Acme Soft\r\nZeta\r\n")
         (ws / "companies" / "Acme Soft.dat").write_bytes(record([("COMPANY", {
             "CONAME": "Acme Soft", "CONTACT": "Ann Smith", "CEMAIL": "contact@acme.example"})]))
-        (ws / "settings.dat").write_bytes(record([("SETTINGS", {"LastAppLoaded": "other app"})]))
+        (ws / "settings.dat").write_bytes(record([("SETTINGS", {
+            "LastAppLoaded": "other app", "EMAIL": "me@acme.example", "NAME": "Ann Smith"})]))
 
     def write_sites(self):
         sites, cat = self.workspace / "sites", self.workspace / "cat"
@@ -259,6 +260,13 @@ class ScriptsTestCase(CliTestCase):
         return preview
 
 
+# What a submission mail's body ends with: four empty lines and the program's three lines.
+SIGNATURE = ("\r\n" * 4 + "This submission was sent automatically by Postrix, a product of Quillmark.\r\n"
+             "Learn more about Postrix at https://www.quillmark.com/postrix/\r\n"
+             "Run a download site? Quillmark's companion tool for shareware sites: https://www.quillmark.com/\r\n")
+SENDER = {"from": "me@acme.example", "fromName": "Ann Smith"}
+
+
 def without_clock(value):
     """The value as text with every time of day (as %CURTIME% gives it) made the same."""
     return re.sub(r"\d{1,2}:\d{2}:\d{2}", "hh:mm:ss", repr(value))
@@ -326,25 +334,31 @@ class PreviewTest(ScriptsTestCase):
 
     def test_mail_recipient_and_subject_fallbacks(self):
         cases = [
-            # No update recipient: the run does not mail an update to this site.
-            ("Mail Site", ["--update"], {"outcome": "no recipient"}),
+            # No update recipient: the update goes to the New one, with the update subject; there is no
+            # update script, so nothing is sent.
+            ("Mail Site", ["--update"], {
+                "outcome": "no script", **SENDER, "to": "new@mail.example", "subject": "x",
+                "subjectExpanded": True, "body": "", "attachments": [], "scriptFile": None, "copy": None}),
             # The update recipient with the New subject; no 0xBA, so the body stays and nothing is attached.
             ("Mail Update Site", ["--update"], {
-                "outcome": "ready", "to": "update@upd.example", "subject": "News: My Tool",
+                "outcome": "ready", **SENDER, "to": "update@upd.example", "subject": "News: My Tool",
                 "subjectExpanded": True,
-                "body": "Updated: My Tool\r\nPlease review.\r\n\r\nDéjà vú\r\n",
-                "attachments": [{"kind": "other", "path": "/art/readme.pdf"}], "scriptFile": None, "copy": None}),
+                "body": "Updated: My Tool\r\nPlease review.\r\n\r\nDéjà vú\r\n" + SIGNATURE,
+                "attachments": [{"kind": "other", "name": "readme.pdf", "path": "/art/readme.pdf"}],
+                "scriptFile": None, "copy": None}),
             ("Mail Update Site", [], {
-                "outcome": "no script", "to": "new@upd.example", "subject": "News: My Tool",
+                "outcome": "no script", **SENDER, "to": "new@upd.example", "subject": "News: My Tool",
                 "subjectExpanded": True, "body": "", "attachments": [], "scriptFile": None, "copy": None}),
+            # The copy carries no signature.
             ("Blank Mail", [], {
-                "outcome": "ready", "to": "blank@mail.example", "subject": "Submission", "subjectExpanded": True,
-                "body": "Hi\r\n", "attachments": [], "scriptFile": None,
-                "copy": {"outcome": "ready", "to": "contact@acme.example", "subject": "Submission (Blank Mail)",
-                         "subjectExpanded": True, "body": "Hi\r\n", "attachments": [], "scriptFile": None}}),
+                "outcome": "ready", **SENDER, "to": "blank@mail.example", "subject": "Submission",
+                "subjectExpanded": True, "body": "Hi\r\n" + SIGNATURE, "attachments": [], "scriptFile": None,
+                "copy": {"outcome": "ready", **SENDER, "to": "contact@acme.example",
+                         "subject": "Submission (Blank Mail)", "subjectExpanded": True, "body": "Hi\r\n",
+                         "attachments": [], "scriptFile": None}}),
             # A subject that does not expand goes as written; with no update script there is no copy.
             ("Blank Mail", ["--update"], {
-                "outcome": "no script", "to": "blank-update@mail.example", "subject": "Upd %NOPE% now",
+                "outcome": "no script", **SENDER, "to": "blank-update@mail.example", "subject": "Upd %NOPE% now",
                 "subjectExpanded": False, "body": "", "attachments": [], "scriptFile": None, "copy": None}),
         ]
         for site, extra, expected in cases:

@@ -19,9 +19,10 @@ def record(sections):
     return text.encode("cp1252")
 
 
-def site(site_type, system, **flags):
+def site(site_type, system, **settings):
+    """A flag given as True is stored as 1, a text as it is."""
     values = {"SITE_TYPE": str(site_type), "SITE_SYSTEM": str(system)}
-    values.update({key: "1" for key, on in flags.items() if on})
+    values.update({key: "1" if value is True else value for key, value in settings.items() if value})
     return record([("SETTINGS", values)])
 
 
@@ -58,10 +59,14 @@ class SelectionTest(CliTestCase):
         (sites / "Sites.dat").write_bytes("Zed Mail\r\nCafé Files\r\nArchive Depot\r\nListed Only\r\n"
                                           .encode("cp1252"))
         (sites / "User_Sites.dat").write_bytes(b"Free Only\r\nbit Planet\r\n")
-        (sites / "Archive Depot.ini").write_bytes(site(2, 3, USE_CAT1=True, USE_HTTP_POST=True))
+        # The totals count a channel where a run sends it: an update URL for this update row, and the New
+        # recipient, which an update with no recipient of its own goes to.
+        (sites / "Archive Depot.ini").write_bytes(site(2, 3, USE_CAT1=True, USE_HTTP_POST=True,
+                                                       HTTP_UPDATE_SCRIPT_URL="http://depot.example/upd"))
         (sites / "bit Planet.ini").write_bytes(site(2, 2, USE_FTP_UPLOAD=True))
         (sites / "Café Files.ini").write_bytes(site(2, 1, USE_CAT1=True, USE_CAT2=True, USE_FTP_UPLOAD=True,
-                                                    USE_ZIP_FILE=True, USE_EMAIL=True))
+                                                    USE_ZIP_FILE=True, USE_EMAIL=True,
+                                                    EMAIL_TONAME="files@cafe.example"))
         (sites / "Free Only.ini").write_bytes(site(1, 3, USE_CAT1=True, USE_HTTP_POST=True, USE_EMAIL=True))
         (sites / "Zed Mail.ini").write_bytes(site(2, 1, USE_EMAIL=True))
         (ws / "data" / "My Tool_SITES.dat").write_bytes(stored(

@@ -8,6 +8,7 @@ Usage: test_cli_submit.py PATH-TO-postrix-cli [unittest options]
 
 import email
 import email.policy
+import email.utils
 import http.server
 import json
 import os
@@ -257,6 +258,68 @@ class SubmitTest(CliTestCase):
         self.assertNotIn("USER poster", ftp_pages["Ftp Two"])
         for text in pages.values():
             self.assertNotIn(SECRET, text)
+
+    def test_mail_server_receives_what_preview_shows(self):
+        """Each value the mail channel changes on its way out (blanks around the recipient, a subject of
+        several lines, text beyond ASCII or that looks like an encoded-word, a file name beyond ASCII) reads
+        back from the wire, through Python's mail parser, as preview shows it. An update row of a site with
+        no update recipient of its own is mailed to the New recipient."""
+        ws, sites = self.workspace, self.workspace / "sites"
+        odd_file = self.tmp / "apps" / "Über Straße ✓.txt"
+        odd_file.write_bytes(b"notes")
+        record_text = (ws / "data" / "My Tool.dat").read_bytes().decode("cp1252")
+        (ws / "data" / "My Tool.dat").write_bytes(
+            record_text.replace("[APPINFO]\r\n", f"[APPINFO]\r\nOTHERPATH={odd_file}\r\n").encode("utf-8"))
+        settings = (ws / "settings.dat").read_bytes().decode("cp1252")
+        (ws / "settings.dat").write_bytes(settings.replace("NAME=Ann Smith", "NAME=Ann =?UTF-8?B?SGk=?= Smith").encode("cp1252"))
+        (sites / "Sites.dat").write_bytes(b"Odd Mail\r\nUpdate Mail\r\n")
+        # Beyond Windows-1252, so the file is UTF-8; the one section ends the file, so the subject can follow.
+        (sites / "Odd Mail.ini").write_bytes((site_settings(
+            USE_EMAIL="1", EMAIL_SEND_COPY="1", EMAIL_TONAME="  odd@mail.example ", EMAIL_ATTACH_OTHER="1")
+            .decode("cp1252") + "EMAIL_SUBJECT=%APPNAME% =?UTF-8?B?SGk=?= ✓ %APPLONGDESC%\r\n").encode("utf-8"))
+        (sites / "Odd Mail EMAIL_NEW.scp").write_bytes("Hello ✓\r\nName: %APPNAME%\r\n".encode("utf-8"))
+        (sites / "Update Mail.ini").write_bytes(site_settings(
+            USE_EMAIL="1", EMAIL_TONAME="new@update.example", EMAIL_SUBJECT="Update %APPVERSION% =?UTF-8?B?SGk=?="))
+        (sites / "Update Mail EMAIL_UPDATE.scp").write_bytes(cp1252_lines(["Now %APPVERSION%"]))
+        (ws / "data" / "My Tool_SITES.dat").write_bytes(stored_rows([
+            ("Odd Mail", "New", "N/A", "N/A", "Y"), ("Update Mail", "Update", "N/A", "N/A", "Y")]))
+
+        previews = {site: json.loads(self.cli("preview", "--app", "My Tool", "--site", site, "--json").stdout)
+                    ["mail"] for site in ("Odd Mail", "Update Mail")}
+        result = self.cli("submit", "--app", "My Tool", "--yes")
+        out = result.stdout.decode()
+        self.assertEqual(result.returncode, 0, out + result.stderr.decode())
+        # Both sites are mailed, and the verification says so.
+        self.assertIn("\nHTTP: 0\nFTP: 0\nFTP w/Zips: 0\nEMAIL: 2\n", out)
+
+        sent = [previews["Odd Mail"], previews["Odd Mail"]["copy"], previews["Update Mail"]]
+        self.assertEqual([to for _, to, _ in self.smtp.messages], [[mail["to"]] for mail in sent])
+        self.assertEqual([mail["to"] for mail in sent],
+                         ["odd@mail.example", "contact@acme.example", "new@update.example"])
+        for (_, _, raw), mail in zip(self.smtp.messages, sent):
+            with self.subTest(to=mail["to"]):
+                message = email.message_from_bytes(raw, policy=email.policy.default)
+                self.assertEqual(message["Subject"], mail["subject"])
+                self.assertEqual(message["To"].addresses[0].addr_spec, mail["to"])
+                sender = message["From"].addresses[0]
+                self.assertEqual((sender.display_name, sender.addr_spec), (mail["fromName"], mail["from"]))
+                body = message.get_body(("plain",))
+                self.assertEqual(body.get_content(), mail["body"])
+                names = [a["name"] for a in mail["attachments"]]
+                self.assertEqual([part.get_filename() for part in message.iter_attachments()], names)
+                # A name beyond ASCII travels as an RFC 2231 parameter, not as an encoded-word in quotes; the
+                # older parser shows how each parameter travelled.
+                as_sent = email.message_from_bytes(raw, policy=email.policy.compat32)
+                self.assertEqual([email.utils.collapse_rfc2231_value(value)
+                                  for part in as_sent.walk() if part.get_content_disposition() == "attachment"
+                                  for key, value in part.get_params(header="content-disposition")
+                                  if key == "filename" and isinstance(value, tuple)],
+                                 [name for name in names if not name.isascii()])
+        self.assertEqual(previews["Odd Mail"]["subject"],
+                         "My Tool =?UTF-8?B?SGk=?= ✓ Packs files.  Second line.  ")
+        self.assertEqual([a["name"] for a in previews["Odd Mail"]["attachments"]], [odd_file.name])
+        self.assertEqual(previews["Update Mail"]["subject"], "Update 1.0 =?UTF-8?B?SGk=?=")
+        self.assertEqual(previews["Odd Mail"]["fromName"], "Ann =?UTF-8?B?SGk=?= Smith")
 
     def test_json_events_and_a_second_run_with_nothing_to_post(self):
         result = self.cli("submit", "--app", "my tool", "--yes", "--json")

@@ -84,6 +84,13 @@ bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Text a header can carry as it is: printable ASCII and tabs, and nothing a reader would take for the start
+// of an encoded-word ("=?"), which it would decode into something else.
+bool IsPlainHeaderText(std::string_view text) {
+    return text.find("=?") == std::string_view::npos &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c == '\t' || (c >= 0x20 && c < 0x7F); });
+}
+
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -209,7 +216,7 @@ std::string NamedAddress(const std::string& name, const std::string& address) {
     if (name.empty()) {
         return bracketed;
     }
-    if (!IsAscii(name)) {
+    if (!IsPlainHeaderText(name)) {
         return EncodeHeaderText(name) + " " + bracketed;
     }
     std::string quoted = "\"";
@@ -275,6 +282,56 @@ bool HasLongLine(std::string_view text) {
     return false;
 }
 
+// A file name as RFC 2231 writes a parameter value: UTF-8, every byte but the few plain ones in percent form.
+std::string PercentEncoded(std::string_view utf8) {
+    static constexpr std::string_view kPlain = "!#$&+-.^_`|~";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : utf8) {
+        auto const byte = static_cast<unsigned char>(c);
+        if ((byte < 0x80 && std::isalnum(byte) != 0) || kPlain.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+// The name for readers that know no RFC 2231: ASCII alone, "_" for each character it cannot hold, quoted.
+std::string FallbackFileName(std::string_view utf8) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto const byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x80) {
+            while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+                ++i; // the rest of the same character
+            }
+            out += '_';
+        } else if (byte < 0x20 || byte == 0x7F || byte == '?') {
+            out += '_';
+        } else {
+            if (byte == '"' || byte == '\\') {
+                out += '\\';
+            }
+            out += static_cast<char>(byte);
+        }
+    }
+    return out + "\"";
+}
+
+// A name beyond plain ASCII goes as "filename*" (RFC 2231), which readers that know it take, followed by
+// the plain fallback; each on a line of its own.
+std::string ContentDisposition(std::string_view name) {
+    std::string header = "Content-Disposition: attachment;";
+    if (!IsPlainHeaderText(name)) {
+        header += "\r\n filename*=UTF-8''" + PercentEncoded(name) + ";";
+    }
+    return header + "\r\n filename=" + FallbackFileName(name);
+}
+
 CURLcode AddTextPart(curl_mime* mime, const std::string& body) {
     curl_mimepart* part = curl_mime_addpart(mime);
     if (part == nullptr) {
@@ -298,8 +355,17 @@ CURLcode AddFilePart(curl_mime* mime, const MailFile& file) {
     }
     CURLcode code = file.bytes ? curl_mime_data(part, file.bytes->data(), file.bytes->size())
                                : curl_mime_filedata(part, file.path.c_str());
+    // libcurl would put the name in quotes, where no reader may decode an encoded-word: the part gets its
+    // own Content-Disposition, which libcurl then leaves alone.
+    Slist disposition;
+    if (code == CURLE_OK && !Appended(disposition, ContentDisposition(file.name))) {
+        code = CURLE_OUT_OF_MEMORY;
+    }
     if (code == CURLE_OK) {
-        code = curl_mime_filename(part, EncodeHeaderText(file.name).c_str());
+        code = curl_mime_headers(part, disposition.get(), 1);
+    }
+    if (code == CURLE_OK) {
+        static_cast<void>(disposition.release());
     }
     if (code == CURLE_OK) {
         code = curl_mime_type(part, "application/octet-stream");
@@ -425,7 +491,7 @@ struct Conversation {
     bool connected = false;
     std::string last_recipient; // of the RCPT command waiting for its reply
     std::string rejected;
-    std::string refusal; // the server's last negative reply
+    std::string refusal;        // the server's last negative reply
     bool data_accepted = false; // the server answered DATA with 354: the message itself goes out
     std::uint64_t reported = 0;
     std::exception_ptr failure;
@@ -729,7 +795,7 @@ std::optional<MailServer> ParseMailServer(std::string_view server, int default_p
 }
 
 std::string EncodeHeaderText(std::string_view utf8) {
-    if (IsAscii(utf8)) {
+    if (IsPlainHeaderText(utf8)) {
         return std::string(utf8);
     }
     std::string encoded;

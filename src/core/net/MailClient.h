@@ -12,7 +12,7 @@
 namespace postrix {
 
 // A file the message carries: read from `path`, or `bytes` when set. `name` is the file name the
-// recipient sees.
+// recipient sees (UTF-8; beyond plain ASCII it goes as an RFC 2231 parameter with an ASCII fallback).
 struct MailFile {
     std::string name;
     std::string path;
@@ -59,8 +59,9 @@ struct MailMessage {
     std::vector<std::string> recipients;
     // The display name the "To" header gives a single recipient; may be empty.
     std::string to_name;
-    // Further header lines as name and value (UTF-8; a value that is not ASCII goes out as RFC 2047
-    // encoded-words). "From", "To", "Date", "Message-ID" and "MIME-Version" come from the client.
+    // Further header lines as name and value (UTF-8; a value beyond printable ASCII, or one holding "=?",
+    // goes out as RFC 2047 encoded-words). "From", "To", "Date", "Message-ID" and "MIME-Version" come from
+    // the client.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string subject; // UTF-8, encoded like the header values
     // Plain text, UTF-8, lines ending CR LF. Labelled US-ASCII when it is ASCII, otherwise UTF-8 and

@@ -65,11 +65,8 @@ MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy, std:
     SiteDefinition const& site = engine.site;
     bool const is_new = kind == Submission::New;
     MailText mail;
-    if (copy) {
-        mail.to = std::string(contact_mail);
-    } else {
-        mail.to = is_new || site.EMAIL_TONAME_UPDATE.empty() ? site.EMAIL_TONAME : site.EMAIL_TONAME_UPDATE;
-    }
+    // Blanks around an address are no part of it; the copy's address is taken as the site's is.
+    mail.to = copy ? TrimSpaces(contact_mail) : MailRecipient(site, is_new);
     std::string const subject = TrimLeadingSpaces(
         is_new || site.EMAIL_SUBJECT_UPDATE.empty() ? site.EMAIL_SUBJECT : site.EMAIL_SUBJECT_UPDATE);
     if (subject.empty()) {

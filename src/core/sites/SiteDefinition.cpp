@@ -1,5 +1,7 @@
 #include "sites/SiteDefinition.h"
 
+#include "workspace/TextHelpers.h"
+
 namespace postrix {
 
 const std::array<TranslationKey, kTranslations> kTranslationKeys = {{
@@ -46,6 +48,20 @@ std::string CategoryLabel(std::string_view line) {
         return std::string(line.substr(at + kSeparator.size()));
     }
     return std::string(line);
+}
+
+std::string MailRecipient(const SiteDefinition& site, bool is_new) {
+    std::string update = is_new ? std::string() : TrimSpaces(site.EMAIL_TONAME_UPDATE);
+    return update.empty() ? TrimSpaces(site.EMAIL_TONAME) : update;
+}
+
+bool PostsHttp(const SiteDefinition& site, bool is_new) {
+    return site.USE_HTTP_POST &&
+           !TrimLeadingSpaces(is_new ? site.HTTP_NEW_SCRIPT_URL : site.HTTP_UPDATE_SCRIPT_URL).empty();
+}
+
+bool MailsTo(const SiteDefinition& site, bool is_new) {
+    return site.USE_EMAIL && !MailRecipient(site, is_new).empty();
 }
 
 std::vector<std::pair<std::string_view, SettingValue>> SiteSettings(const SiteDefinition& s) {

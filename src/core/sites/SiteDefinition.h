@@ -91,4 +91,14 @@ std::vector<std::pair<std::string_view, SettingValue>> SiteSettings(const SiteDe
 std::string CategoryValue(std::string_view line);
 std::string CategoryLabel(std::string_view line);
 
+// The address a submission mail of the kind goes to: "EMAIL_TONAME" for New; for Update
+// "EMAIL_TONAME_UPDATE", or "EMAIL_TONAME" when that is blank. Not expanded; the spaces around it dropped,
+// as they are no part of an address. Empty: the site gets no mail. The run, the mail channel, the preview,
+// the pre-run check and the totals all take the recipient from here.
+std::string MailRecipient(const SiteDefinition& site, bool is_new);
+
+// Whether a run posts the site's form, and mails it, for a row of the kind: the run and the totals ask here.
+bool PostsHttp(const SiteDefinition& site, bool is_new);
+bool MailsTo(const SiteDefinition& site, bool is_new);
+
 } // namespace postrix

@@ -6,6 +6,7 @@
 #include "workspace/AtomicFile.h"
 #include "workspace/CodePage.h"
 #include "workspace/LineFile.h"
+#include "workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,8 +27,10 @@ std::string FoldLineBreaks(std::string text) {
     return text;
 }
 
+// A reader drops the blanks that open a header's value, so they are dropped here, before the cut.
 std::string SubjectLine(const std::string& subject) {
-    std::string const folded = FoldLineBreaks(subject);
+    std::string folded = FoldLineBreaks(subject);
+    folded.erase(0, std::min(folded.find_first_not_of(" \t"), folded.size()));
     return std::string(Utf8Prefix(folded, kMaxSubjectChars));
 }
 
@@ -60,6 +63,25 @@ std::string FileName(const std::string& path) {
 
 } // namespace
 
+MailMessage ComposeMail(const Settings& settings, const MailText& mail, const MailAttachments& files,
+                        bool copy) {
+    MailMessage message;
+    message.server = settings.SMTP;
+    message.from_address = settings.EMAIL;
+    message.from_name = FoldLineBreaks(settings.NAME);
+    message.recipients = {mail.to};
+    message.subject = SubjectLine(mail.subject);
+    message.headers = {{"X-Mailer", std::string(msg::kMainCaption)},
+                       {"X-Postrix", std::string(kMailProductTag)}};
+    if (!files.script_attached) {
+        message.body = copy ? JoinLines(SplitLines(mail.body)) : WithSignature(mail.body);
+    }
+    for (const MailAttachment& file : files.files) {
+        message.attachments.push_back({FileName(file.path), file.path, std::nullopt});
+    }
+    return message;
+}
+
 std::string SmtpTransportFrom(const Settings& settings, MailTransport& transport) {
     std::optional<MailSecurity> const security = ParseMailSecurity(settings.SMTPSECURITY);
     if (!security) {
@@ -80,8 +102,9 @@ MailChannel::MailChannel(TEngBuild& engine, MailClient& client, const Settings& 
 
 bool MailChannel::SendSubmissionMail(bool is_new, std::size_t, bool copy) {
     std::string const site = engine_.site.name;
-    std::string const contact =
-        copy && engine_.sources.company != nullptr ? engine_.sources.company->conmail : std::string();
+    std::string const contact = copy && engine_.sources.company != nullptr
+                                    ? TrimSpaces(engine_.sources.company->conmail)
+                                    : std::string();
     out_.Status("Preparing Email");
     out_.Status("Preparing to mail to: " + site);
 
@@ -100,24 +123,16 @@ bool MailChannel::SendSubmissionMail(bool is_new, std::size_t, bool copy) {
         return false;
     }
 
-    MailMessage message;
-    message.server = settings_.SMTP;
-    message.from_address = settings_.EMAIL;
-    message.from_name = FoldLineBreaks(settings_.NAME);
-    message.recipients = {mail.to};
-    message.subject = SubjectLine(mail.subject);
-    message.headers = {{"X-Mailer", std::string(msg::kMainCaption)},
-                       {"X-Postrix", std::string(kMailProductTag)}};
-    message.body = copy ? JoinLines(SplitLines(mail.body)) : WithSignature(mail.body);
-
     std::string const who = copy ? contact : site;
-    if (std::string const unusable = SmtpTransportFrom(settings_, message.transport); !unusable.empty()) {
+    MailTransport transport;
+    if (std::string const unusable = SmtpTransportFrom(settings_, transport); !unusable.empty()) {
         out_.Log(unusable);
         out_.Page(unusable);
         out_.Status("Mail Send Error");
         out_.Log(who + " EMail ERROR!!!");
         return false;
     }
+    MailMessage message;
     try {
         std::filesystem::path const script_file = engine_.gwide().FilesDir() / kScriptAttachment;
         if (engine_.site.EMAIL_ATTACH_SCRIPT) {
@@ -130,16 +145,14 @@ bool MailChannel::SendSubmissionMail(bool is_new, std::size_t, bool copy) {
         if (plan.script_attached) {
             // The site reads the script's 0xBA separators as single bytes: the file keeps the code page.
             WriteFileAtomically(script_file, EncodeFileText(plan.script_file));
-            message.body.clear();
         }
-        for (const MailAttachment& file : plan.files) {
-            message.attachments.push_back({FileName(file.path), file.path, std::nullopt});
-        }
+        message = ComposeMail(settings_, mail, plan, copy);
     } catch (const std::exception& error) {
         out_.Log(error.what());
         out_.Log(who + " EMail ERROR!!!");
         return false;
     }
+    message.transport = std::move(transport);
     out_.Status(copy ? "Sending Mail Copy..." : "Sending Mail...");
     if (skip_.load() || cancel_.load()) {
         return false;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "net/MailClient.h"
+#include "scripts/ScriptKinds.h"
 #include "sites/EngineBuilder.h"
 #include "submit/ChannelOutput.h"
+#include "submit/SendPlan.h"
 #include "workspace/Settings.h"
 
 #include <array>
@@ -26,6 +28,14 @@ inline constexpr std::string_view kMailProductTag = "Quillmark Postrix submissio
 // The transport the settings give mail to the user's SMTP server ("SMTPSECURITY", "SMTPUSER", the SMTP
 // password, "CAFILE"). Returns why it cannot be used (a security mode the program does not know), or empty.
 std::string SmtpTransportFrom(const Settings& settings, MailTransport& transport);
+
+// The mail of a ready script as the channel hands it to the SMTP client: the sender of the settings, the one
+// recipient, the subject on one line and cut to length, the body with its closing lines (none when the
+// script travels as a file), `files` under the names the recipient sees. Every header value is the text the
+// recipient reads; the client only encodes it for the wire. The preview shows this same mail, so the two
+// cannot part. No transport and no callbacks yet.
+MailMessage ComposeMail(const Settings& settings, const MailText& mail, const MailAttachments& files,
+                        bool copy);
 
 class MailChannel {
 public:

@@ -350,8 +350,7 @@ private:
         if (site.USE_HTTP_POST && !TrimLeadingSpaces(url).empty()) {
             CheckHttp(is_new);
         }
-        std::string const& recipient = is_new ? site.EMAIL_TONAME : site.EMAIL_TONAME_UPDATE;
-        if (site.USE_EMAIL && !TrimLeadingSpaces(recipient).empty()) {
+        if (site.USE_EMAIL && !MailRecipient(site, is_new).empty()) {
             mail_used_ = true;
             CheckMail(is_new);
         }

@@ -4,6 +4,7 @@
 #include "workspace/FileNames.h"
 #include "workspace/LineFile.h"
 #include "workspace/ProfileReader.h"
+#include "workspace/TextHelpers.h"
 
 #include <unordered_map>
 
@@ -33,43 +34,49 @@ std::vector<std::string> Fields(std::string_view line) {
     return fields;
 }
 
-// The settings a row shows, with the definition's defaults.
-struct RowSettings {
-    int site_type = 2;
-    int site_system = 3;
-    bool cat1 = false, cat2 = false, http = false, ftp = false, zip = false, email = false;
-};
-
-// Only the keys a row shows: the whole definition of every site in a large library, read on every change
-// of application, would cost several times what the file system does.
-RowSettings ReadRowSettings(const ProfileReader& ini) {
+// Only the keys a row shows and the totals need: the whole definition of every site in a large library, read
+// on every change of application, would cost several times what the file system does.
+SiteDefinition ReadRowSettings(const std::string& name, const ProfileReader& ini) {
     constexpr std::string_view kSection = "SETTINGS";
-    return RowSettings{
-        ini.ReadNumber(kSection, "SITE_TYPE", 2),       ini.ReadNumber(kSection, "SITE_SYSTEM", 3),
-        ini.ReadFlag(kSection, "USE_CAT1", false),      ini.ReadFlag(kSection, "USE_CAT2", false),
-        ini.ReadFlag(kSection, "USE_HTTP_POST", false), ini.ReadFlag(kSection, "USE_FTP_UPLOAD", false),
-        ini.ReadFlag(kSection, "USE_ZIP_FILE", false),  ini.ReadFlag(kSection, "USE_EMAIL", false)};
+    SiteDefinition site;
+    site.name = name;
+    site.SITE_TYPE = ini.ReadNumber(kSection, "SITE_TYPE", 2);
+    site.SITE_SYSTEM = ini.ReadNumber(kSection, "SITE_SYSTEM", 3);
+    site.USE_CAT1 = ini.ReadFlag(kSection, "USE_CAT1", false);
+    site.USE_CAT2 = ini.ReadFlag(kSection, "USE_CAT2", false);
+    site.USE_HTTP_POST = ini.ReadFlag(kSection, "USE_HTTP_POST", false);
+    site.USE_FTP_UPLOAD = ini.ReadFlag(kSection, "USE_FTP_UPLOAD", false);
+    site.USE_ZIP_FILE = ini.ReadFlag(kSection, "USE_ZIP_FILE", false);
+    site.USE_EMAIL = ini.ReadFlag(kSection, "USE_EMAIL", false);
+    site.HTTP_NEW_SCRIPT_URL = ini.ReadText(kSection, "HTTP_NEW_SCRIPT_URL", "");
+    site.HTTP_UPDATE_SCRIPT_URL = ini.ReadText(kSection, "HTTP_UPDATE_SCRIPT_URL", "");
+    site.EMAIL_TONAME = ini.ReadText(kSection, "EMAIL_TONAME", "");
+    site.EMAIL_TONAME_UPDATE = ini.ReadText(kSection, "EMAIL_TONAME_UPDATE", "");
+    return site;
 }
 
-SiteSelection MakeRow(const std::string& name, const RowSettings& s) {
+SiteSelection MakeRow(const SiteDefinition& s) {
     SiteSelection row;
-    row.Site = name;
-    row.Type = s.site_type == 1 ? "Free" : "All";
-    row.Type += s.site_system == 1 ? " 32" : s.site_system == 2 ? " 16" : " 16-32";
-    row.Category1 = std::string(s.cat1 ? kNotSet : kNotUsed);
-    row.Category2 = std::string(s.cat2 ? kNotSet : kNotUsed);
-    row.H = YesNo(s.http);
-    row.F = YesNo(s.ftp);
-    row.Z = YesNo(s.zip);
-    row.E = YesNo(s.email);
+    row.Site = s.name;
+    row.Type = s.SITE_TYPE == 1 ? "Free" : "All";
+    row.Type += s.SITE_SYSTEM == 1 ? " 32" : s.SITE_SYSTEM == 2 ? " 16" : " 16-32";
+    row.Category1 = std::string(s.USE_CAT1 ? kNotSet : kNotUsed);
+    row.Category2 = std::string(s.USE_CAT2 ? kNotSet : kNotUsed);
+    row.H = YesNo(s.USE_HTTP_POST);
+    row.F = YesNo(s.USE_FTP_UPLOAD);
+    row.Z = YesNo(s.USE_ZIP_FILE);
+    row.E = YesNo(s.USE_EMAIL);
+    row.http_new = PostsHttp(s, true);
+    row.http_update = PostsHttp(s, false);
+    row.mail_new = MailsTo(s, true);
+    row.mail_update = MailsTo(s, false);
     return row;
 }
 
 } // namespace
 
 SiteSelection InitialRow(const SiteDefinition& site) {
-    return MakeRow(site.name, {site.SITE_TYPE, site.SITE_SYSTEM, site.USE_CAT1, site.USE_CAT2,
-                               site.USE_HTTP_POST, site.USE_FTP_UPLOAD, site.USE_ZIP_FILE, site.USE_EMAIL});
+    return MakeRow(site);
 }
 
 std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::string& name) {
@@ -80,12 +87,14 @@ std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::st
     }
     ProfileReader const ini(*file);
     if (ini.exists()) {
-        return MakeRow(name, ReadRowSettings(ini));
+        return MakeRow(ReadRowSettings(name, ini));
     }
     std::error_code ec;
     if (std::filesystem::exists(*file, ec)) {
         // There but unreadable (or a folder): the row shows what such a site loads as.
-        return MakeRow(name, RowSettings{});
+        SiteDefinition unread;
+        unread.name = name;
+        return MakeRow(unread);
     }
     return std::nullopt;
 }
@@ -181,14 +190,15 @@ PostCounts CountPosts(const std::vector<SiteSelection>& rows, std::string_view p
         if (row.Post != "Y" || !IsRowCompatible(row, platform, status)) {
             continue;
         }
+        bool const is_new = row.Submit == "New";
         ++counts.total;
-        ++(row.Submit == "New" ? counts.new_submissions : counts.updates);
-        counts.http += row.H == "Y";
+        ++(is_new ? counts.new_submissions : counts.updates);
+        counts.http += is_new ? row.http_new : row.http_update;
         if (row.F == "Y") {
             ++counts.ftp;
             counts.ftp_zipped += row.Z == "Y";
         }
-        counts.email += row.E == "Y";
+        counts.email += is_new ? row.mail_new : row.mail_update;
     }
     return counts;
 }

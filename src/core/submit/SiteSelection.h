@@ -20,6 +20,11 @@ struct SiteSelection {
     std::string H, F, Z, E; // "Y"/"N": HTTP post, FTP upload, zipped upload, e-mail
     std::string LastPost = "Unknown";
     std::string Post = "Y"; // "Y": submit to this site in the next run
+    // Not stored and not shown: whether a run posts to the site by HTTP (its script URL for the kind is
+    // set) and mails it (a recipient for the kind resolves), for a New and for an Update row. The totals
+    // count what a run sends.
+    bool http_new = false, http_update = false;
+    bool mail_new = false, mail_update = false;
 
     bool operator==(const SiteSelection&) const = default;
 };
@@ -64,7 +69,9 @@ void WriteSiteSelectionFile(const std::filesystem::path& file, const std::vector
 // Whether an application with this platform and status may be posted to the row's site.
 bool IsRowCompatible(const SiteSelection& row, std::string_view platform, std::string_view status);
 
-// The totals of the rows marked to post that are compatible.
+// The totals of the rows marked to post that are compatible. A channel counts only where a run sends it:
+// HTTP where the site posts and has a script URL for the row's kind, EMAIL where it mails and a recipient
+// for the kind resolves, FTP (and FTP w/Zips, of those zipped) wherever the site uploads.
 PostCounts CountPosts(const std::vector<SiteSelection>& rows, std::string_view platform,
                       std::string_view status);
 

@@ -361,7 +361,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
     }
 
     std::string const& url = is_new ? def.HTTP_NEW_SCRIPT_URL : def.HTTP_UPDATE_SCRIPT_URL;
-    if (def.USE_HTTP_POST && !TrimLeadingSpaces(url).empty() && succeeded && !lane.skip()) {
+    if (PostsHttp(def, is_new) && succeeded && !lane.skip()) {
         Light(lane, RunChannel::Http);
         BeginPage(lane, "HTTP");
         std::vector<std::string> reply;
@@ -380,8 +380,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
         return false;
     }
 
-    std::string const& recipient = is_new ? def.EMAIL_TONAME : def.EMAIL_TONAME_UPDATE;
-    if (def.USE_EMAIL && !TrimLeadingSpaces(recipient).empty() && succeeded && !lane.skip()) {
+    if (MailsTo(def, is_new) && succeeded && !lane.skip()) {
         BeginPage(lane, "EMAIL");
         Light(lane, RunChannel::Mail);
         std::string const smtp = HostKeyOfServer(input_.settings.SMTP, DefaultSmtpPort(input_.settings));

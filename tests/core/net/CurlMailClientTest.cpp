@@ -120,6 +120,61 @@ TEST(CurlMailClient, TextBeyondAsciiIsEncodedAndReadsBackTheSame) {
     EXPECT_EQ(parts[0].body, message.body);
 }
 
+TEST(CurlMailClient, FileNamesBeyondAsciiTravelAsRfc2231Parameters) {
+    test::LoopbackSmtpServer server;
+    MailMessage message = Message(server);
+    struct Case {
+        std::string name, disposition;
+    };
+    std::vector<Case> const cases{
+        {"tool.zip", "attachment; filename=\"tool.zip\""},
+        {"a \"b\"\\c.txt", "attachment; filename=\"a \\\"b\\\"\\\\c.txt\""},
+        // Each character beyond ASCII is one "_" in the fallback.
+        {"Über ✓.txt", "attachment; filename*=UTF-8''%C3%9Cber%20%E2%9C%93.txt; filename=\"_ber _.txt\""},
+        // A reader would decode "=?...?=" even in quotes.
+        {"x=?UTF-8?B?SGk=?=.txt", "attachment; filename*=UTF-8''x%3D%3FUTF-8%3FB%3FSGk%3D%3F%3D.txt; "
+                                  "filename=\"x=_UTF-8_B_SGk=_=.txt\""},
+    };
+    for (const Case& c : cases) {
+        message.attachments.push_back({c.name, "", std::string("data")});
+    }
+
+    MailResult const result = CurlMailClient().Send(message);
+
+    ASSERT_TRUE(result.ok) << result.error;
+    auto const mails = server.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    auto const parts = test::ReadParts(test::ReadPart(mails[0].data));
+    ASSERT_EQ(parts.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(parts[i + 1].headers.at("content-disposition"), cases[i].disposition) << cases[i].name;
+        EXPECT_EQ(parts[i + 1].headers.at("content-type"), "application/octet-stream") << cases[i].name;
+        EXPECT_EQ(parts[i + 1].body, "data") << cases[i].name;
+    }
+}
+
+TEST(CurlMailClient, HeaderTextAReaderWouldDecodeIsEncoded) {
+    test::LoopbackSmtpServer server;
+    MailMessage message = Message(server);
+    message.subject = "Price =?UTF-8?B?SGk=?= now";
+    message.from_name = "Jo =?UTF-8?B?SGk=?=";
+    message.headers = {{"X-Note", "=?x?="}};
+
+    MailResult const result = CurlMailClient().Send(message);
+
+    ASSERT_TRUE(result.ok) << result.error;
+    auto const mails = server.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    test::MailPart const mail = test::ReadPart(mails[0].data);
+    for (auto const& [header, value] :
+         std::vector<std::pair<std::string, std::string>>{{"subject", message.subject},
+                                                          {"from", "Jo =?UTF-8?B?SGk=?= <me@example.org>"},
+                                                          {"x-note", "=?x?="}}) {
+        EXPECT_EQ(mail.headers.at(header).rfind("=?UTF-8?B?", 0), 0u) << mail.headers.at(header);
+        EXPECT_EQ(test::DecodeEncodedWords(mail.headers.at(header)), value) << header;
+    }
+}
+
 TEST(CurlMailClient, LineBreaksAndNullsAreRefusedBeforeAnythingIsSent) {
     test::LoopbackSmtpServer server;
     struct Case {

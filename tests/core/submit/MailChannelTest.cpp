@@ -219,6 +219,7 @@ TEST_F(MailChannelTest, AttachmentsFollowTheSiteAndTheScriptRule) {
 
 TEST_F(MailChannelTest, TheCopyGoesToTheContactWithTheSiteInItsSubject) {
     engine_.site.EMAIL_SUBJECT = "   ";
+    company_.conmail = " boss@acme.example  "; // blanks around an address are no part of it
 
     ASSERT_TRUE(Mail(true, true));
 

@@ -212,6 +212,12 @@ TEST_F(PreflightTest, EachProblemOfASiteIsReportedOnItsRowWithWhereToFixIt) {
              s.EMAIL_TONAME = "submit at site.example";
          },
          "The recipient \"submit at site.example\" is not an e-mail address", "Site Builder > E-mail: To"},
+        {"update mailed to the New recipient, with no update script",
+         [](SiteDefinition& s, RunInput& in) {
+             s = MailSite("Site");
+             in.rows.front().Submit = "Update";
+         },
+         "There is no e-mail script for updates", "Site Builder > E-mail: Update Script"},
         {"line break into the subject",
          [](SiteDefinition& s, RunInput& in) {
              s = MailSite("Site");

@@ -53,7 +53,10 @@ protected:
                            "\r\nSITE_SYSTEM=" + std::to_string(s.system) + "\r\nUSE_CAT1=" + flag(s.cat1) +
                            "\r\nUSE_CAT2=" + flag(s.cat2) + "\r\nUSE_HTTP_POST=" + flag(s.http) +
                            "\r\nUSE_FTP_UPLOAD=" + flag(s.ftp) + "\r\nUSE_ZIP_FILE=" + flag(s.zip) +
-                           "\r\nUSE_EMAIL=" + flag(s.email) + "\r\n");
+                           "\r\nUSE_EMAIL=" + flag(s.email) +
+                           "\r\nHTTP_NEW_SCRIPT_URL=http://site.example/new"
+                           "\r\nHTTP_UPDATE_SCRIPT_URL=http://site.example/update"
+                           "\r\nEMAIL_TONAME=new@site.example\r\n");
             list += s.name + "\r\n";
         }
         for (auto const& name : without_file) {
@@ -85,11 +88,26 @@ protected:
     Lines calls_;
 };
 
+// A row of a site that has its script URLs and its New recipient: H and E say it posts and mails.
 SiteSelection Row(std::string site, std::string type, std::string submit, std::string cat1, std::string cat2,
                   std::string hfze, std::string last, std::string post) {
-    return SiteSelection{std::move(site),   std::move(type),   std::move(submit), std::move(cat1),
-                         std::move(cat2),   hfze.substr(0, 1), hfze.substr(1, 1), hfze.substr(2, 1),
-                         hfze.substr(3, 1), std::move(last),   std::move(post)};
+    bool const http = hfze[0] == 'Y';
+    bool const mail = hfze[3] == 'Y';
+    return SiteSelection{std::move(site),
+                         std::move(type),
+                         std::move(submit),
+                         std::move(cat1),
+                         std::move(cat2),
+                         hfze.substr(0, 1),
+                         hfze.substr(1, 1),
+                         hfze.substr(2, 1),
+                         hfze.substr(3, 1),
+                         std::move(last),
+                         std::move(post),
+                         http,
+                         http,
+                         mail,
+                         mail};
 }
 
 TEST_F(SiteSelectionTest, NewApplicationGetsInitialRowsAndItsFileAtOnce) {
@@ -297,6 +315,48 @@ TEST_F(SiteSelectionTest, CountPostsCountsEachChannel) {
                   {3, 1, 2, 1, 2, 1, 1}},
          }) {
         EXPECT_EQ(CountPosts(c.rows, "Windows 95", "Shareware"), c.expected) << c.rows.size();
+    }
+}
+
+TEST_F(SiteSelectionTest, TheTotalsCountAChannelOnlyWhereARunSendsIt) {
+    struct Case {
+        const char* settings;
+        PostCounts as_new, as_update;
+        const char* channels = "USE_HTTP_POST=1\r\nUSE_EMAIL=1\r\nUSE_FTP_UPLOAD=1\r\n";
+    };
+    for (auto const& c : std::vector<Case>{
+             {"", {1, 1, 0, 0, 1, 0, 0}, {1, 0, 1, 0, 1, 0, 0}},
+             {"HTTP_NEW_SCRIPT_URL=http://s.example/new\r\n", {1, 1, 0, 1, 1, 0, 0}, {1, 0, 1, 0, 1, 0, 0}},
+             {"HTTP_UPDATE_SCRIPT_URL=http://s.example/upd\r\n",
+              {1, 1, 0, 0, 1, 0, 0},
+              {1, 0, 1, 1, 1, 0, 0}},
+             // Spaces before the URL are no URL, as the run sees it.
+             {"HTTP_NEW_SCRIPT_URL=   \r\nHTTP_UPDATE_SCRIPT_URL=  x\r\n",
+              {1, 1, 0, 0, 1, 0, 0},
+              {1, 0, 1, 1, 1, 0, 0}},
+             // An update with no recipient of its own goes to the New one.
+             {"EMAIL_TONAME=new@s.example\r\n", {1, 1, 0, 0, 1, 0, 1}, {1, 0, 1, 0, 1, 0, 1}},
+             {"EMAIL_TONAME=new@s.example\r\nEMAIL_TONAME_UPDATE=   \r\n",
+              {1, 1, 0, 0, 1, 0, 1},
+              {1, 0, 1, 0, 1, 0, 1}},
+             {"EMAIL_TONAME_UPDATE=upd@s.example\r\n", {1, 1, 0, 0, 1, 0, 0}, {1, 0, 1, 0, 1, 0, 1}},
+             {"EMAIL_TONAME=  \r\n", {1, 1, 0, 0, 1, 0, 0}, {1, 0, 1, 0, 1, 0, 0}},
+             {"USE_ZIP_FILE=1\r\n", {1, 1, 0, 0, 1, 1, 0}, {1, 0, 1, 0, 1, 1, 0}},
+             // A channel the site does not use counts for nothing, whatever its address.
+             {"USE_ZIP_FILE=1\r\nHTTP_NEW_SCRIPT_URL=http://s.example/new\r\n"
+              "HTTP_UPDATE_SCRIPT_URL=http://s.example/upd\r\nEMAIL_TONAME=new@s.example\r\n",
+              {1, 1, 0, 0, 0, 0, 0},
+              {1, 0, 1, 0, 0, 0, 0},
+              "USE_HTTP_POST=0\r\nUSE_EMAIL=0\r\nUSE_FTP_UPLOAD=0\r\n"},
+         }) {
+        WriteBytes(Sites("Site.ini"), std::string("[SETTINGS]\r\n") + c.channels + c.settings);
+        WriteBytes(Sites("Sites.dat"), "Site\r\n");
+        session_->engine.LoadSiteLists();
+        std::vector<SiteSelection> rows = BuildSiteRows(session_->engine);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(CountPosts(rows, "Windows 95", "Shareware"), c.as_new) << c.settings;
+        rows[0].Submit = "Update";
+        EXPECT_EQ(CountPosts(rows, "Windows 95", "Shareware"), c.as_update) << c.settings;
     }
 }
 

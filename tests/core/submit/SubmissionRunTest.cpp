@@ -3,10 +3,13 @@
 #include "submit/SubmissionRun.h"
 
 #include "app/Messages.h"
+#include "submit/RunChannelSet.h"
 #include "submit/RunChecks.h"
 #include "submit/RunJournal.h"
 
 #include "core/FileBytes.h"
+#include "core/net/LoopbackSmtpServer.h"
+#include "core/net/MailParts.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
@@ -373,13 +376,30 @@ TEST_F(SubmissionRunTest, FatalFtpReplyIsLoggedWithTheSite) {
     EXPECT_NE(test::ReadBytes(report_->LogReportPath()).find("530 Login incorrect."), std::string::npos);
 }
 
-TEST_F(SubmissionRunTest, UpdateRowWithoutItsRecipientGetsNoMail) {
+TEST_F(SubmissionRunTest, AnUpdateRowWithoutAnUpdateRecipientIsMailedToTheNewRecipient) {
+    test::LoopbackSmtpServer server;
     Library({{"Split", false, false, true, false, ""}, {"Split New", false, false, true, false, ""}});
+    for (auto const* site : {"Split", "Split New"}) {
+        test::WriteBytes(gwide_.SitesDir() / (std::string(site) + " EMAIL_NEW.scp"), "A new program\r\n");
+        test::WriteBytes(gwide_.SitesDir() / (std::string(site) + " EMAIL_UPDATE.scp"), "An update\r\n");
+    }
     input_.rows[0].Submit = "Update";
-    input_.app.longdesc = {std::string(100, 'x') + " tail"};
-    Run();
-    EXPECT_EQ(channels_.calls, Lines{"Split New mail:new"});
-    EXPECT_EQ(input_.rows[0].Submit, "Update"); // still a success: no channel applied
+    input_.settings.SMTP = server.HostPort();
+    input_.settings.EMAIL = "me@acme.example";
+    input_.settings.NAME = "Jo Smith";
+    report_ = std::make_unique<ReportWriter>(gwide_, clock_);
+    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    RunTransports const transports = CurlTransports();
+    run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });
+
+    auto const mails = server.Mails();
+    ASSERT_EQ(mails.size(), 2u) << testing::PrintToString(run.log());
+    EXPECT_EQ(mails[0].to, Lines{"new@site.example"});
+    EXPECT_EQ(test::ReadParts(test::ReadPart(mails[0].data)).at(0).body.rfind("An update\r\n", 0), 0u);
+    EXPECT_EQ(mails[1].to, Lines{"new@site.example"});
+    EXPECT_EQ(test::ReadParts(test::ReadPart(mails[1].data)).at(0).body.rfind("A new program\r\n", 0), 0u);
+    EXPECT_EQ(run.log(), (Lines{"Split E-Mailed Information.", "Split New E-Mailed Information."}));
+    EXPECT_EQ(report_->SuccessCount(), 2);
 }
 
 TEST_F(SubmissionRunTest, SitesLeftOutOfThisRunArePassedOverAndKeepTheirRows) {
