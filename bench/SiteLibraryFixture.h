@@ -7,6 +7,7 @@
 
 #include "app/Prompts.h"
 #include "sites/EngineBuilder.h"
+#include "submit/RunView.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/LineFile.h"
 
@@ -30,6 +31,21 @@ public:
     void beep() override {}
     void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
     std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
+};
+
+// A run's view that keeps nothing: what a window would show costs the same per site however long the run is.
+class NoView : public postrix::RunView {
+public:
+    void SetCurrentSite(std::string_view) override {}
+    void SetStatus(postrix::RunChannel, std::string_view) override {}
+    void SetLamp(postrix::RunChannel, bool, bool) override {}
+    void SetCounters(int, int) override {}
+    void AddLogLine(std::string_view) override {}
+    void ClearFtpList() override {}
+    void AddFtpLine(std::string_view) override {}
+    void SetHttpBytes(std::uint64_t) override {}
+    void SetMailProgress(int) override {}
+    void RowsChanged(const std::vector<postrix::SiteSelection>&) override {}
 };
 
 // Names of mixed case and length, so that sorting them does the work it does on a real library.

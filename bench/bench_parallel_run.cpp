@@ -42,21 +42,6 @@ constexpr double kGoalFactor = 1.3;
 constexpr char kScript[] = "name=%APPNAME%&version=%APPVERSION%&company=%COMPNAME%&short=%APPSHORTDESC%"
                            "&long=%APPLONGDESC%\r\n";
 
-// A view that keeps nothing: the run's own log is what a window would show.
-class NoView : public postrix::RunView {
-public:
-    void SetCurrentSite(std::string_view) override {}
-    void SetStatus(postrix::RunChannel, std::string_view) override {}
-    void SetLamp(postrix::RunChannel, bool, bool) override {}
-    void SetCounters(int, int) override {}
-    void AddLogLine(std::string_view) override {}
-    void ClearFtpList() override {}
-    void AddFtpLine(std::string_view) override {}
-    void SetHttpBytes(std::uint64_t) override {}
-    void SetMailProgress(int) override {}
-    void RowsChanged(const std::vector<postrix::SiteSelection>&) override {}
-};
-
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -116,7 +101,7 @@ Outcome RunPostrix(const postrix::TGWide& gwide, postrix::Prompts& prompts,
     input.rows.assign(rows.begin(), rows.begin() + sites);
     input.settings.ParallelSites = lanes;
     postrix::SystemClock const clock;
-    NoView view;
+    bench::NoView view;
     postrix::RunFlags flags;
     postrix::ReportWriter report(gwide, clock);
     postrix::SubmissionRun run(gwide, prompts, clock, std::move(input), view, report, flags);

@@ -281,21 +281,6 @@ postrix::RunInput SampleInput(std::vector<postrix::SiteSelection> rows) {
     return input;
 }
 
-// Keeps nothing: what a window would show costs the same per site however long the run is.
-class NoView : public postrix::RunView {
-public:
-    void SetCurrentSite(std::string_view) override {}
-    void SetStatus(postrix::RunChannel, std::string_view) override {}
-    void SetLamp(postrix::RunChannel, bool, bool) override {}
-    void SetCounters(int, int) override {}
-    void AddLogLine(std::string_view) override {}
-    void ClearFtpList() override {}
-    void AddFtpLine(std::string_view) override {}
-    void SetHttpBytes(std::uint64_t) override {}
-    void SetMailProgress(int) override {}
-    void RowsChanged(const std::vector<postrix::SiteSelection>&) override {}
-};
-
 double ThreadCpuSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -320,7 +305,7 @@ Timed RunPostrix(const InstantHttpServer& server, int sites) {
     ::sync();
     bench::SilentPrompts prompts;
     postrix::SystemClock const clock;
-    NoView view;
+    bench::NoView view;
     postrix::RunFlags flags;
     auto const start = Clock::now();
     double const cpu_start = ThreadCpuSeconds();
