@@ -192,7 +192,10 @@ class JournalTest(CliTestCase):
         kinds = [e["event"] for e in events]
         first, last = kinds.index("site"), len(kinds) - 1 - kinds[::-1].index("counters")
         for event in events[first:last + 1]:
-            if event["event"] in ("log", "status", "counters", "ftp"):
+            if event["event"] == "status" and "site" not in event:
+                # Between two sites nothing is under way: the statuses rest, and that is no site's.
+                self.assertEqual(event["text"], "Idle", event)
+            elif event["event"] in ("log", "status", "counters", "ftp"):
                 self.assertIn(event.get("site"), names, event)
                 if event["event"] == "log":
                     self.assertIn(event["site"], event["text"], event)
