@@ -6,12 +6,17 @@
 // of the 1000-site run to libcurl (goal: at most 3) and of the 1000-site run to the 250-site one (goal: at
 // most 4.2; linear is 4), and, to show what is the transport's, the program's own HTTP client alone sending
 // the same posts. The CPU time of each path (its own thread's) is printed beside its time: what it did not
-// spend on the CPU it waited, mostly on the disk.
+// spend on the CPU it waited, mostly on the disk. All of it twice, each with its own heading: first against a
+// server in this process, whose instant answers leave the run's own work in plain sight, then against
+// Python's http.server in a process of its own, the server the end-to-end tests post to, whose slower
+// answers are nearer what the goals were first set against.
 //
 //   bench_run_scaling                  the figures, as the median of a few rounds
 //   bench_run_scaling --rounds R       R rounds
-//   bench_run_scaling --only-run N     one run of N sites after a short warm-up, for a profiler
+//   bench_run_scaling --only-run N     one run of N sites after a short warm-up, for a profiler (the server
+//                                      in this process)
 #include "SiteLibraryFixture.h"
+#include "support/PyFtpServer.h"
 
 #include "app/Clock.h"
 #include "net/CurlHttpClient.h"
@@ -48,7 +53,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +79,10 @@ constexpr char kNewScript[] =
 constexpr char kUpdateScript[] = "action=update&name=%APPNAME%&version=%APPVERSION%&email=%CONTEMAIL%"
                                  "&download=%APP32DL1%&size=%APPSIZE32%&changes=%APPNOTES%\r\n";
 
+std::string LoopbackUrl(int port, std::string_view path) {
+    return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
+}
+
 // One request as the server read it: the path of its request line and its body.
 struct Received {
     std::string path;
@@ -79,10 +90,21 @@ struct Received {
     bool operator==(const Received&) const = default;
 };
 
-// A web server on 127.0.0.1 that answers every request at once with "200 OK" and a short page, then closes
-// the connection (the program asks for that on every post). One connection at a time on a thread of its
-// own: the sites are posted one after another, so the client never waits for it.
-class InstantHttpServer {
+// A web server on 127.0.0.1 that answers every post at once and keeps what it read, for the check that each
+// site got its own post.
+class RecordingServer {
+public:
+    virtual ~RecordingServer() = default;
+    // The address of `path` on this server.
+    virtual std::string Url(std::string_view path) const = 0;
+    // The requests read since the last call, in the order they arrived.
+    virtual std::vector<Received> Take() = 0;
+};
+
+// A web server in this process that answers every request at once with "200 OK" and a short page, then
+// closes the connection (the program asks for that on every post). One connection at a time on a thread of
+// its own: the sites are posted one after another, so the client never waits for it.
+class InstantHttpServer : public RecordingServer {
 public:
     InstantHttpServer() {
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -99,7 +121,7 @@ public:
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Loop(); });
     }
-    ~InstantHttpServer() {
+    ~InstantHttpServer() override {
         char const byte = 0;
         [[maybe_unused]] auto const written = ::write(wake_[1], &byte, 1);
         thread_.join();
@@ -110,12 +132,9 @@ public:
     InstantHttpServer(const InstantHttpServer&) = delete;
     InstantHttpServer& operator=(const InstantHttpServer&) = delete;
 
-    std::string Url(std::string_view path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-    }
+    std::string Url(std::string_view path) const override { return LoopbackUrl(port_, path); }
 
-    // The requests read since the last call, in the order they arrived.
-    std::vector<Received> Take() {
+    std::vector<Received> Take() override {
         std::lock_guard const lock(mutex_);
         return std::exchange(received_, {});
     }
@@ -195,6 +214,134 @@ private:
     std::thread thread_;
 };
 
+// libcurl's write callback: what arrived, added to the std::string behind `answer`.
+size_t Keep(char* data, size_t size, size_t count, void* answer) {
+    static_cast<std::string*>(answer)->append(data, size * count);
+    return size * count;
+}
+
+// The kind of server the end-to-end tests post to: Debian's Python running http.server's ThreadingHTTPServer
+// in a process of its own, answering every post at once with "200 OK" and a short page. It keeps each post
+// as a line "PATH HEX-OF-BODY" and hands the lines over, clearing them, to a GET of kRecordPath (which no
+// site's path is). The process ends with this object, or with the benchmark if that is killed.
+class PythonHttpServer : public RecordingServer {
+public:
+    PythonHttpServer() : port_(postrix::test::FreeLoopbackPort()) {
+        pid_ = postrix::test::SpawnQuietly(
+            {"/usr/bin/python3", "-c", kScript, std::to_string(port_), std::string(kRecordPath)});
+        if (pid_ < 0) {
+            throw std::runtime_error("cannot start /usr/bin/python3");
+        }
+        for (int i = 0; i < kStartPolls && !postrix::test::Accepts(port_); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!postrix::test::Accepts(port_)) {
+            Stop();
+            throw std::runtime_error("Python's http.server did not start on port " + std::to_string(port_));
+        }
+    }
+    ~PythonHttpServer() override { Stop(); }
+    PythonHttpServer(const PythonHttpServer&) = delete;
+    PythonHttpServer& operator=(const PythonHttpServer&) = delete;
+
+    std::string Url(std::string_view path) const override { return LoopbackUrl(port_, path); }
+
+    std::vector<Received> Take() override {
+        std::string const record = Get(Url(kRecordPath));
+        std::vector<Received> received;
+        for (std::size_t at = 0; at < record.size();) {
+            std::size_t const space = record.find(' ', at);
+            std::size_t const end = record.find('\n', at);
+            if (space == std::string::npos || end == std::string::npos || space > end) {
+                throw std::runtime_error("Python's http.server kept a line of no post");
+            }
+            received.push_back(
+                {record.substr(at, space - at), FromHex(record.substr(space + 1, end - space - 1))});
+            at = end + 1;
+        }
+        return received;
+    }
+
+private:
+    static constexpr int kStartPolls = 100; // of 100 ms each
+    static constexpr char kRecordPath[] = "/_record";
+    // Asks to be ended when its parent ends (prctl PR_SET_PDEATHSIG, SIGTERM), then serves until killed.
+    static constexpr char kScript[] = R"(
+import ctypes, http.server, sys, threading
+ctypes.CDLL(None).prctl(1, 15)
+lock = threading.Lock()
+record = []
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        with lock:
+            record.append(self.path + " " + body.hex() + "\n")
+        self.answer(b"<html><body>Thank you, your program was received.</body></html>")
+
+    def do_GET(self):
+        if self.path != sys.argv[2]:
+            self.send_error(404)
+            return
+        with lock:
+            lines = "".join(record)
+            record.clear()
+        self.answer(lines.encode())
+
+    def answer(self, page):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(page)))
+        self.end_headers()
+        self.wfile.write(page)
+
+    def log_message(self, *args):
+        pass
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
+server.daemon_threads = True
+server.serve_forever()
+)";
+
+    static std::string Get(const std::string& url) {
+        CURL* const easy = curl_easy_init();
+        std::string page;
+        long status = 0;
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Keep);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &page);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
+        bool const ok = curl_easy_perform(easy) == CURLE_OK &&
+                        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+        curl_easy_cleanup(easy);
+        if (!ok) {
+            throw std::runtime_error("cannot read what Python's http.server received");
+        }
+        return page;
+    }
+
+    static std::string FromHex(std::string_view hex) {
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            unsigned value = 0;
+            std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+            bytes.push_back(static_cast<char>(value));
+        }
+        return bytes;
+    }
+
+    void Stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
 // `text` with the value of each "KEY=" line named in `values` replaced.
 std::string WithKeys(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
     for (auto const& [key, value] : values) {
@@ -219,7 +366,7 @@ struct Workspace {
     std::vector<postrix::SiteSelection> rows;
 };
 
-std::unique_ptr<Workspace> MakeWorkspace(const InstantHttpServer& server, int count) {
+std::unique_ptr<Workspace> MakeWorkspace(const RecordingServer& server, int count) {
     auto workspace = std::make_unique<Workspace>();
     workspace->gwide.CreateDirectories();
     bench::SilentPrompts prompts;
@@ -294,7 +441,7 @@ struct Timed {
 };
 
 // The whole run, from its start to its report, in a workspace made for it beforehand.
-Timed RunPostrix(const InstantHttpServer& server, int sites) {
+Timed RunPostrix(const RecordingServer& server, int sites) {
     // Kept until the program ends: removing a finished run's thousands of files just before the next run
     // leaves the file system slow to make new files for a while, which no user's run meets.
     static std::vector<std::unique_ptr<Workspace>> finished;
@@ -322,16 +469,11 @@ Timed RunPostrix(const InstantHttpServer& server, int sites) {
     return timed;
 }
 
-size_t Keep(char* data, size_t size, size_t count, void* answer) {
-    static_cast<std::string*>(answer)->append(data, size * count);
-    return size * count;
-}
-
 // Plain libcurl sends the same posts one after another as the program sends them: a fresh easy handle per
 // post (the program makes a fresh client for every post), the program's headers, and a connection that
 // closes after its one request (the program's posts ask for that, so reusing one would be a speed-up the
 // program may not have). The answer is read whole.
-Timed RunCurl(const InstantHttpServer& server, const std::vector<Received>& posts) {
+Timed RunCurl(const RecordingServer& server, const std::vector<Received>& posts) {
     curl_slist* headers = nullptr;
     for (const char* header :
          {"Connection: close", "Expect:", "Content-Type: application/x-www-form-urlencoded"}) {
@@ -369,7 +511,7 @@ Timed RunCurl(const InstantHttpServer& server, const std::vector<Received>& post
 
 // The program's own HTTP client alone, a fresh one per post as the run makes it, sending the same posts: the
 // part of the run's time that is the transport's and no bookkeeping's.
-Timed RunClient(const InstantHttpServer& server, const std::vector<Received>& posts) {
+Timed RunClient(const RecordingServer& server, const std::vector<Received>& posts) {
     Timed timed;
     auto const start = Clock::now();
     double const cpu_start = ThreadCpuSeconds();
@@ -423,7 +565,7 @@ std::optional<int> NumberAfter(std::vector<std::string_view> const& args, std::s
     return std::nullopt;
 }
 
-int OnlyRun(InstantHttpServer& server, int sites) {
+int OnlyRun(RecordingServer& server, int sites) {
     RunPostrix(server, kWarmUpSites);
     server.Take();
     Timed const run = RunPostrix(server, sites);
@@ -457,27 +599,17 @@ void PrintTimes(const char* label, const std::vector<Timed>& runs, int sites) {
                 Median(runs, &Timed::cpu));
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string_view> const args(argv + 1, argv + argc);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    InstantHttpServer server;
-    if (auto const sites = NumberAfter(args, "--only-run")) {
-        int const status = OnlyRun(server, *sites);
-        curl_global_cleanup();
-        return status;
-    }
-    std::optional<int> const fixed_rounds = NumberAfter(args, "--rounds");
-    int const rounds = fixed_rounds.value_or(kDefaultRounds);
-
+// Every path on `server`, the median of `rounds` rounds (fewer when they take long and the count was not
+// given), printed under a heading that names the server as `description` does. False when a path did not
+// post what it should have.
+bool Measure(RecordingServer& server, const char* description, int rounds, bool fixed_rounds) {
     // The first connections, page faults and libcurl's set-up are paid here, not by the first measured path.
     {
         Timed const warm_up = RunPostrix(server, kWarmUpSites);
         auto const posts = server.Take();
         if (!CheckRun(warm_up, posts, kWarmUpSites) || RunCurl(server, posts).posted != kWarmUpSites ||
             RunClient(server, posts).posted != kWarmUpSites) {
-            return 1;
+            return false;
         }
         server.Take();
     }
@@ -511,20 +643,18 @@ int main(int argc, char** argv) {
         }
         few.push_back(RunPostrix(server, kFewSites));
         if (!CheckRun(few.back(), server.Take(), kFewSites)) {
-            return 1;
+            return false;
         }
         bool const plain_first = round % 2 == 1;
         if (!(plain_first ? run_plain() && run_many() : run_many() && run_plain())) {
-            return 1;
+            return false;
         }
     }
 
     double const to_curl = Median(many, &Timed::wall) / Median(curl, &Timed::wall);
     double const growth = Median(many, &Timed::wall) / Median(few, &Timed::wall);
-    std::printf(
-        "Whole runs, one site at a time, to a server on 127.0.0.1 that answers at once (median of %zu "
-        "round%s):\n",
-        many.size(), many.size() == 1 ? "" : "s");
+    std::printf("Whole runs, one site at a time, to %s (median of %zu round%s):\n", description, many.size(),
+                many.size() == 1 ? "" : "s");
     std::printf("  one write+fsync+rename of a small file on this disk: %.2f ms before, %.2f ms after\n",
                 disk_before, CrashSafeWriteMs());
     PrintTimes("run, 250 sites", few, kFewSites);
@@ -536,6 +666,44 @@ int main(int argc, char** argv) {
     std::printf("run(1000) / run(250):      %.2fx (goal at most %.1fx: %s; linear 4.0); CPU time %.2fx\n",
                 growth, kGoalGrowth, growth <= kGoalGrowth ? "met" : "MISSED",
                 Median(many, &Timed::cpu) / Median(few, &Timed::cpu));
+    std::fflush(stdout);
+    return true;
+}
+
+int Main(const std::vector<std::string_view>& args) {
+    if (auto const sites = NumberAfter(args, "--only-run")) {
+        InstantHttpServer server;
+        return OnlyRun(server, *sites);
+    }
+    std::optional<int> const fixed_rounds = NumberAfter(args, "--rounds");
+    int const rounds = fixed_rounds.value_or(kDefaultRounds);
+    {
+        InstantHttpServer server;
+        if (!Measure(server, "a server on 127.0.0.1 that answers at once", rounds,
+                     fixed_rounds.has_value())) {
+            return 1;
+        }
+    }
+    std::printf("\n");
+    PythonHttpServer server;
+    return Measure(server,
+                   "Python's http.server (ThreadingHTTPServer, a process of its own, as the end-to-end tests "
+                   "run it) on 127.0.0.1 that answers at once",
+                   rounds, fixed_rounds.has_value())
+               ? 0
+               : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    int status = 1;
+    try {
+        status = Main(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
     curl_global_cleanup();
-    return 0;
+    return status;
 }
