@@ -746,9 +746,7 @@ void SubmissionRun::Finish() {
     for (auto const& lane : lanes_) {
         lane->row_ = -1;
     }
-    if (gate_) {
-        view_.EventsOf("");
-    }
+    view_.EventsOf(""); // what follows is the run's own
     if (std::string const error = SaveRows(Flush::Wait); !error.empty()) {
         // The rows are still handed back to the window, which can save them again.
         AddLogLine(error);
