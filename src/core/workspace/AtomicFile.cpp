@@ -223,8 +223,11 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     mode_t mode = NewFileMode();
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0) {
-            throw WriteError(path);
+        if (!S_ISREG(old.st_mode)) {
+            throw WriteError(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+        }
+        if ((old.st_mode & 0222) == 0) {
+            throw WriteError(path, EACCES);
         }
         mode = old.st_mode & 07777;
     }

@@ -6,6 +6,7 @@
 #include "submit/RunChannelSet.h"
 #include "submit/RunChecks.h"
 #include "submit/RunJournal.h"
+#include "workspace/FileErrors.h"
 
 #include "core/FileBytes.h"
 #include "core/net/LoopbackSmtpServer.h"
@@ -562,6 +563,10 @@ TEST_F(SubmissionRunTest, ABookThatCannotBeWrittenStopsTheRunBeforeTheNextSend) 
         EXPECT_NE(std::find(view_.log.begin(), view_.log.end(), msg::RunStopped(run.Stopped())),
                   view_.log.end());
         EXPECT_NE(test::ReadBytes(report_->MainReportPath()).find("Run Stopped"), std::string::npos);
+        if (file.filename() == "Zip Tool_SITES.dat") {
+            // The run's last save of the rows fails too, and says so: the window must save them itself.
+            EXPECT_EQ(view_.log.back(), "Unable to write to " + file.string() + ": Is a directory");
+        }
 
         channels_.during.clear();
         std::filesystem::remove(file);
@@ -594,6 +599,17 @@ TEST_F(SubmissionRunTest, AnUploadTheServerConfirmedIsNeverSentAgainByItself) {
     EXPECT_NE(
         std::find(view_.log.begin(), view_.log.end(), msg::RunCheckByHand("Alpha", "http://Alpha.example/")),
         view_.log.end());
+}
+
+TEST_F(SubmissionRunTest, AJournalThatCannotBeWrittenAtTheStartSendsNothing) {
+    Library({{"Alpha", false, true}});
+    std::filesystem::create_directory(gwide_.DataDir() / "Zip Tool_JOURNAL.dat");
+    report_ = std::make_unique<ReportWriter>(gwide_, clock_);
+    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    current_ = &run;
+    EXPECT_THROW(run.Run(channels_), WriteError);
+    current_ = nullptr;
+    EXPECT_TRUE(channels_.calls.empty());
 }
 
 } // namespace
