@@ -31,6 +31,7 @@ void RowsFileWriter::Update(std::size_t i, const SiteSelection& row) {
     }
     not_fitting_ -= lines_[i].fits ? 0 : 1;
     lines_[i] = Encode(row);
+    written_ = false;
     not_fitting_ += lines_[i].fits ? 0 : 1;
 }
 
@@ -50,10 +51,12 @@ std::string RowsFileWriter::Bytes() const {
     return bytes;
 }
 
-void RowsFileWriter::Write(Flush flush) const {
-    if (!lines_.empty()) {
-        WriteFileAtomically(file_, Bytes(), flush);
+void RowsFileWriter::Write(Flush flush) {
+    if (lines_.empty() || (written_ && flush == Flush::Skip)) {
+        return;
     }
+    WriteFileAtomically(file_, Bytes(), flush);
+    written_ = true;
 }
 
 } // namespace postrix

@@ -20,8 +20,9 @@ public:
     void Update(std::size_t i, const SiteSelection& row);
     // The file's bytes as WriteSiteSelectionFile writes them for the same rows.
     std::string Bytes() const;
-    // Replaces the file (nothing for a run without rows). Throws WriteError.
-    void Write(Flush flush) const;
+    // Replaces the file (nothing for a run without rows). A write that need not wait for the disk is passed
+    // over when no row changed since the last one: the file already holds them. Throws WriteError.
+    void Write(Flush flush);
 
 private:
     struct Line {
@@ -34,6 +35,7 @@ private:
     std::filesystem::path file_;
     std::vector<Line> lines_;
     std::size_t not_fitting_ = 0; // lines that Windows-1252 cannot hold: then the file is UTF-8
+    bool written_ = false;        // the file holds the rows as they stand
 };
 
 } // namespace postrix

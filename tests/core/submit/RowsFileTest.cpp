@@ -1,0 +1,71 @@
+// The rows file as a run writes it: the same bytes as the whole-file writer, whatever code page each row
+// needs, also after rows change; and a write with nothing new is passed over.
+#include "submit/RowsFile.h"
+
+#include "core/FileBytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace postrix {
+namespace {
+
+SiteSelection Row(std::string site, std::string submit = "New") {
+    SiteSelection row;
+    row.Site = std::move(site);
+    row.Submit = std::move(submit);
+    row.Category1 = row.Category2 = "N/A";
+    row.LastPost = "Unknown";
+    row.Post = "Y";
+    return row;
+}
+
+TEST(RowsFileWriter, WritesWhatTheWholeFileWriterWritesAsRowsChange) {
+    test::TempDir dir;
+    auto const mine = dir / "mine_SITES.dat";
+    auto const whole = dir / "whole_SITES.dat";
+    // Plain ASCII, text Windows-1252 holds ("Café"), and text it cannot hold ("Zürich ✓").
+    std::vector<SiteSelection> rows{Row("Alpha"), Row("Café Soft"), Row("Beta")};
+    RowsFileWriter writer(mine, rows);
+    auto expect_same = [&](const char* when) {
+        writer.Write(Flush::Skip);
+        WriteSiteSelectionFile(whole, rows);
+        EXPECT_EQ(test::ReadBytes(mine), test::ReadBytes(whole)) << when;
+        EXPECT_EQ(writer.Bytes(), test::ReadBytes(whole)) << when;
+    };
+    expect_same("Windows-1252");
+    rows[2] = Row("Zürich ✓", "Update");
+    writer.Update(2, rows[2]);
+    expect_same("a row beyond Windows-1252 makes the file UTF-8");
+    rows[2] = Row("Beta", "Update");
+    writer.Update(2, rows[2]);
+    expect_same("back to Windows-1252");
+    rows[0].Post = "N";
+    writer.Update(0, rows[0]);
+    writer.Update(7, Row("Nowhere")); // no such row: nothing changes
+    expect_same("a changed row, and one that is not there");
+}
+
+TEST(RowsFileWriter, AWriteWithNothingNewIsPassedOver) {
+    test::TempDir dir;
+    auto const file = dir / "Tool_SITES.dat";
+    std::vector<SiteSelection> rows{Row("Alpha")};
+    RowsFileWriter writer(file, rows);
+    writer.Write(Flush::Skip);
+    test::WriteBytes(file, "changed by another hand");
+    writer.Write(Flush::Skip);
+    EXPECT_EQ(test::ReadBytes(file), "changed by another hand");
+    // The run's last write always goes to disk.
+    writer.Write(Flush::Wait);
+    EXPECT_EQ(test::ReadBytes(file), writer.Bytes());
+    writer.Update(0, Row("Alpha", "Update"));
+    test::WriteBytes(file, "changed again");
+    writer.Write(Flush::Skip);
+    EXPECT_EQ(test::ReadBytes(file), writer.Bytes());
+}
+
+} // namespace
+} // namespace postrix
