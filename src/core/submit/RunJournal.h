@@ -70,13 +70,12 @@ public:
     void SetState(std::string_view site, JournalChannel channel, JournalState state,
                   JournalWrite write = JournalWrite::Now);
 
-    // The file's lines as the journal in memory stands, for a caller that writes them itself.
-    std::vector<std::string> Lines() const;
-
 private:
     void Load();
     void Append(std::string_view site, JournalWrite write) const;
     std::string Line(const std::string& site, const SiteEntry& entry) const;
+    // The file's lines as the journal in memory stands: the heading and one line a site.
+    std::vector<std::string> Lines() const;
 
     std::filesystem::path file_;
     std::map<std::string, SiteEntry, std::less<>> sites_;
