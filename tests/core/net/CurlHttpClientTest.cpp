@@ -181,6 +181,21 @@ TEST(CurlHttpClient, ASlowServerTimesOutAfterTheWholeRequestTime) {
     EXPECT_LT(took, 2500ms);
 }
 
+TEST(CurlHttpClient, ATransferWithoutATimeLimitStillEndsWhenTheServerStalls) {
+    // As the data-file download asks: no limit on the whole transfer, which may be long, but one on silence.
+    LoopbackHttpServer server({200, "never", 20s});
+    HttpClientRequest request = Post(server.Url("/stall"), "x=1");
+    request.timeout_seconds = 0;
+    request.stall_seconds = 1;
+
+    auto const start = Clock::now();
+    HttpClientResponse const response = CurlHttpClient().Send(request);
+
+    EXPECT_FALSE(response.ok);
+    EXPECT_FALSE(response.error.empty());
+    EXPECT_LT(Clock::now() - start, 8s);
+}
+
 TEST(CurlHttpClient, AbortEndsAStalledRequestWithinASecond) {
     LoopbackHttpServer server({200, "never", 20s});
     HttpClientRequest request = Post(server.Url("/stall"), "x=1");
