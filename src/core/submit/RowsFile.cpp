@@ -55,7 +55,7 @@ void RowsFileWriter::Write(Flush flush) {
     if (lines_.empty() || (written_ && flush == Flush::Skip)) {
         return;
     }
-    WriteFileAtomically(file_, Bytes(), flush);
+    file_.Write(Bytes(), flush);
     written_ = true;
 }
 

@@ -1,5 +1,6 @@
 // The rows file as a run keeps it: written before every site, each row's line encoded once and again only
-// when the run changed that row, so a long run's writes cost no more per site than a short one's.
+// when the run changed that row, and the file traded for a spare rather than made anew, so a long run's
+// writes cost no more per site than a short one's.
 #pragma once
 
 #include "submit/SiteSelection.h"
@@ -32,7 +33,7 @@ private:
     };
     static Line Encode(const SiteSelection& row);
 
-    std::filesystem::path file_;
+    RewrittenFile file_;
     std::vector<Line> lines_;
     std::size_t not_fitting_ = 0; // lines that Windows-1252 cannot hold: then the file is UTF-8
     bool written_ = false;        // the file holds the rows as they stand

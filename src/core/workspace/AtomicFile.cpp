@@ -7,12 +7,14 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace postrix {
 namespace {
@@ -209,50 +211,125 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
     return bytes;
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
+namespace {
+
+// The file a write to `path` replaces (through a link, the file it names) and the permissions the new
+// version gets: those of the old one, or the default for a new file. Throws WriteError for what cannot be
+// written over.
+struct WriteTarget {
+    std::filesystem::path file;
+    mode_t mode = 0;
+    bool exists = false;
+};
+
+WriteTarget TargetOf(const std::filesystem::path& path) {
     std::error_code ec;
-    std::filesystem::path target = path;
+    WriteTarget target{path, NewFileMode(), false};
     // Write through a link to the file it names, not over the link itself.
     if (std::filesystem::is_symlink(path, ec)) {
-        target = std::filesystem::weakly_canonical(path, ec);
+        target.file = std::filesystem::weakly_canonical(path, ec);
         if (ec) {
             throw WriteError(path);
         }
     }
-
-    mode_t mode = NewFileMode();
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
+    if (::stat(target.file.c_str(), &old) == 0) {
         if (!S_ISREG(old.st_mode)) {
             throw WriteError(path, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
         }
         if ((old.st_mode & 0222) == 0) {
             throw WriteError(path, EACCES);
         }
-        mode = old.st_mode & 07777;
+        target.mode = old.st_mode & 07777;
+        target.exists = true;
     }
+    return target;
+}
 
-    std::string const name = target.filename().string();
-    RemoveLeftOverTemporaries(target.parent_path(), name);
+// Makes a new temporary beside `target` (its leftovers removed first) and returns its name and open file.
+std::pair<std::string, int> MakeTemporary(const std::filesystem::path& path, const WriteTarget& target) {
+    std::string const name = target.file.filename().string();
+    RemoveLeftOverTemporaries(target.file.parent_path(), name);
     std::string const temp_name = "." + name + "." + std::to_string(::getpid()) + "-XXXXXX";
-    std::string temp = (target.parent_path() / temp_name).string();
+    std::string temp = (target.file.parent_path() / temp_name).string();
     int const fd = ::mkstemp(temp.data());
     if (fd < 0) {
         throw WriteError(path, errno);
     }
-    bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && (flush == Flush::Skip || ::fsync(fd) == 0);
-    int error = ok ? 0 : errno;
+    return {std::move(temp), fd};
+}
+
+// Writes `bytes` from the start of `fd` (a longer old content cut after them), sets its permissions,
+// flushes when asked and closes it; the error number of what failed, or 0.
+int FillAndClose(int fd, std::string_view bytes, mode_t mode, Flush flush) {
+    bool ok = WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+              ::fchmod(fd, mode) == 0 && (flush == Flush::Skip || ::fsync(fd) == 0);
+    int error = ok ? 0 : (errno != 0 ? errno : EIO);
     if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+        error = errno != 0 ? errno : EIO;
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
+    return error;
+}
+
+} // namespace
+
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, Flush flush) {
+    WriteTarget const target = TargetOf(path);
+    auto const [temp, fd] = MakeTemporary(path, target);
+    int error = FillAndClose(fd, bytes, target.mode, flush);
+    if (error == 0 && ::rename(temp.c_str(), target.file.c_str()) != 0) {
+        error = errno != 0 ? errno : EIO;
     }
-    if (!ok) {
+    if (error != 0) {
         ::unlink(temp.c_str());
-        throw WriteError(path, error != 0 ? error : EIO);
+        throw WriteError(path, error);
+    }
+}
+
+RewrittenFile::RewrittenFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+RewrittenFile::~RewrittenFile() {
+    if (!spare_.empty()) {
+        ::unlink(spare_.c_str());
+    }
+}
+
+void RewrittenFile::Write(std::string_view bytes, Flush flush) {
+    WriteTarget const target = TargetOf(path_);
+    if (!target.exists || !can_trade_) {
+        WriteFileAtomically(path_, bytes, flush);
+        return;
+    }
+    int fd = -1;
+    if (!spare_.empty()) {
+        // Written over where it stands rather than emptied first: a file system mounted to discard what is
+        // freed (as SSDs often are) spends far longer freeing a file's blocks than writing them.
+        fd = ::open(spare_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            spare_.clear(); // removed by someone else: a new one is made
+        }
+    }
+    if (fd < 0) {
+        auto made = MakeTemporary(path_, target);
+        spare_ = std::move(made.first);
+        fd = made.second;
+    }
+    int error = FillAndClose(fd, bytes, target.mode, flush);
+    if (error == 0 &&
+        ::renameat2(AT_FDCWD, spare_.c_str(), AT_FDCWD, target.file.c_str(), RENAME_EXCHANGE) != 0) {
+        error = errno != 0 ? errno : EIO;
+        if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+            // This file system cannot trade two names in one step: the spare replaces the file instead, and
+            // every later write makes its own temporary.
+            can_trade_ = false;
+            error = ::rename(spare_.c_str(), target.file.c_str()) == 0 ? 0 : (errno != 0 ? errno : EIO);
+            if (error == 0) {
+                spare_.clear();
+            }
+        }
+    }
+    if (error != 0) {
+        throw WriteError(path_, error);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <functional>
 #include <grp.h>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -115,11 +116,18 @@ void WriteProfileKey(const std::filesystem::path& path, const std::string& value
 void WriteLineList(const std::filesystem::path& path, const std::string& value) {
     SaveLineList(path, {value, value});
 }
+// A file written again and again: the second write goes through the spare the first one left.
+void WriteRewritten(const std::filesystem::path& path, const std::string& value) {
+    RewrittenFile file(path);
+    file.Write(ReadFileBytes(path).value_or(""), Flush::Skip);
+    file.Write(value, Flush::Wait);
+}
 struct Writer {
     const char* name;
     void (*write)(const std::filesystem::path&, const std::string&);
 };
-constexpr std::array kWriters{Writer{"ProfileFile", WriteProfileKey}, Writer{"SaveLineList", WriteLineList}};
+constexpr std::array kWriters{Writer{"ProfileFile", WriteProfileKey}, Writer{"SaveLineList", WriteLineList},
+                              Writer{"RewrittenFile", WriteRewritten}};
 
 constexpr std::string_view kOldBytes = "[S]\r\nKey=old value\r\nOther=\xE9t\xE9\r\n";
 
@@ -236,6 +244,38 @@ TEST(AtomicWrite, WritingThroughALinkReplacesTheFileItNames) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ProfileFile(target).ReadText("S", "Key", ""), "through the link");
     EXPECT_EQ(FolderEntries(tmp.path()), (std::vector<std::string>{"link.dat", "real.dat"}));
+}
+
+TEST(AtomicWrite, AFileRewrittenManyTimesTradesPlacesWithOneSpareAndLeavesNothingBehind) {
+    TempDir tmp;
+    auto const target = tmp / "rows.dat";
+    auto const link = tmp / "link.dat";
+    WriteBytes(target, kOldBytes);
+    ::chmod(target.c_str(), 0640);
+    std::filesystem::create_symlink(target, link);
+    std::set<ino_t> files;
+    {
+        RewrittenFile file(link);
+        for (int i = 0; i < 6; ++i) {
+            std::string const bytes =
+                "version " + std::to_string(i) + std::string(static_cast<std::size_t>(6 - i), '.');
+            file.Write(bytes, i % 2 == 0 ? Flush::Skip : Flush::Wait);
+            EXPECT_EQ(ReadBytes(target), bytes);
+            struct stat st {};
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            files.insert(st.st_ino);
+            auto entries = FolderEntries(tmp.path());
+            ASSERT_EQ(entries.size(), 3u) << "the file, the link and one spare";
+            EXPECT_TRUE(IsAtomicTemporaryName(entries[0])) << entries[0];
+            if (i == 3) {
+                std::filesystem::remove(tmp / entries[0]); // someone tidied the folder: a new spare is made
+            }
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_LE(files.size(), 3u) << "no new file for every version";
+    EXPECT_EQ(FolderEntries(tmp.path()), (std::vector<std::string>{"link.dat", "rows.dat"}));
 }
 
 // The id of a process that has ended: a child that exited at once and was waited for.
