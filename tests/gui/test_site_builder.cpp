@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1157,7 +1159,15 @@ private slots:
             if (memo->window() == f.window.get()) {
                 f.ShowTabOf(*memo);
             }
-            QVERIFY2(memo->fontInfo().fixedPitch(), name.constData());
+            // What the user sees, not what the host's font configuration calls the face: the editor asks
+            // for the fixed-width family, and its letters take one width each.
+            QVERIFY2(memo->font().family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                     name.constData());
+            QFontMetrics const metrics(memo->font());
+            for (QChar const letter : QStringLiteral("iWm.")) {
+                QVERIFY2(metrics.horizontalAdvance(letter) == metrics.horizontalAdvance(QLatin1Char('0')),
+                         name.constData());
+            }
             QVERIFY2(memo->lineWrapMode() == QPlainTextEdit::NoWrap, name.constData());
             QVERIFY2(memo->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, name.constData());
             if (!memo->isEnabled()) {

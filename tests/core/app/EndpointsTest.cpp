@@ -1,21 +1,30 @@
 #include "app/Endpoints.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 namespace postrix {
+
+// A failed comparison names each field rather than dumping the object's bytes.
+void PrintTo(const Endpoints& e, std::ostream* out) {
+    *out << "{UpdateServer=" << e.UpdateServer << ", ContributionServer=" << e.ContributionServer
+         << ", ContributionMailbox=" << e.ContributionMailbox << ", BHSServer=" << e.BHSServer
+         << ", SimtelInfoMailbox=" << e.SimtelInfoMailbox
+         << ", SimtelMaintainerMailbox=" << e.SimtelMaintainerMailbox
+         << ", SimtelRulesPage=" << e.SimtelRulesPage << "}";
+}
+
 namespace {
 
 class EndpointsTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) / "endpoints_test";
-    void SetUp() override {
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    test::TempDir tmp_;
+    std::filesystem::path dir_ = tmp_.path();
 };
 
 TEST_F(EndpointsTest, BuiltInValuesWhenTheFileSaysNothing) {
@@ -36,9 +45,10 @@ TEST_F(EndpointsTest, SetKeysReplaceBuiltInsAndBlankKeysDoNot) {
 }
 
 TEST_F(EndpointsTest, EveryKeyIsRead) {
-    std::ofstream(dir_ / "settings.dat") << "[ENDPOINTS]\r\nUpdateServer=u\r\nContributionServer=cs\r\n"
-                                            "ContributionMailbox=cm\r\nBHSServer=b\r\nSimtelInfoMailbox=si\r\n"
-                                            "SimtelMaintainerMailbox=sm\r\nSimtelRulesPage=sr\r\n";
+    std::ofstream(dir_ / "settings.dat")
+        << "[ENDPOINTS]\r\nUpdateServer=u\r\nContributionServer=cs\r\n"
+           "ContributionMailbox=cm\r\nBHSServer=b\r\nSimtelInfoMailbox=si\r\n"
+           "SimtelMaintainerMailbox=sm\r\nSimtelRulesPage=sr\r\n";
     EXPECT_EQ(ReadEndpoints(dir_), (Endpoints{"u", "cs", "cm", "b", "si", "sm", "sr"}));
 }
 
