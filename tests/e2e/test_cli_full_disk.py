@@ -132,8 +132,14 @@ class FullDiskTest(CliTestCase):
                 again = self.posted_paths()
                 out2 = second.stdout.decode() + second.stderr.decode()
                 self.assertEqual(set(sent) & set(again), set(), out2)
-                left = len(re.findall(r"CHECK BY HAND", out2))
-                self.assertEqual(len(sent) + len(again) + left, len(SITES), out + out2)
+                # A site asked to be checked by hand is one the first run did send (its record after the
+                # send was what could not be written): never one that got nothing.
+                by_hand = re.findall(r"CHECK BY HAND -> (.+?) - ", out2)
+                self.assertEqual(len(by_hand), len(set(by_hand)), out2)
+                for name in by_hand:
+                    self.assertIn(f"/{SITES.index(name)}", sent, (name, out + out2))
+                # Between them the two runs reached every site once.
+                self.assertEqual(len(sent) + len(again), len(SITES), out + out2)
         self.assertGreater(stops, 1)
 
 
