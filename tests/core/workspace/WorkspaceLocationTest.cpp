@@ -9,6 +9,7 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,17 +65,38 @@ TEST(WorkspaceLocation, TheProgramFolderIsPortableOnlyWithAWorkspaceOrTheMarker)
     EXPECT_FALSE(IsPortableFolder(fs::path("/no/such/folder")));
 }
 
-// Root may write anywhere, so a read-only folder can only be shown to an ordinary user; the rule that a
-// folder without a workspace or marker is not portable is what makes an installed copy as root work.
+// Root writes through permission bits, so for root the folder is a file system mounted read-only; for
+// anyone else a folder without write permission. The rule that a folder without a workspace or marker is
+// not portable is what makes an installed copy as root work.
 TEST(WorkspaceLocation, AReadOnlyProgramFolderIsNotPortableEvenWithTheMarker) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     TempDir tmp;
-    Touch(tmp / "portable");
-    Touch(tmp / "settings.dat");
-    ASSERT_EQ(::chmod(tmp.path().c_str(), 0555), 0);
-    EXPECT_FALSE(IsPortableFolder(tmp.path()));
+    fs::path const program = tmp / "program";
+    fs::create_directory(program);
+    // Unmounted before the temporary folder goes, however the test ends.
+    struct Mount {
+        fs::path at;
+        ~Mount() {
+            if (!at.empty()) {
+                ::umount2(at.c_str(), MNT_DETACH);
+            }
+        }
+    } mount;
+    bool const mounted = ::geteuid() == 0;
+    if (mounted) {
+        if (::mount("postrix-test", program.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            GTEST_SKIP() << "root, but no mount allowed here: a read-only folder cannot be made";
+        }
+        mount.at = program;
+    }
+    Touch(program / "portable");
+    Touch(program / "settings.dat");
+    EXPECT_TRUE(IsPortableFolder(program)) << "the marker counts while the folder can be written";
+    if (mounted) {
+        ASSERT_EQ(::mount(nullptr, program.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
+    }
+    EXPECT_FALSE(IsPortableFolder(program));
 }
 
 TEST(WorkspaceLocation, WorkspaceAndShippedDataFollowTheLayout) {
