@@ -9,6 +9,8 @@
 #include "workspace/ProfileFile.h"
 #include "workspace/ShippedData.h"
 
+#include <cassert>
+
 namespace postrix {
 namespace {
 
@@ -51,6 +53,7 @@ void Session::Run(const std::function<void()>& step) const {
 }
 
 bool Session::LoadWorkspace() {
+    assert(std::this_thread::get_id() == owner_);
     try {
         std::error_code ec;
         bool const fresh = !std::filesystem::exists(gwide_.DataDir(), ec);
@@ -91,6 +94,7 @@ bool Session::LoadWorkspace() {
 }
 
 void Session::FirstShow() {
+    assert(std::this_thread::get_id() == owner_);
     settings = settings_store_.LoadSettings();
     if (!appList.empty()) {
         // Start-up has loaded this application already unless the settings changed in between.
@@ -107,6 +111,7 @@ void Session::FirstShow() {
 }
 
 bool Session::RequestClose() {
+    assert(std::this_thread::get_id() == owner_);
     // A save that fails keeps the window open, so nothing the user asked to keep is lost.
     try {
         if (RestartPending) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace postrix {
@@ -165,6 +166,9 @@ private:
     bool read_only_ = false;
     Prompts& prompts_;
     SessionHooks hooks_;
+    // The window's thread (the thread that made the session): the only one that may use it. A run works on
+    // a snapshot of what it needs (RunInput) and hands its results back through the window's event queue.
+    std::thread::id owner_ = std::this_thread::get_id();
 };
 
 } // namespace postrix

@@ -6,6 +6,8 @@
 #include "submit/SiteSelection.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -44,25 +46,61 @@ public:
     virtual void EventsOf(std::string_view /*site*/) {}
 };
 
-// The flags Skip and Cancel set from the user-interface thread and the channels poll while they wait.
+// The flags Skip and Cancel set from the user-interface thread and the channels poll while they wait. Set
+// through RequestSkip, RequestCancel and Choose, they also wake a run that waits for them (WaitForChange).
 struct RunFlags {
     std::atomic<bool> SkipRequested{false};
     std::atomic<bool> CancelRequested{false};
 
+    void RequestSkip() {
+        SkipRequested = true;
+        Notify();
+    }
+    void RequestCancel() {
+        CancelRequested = true;
+        Notify();
+    }
     // While sites are posted at once, Skip acts on the site chosen among those under way; with none chosen
     // (or one no longer under way), on the one under way longest.
     void Choose(std::string site) {
-        std::lock_guard const lock(mutex_);
-        chosen_ = std::move(site);
+        {
+            std::lock_guard const lock(mutex_);
+            chosen_ = std::move(site);
+            ++changes_;
+        }
+        changed_.notify_all();
     }
     std::string Chosen() const {
         std::lock_guard const lock(mutex_);
         return chosen_;
     }
 
+    // Something the run waits for happened (a request, a choice, a lane that ended).
+    void Notify() {
+        {
+            std::lock_guard const lock(mutex_);
+            ++changes_;
+        }
+        changed_.notify_all();
+    }
+    // The count of changes so far, to wait for the next one.
+    std::uint64_t Changes() const {
+        std::lock_guard const lock(mutex_);
+        return changes_;
+    }
+    // Waits until a change after the count `seen` (or `at_most`, for a flag set without notice, as a signal
+    // handler sets it); the count now.
+    std::uint64_t WaitForChange(std::uint64_t seen, std::chrono::milliseconds at_most) const {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, at_most, [&] { return changes_ != seen; });
+        return changes_;
+    }
+
 private:
     mutable std::mutex mutex_;
-    std::string chosen_;
+    mutable std::condition_variable changed_;
+    std::string chosen_;        // under mutex_
+    std::uint64_t changes_ = 0; // under mutex_
 };
 
 // The three channels of one site. Each reports its own lines and pages; a failure is its false result, never

@@ -49,8 +49,9 @@ int DefaultSmtpPort(const Settings& settings) {
     return 25;
 }
 
-// How often the run looks at Skip and the chosen site while sites are posted at once.
-constexpr std::chrono::milliseconds kChoicePoll{50};
+// While sites are posted at once the run wakes for Skip, a chosen site or a lane that ended; a flag set
+// without notice is seen within this.
+constexpr std::chrono::milliseconds kUnnoticedFlagWait{250};
 
 } // namespace
 
@@ -249,10 +250,11 @@ void SubmissionRun::RunLanes(const ChannelMaker& make, int count) {
         threads.emplace_back([&, k] {
             LaneLoop(*lanes[static_cast<std::size_t>(k)], *channels[static_cast<std::size_t>(k)]);
             --running;
+            flags_.Notify();
         });
     }
-    while (running > 0) {
-        std::this_thread::sleep_for(kChoicePoll);
+    for (std::uint64_t seen = flags_.Changes(); running > 0;) {
+        seen = flags_.WaitForChange(seen, kUnnoticedFlagWait);
         FollowChoice();
     }
     for (std::thread& thread : threads) {
@@ -599,11 +601,13 @@ bool SubmissionRun::Note(RunLane& lane, JournalChannel channel, JournalState sta
 }
 
 void SubmissionRun::Stop(RunLane& lane, const std::string& reason) {
-    std::lock_guard const lock(mutex_);
-    if (stopped_.exchange(true)) {
-        return;
+    {
+        std::lock_guard const lock(mutex_);
+        if (stopped_.exchange(true)) {
+            return;
+        }
+        stop_reason_ = reason;
     }
-    stop_reason_ = reason;
     lane.Log(msg::RunStopped(reason));
 }
 

@@ -182,8 +182,9 @@ private:
     // Guard what the lanes share. mutex_: the rows in memory, the counts, the log, the sites under way, the
     // reason the run stopped and the view. The others each a file the lanes write, so one lane's disk flush
     // does not hold up another lane's view or a third's other file. No two are held at once, but mutex_
-    // may be taken while journal_mutex_ or rows_file_mutex_ is held (to log why a write failed).
-    mutable std::recursive_mutex mutex_;
+    // may be taken while journal_mutex_ or rows_file_mutex_ is held (to log why a write failed). None is
+    // taken twice by one thread: what logs (AddLogLine, RunLane::Log) is called with mutex_ free.
+    mutable std::mutex mutex_;
     std::mutex journal_mutex_;
     std::mutex report_mutex_;
     std::mutex rows_file_mutex_;

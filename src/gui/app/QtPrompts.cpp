@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 namespace postrix::gui {
 
@@ -15,6 +16,12 @@ namespace {
 
 QString ToQt(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The prompts show dialogs, which only the user-interface thread may do (a run's threads have their own
+// silent prompts).
+void AssertWindowThread() {
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
 }
 
 QString Caption() {
@@ -26,6 +33,7 @@ QString Caption() {
 QtPrompts::QtPrompts(QWidget* parent) : parent_(parent) {}
 
 postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) {
+    AssertWindowThread();
     QApplication::beep();
     bool const can_cancel = buttons == postrix::Buttons::YesNoCancel;
     QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
@@ -53,29 +61,34 @@ postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) 
 }
 
 void QtPrompts::withdrawQuestion() {
+    AssertWindowThread();
     if (question_ != nullptr && question_->escapeButton() != nullptr) {
         question_->escapeButton()->click();
     }
 }
 
 void QtPrompts::message(std::string_view text) {
+    AssertWindowThread();
     OverrideCursor const pointer(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Information, Caption(), ToQt(text), QMessageBox::Ok, parent_);
     box.exec();
 }
 
 void QtPrompts::beep() {
+    AssertWindowThread();
     QApplication::beep();
 }
 
 void QtPrompts::showErrorForm(std::string_view title, std::string_view message,
                               std::string_view instruction) {
+    AssertWindowThread();
     QApplication::beep();
     TErrorForm form(ToQt(title), ToQt(message), ToQt(instruction), parent_);
     form.exec();
 }
 
 std::optional<std::string> QtPrompts::promptForName(std::string_view caption) {
+    AssertWindowThread();
     TSiteEntryFrm form(ToQt(caption), parent_);
     if (form.exec() != QDialog::Accepted) {
         return std::nullopt;

@@ -261,8 +261,8 @@ RunController::RunController(Session& session, Prompts& prompts, Shell& shell, S
 RunController::~RunController() {
     if (active_ && active_->thread) {
         // The window goes while a run works: stop it and wait, so no channel outlives what it reports to.
-        active_->flags.CancelRequested = true;
-        active_->flags.SkipRequested = true;
+        active_->flags.RequestCancel();
+        active_->flags.RequestSkip();
         active_->thread->wait();
     }
 }
@@ -335,7 +335,7 @@ void RunController::CheckFinished() {
 
 void RunController::Skip() {
     if (active_) {
-        active_->flags.SkipRequested = true;
+        active_->flags.RequestSkip();
     }
 }
 
@@ -352,7 +352,7 @@ void RunController::Cancel() {
         return;
     }
     if (answer == Answer::Yes && active_) {
-        active_->flags.CancelRequested = true;
+        active_->flags.RequestCancel();
     }
 }
 

@@ -310,7 +310,8 @@ TEST_F(ParallelRunTest, AHostGetsOneConnectionAtATimeAndItsRestBetweenTwo) {
 
 TEST_F(ParallelRunTest, ASiteWaitingForItsHostIsNotUnderWayInTheJournal) {
     // Two sites on one FTP server: while the first uploads, the second waits for the host.
-    Library(2, [](int) { return std::string("shared.example"); }, true);
+    Library(
+        2, [](int) { return std::string("shared.example"); }, true);
     // The first upload reads the journal as a run killed at that moment leaves it.
     std::string first;
     std::optional<JournalState> uploading, waiting;
@@ -336,7 +337,7 @@ TEST_F(ParallelRunTest, SkipReachesTheChosenSiteAndCancelStopsEveryLane) {
     flags_.Choose("S2");
     std::thread user([this] {
         std::this_thread::sleep_for(150ms);
-        flags_.SkipRequested = true;
+        flags_.RequestSkip();
     });
     script_.hold = {"S2"};
     script_.post_time = 400ms;
@@ -359,7 +360,7 @@ TEST_F(ParallelRunTest, SkipReachesTheChosenSiteAndCancelStopsEveryLane) {
     script_.hold = {"S1", "S2"};
     std::thread cancel([this] {
         std::this_thread::sleep_for(150ms);
-        flags_.CancelRequested = true;
+        flags_.RequestCancel();
     });
     Run(2);
     cancel.join();
