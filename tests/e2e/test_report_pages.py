@@ -26,13 +26,14 @@ from test_cli_scripts import REPO, cp1252_lines, record, site_settings, stored_r
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 REFRESH_SECONDS = 1
+PLAIN_SITE = "Caf\u00e9 & Bar #1 100%"
 
 # Every way a page can act on its own: each of them names a path on the site, so a request for any of these
 # paths means the reply got out of its frame or fetched something. It also looks for a file on the user's
 # disk (the workspace's banner image).
 HOSTILE_REPLY = f"""<html><head>
 <meta http-equiv="refresh" content="{REFRESH_SECONDS}; url=%(base)s/login">
-<style>body {{ display: none; }} * {{ background: #ff0000 !important; }}</style>
+<style>table, strong {{ display: none !important; }} * {{ background: #ff0000 !important; }}</style>
 <link rel="stylesheet" href="%(base)s/sheet.css">
 <script>document.title = "taken"; top.location = "%(base)s/script-moved";</script>
 <script src="%(base)s/script.js"></script>
@@ -221,7 +222,8 @@ class ReportRunTest(CliTestCase):
         (ws / "companies" / "Acme.dat").write_bytes(record([("COMPANY", {"CONAME": "Acme"})]))
         (ws / "settings.dat").write_bytes(record([("SETTINGS", {"SMTP": "127.0.0.1:1", "EMAIL": "me@acme.example",
                                                                 "NAME": "Ann Smith", "HTTPTimeOut": "30"})]))
-        sites = {"Hostile Site": "/submit", "Plain & Simple": "/thanks"}
+        # The second name holds characters that a link must encode: a blank, "&", "#", "%" and one outside ASCII.
+        sites = {"Hostile Site": "/submit", PLAIN_SITE: "/thanks"}
         (ws / "sites" / "Sites.dat").write_bytes(cp1252_lines(sites))
         for name, path in sites.items():
             (ws / "sites" / f"{name}.ini").write_bytes(site_settings(
@@ -245,8 +247,8 @@ class MovedWorkspaceTest(ReportRunTest):
         run = self.submit()
         relative_run = run.relative_to(self.workspace)
         pages = sorted(p.name for p in run.iterdir())
-        self.assertEqual(pages, ["Hostile Site _HTTP.htm", "LogReport.htm", "MainReport.htm",
-                                 "Plain & Simple _HTTP.htm"])
+        self.assertEqual(pages, sorted(["Hostile Site _HTTP.htm", "LogReport.htm", "MainReport.htm",
+                                        f"{PLAIN_SITE} _HTTP.htm"]))
 
         # Moved, not copied: a link that still names the old place finds nothing there.
         moved = self.tmp / "stick" / "Postrix copy"
@@ -255,11 +257,11 @@ class MovedWorkspaceTest(ReportRunTest):
         run = moved / relative_run
 
         expected = {
-            "MainReport.htm": {"LogReport.htm", "Hostile Site _HTTP.htm", "Plain & Simple _HTTP.htm",
+            "MainReport.htm": {"LogReport.htm", "Hostile Site _HTTP.htm", f"{PLAIN_SITE} _HTTP.htm",
                                "../../../images/pxsr.jpg", "../../../images/back.jpg"},
             "LogReport.htm": {"MainReport.htm", "../../../images/pxsr.jpg"},
             "Hostile Site _HTTP.htm": {"MainReport.htm", "../../../images/pxsr.jpg"},
-            "Plain & Simple _HTTP.htm": {"MainReport.htm", "../../../images/pxsr.jpg"},
+            f"{PLAIN_SITE} _HTTP.htm": {"MainReport.htm", "../../../images/pxsr.jpg"},
         }
         for name in pages:
             page = run / name
@@ -325,11 +327,24 @@ class HostileReplyTest(ReportRunTest):
         frame_session, context = frames[0]
         shown = browser.evaluate(frame_session, """(() => {
             document.forms[0].submit();
+            const link = document.getElementById("away").getBoundingClientRect();
             return [location.href, document.getElementById("thanks").textContent,
                     document.getElementById("marker").textContent, document.title,
-                    document.getElementById("local").naturalWidth];
+                    document.getElementById("local").naturalWidth, [link.x + link.width / 2, link.y + link.height / 2]];
         })()""", context)
+        link = shown.pop()
         self.assertEqual(shown, ["about:srcdoc", "Thanks for your submission", "as sent", "", 0])
+        # The user clicks the reply's link to the top window, as a false "log in again" would ask.
+        frame = browser.evaluate(session, """(() => {
+            const frame = document.querySelector("iframe");
+            frame.scrollIntoView();
+            const box = frame.getBoundingClientRect();
+            return [box.x + frame.clientLeft, box.y + frame.clientTop];
+        })()""")
+        x, y = frame[0] + link[0], frame[1] + link[1]
+        for kind in ("mousePressed", "mouseReleased"):
+            browser.call("Input.dispatchMouseEvent", session=session, type=kind, x=x, y=y, button="left",
+                         clickCount=1)
         time.sleep(1)
         self.assertEqual(browser.evaluate(session, "location.href"), page.as_uri())
         # Nothing the reply names was fetched, followed or posted to.
