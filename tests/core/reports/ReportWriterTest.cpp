@@ -276,7 +276,8 @@ TEST_F(ReportWriterTest, MainPageLinksFinishedSitePagesWithinItsInterval) {
     seldom.SetCurrentSiteName("Simtel");
     seldom.BeginChannelPage("HTTP");
     seldom.EndChannelPage("HTTP", "Simtel");
-    EXPECT_TRUE(std::filesystem::exists(seldom.RunFolder() / "Simtel _HTTP.htm"));
+    // No reply, no frame for it.
+    EXPECT_EQ(ReadBytes(seldom.RunFolder() / "Simtel _HTTP.htm").find("<iframe"), std::string::npos);
     EXPECT_EQ(ReadBytes(seldom.MainReportPath()).find(">Simtel HTTP</small>"), std::string::npos);
     seldom.SetStopped("Unable to write to x: No space left on device");
     seldom.WriteRunReport({});
