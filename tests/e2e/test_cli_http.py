@@ -6,6 +6,7 @@ that never ends) costs the run no memory and the report no size.
 Usage: test_cli_http.py PATH-TO-postrix-cli [unittest options]
 """
 
+import html
 import http.server
 import json
 import os
@@ -272,7 +273,8 @@ class LongReplyTest(HttpTestCase):
         page = self.report_pages(out)["Big Reply _HTTP.htm"]
         self.assertLess(page.stat().st_size, 2 * 1024 * 1024)
         text = page.read_text(encoding="utf-8", errors="replace")
-        self.assertIn("<p>reply reply", text)
+        # The reply is the text of the page's frame, escaped.
+        self.assertIn("<p>reply reply", html.unescape(text))
         left_out = int(text.split("[The reply goes on: ")[1].split(" more bytes")[0])
         self.assertGreater(left_out, BIG_REPLY - 1024 * 1024 - 1)
         self.assertLess(left_out, BIG_REPLY)

@@ -16,10 +16,13 @@ std::string HelpUrl(const std::filesystem::path& help_file, int context) {
 
 std::string FileUrl(const std::filesystem::path& path) {
     std::error_code ec;
-    std::string const absolute = std::filesystem::absolute(path, ec).generic_string();
+    return "file://" + UrlPathText(std::filesystem::absolute(path, ec).generic_string());
+}
+
+std::string UrlPathText(std::string_view path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : absolute) {
+    std::string url;
+    for (unsigned char c : path) {
         bool const plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                            c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {

@@ -27,5 +27,7 @@ std::string HelpUrl(const std::filesystem::path& help_file, int context);
 
 // "file:///" and the absolute path, with characters outside the URL set percent-encoded.
 std::string FileUrl(const std::filesystem::path& path);
+// A path with "/" between its parts, as the path of a URL: characters outside the URL set percent-encoded.
+std::string UrlPathText(std::string_view path);
 
 } // namespace postrix

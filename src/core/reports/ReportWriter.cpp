@@ -17,10 +17,16 @@ namespace postrix {
 
 namespace {
 
-// Scripts, forms, plug-ins and outside addresses stay off every page: a site's reply is shown as the site
-// sent it, and it must not run in the user's browser with access to the user's files.
+// Scripts, forms, plug-ins and outside addresses stay off every page: the pages are opened from the user's
+// disk, where a script would reach the user's files. The one frame a page may hold is the site's reply,
+// written into the page itself (about:srcdoc): nothing is fetched into it, and it can load nothing else.
 constexpr std::string_view kPolicyMeta =
     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src file: data:; "
+    "style-src 'unsafe-inline'; frame-src about:; base-uri 'none'; form-action 'none'\">";
+
+// The policy of the reply's own page: it may style itself and show the images it carries, and fetch nothing.
+constexpr std::string_view kReplyPolicyMeta =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data:; "
     "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">";
 
 constexpr std::string_view kLabelCellLead =
@@ -60,9 +66,19 @@ void WritePage(const std::filesystem::path& path, std::vector<std::string> lines
     WriteFileAtomically(path, EncodePage(std::move(lines)), Flush::Skip);
 }
 
-// An image attribute value: the file URL in double quotes.
-std::string QuotedFileUrl(const std::filesystem::path& path) {
-    return "\"" + FileUrl(path) + "\"";
+// The site's reply as the site sent it, as a page of its own in a frame below the transcript. Held in the
+// frame's srcdoc, escaped, it cannot reach the report's markup or restyle it; the empty sandbox keeps it from
+// running scripts, sending forms, refreshing or navigating the report (to a false log-in page, say).
+void AddReplyFrame(std::vector<std::string>& lines, const std::vector<std::string>& reply) {
+    if (reply.empty()) {
+        return;
+    }
+    lines.push_back("<iframe sandbox=\"\" width=\"100%\" height=\"600\" srcdoc=\"" +
+                    HtmlEscape(kReplyPolicyMeta));
+    for (auto const& line : reply) {
+        lines.push_back(HtmlEscape(line));
+    }
+    lines.push_back("\"></iframe>");
 }
 
 // A line of the log or of a channel transcript, stamped with the time it was written.
@@ -172,20 +188,26 @@ void ReportWriter::BeginRun(std::string_view application) {
     stopped_.clear();
     site_responses_.clear();
 
-    banner_ref_ = QuotedFileUrl(dirs_.ImagesDir() / "pxsr.jpg");
-    background_ref_ = QuotedFileUrl(dirs_.ImagesDir() / "back.jpg");
-
     auto const app_folder = dirs_.ReportsDir() / ReportFileName(application);
     run_folder_ = app_folder / run_stamp_;
     std::error_code ec;
     std::filesystem::create_directories(run_folder_, ec);
 
+    banner_ref_ = "\"" + Link(dirs_.ImagesDir() / "pxsr.jpg") + "\"";
+    background_ref_ = "\"" + Link(dirs_.ImagesDir() / "back.jpg") + "\"";
     main_report_path_ = run_folder_ / "MainReport.htm";
     log_report_path_ = run_folder_ / "LogReport.htm";
     footer_ = Str(msg::kReportFooterLead) + Str(msg::kMainCaption);
 
     WriteLogReport({});
     WriteMainReport();
+}
+
+// Links between the run's pages and to the workspace's images are relative to the run folder, so they keep
+// working when the workspace is moved or copied whole (a portable copy on a USB stick). Only the main page's
+// own address, which the program opens, is a full file URL.
+std::string ReportWriter::Link(const std::filesystem::path& target) const {
+    return UrlPathText(target.lexically_relative(run_folder_).generic_string());
 }
 
 std::string ReportWriter::BannerLine() const {
@@ -218,7 +240,7 @@ void ReportWriter::AddHeaderTable(std::vector<std::string>& lines, std::string_v
     }
     lines.push_back("  <tr>");
     lines.push_back("    <td width=\"577\" colspan=\"2\" bgcolor=\"#000080\"><p align=\"right\"><a href=\"" +
-                    MainReportUrl() + "\"><font face=\"Arial\" color=\"#FFFFFF\"><strong>&lt;&lt;");
+                    Link(main_report_path_) + "\"><font face=\"Arial\" color=\"#FFFFFF\"><strong>&lt;&lt;");
     lines.push_back("Back to Main</strong></font></a></td>");
     lines.push_back("  </tr>");
     lines.push_back("</table>");
@@ -239,7 +261,7 @@ void ReportWriter::AddLine(ChannelPage& page, std::string_view text) const {
 void ReportWriter::FinishPage(ChannelPage page, const std::vector<std::string>& response_lines) {
     RequireRun();
     if (page.channel == "HTTP") {
-        page.lines.insert(page.lines.end(), response_lines.begin(), response_lines.end());
+        AddReplyFrame(page.lines, response_lines);
     }
     page.lines.insert(page.lines.end(), {" ", FooterParagraph(), "</body>", "</html>"});
     auto const path = run_folder_ / (ReportFileName(page.site) + " _" + page.channel + ".htm");
@@ -248,7 +270,7 @@ void ReportWriter::FinishPage(ChannelPage page, const std::vector<std::string>& 
     std::string upper(page.channel);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    site_responses_.push_back({page.site + " " + upper, FileUrl(path)});
+    site_responses_.push_back({page.site + " " + upper, Link(path)});
     // Not after every page: a page that grows with the run, rewritten per site, made a long run's bookkeeping
     // grow with its length.
     if (std::chrono::steady_clock::now() - main_written_ >= main_page_every_) {
@@ -338,7 +360,7 @@ void ReportWriter::WriteMainReport() {
     AddMainSectionRow(lines,
                       "    <td width=\"546\" colspan=\"3\" bgcolor=\"#000080\"><p align=\"right\"><font "
                       "face=\"Arial\" color=\"#FFFFFF\"><strong>Submission Log</strong></font></td>");
-    AddMainLinkRow(lines, "      <li><a href=\"" + FileUrl(log_report_path_) +
+    AddMainLinkRow(lines, "      <li><a href=\"" + Link(log_report_path_) +
                               "\"><small><font face=\"Arial\" color=\"#0000FF\"><u>View Submission "
                               "Log</u></font></small></a></li>");
     AddSpacerRow(lines);
@@ -347,7 +369,7 @@ void ReportWriter::WriteMainReport() {
         lines, "    <td width=\"546\" colspan=\"3\" bgcolor=\"#000080\"><p align=\"right\"><strong><font "
                "face=\"Arial\" color=\"#FFFFFF\">Site Responses:</font></strong></td>");
     for (auto const& response : site_responses_) {
-        AddMainLinkRow(lines, "       <li><a href=\"" + response.url +
+        AddMainLinkRow(lines, "       <li><a href=\"" + response.href +
                                   "\"><font face=\"Arial\" color=\"#0000FF\"><u><small>" +
                                   HtmlEscape(response.caption) + "</small></u></font></a></li>");
     }

@@ -17,7 +17,7 @@ namespace postrix {
 // One row of the main page's "Site Responses:" list.
 struct SiteResponse {
     std::string caption; // site name, a blank and the channel ("Simtel FTP")
-    std::string url;     // file URL of the site's page
+    std::string href;    // the site's page as the main page links it (relative to the run folder)
 };
 
 // A site's channel page under way, built apart from the writer so sites posted at once each build their own.
@@ -33,7 +33,8 @@ struct ChannelPage {
 // at the end and at most every few seconds in between, so a crash mid-run leaves a main page that links the
 // site pages finished up to a few seconds before, and a long run does not rewrite a growing page per site.
 // Text from outside (names, log and transcript lines) is HTML-escaped; a site's HTTP reply is kept as the
-// site sent it, and every page carries a Content-Security-Policy that keeps its scripts from running.
+// site sent it, in a sandboxed frame of its own, and every page carries a Content-Security-Policy that keeps
+// scripts from running. Links between the run's pages and to the workspace's images are relative.
 class ReportWriter {
 public:
     // `main_page_every`: how stale the main page may be while sites finish.
@@ -54,7 +55,8 @@ public:
     void BeginChannelPage(std::string_view channel);
     void AddPageLine(std::string_view text);
     // Finishes and saves the page as "<site> _<channel>.htm", lists it on the main page and rewrites the
-    // main page. For HTTP, `response_lines` (the site's reply to the last post) go onto the page unchanged.
+    // main page. For HTTP, `response_lines` (the site's reply to the last post) go onto the page unchanged,
+    // in a frame that keeps them from acting on the report.
     // Throws WriteError, and std::logic_error before BeginRun.
     void EndChannelPage(std::string_view channel, std::string_view site_name,
                         const std::vector<std::string>& response_lines = {});
@@ -81,6 +83,7 @@ public:
     const std::filesystem::path& RunFolder() const { return run_folder_; }
     const std::filesystem::path& MainReportPath() const { return main_report_path_; }
     const std::filesystem::path& LogReportPath() const { return log_report_path_; }
+    // The main page's full file URL, for opening it in a browser.
     std::string MainReportUrl() const;
     int SuccessCount() const { return success_count_; }
     int FailureCount() const { return failure_count_; }
@@ -88,6 +91,7 @@ public:
 
 private:
     void RequireRun() const;
+    std::string Link(const std::filesystem::path& target) const;
     std::string Now() const;
     std::string Today() const;
     std::string BannerLine() const;

@@ -1,6 +1,5 @@
 #include "reports/ReportWriter.h"
 
-#include "app/Publisher.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 
@@ -12,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,25 +29,21 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     }
 }
 
-// Page text in the test's notation: "\n" line ends and placeholders for the workspace's file URLs.
-std::string Expected(std::string text, const TGWide& dirs, const ReportWriter& writer) {
-    ReplaceAll(text, "{BANNER}", "\"" + FileUrl(dirs.ImagesDir() / "pxsr.jpg") + "\"");
-    ReplaceAll(text, "{BACK}", "\"" + FileUrl(dirs.ImagesDir() / "back.jpg") + "\"");
-    ReplaceAll(text, "{MAIN}", writer.MainReportUrl());
-    ReplaceAll(text, "{RUN}", FileUrl(writer.RunFolder()));
+// Page text in the test's notation: "\n" line ends.
+std::string Expected(std::string text) {
     ReplaceAll(text, "\n", "\r\n");
     return text;
 }
 
 constexpr std::string_view kHead =
     R"(<meta http-equiv="Content-Type" content="text/html; charset=windows-1252">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src file: data:; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src file: data:; style-src 'unsafe-inline'; frame-src about:; base-uri 'none'; form-action 'none'">
 )";
 
 const std::string kHttpPage = "<html>\n<head>\n" + std::string(kHead) + R"(<title>HTTP </title>
 </head>
 <body leftmargin="0" bgcolor="#FFFFFF">
-<p><img src={BANNER} alt=".jpg" WIDTH="180" HEIGHT="60"></p>
+<p><img src="../../../images/pxsr.jpg" alt=".jpg" WIDTH="180" HEIGHT="60"></p>
 <table border="0" cellpadding="2" width="581" cellspacing="0">
   <tr>
     <td width="577" bgcolor="#000080" colspan="2"><p align="right"><font face="Arial" color="#FFFFFF"><strong>Archive ExpressHTTP Log:</strong></font></td>
@@ -65,13 +61,16 @@ const std::string kHttpPage = "<html>\n<head>\n" + std::string(kHead) + R"(<titl
     <td width="290"><small><font face="Arial">Tool Pro</font></small></td>
   </tr>
   <tr>
-    <td width="577" colspan="2" bgcolor="#000080"><p align="right"><a href="{MAIN}"><font face="Arial" color="#FFFFFF"><strong>&lt;&lt;
+    <td width="577" colspan="2" bgcolor="#000080"><p align="right"><a href="MainReport.htm"><font face="Arial" color="#FFFFFF"><strong>&lt;&lt;
 Back to Main</strong></font></a></td>
   </tr>
 </table>
 <p><small><font face="Arial">[09:07:10] - Posting to Archive Express</font></small></p>
 <p><small><font face="Arial">[09:07:11] - Post done, reply 200 &amp; 1 line</font></small></p>
-<h1>Thanks</h1>
+<iframe sandbox="" width="100%" height="600" srcdoc="&lt;meta http-equiv=&quot;Content-Security-Policy&quot; content=&quot;default-src &#39;none&#39;; img-src data:; style-src &#39;unsafe-inline&#39;; base-uri &#39;none&#39;; form-action &#39;none&#39;&quot;&gt;
+&lt;h1 class=&quot;ok&quot;&gt;Thanks&lt;/h1&gt;
+&lt;p&gt;Tom&#39;s &amp;amp; more&lt;/p&gt;
+"></iframe>
  
 <p><small><font face="Arial" color="#400080">Report created by Postrix 2.24</font></small></p>
 </body>
@@ -80,10 +79,10 @@ Back to Main</strong></font></a></td>
 
 const std::string kMainPage = "<html>\n<head>\n" + std::string(kHead) + R"(<title>Submission Report</title>
 </head>
-<body topmargin="0" leftmargin="0" background={BACK}>
+<body topmargin="0" leftmargin="0" background="../../../images/back.jpg">
 <blockquote>
   <p><br>
-<img src={BANNER} alt=".jpg" WIDTH="180" HEIGHT="60"></p>
+<img src="../../../images/pxsr.jpg" alt=".jpg" WIDTH="180" HEIGHT="60"></p>
 </blockquote>
 <table border="0" cellpadding="2" width="550" cellspacing="0">
   <tr>
@@ -132,7 +131,7 @@ const std::string kMainPage = "<html>\n<head>\n" + std::string(kHead) + R"(<titl
   <tr>
     <td width="154"></td>
     <td width="392" colspan="2"><ul>
-      <li><a href="{RUN}/LogReport.htm"><small><font face="Arial" color="#0000FF"><u>View Submission Log</u></font></small></a></li>
+      <li><a href="LogReport.htm"><small><font face="Arial" color="#0000FF"><u>View Submission Log</u></font></small></a></li>
     </ul>
     </td>
   </tr>
@@ -147,14 +146,14 @@ const std::string kMainPage = "<html>\n<head>\n" + std::string(kHead) + R"(<titl
   <tr>
     <td width="154"></td>
     <td width="392" colspan="2"><ul>
-       <li><a href="{RUN}/Archive%20Express%20_HTTP.htm"><font face="Arial" color="#0000FF"><u><small>Archive Express HTTP</small></u></font></a></li>
+       <li><a href="Archive%20Express%20_HTTP.htm"><font face="Arial" color="#0000FF"><u><small>Archive Express HTTP</small></u></font></a></li>
     </ul>
     </td>
   </tr>
   <tr>
     <td width="154"></td>
     <td width="392" colspan="2"><ul>
-       <li><a href="{RUN}/Freeware%20Corner%20_EMAIL.htm"><font face="Arial" color="#0000FF"><u><small>Freeware Corner EMAIL</small></u></font></a></li>
+       <li><a href="Freeware%20Corner%20_EMAIL.htm"><font face="Arial" color="#0000FF"><u><small>Freeware Corner EMAIL</small></u></font></a></li>
     </ul>
     </td>
   </tr>
@@ -206,7 +205,8 @@ TEST_F(ReportWriterTest, WholeRunOfTwoSitesWritesEveryPage) {
     writer.AddPageLine("Posting to Archive Express");
     At(7, 11);
     writer.AddPageLine("Post done, reply 200 & 1 line");
-    writer.EndChannelPage("HTTP", "Archive Express", {"<h1>Thanks</h1>"});
+    writer.EndChannelPage("HTTP", "Archive Express",
+                          {"<h1 class=\"ok\">Thanks</h1>", "<p>Tom's &amp; more</p>"});
     writer.AddSuccess();
 
     At(8, 0);
@@ -224,8 +224,8 @@ TEST_F(ReportWriterTest, WholeRunOfTwoSitesWritesEveryPage) {
     EXPECT_EQ(FolderEntries(writer.RunFolder()),
               (std::vector<std::string>{"Archive Express _HTTP.htm", "Freeware Corner _EMAIL.htm",
                                         "LogReport.htm", "MainReport.htm"}));
-    EXPECT_EQ(ReadBytes(writer.RunFolder() / "Archive Express _HTTP.htm"), Expected(kHttpPage, dirs, writer));
-    EXPECT_EQ(ReadBytes(writer.MainReportPath()), Expected(kMainPage, dirs, writer));
+    EXPECT_EQ(ReadBytes(writer.RunFolder() / "Archive Express _HTTP.htm"), Expected(kHttpPage));
+    EXPECT_EQ(ReadBytes(writer.MainReportPath()), Expected(kMainPage));
 
     auto const mail = PageLines(writer.RunFolder() / "Freeware Corner _EMAIL.htm");
     EXPECT_EQ(mail[4], "<title>EMAIL </title>");
@@ -268,7 +268,7 @@ TEST_F(ReportWriterTest, MainPageLinksFinishedSitePagesWithinItsInterval) {
     writer.EndChannelPage("FTP", "Simtel");
     auto const after = ReadBytes(writer.MainReportPath());
     EXPECT_NE(after.find(">Simtel FTP</small>"), std::string::npos);
-    EXPECT_NE(after.find(FileUrl(writer.RunFolder() / "Simtel _FTP.htm")), std::string::npos);
+    EXPECT_NE(after.find("<a href=\"Simtel%20_FTP.htm\">"), std::string::npos);
 
     // A long interval: the site pages are written at once, the main page only at the run's end.
     ReportWriter seldom(dirs, clock, std::chrono::hours(1));
@@ -276,7 +276,8 @@ TEST_F(ReportWriterTest, MainPageLinksFinishedSitePagesWithinItsInterval) {
     seldom.SetCurrentSiteName("Simtel");
     seldom.BeginChannelPage("HTTP");
     seldom.EndChannelPage("HTTP", "Simtel");
-    EXPECT_TRUE(std::filesystem::exists(seldom.RunFolder() / "Simtel _HTTP.htm"));
+    // No reply, no frame for it.
+    EXPECT_EQ(ReadBytes(seldom.RunFolder() / "Simtel _HTTP.htm").find("<iframe"), std::string::npos);
     EXPECT_EQ(ReadBytes(seldom.MainReportPath()).find(">Simtel HTTP</small>"), std::string::npos);
     seldom.SetStopped("Unable to write to x: No space left on device");
     seldom.WriteRunReport({});
@@ -314,10 +315,12 @@ TEST_F(ReportWriterTest, OutsideTextCannotRunScriptsOrLeaveTheReportsFolder) {
     EXPECT_EQ(writer.RunFolder().parent_path(), app_folder);
 
     std::string const hostile = "<script>alert(1)</script>";
+    // A reply that tries to end the frame it is shown in and go on as the report's own markup.
+    std::string const breakout = "\"></iframe><script>alert(2)</script><iframe srcdoc=\"";
     writer.SetCurrentSiteName("../Evil<b>");
     writer.BeginChannelPage("HTTP");
     writer.AddPageLine("Reply: " + hostile);
-    writer.EndChannelPage("HTTP", "../Evil<b>", {hostile});
+    writer.EndChannelPage("HTTP", "../Evil<b>", {hostile, breakout});
     writer.WriteRunReport({"Log " + hostile});
 
     EXPECT_EQ(FolderEntries(root.path()), std::vector<std::string>{"reports"});
@@ -325,18 +328,29 @@ TEST_F(ReportWriterTest, OutsideTextCannotRunScriptsOrLeaveTheReportsFolder) {
     auto const page_path = writer.RunFolder() / ".._Evil<b> _HTTP.htm";
     ASSERT_TRUE(std::filesystem::exists(page_path));
 
-    // The reply is kept as the site sent it, behind a policy in the head that forbids scripts.
+    // The reply is kept as the site sent it, as the text of its one frame, behind a policy in the head that
+    // forbids scripts.
     auto const page = PageLines(page_path);
     EXPECT_EQ(page[3].rfind("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';", 0),
               0u);
-    EXPECT_TRUE(HasLine(page, hostile));
+    EXPECT_TRUE(HasLine(page, "&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_TRUE(HasLine(page, "&quot;&gt;&lt;/iframe&gt;&lt;script&gt;alert(2)&lt;/script&gt;&lt;iframe "
+                              "srcdoc=&quot;"));
+    EXPECT_FALSE(HasLine(page, hostile));
     EXPECT_TRUE(HasLine(page, "<p><small><font face=\"Arial\">[09:07:02] - Reply: &lt;script&gt;alert(1)&lt;/"
                               "script&gt;</font></small></p>"));
     std::string const page_text = ReadBytes(page_path);
     EXPECT_NE(page_text.find("<strong>../Evil&lt;b&gt;HTTP Log:</strong>"), std::string::npos);
     EXPECT_NE(page_text.find("<font face=\"Arial\">../../outside</font>"), std::string::npos);
 
-    for (auto const& path : {writer.MainReportPath(), writer.LogReportPath()}) {
+    // One frame, sandboxed, and one end of it.
+    std::vector<std::string> frame_lines;
+    std::copy_if(page.begin(), page.end(), std::back_inserter(frame_lines),
+                 [](const std::string& line) { return line.find("iframe") != std::string::npos; });
+    ASSERT_EQ(frame_lines.size(), 3u);
+    EXPECT_EQ(frame_lines[0].rfind("<iframe sandbox=\"\" ", 0), 0u);
+    EXPECT_EQ(frame_lines[2], "\"></iframe>");
+    for (auto const& path : {page_path, writer.MainReportPath(), writer.LogReportPath()}) {
         std::string const text = ReadBytes(path);
         EXPECT_EQ(text.find("<script"), std::string::npos) << path;
         EXPECT_NE(text.find("Content-Security-Policy"), std::string::npos) << path;
