@@ -9,13 +9,14 @@ import json
 
 from cli_harness import CliTestCase, main
 
-# Text as it is held, and as a line of the plain form must show it. The C1 character comes from a UTF-8
-# file; the Windows-1252 byte 0x9B is "›", which is no control character and stays. A tab stays too, but
-# in a cell of a tab-separated row, where it would add a column.
+# Text as it is held, and as a line of the plain form must show it. "›", which an old file's byte 0x9B
+# reads as, is no control character and stays; so does a tab, but in a cell of a tab-separated row, where
+# it would add a column.
 CASES = [
     ("Esc\x1b]0;owned\x07Site", "Esc\\x1b]0;owned\\x07Site"),  # a terminal title change
     ("Tab\tColumn", "Tab\tColumn"),
     ("Back\x08space", "Back\\x08space"),
+    ("Last\x1f \u009fones", "Last\\x1f \\u009fones"),     # the last of each range
     ("Del\x7fete", "Del\\x7fete"),
     ("Csi\u009b31m", "Csi\\u009b31m"),                          # the one-character control sequence
     ("caf\u00e9 \u203a \u00a0ok", "caf\u00e9 \u203a \u00a0ok"),  # printable: left alone

@@ -110,6 +110,7 @@ TEST_F(ContributionTest, OnlyATypedLogOnIsBlanked) {
               "LOGIN_NAME=%CONTEMAIL%\r\nLOGIN_PASSWORD=%CONTEMAIL%\r\n"},
              {" Login_Name = jo.smith\n", " Login_Name =\n"},
              {"LOGIN_NAME=50%off%\r\n", "LOGIN_NAME=\r\n"},
+             {"LOGIN_NAME=jo%APPNAME\r\n", "LOGIN_NAME=\r\n"}, // an unclosed variable is typed text
              {"LOGIN_NAMES=x\r\nFTP_SERVER=ftp.example\r\n", "LOGIN_NAMES=x\r\nFTP_SERVER=ftp.example\r\n"},
              {"LOGIN_PASSWORD=a\r\n[OTHER]\r\nLOGIN_PASSWORD=b",
               "LOGIN_PASSWORD=\r\n[OTHER]\r\nLOGIN_PASSWORD="},
