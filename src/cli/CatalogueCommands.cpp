@@ -26,7 +26,7 @@ int PrintList(Invocation& invocation, const std::vector<std::string>& list) {
         invocation.out() << Json(list).dump(2) << '\n';
     } else {
         for (const auto& entry : list) {
-            invocation.out() << entry << '\n';
+            invocation.out() << Printable(entry) << '\n';
         }
     }
     return kExitOk;
@@ -66,10 +66,10 @@ int AppCommand(Invocation& invocation) {
         return kExitOk;
     }
     std::ostream& out = invocation.out();
-    out << '[' << kAppCompanySection << "]\nCONAME=" << record.company << '\n';
+    out << '[' << kAppCompanySection << "]\nCONAME=" << Printable(record.company) << '\n';
     out << '[' << kAppInfoSection << "]\n";
     for (const AppKey& key : kAppInfoKeys) {
-        out << key.key << '=' << value(key) << '\n';
+        out << key.key << '=' << Printable(value(key)) << '\n';
     }
     PrintCountedLines(out, "longdesc", record.longdesc);
     PrintCountedLines(out, "NotesToReviewer", record.NotesToReviewer);
@@ -99,7 +99,7 @@ int CompanyCommand(Invocation& invocation) {
     }
     invocation.out() << '[' << kCompanySection << "]\n";
     for (const CompanyKey& key : kCompanyKeys) {
-        invocation.out() << key.key << '=' << value(key) << '\n';
+        invocation.out() << key.key << '=' << Printable(value(key)) << '\n';
     }
     return kExitOk;
 }

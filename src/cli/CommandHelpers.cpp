@@ -63,9 +63,34 @@ std::string ShownPassword(std::string_view stored) {
     return stored.empty() || IsPasswordTemplate(stored) ? std::string(stored) : std::string(kPasswordMask);
 }
 
+std::string Printable(std::string_view text, Tabs tabs) {
+    std::string shown;
+    shown.reserve(text.size());
+    auto const escape = [&shown](std::string_view lead, unsigned char code) {
+        constexpr std::string_view kHex = "0123456789abcdef";
+        shown += lead;
+        shown += kHex[code >> 4];
+        shown += kHex[code & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto const byte = static_cast<unsigned char>(text[i]);
+        auto const next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((byte < 0x20 && (byte != '\t' || tabs == Tabs::Escape)) || byte == 0x7F) {
+            escape("\\x", byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            // U+0080..U+009F in UTF-8: U+009B, for one, starts a control sequence on many terminals.
+            escape("\\u00", next);
+            ++i;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
 std::string PlainText(const FieldValue& value) {
     if (auto const* text = std::get_if<std::string>(&value)) {
-        return *text;
+        return Printable(*text);
     }
     if (auto const* number = std::get_if<int>(&value)) {
         return std::to_string(*number);
@@ -80,7 +105,7 @@ Json ToJson(const FieldValue& value) {
 void PrintCountedLines(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines) {
     out << '[' << heading << "] " << lines.size() << '\n';
     for (const auto& line : lines) {
-        out << line << '\n';
+        out << Printable(line) << '\n';
     }
 }
 

@@ -46,12 +46,20 @@ bool IsPasswordTemplate(std::string_view stored);
 std::string FindListed(const std::vector<std::string>& list, const std::string& name,
                        std::string_view list_name);
 
-// Plain form: flags as "1"/"0" and numbers in decimal, the way the files store them.
+// Text from a workspace or from outside as the plain output shows it: every control character (C0, DEL and
+// the C1 range) written as an escape, \x1b or \u009b, so that a name cannot move the cursor, recolour or
+// retitle the user's terminal, nor add a line to a listing. A tab does no harm in a line of its own and
+// separates the parts of some lines (an upload's local and remote name), so it stays, unless the text is a
+// cell of a tab-separated row. JSON output escapes them itself.
+enum class Tabs { Keep, Escape };
+std::string Printable(std::string_view text, Tabs tabs = Tabs::Keep);
+
+// Plain form: flags as "1"/"0" and numbers in decimal, the way the files store them; text as Printable.
 std::string PlainText(const FieldValue& value);
 Json ToJson(const FieldValue& value);
 
-// A block of lines in the plain layout: "[heading] N", then exactly N lines, so that no line of the block
-// can pass for a heading.
+// A block of lines in the plain layout: "[heading] N", then exactly N lines, each as Printable, so that no
+// line of the block can pass for a heading.
 void PrintCountedLines(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines);
 
 } // namespace postrix

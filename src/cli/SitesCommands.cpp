@@ -75,9 +75,9 @@ int SitesCommand(Invocation& invocation) {
                              {"zip", s.USE_ZIP_FILE},
                              {"email", s.USE_EMAIL}});
         } else {
-            invocation.out() << name << '\t' << TypeCell(s) << '\t' << YesNo(s.USE_HTTP_POST) << '\t'
-                             << YesNo(s.USE_FTP_UPLOAD) << '\t' << YesNo(s.USE_ZIP_FILE) << '\t'
-                             << YesNo(s.USE_EMAIL) << '\n';
+            invocation.out() << Printable(name, Tabs::Escape) << '\t' << TypeCell(s) << '\t'
+                             << YesNo(s.USE_HTTP_POST) << '\t' << YesNo(s.USE_FTP_UPLOAD) << '\t'
+                             << YesNo(s.USE_ZIP_FILE) << '\t' << YesNo(s.USE_EMAIL) << '\n';
         }
     }
     if (invocation.json()) {
@@ -112,7 +112,7 @@ int SiteCommand(Invocation& invocation) {
         return kExitOk;
     }
     std::ostream& out = invocation.out();
-    out << "[SITE]\nNAME=" << s.name << "\n[SETTINGS]\n";
+    out << "[SITE]\nNAME=" << Printable(s.name) << "\n[SETTINGS]\n";
     for (const auto& [key, value] : settings) {
         out << key << '=' << PlainText(value) << '\n';
     }

@@ -389,6 +389,28 @@ private slots:
                  std::string("Widget Pro"));
     }
 
+    // A field that checks its text when it loses the focus is told so while the window goes away; by then
+    // nothing the check reads may be gone. The sanitizer build turns a read of freed memory into a failure.
+    void theWindowGoesCleanlyWhileACheckedFieldHasTheFocus() {
+        for (auto const* field : {"day", "month", "year", "char8name"}) {
+            for (bool const closed_first : {true, false}) {
+                Fixture f;
+                f.ShowWindow();
+                f.window->activateWindow();
+                auto* edit = f.find<QLineEdit>(field);
+                QVERIFY2(edit != nullptr, field);
+                test::ShowTabOf(*f.find<QTabWidget>("AppInfoPages"), *edit);
+                edit->setFocus();
+                QTRY_VERIFY2(edit->hasFocus(), field);
+                if (closed_first) {
+                    QVERIFY2(f.window->close(), field);
+                }
+                f.window.reset();
+                QVERIFY(f.prompts.log.empty());
+            }
+        }
+    }
+
     void exitButtonAndMenuCloseTheWindow() {
         for (auto const* via : {"exitb", "exitpd"}) {
             Fixture f;

@@ -58,6 +58,7 @@ struct Fixture : test::MainWindowFixture<> {
         prompts.names.push_back(name);
         click("EB_AddNewSiteBtn");
         session().engine.site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%\r\n";
+        session().engine.site.LOGIN_NAME = "jo-account";
         session().engine.site.LOGIN_PASSWORD = "typed-secret";
         session().SiteChanged = true;
         prompts.log.clear();
@@ -78,7 +79,7 @@ std::string FileNameOf(const test::MailPart& part) {
 void SubmitWhenShown(QStringList& shown, bool sends = true) {
     WhenModalShown<gui::TContributeFrm>([&shown, sends](gui::TContributeFrm& dialog) {
         shown << dialog.windowTitle();
-        for (const char* label : {"Label1", "Label2", "Panel1"}) {
+        for (const char* label : {"Label1", "Label2", "Label3", "Panel1"}) {
             auto& widget = Child<QLabel>(dialog, label);
             shown << (widget.isVisible() ? widget.text() : QStringLiteral("(hidden)"));
         }
@@ -87,6 +88,7 @@ void SubmitWhenShown(QStringList& shown, bool sends = true) {
         Child<QPushButton>(dialog, "SubmitBtn").click();
         if (sends) {
             QVERIFY(Child<QLabel>(dialog, "Panel1").isVisible());
+            QVERIFY(!Child<QLabel>(dialog, "Label3").isVisible());
             QVERIFY(!Child<QPushButton>(dialog, "CancelBtn").isEnabled());
             // Escape waits for the mail: the dialog must stay to say how it ended.
             dialog.reject();
@@ -142,15 +144,19 @@ private slots:
         QStringList shown;
         SubmitWhenShown(shown);
         contribute.click();
-        QCOMPARE(shown,
-                 (QStringList{
-                     "Contribute Engine to Quillmark:",
-                     "  If the current site was added directly by you as a new site and you would like to "
-                     "contribute the site and its engine data to Quillmark for addition into future updates "
-                     "then we welcome your submission.",
-                     "  Click the \"Submit\" button below to submit your new added site. The data files for "
-                     "the added site will be sent via email to Quillmark.",
-                     "(hidden)"}));
+        QCOMPARE(
+            shown,
+            (QStringList{
+                "Contribute Engine to Quillmark:",
+                "  If the current site was added directly by you as a new site and you would like to "
+                "contribute the site and its engine data to Quillmark for addition into future updates "
+                "then we welcome your submission.",
+                "  Click the \"Submit\" button below to submit your new added site. The data files for "
+                "the added site will be sent via email to Quillmark.",
+                "  The mail to Quillmark carries these files of the site: Apple Basket.ini, Apple Basket "
+                "HTTP_NEW.scp. Apple Basket.ini goes without the FTP log-on name and password typed into it; "
+                "a log-on made of variables, such as %CONTEMAIL%, goes as it stands.",
+                "(hidden)"}));
         QCOMPARE(f.prompts.log, (Lines{"beep", "message:Submission Sent. Thank You!"}));
         QVERIFY(contribute.isHidden());
         QVERIFY(!f.session().SiteChanged);
@@ -162,8 +168,11 @@ private slots:
         QCOMPARE(parts.size(), std::size_t{3});
         QCOMPARE(FileNameOf(parts[1]), std::string("Apple Basket.ini"));
         QCOMPARE(FileNameOf(parts[2]), std::string("Apple Basket HTTP_NEW.scp"));
-        QVERIFY(parts[1].body.find("typed-secret") == std::string::npos);
-        QVERIFY(parts[1].body.find("LOGIN_PASSWORD=") != std::string::npos);
+        for (const char* log_on : {"typed-secret", "jo-account"}) {
+            QVERIFY2(parts[1].body.find(log_on) == std::string::npos, log_on);
+        }
+        QVERIFY(parts[1].body.find("LOGIN_NAME=\r\n") != std::string::npos);
+        QVERIFY(parts[1].body.find("LOGIN_PASSWORD=\r\n") != std::string::npos);
         QCOMPARE(parts[2].body, std::string("name=%APPNAME%\r\n"));
     }
 

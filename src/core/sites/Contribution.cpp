@@ -6,12 +6,14 @@
 #include "workspace/NameCompare.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace postrix {
 namespace {
 
-constexpr std::string_view kPasswordKey = "LOGIN_PASSWORD";
+// The FTP log-on: the user's own account on the site, which the publisher has no use for.
+constexpr std::array<std::string_view, 2> kLogOnKeys = {"LOGIN_NAME", "LOGIN_PASSWORD"};
 
 // The contact name goes into the From header, which takes one line.
 std::string OneLine(std::string text) {
@@ -50,10 +52,15 @@ bool IsTemplate(std::string_view value) {
     return false;
 }
 
-// The line with its password value blanked, or nothing when it is not a password line that needs it.
-std::optional<std::string> BlankedPasswordLine(std::string_view line) {
+// The line with its log-on value blanked, or nothing when it is not a log-on line that needs it.
+std::optional<std::string> BlankedLogOnLine(std::string_view line) {
     auto const equals = line.find('=');
-    if (equals == std::string_view::npos || !SameNameNoCase(Trimmed(line.substr(0, equals)), kPasswordKey)) {
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view const key = Trimmed(line.substr(0, equals));
+    if (std::none_of(kLogOnKeys.begin(), kLogOnKeys.end(),
+                     [key](std::string_view log_on) { return SameNameNoCase(key, log_on); })) {
         return std::nullopt;
     }
     std::string_view const value = Trimmed(line.substr(equals + 1));
@@ -85,7 +92,7 @@ std::vector<std::filesystem::path> ContributionFiles(const TEngBuild& engine, st
     return files;
 }
 
-std::string WithoutTypedPassword(std::string_view settings_bytes) {
+std::string WithoutTypedLogOn(std::string_view settings_bytes) {
     // Byte-wise: the key and the percent signs are ASCII, so this holds for either code page, and line
     // endings stay as they were.
     std::string out;
@@ -100,7 +107,7 @@ std::string WithoutTypedPassword(std::string_view settings_bytes) {
             line.remove_suffix(1);
         }
         ending = settings_bytes.substr(start + line.size(), end - start - line.size());
-        if (std::optional<std::string> const blanked = BlankedPasswordLine(line)) {
+        if (std::optional<std::string> const blanked = BlankedLogOnLine(line)) {
             out += *blanked;
         } else {
             out += line;
@@ -109,6 +116,21 @@ std::string WithoutTypedPassword(std::string_view settings_bytes) {
         start = end;
     }
     return out;
+}
+
+std::string ContributionNotice(const TEngBuild& engine, std::string_view site) {
+    std::optional<std::filesystem::path> const settings = engine.SettingsFile(site);
+    std::string files;
+    bool with_settings = false;
+    for (const std::filesystem::path& file : ContributionFiles(engine, site)) {
+        files += (files.empty() ? "" : ", ") + file.filename().string();
+        with_settings = with_settings || file == settings;
+    }
+    std::string notice = std::string(kContributionNoticeLead) + files + '.';
+    if (with_settings) {
+        notice += ' ' + settings->filename().string() + std::string(kContributionNoticeLogOn);
+    }
+    return notice;
 }
 
 MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
@@ -131,7 +153,7 @@ MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, co
             if (!bytes) {
                 throw ReadError(file);
             }
-            attachment.bytes = WithoutTypedPassword(*bytes);
+            attachment.bytes = WithoutTypedLogOn(*bytes);
         }
         message.attachments.push_back(std::move(attachment));
     }

@@ -21,6 +21,11 @@ inline constexpr std::string_view kContributionNoContact =
     "You do not have your company contact info filled in. Please do so now!";
 inline constexpr std::string_view kContributionFailed = "ERROR -> Submission Could Not Be Sent!";
 inline constexpr std::string_view kContributionSent = "Submission Sent. Thank You!";
+inline constexpr std::string_view kContributionNoticeLead =
+    "  The mail to Quillmark carries these files of the site: ";
+inline constexpr std::string_view kContributionNoticeLogOn =
+    " goes without the FTP log-on name and password typed into it; a log-on made of variables, such as "
+    "%CONTEMAIL%, goes as it stands.";
 
 // Whether the company names a contact to answer the contribution: a contact name, and an e-mail address
 // with "@".
@@ -30,12 +35,16 @@ bool HasContributionContact(const CompanyRecord& company);
 // then the scripts HTTP new/update, FTP new, e-mail new/update. None for a name that is not a file name.
 std::vector<std::filesystem::path> ContributionFiles(const TEngBuild& engine, std::string_view site);
 
-// A site's settings file as it may leave the machine: a login password the user typed is blanked, one
-// that is a template (it holds a %VARIABLE%) is kept. Everything else stays byte for byte.
-std::string WithoutTypedPassword(std::string_view settings_bytes);
+// A site's settings file as it may leave the machine: the FTP log-on name and password the user typed are
+// blanked, those that are templates (they hold a %VARIABLE%) are kept. Everything else stays byte for byte.
+std::string WithoutTypedLogOn(std::string_view settings_bytes);
+
+// What the dialog tells the user before anything is sent: the files the mail carries, and that the
+// settings file goes without the log-on the user typed.
+std::string ContributionNotice(const TEngBuild& engine, std::string_view site);
 
 // The contribution mail of the site from the company's contact to the endpoints' submissions mailbox.
-// The settings file goes as the copy WithoutTypedPassword makes. Throws ReadError when it cannot be read.
+// The settings file goes as the copy WithoutTypedLogOn makes. Throws ReadError when it cannot be read.
 MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
                               const Endpoints& endpoints);
 

@@ -6,6 +6,9 @@
 namespace postrix {
 namespace {
 
+// U+FEFF in UTF-8, which some editors put before a file's text as a byte-order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,
 // 0x9D) map to the control characters of the same number, so that no byte of an old file is lost.
 constexpr std::array<char32_t, 32> kHighControls = {
@@ -101,8 +104,8 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::string DecodeFileText(std::string_view bytes) {
     // A byte-order mark, as some editors put before UTF-8, is not part of the first line.
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        bytes.remove_prefix(kByteOrderMark.size());
     }
     bool ascii = true;
     for (char c : bytes) {
@@ -144,10 +147,18 @@ std::string EncodeFileText(std::string_view utf8) {
         return std::string(utf8);
     }
     // Text that begins "ï»¿" would go out as the bytes of a byte-order mark, which reading drops.
-    if (out.rfind("\xEF\xBB\xBF", 0) == 0) {
+    if (out.rfind(kByteOrderMark, 0) == 0) {
         return std::string(utf8);
     }
     return out;
+}
+
+std::string EncodeWholeFile(std::string_view utf8) {
+    std::string bytes = EncodeFileText(utf8);
+    if (bytes.rfind(kByteOrderMark, 0) == 0) {
+        bytes.insert(0, kByteOrderMark);
+    }
+    return bytes;
 }
 
 std::size_t Utf8Length(std::string_view utf8) {

@@ -14,6 +14,11 @@ std::string DecodeFileText(std::string_view bytes);
 // otherwise the UTF-8 itself, so nothing the user typed is ever lost or turned into '?'.
 std::string EncodeFileText(std::string_view utf8);
 
+// A whole file's bytes: EncodeFileText, with a byte-order mark put before text whose own first character is
+// U+FEFF, since DecodeFileText takes one leading mark off; every other file is written as EncodeFileText
+// writes it.
+std::string EncodeWholeFile(std::string_view utf8);
+
 bool IsValidUtf8(std::string_view bytes);
 
 // Number of characters (code points) in UTF-8 text, and the first `count` of them.

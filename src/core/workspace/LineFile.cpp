@@ -47,7 +47,7 @@ std::vector<std::string> LoadLineListIfPresent(const std::filesystem::path& path
 }
 
 void SaveLineList(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-    WriteFileAtomically(path, EncodeFileText(JoinLines(lines)));
+    WriteFileAtomically(path, EncodeWholeFile(JoinLines(lines)));
 }
 
 } // namespace postrix

@@ -112,7 +112,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->SiteBuilderLayout->addWidget(site_page_);
     vars_ = new TVarsForm(this);
 
-    setWindowTitle(QString::fromUtf8(msg::kMainCaption.data(), static_cast<qsizetype>(msg::kMainCaption.size())));
+    setWindowTitle(
+        QString::fromUtf8(msg::kMainCaption.data(), static_cast<qsizetype>(msg::kMainCaption.size())));
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
     SetUpWindowShape();
 
@@ -173,6 +174,10 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
 
 TMainFrm::~TMainFrm() {
     qApp->removeEventFilter(this);
+    // The pages, and the run controller the Submit page holds, use the session and the shell, and they still
+    // react while the window goes: QWidget's destructor closes a window that is still shown, and the field
+    // with the focus then runs its checks on losing it. So the pages go first, while what they use is whole.
+    delete takeCentralWidget();
 }
 
 void TMainFrm::SetUpWindowShape() {

@@ -13,6 +13,9 @@ TContributeFrm::TContributeFrm(Session& session, Prompts& prompts, QWidget* pare
       ui_(std::make_unique<Ui::TContributeFrm>()), session_(session), prompts_(prompts),
       endpoints_(ReadEndpoints(session.gwide().RootDir())), site_(session.engine.site.name) {
     ui_->setupUi(this);
+    // Before anything is sent the user sees which files go, and that the log-on typed for the site stays.
+    std::string const notice = ContributionNotice(session.engine, site_);
+    ui_->Label3->setText(QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size())));
     ui_->Panel1->hide();
     connect(ui_->SubmitBtn, &QPushButton::clicked, this, &TContributeFrm::SubmitBtnClick);
     connect(ui_->CancelBtn, &QPushButton::clicked, this, &TContributeFrm::reject);
@@ -39,6 +42,7 @@ void TContributeFrm::SubmitBtnClick() {
     ui_->SubmitBtn->setEnabled(false);
     ui_->Label1->hide();
     ui_->Label2->hide();
+    ui_->Label3->hide();
     ui_->Panel1->show();
     // The workspace's folders never change while the program runs, so the sending thread may find the
     // site's files through the session's library.

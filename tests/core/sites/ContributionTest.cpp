@@ -46,7 +46,7 @@ protected:
     CurlMailClient client_;
 };
 
-TEST_F(ContributionTest, ANewSiteGoesOutWithItsSettingsFirstAndNoTypedPassword) {
+TEST_F(ContributionTest, ANewSiteGoesOutWithItsSettingsFirstAndNoTypedLogOn) {
     Write(Sites() / "New Site.ini",
           "[SETTINGS]\r\nSITE_TYPE=1\r\nLOGIN_PASSWORD=hunter2\r\nLOGIN_NAME=jo\r\n");
     Write(Sites() / "New Site HTTP_NEW.scp", "name=%APPNAME%\r\n");
@@ -66,13 +66,14 @@ TEST_F(ContributionTest, ANewSiteGoesOutWithItsSettingsFirstAndNoTypedPassword) 
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(parts[0].body, "New Site Submission for: New Site\r\n");
     EXPECT_NE(parts[1].headers.at("content-disposition").find("\"New Site.ini\""), std::string::npos);
-    EXPECT_EQ(parts[1].body, "[SETTINGS]\r\nSITE_TYPE=1\r\nLOGIN_PASSWORD=\r\nLOGIN_NAME=jo\r\n");
+    EXPECT_EQ(parts[1].body, "[SETTINGS]\r\nSITE_TYPE=1\r\nLOGIN_PASSWORD=\r\nLOGIN_NAME=\r\n");
     EXPECT_NE(parts[2].headers.at("content-disposition").find("\"New Site HTTP_NEW.scp\""),
               std::string::npos);
     EXPECT_EQ(parts[2].body, "name=%APPNAME%\r\n");
-    // The copy is made in memory: the user's own file keeps the password.
+    // The copy is made in memory: the user's own file keeps the log-on.
     std::ifstream kept(Sites() / "New Site.ini", std::ios::binary);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(kept), {}).find("hunter2"), std::string::npos);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+              "[SETTINGS]\r\nSITE_TYPE=1\r\nLOGIN_PASSWORD=hunter2\r\nLOGIN_NAME=jo\r\n");
 }
 
 TEST_F(ContributionTest, EveryFileOfTheSiteInItsOrderAndNoneOutsideTheFolders) {
@@ -92,7 +93,7 @@ TEST_F(ContributionTest, EveryFileOfTheSiteInItsOrderAndNoneOutsideTheFolders) {
     EXPECT_TRUE(ContributionFiles(engine_, "Missing").empty());
 }
 
-TEST_F(ContributionTest, OnlyATypedPasswordIsBlanked) {
+TEST_F(ContributionTest, OnlyATypedLogOnIsBlanked) {
     struct Case {
         const char* ini;
         const char* sent;
@@ -104,13 +105,34 @@ TEST_F(ContributionTest, OnlyATypedPasswordIsBlanked) {
              {"LOGIN_PASSWORD=50%off%\r\n", "LOGIN_PASSWORD=\r\n"},   // no variable of ours
              {"LOGIN_PASSWORD=%appname%\r\n", "LOGIN_PASSWORD=\r\n"}, // not a variable name either
              {"  login_password = s3cr\xe9t \n", "  login_password =\n"},
-             {"LOGIN_PASSWORD=\r\nLOGIN_NAME=secret\r\n", "LOGIN_PASSWORD=\r\nLOGIN_NAME=secret\r\n"},
+             {"LOGIN_PASSWORD=\r\nLOGIN_NAME=secret\r\n", "LOGIN_PASSWORD=\r\nLOGIN_NAME=\r\n"},
+             {"LOGIN_NAME=%CONTEMAIL%\r\nLOGIN_PASSWORD=%CONTEMAIL%\r\n",
+              "LOGIN_NAME=%CONTEMAIL%\r\nLOGIN_PASSWORD=%CONTEMAIL%\r\n"},
+             {" Login_Name = jo.smith\n", " Login_Name =\n"},
+             {"LOGIN_NAME=50%off%\r\n", "LOGIN_NAME=\r\n"},
+             {"LOGIN_NAME=jo%APPNAME\r\n", "LOGIN_NAME=\r\n"}, // an unclosed variable is typed text
+             {"LOGIN_NAMES=x\r\nFTP_SERVER=ftp.example\r\n", "LOGIN_NAMES=x\r\nFTP_SERVER=ftp.example\r\n"},
              {"LOGIN_PASSWORD=a\r\n[OTHER]\r\nLOGIN_PASSWORD=b",
               "LOGIN_PASSWORD=\r\n[OTHER]\r\nLOGIN_PASSWORD="},
              {"LOGIN_PASSWORD_HINT=x\r\n", "LOGIN_PASSWORD_HINT=x\r\n"},
          }) {
-        EXPECT_EQ(WithoutTypedPassword(c.ini), c.sent) << c.ini;
+        EXPECT_EQ(WithoutTypedLogOn(c.ini), c.sent) << c.ini;
     }
+}
+
+TEST_F(ContributionTest, TheNoticeNamesEveryFileThatGoesAndTheLogOnThatDoesNot) {
+    Write(Sites() / "S.ini", "[SETTINGS]\r\nLOGIN_NAME=jo\r\n");
+    Write(Cats() / "S Cat2.cat", "1=Games\r\n");
+    Write(Sites() / "S FTP_NEW.scp", "x\r\n");
+    EXPECT_EQ(
+        ContributionNotice(engine_, "S"),
+        "  The mail to Quillmark carries these files of the site: S.ini, S Cat2.cat, S FTP_NEW.scp. S.ini "
+        "goes without the FTP log-on name and password typed into it; a log-on made of variables, such as "
+        "%CONTEMAIL%, goes as it stands.");
+    // A site that has lost its settings file: nothing is said about a log-on that does not go.
+    Write(Sites() / "T HTTP_NEW.scp", "x\r\n");
+    EXPECT_EQ(ContributionNotice(engine_, "T"),
+              "  The mail to Quillmark carries these files of the site: T HTTP_NEW.scp.");
 }
 
 TEST_F(ContributionTest, NoContactMeansNoMail) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace postrix {
 namespace {
@@ -131,6 +132,41 @@ TEST(CodePage, LineFilesDecodeAndReencodeTheSameWay) {
     with_new.push_back("\xE6\x97\xA5\xE6\x9C\xAC");
     SaveLineList(path, with_new);
     EXPECT_EQ(LoadLineList(path), with_new);
+}
+
+// Each text goes through a real file and comes back as it was, its first character included; a file that
+// needs no mark is written without one, so older versions and other programs read it as before.
+TEST(CodePage, AWrittenLineFileReadsBackAsWritten) {
+    struct Case {
+        std::string_view first_line, bytes;
+    };
+    constexpr std::array cases{
+        Case{"\xEF\xBB\xBFSite", "\xEF\xBB\xBF\xEF\xBB\xBFSite\r\n"},                 // U+FEFF, then text
+        Case{"\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF\r\n"},                         // U+FEFF alone
+        Case{"\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF\r\n"}, // two of them
+        Case{"\xEF\xBB\xBF"
+             "caf\xC3\xA9",
+             "\xEF\xBB\xBF\xEF\xBB\xBF"
+             "caf\xC3\xA9\r\n"},
+        Case{"a\xEF\xBB\xBF", "a\xEF\xBB\xBF\r\n"},                               // U+FEFF not first: no mark
+        Case{"\xC3\xAF\xC2\xBB\xC2\xBF!", "\xC3\xAF\xC2\xBB\xC2\xBF!\r\n"},       // "ï»¿!" stays UTF-8
+        Case{"\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81\xC3\xB3\x64\xC5\xBA\r\n"}, // UTF-8, no mark
+        Case{"caf\xC3\xA9", "caf\xE9\r\n"},                                       // Windows-1252, no mark
+        Case{"", "\r\n"},
+    };
+    TempDir tmp;
+    auto const path = tmp / "Sites.dat";
+    for (auto const& c : cases) {
+        std::vector<std::string> const lines{std::string(c.first_line), "second"};
+        SaveLineList(path, lines);
+        std::string const written = ReadBytes(path);
+        EXPECT_EQ(written, std::string(c.bytes) + "second\r\n") << testing::PrintToString(lines[0]);
+        EXPECT_EQ(LoadLineList(path), lines) << testing::PrintToString(lines[0]);
+    }
+
+    // A file another editor wrote with a mark before ordinary text still reads without it.
+    WriteBytes(path, "\xEF\xBB\xBFSite\r\n");
+    EXPECT_EQ(LoadLineList(path), std::vector<std::string>{"Site"});
 }
 
 } // namespace
