@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -75,12 +76,17 @@ private:
 // What every lane's channels do, and what the test learns from them.
 struct Script {
     std::chrono::milliseconds post_time{120};
-    // Sites whose post waits (up to two seconds) until Skip or Cancel ends it, and then fails.
+    // Sites whose post waits (up to five seconds) until Skip or Cancel ends it, and then fails.
     std::set<std::string> hold;
     std::mutex mutex;
     std::map<std::string, int> open;    // posts under way, by host
     std::map<std::string, int> most;    // the most at once, by host
     int open_total = 0, most_total = 0; // over all hosts
+    // A post waits (up to two seconds) until this many were under way at once: a run that posts its sites
+    // at once then shows it however slow the machine is, and one that posts them one after another never
+    // gets there.
+    int meet = 0;
+    std::condition_variable met;
     std::map<std::string, std::vector<std::pair<SteadyClock::time_point, SteadyClock::time_point>>> spans;
     Lines posted, staged;
     std::function<void(const std::string& site)> uploading; // inside each upload, when set
@@ -113,12 +119,17 @@ public:
             script_.most[host] = std::max(script_.most[host], ++script_.open[host]);
             script_.most_total = std::max(script_.most_total, ++script_.open_total);
         }
+        script_.met.notify_all();
+        {
+            std::unique_lock lock(script_.mutex);
+            script_.met.wait_for(lock, 2s, [this] { return script_.most_total >= script_.meet; });
+        }
         // Lines come out over the post's whole time, as a real transfer's do.
         lane_.Log(site + " 1");
         lane_.view().AddFtpLine(site + " ftp");
         bool ok = true;
         if (script_.hold.contains(site)) {
-            for (int i = 0; i < 200 && !lane_.skip() && !lane_.cancel(); ++i) {
+            for (int i = 0; i < 500 && !lane_.skip() && !lane_.cancel(); ++i) {
                 std::this_thread::sleep_for(10ms);
             }
             ok = false;
@@ -227,12 +238,11 @@ protected:
 TEST_F(ParallelRunTest, SitesOnTheirOwnHostsArePostedAtOnceWithEachSitesLinesTogether) {
     Library(
         8, [](int i) { return "site" + std::to_string(i) + ".example"; }, true);
+    script_.meet = 4;
     Run(4);
 
-    // Eight sites of 140 ms (upload and post), four at a time: about 280 ms. One after another can never
-    // take less than 1120 ms.
+    // Four at a time: one after another, no post would ever have had three others beside it.
     EXPECT_EQ(script_.most_total, 4);
-    EXPECT_LT(elapsed_, 8 * 140ms);
     EXPECT_EQ(script_.posted.size(), 8u);
     for (auto const& row : input_.rows) {
         EXPECT_EQ(row.Submit, "Update") << row.Site;
@@ -293,6 +303,7 @@ TEST_F(ParallelRunTest, AHostGetsOneConnectionAtATimeAndItsRestBetweenTwo) {
             return i <= 3 ? std::string("shared.example") : "own" + std::to_string(i) + ".example";
         });
         input_.app.version = "gap" + std::to_string(c.gap_ms); // a new version each time: nothing passed over
+        script_.meet = 3;
         Run(6, c.gap_ms);
 
         EXPECT_EQ(script_.most["shared.example:80"], 1) << c.gap_ms;
@@ -346,7 +357,7 @@ TEST_F(ParallelRunTest, SkipReachesTheChosenSiteAndCancelStopsEveryLane) {
 
     std::sort(script_.posted.begin(), script_.posted.end());
     EXPECT_EQ(script_.posted, (Lines{"S1", "S3"})) << "Skip ended S2 alone";
-    EXPECT_LT(elapsed_, 1500ms);
+    EXPECT_LT(elapsed_, 4s) << "the held post ended with the request, not after its five seconds";
     EXPECT_NE(std::find(log_.begin(), log_.end(), "SKIPPED -> S2 - "), log_.end());
     EXPECT_EQ(input_.rows[1].Submit, "New");
     EXPECT_EQ(input_.rows[0].Submit, "Update");
@@ -365,7 +376,7 @@ TEST_F(ParallelRunTest, SkipReachesTheChosenSiteAndCancelStopsEveryLane) {
     Run(2);
     cancel.join();
     EXPECT_TRUE(cancelled_);
-    EXPECT_LT(elapsed_, 1500ms);
+    EXPECT_LT(elapsed_, 4s) << "the held post ended with the request, not after its five seconds";
     EXPECT_TRUE(script_.posted.empty());
     for (auto const& row : input_.rows) {
         EXPECT_EQ(row.Submit, "New") << row.Site;
@@ -398,7 +409,7 @@ TEST_F(ParallelRunTest, RealPostsOverlapAndNoServerSeesTwoConnectionsAtOnce) {
     EXPECT_GE(farm.MostAtOnce(), 3);
     // Eight answers of 250 ms, four at a time: 500 ms at best, 2 s one after another.
     EXPECT_GE(elapsed, 2 * kDelay);
-    EXPECT_LT(elapsed, 1400ms);
+    EXPECT_LT(elapsed, 8 * kDelay);
     EXPECT_FALSE(view_.overlapped);
 }
 
