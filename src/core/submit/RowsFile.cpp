@@ -43,7 +43,12 @@ std::string RowsFileWriter::Bytes() const {
         size += (cp1252 ? line.encoded : line.utf8).size() + 2;
     }
     std::string bytes;
-    bytes.reserve(size);
+    bytes.reserve(size + kByteOrderMark.size());
+    // As the whole-file writer does, a mark before a first line whose own text starts with U+FEFF: reading
+    // takes one mark off.
+    if (!cp1252 && !lines_.empty() && lines_.front().utf8.starts_with(kByteOrderMark)) {
+        bytes += kByteOrderMark;
+    }
     for (auto const& line : lines_) {
         bytes += cp1252 ? line.encoded : line.utf8;
         bytes += "\r\n";

@@ -7,7 +7,6 @@ namespace postrix {
 namespace {
 
 // U+FEFF in UTF-8, which some editors put before a file's text as a byte-order mark.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,
 // 0x9D) map to the control characters of the same number, so that no byte of an old file is lost.

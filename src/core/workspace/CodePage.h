@@ -7,6 +7,9 @@
 
 namespace postrix {
 
+// The UTF-8 byte-order mark some editors put before a file's text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // File bytes to UTF-8: valid UTF-8 that holds non-ASCII bytes stays as it is; anything else is Windows-1252.
 std::string DecodeFileText(std::string_view bytes);
 

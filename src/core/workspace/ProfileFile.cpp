@@ -227,7 +227,7 @@ void ProfileFile::WriteValues(const std::vector<ProfileEntry>& entries) const {
     for (auto const& entry : entries) {
         text = profile_text::Set(text, entry.section, entry.key, entry.value);
     }
-    WriteFileAtomically(path_, EncodeFileText(text));
+    WriteFileAtomically(path_, EncodeWholeFile(text));
 }
 
 void ProfileFile::WriteNumber(std::string_view section, std::string_view key, int value) const {

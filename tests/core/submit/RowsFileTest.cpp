@@ -47,6 +47,15 @@ TEST(RowsFileWriter, WritesWhatTheWholeFileWriterWritesAsRowsChange) {
     writer.Update(0, rows[0]);
     writer.Update(7, Row("Nowhere")); // no such row: nothing changes
     expect_same("a changed row, and one that is not there");
+    rows[0] = Row("\xEF\xBB\xBF" "Alpha \xE2\x9C\x93"); // a site whose own name starts with U+FEFF
+    writer.Update(0, rows[0]);
+    expect_same("a first row that starts with U+FEFF");
+    std::vector<SiteSelection> read_back = rows;
+    for (auto& row : read_back) {
+        row.Post = "?";
+    }
+    MergeSiteSelectionFile(read_back, mine);
+    EXPECT_EQ(read_back[0].Post, "Y") << "the row of that site is found again";
 }
 
 TEST(RowsFileWriter, AWriteWithNothingNewIsPassedOver) {
