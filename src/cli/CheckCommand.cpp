@@ -39,7 +39,8 @@ PreflightOptions Options(const Invocation& invocation) {
 void PrintTable(std::ostream& out, const PreflightReport& report) {
     out << "Site\tProblem\tWhere to fix\n";
     for (const PreflightProblem& p : report.problems) {
-        out << (p.site.empty() ? kNoSite : p.site) << '\t' << p.problem << '\t' << p.where << '\n';
+        out << Printable(p.site.empty() ? kNoSite : p.site, Tabs::Escape) << '\t'
+            << Printable(p.problem, Tabs::Escape) << '\t' << Printable(p.where, Tabs::Escape) << '\n';
     }
     std::size_t const sites = report.checked_sites.size();
     if (report.problems.empty()) {

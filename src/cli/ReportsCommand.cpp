@@ -32,14 +32,16 @@ int ReportsCommand(Invocation& invocation) {
             if (invocation.json()) {
                 runs_json.push_back({{"run", run}, {"report", report}});
             } else {
-                invocation.out() << application << '\t' << run << '\t' << report << '\n';
+                invocation.out() << Printable(application, Tabs::Escape) << '\t'
+                                 << Printable(run, Tabs::Escape) << '\t' << Printable(report, Tabs::Escape)
+                                 << '\n';
             }
         }
         if (invocation.json()) {
             array.push_back({{"application", application}, {"runs", std::move(runs_json)}});
         } else if (runs.empty()) {
             // Listed by the browser too, until its folder is deleted.
-            invocation.out() << application << "\t\t\n";
+            invocation.out() << Printable(application, Tabs::Escape) << "\t\t\n";
         }
     }
     if (invocation.json()) {

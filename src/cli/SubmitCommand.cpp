@@ -40,7 +40,7 @@ public:
             line.update(fields);
             out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
         } else if (kind == "log") {
-            out_ << fields["text"].get<std::string>() << '\n';
+            out_ << Printable(fields["text"].get<std::string>()) << '\n';
         }
         out_.flush();
     }
@@ -105,7 +105,7 @@ public:
                                     {"ftpZipped", c.ftp_zipped},
                                     {"email", c.email}});
         if (!out_.json()) {
-            invocation_.out() << "Application: " << app << "\nCompany: " << company
+            invocation_.out() << "Application: " << Printable(app) << "\nCompany: " << Printable(company)
                               << "\nTotal Sites: " << c.total << "\nNew: " << c.new_submissions
                               << "\nUpdate: " << c.updates << "\nHTTP: " << c.http << "\nFTP: " << c.ftp
                               << "\nFTP w/Zips: " << c.ftp_zipped << "\nEMAIL: " << c.email << '\n';
@@ -282,7 +282,7 @@ int SubmitCommand(Invocation& invocation) {
         invocation.out() << "Succeeded: " << report.SuccessCount() << "\nFailed: " << report.FailureCount()
                          << '\n';
         if (!run.Stopped().empty()) {
-            invocation.out() << "Stopped: " << run.Stopped() << '\n';
+            invocation.out() << "Stopped: " << Printable(run.Stopped()) << '\n';
         }
         invocation.out() << "Report: " << report_path << '\n';
     }
