@@ -559,6 +559,24 @@ TEST_F(DataUpdateTest, ADownloadIsStoppedAtTheLimitAndItsPartDeleted) {
     }
 }
 
+TEST_F(DataUpdateTest, ADownloadOfExactlyTheLimitIsTaken) {
+    // A megabyte that is no archive: past the limit it would be stopped, at it the extractor refuses it.
+    std::string const body(1024 * 1024, 'z');
+    LoopbackHttpServer announced({200, body, 0ms});
+    LoopbackHttpServer streamed({200, body, 0ms, 1000});
+    settings_.UpdateLimitMB = 1;
+    for (const LoopbackHttpServer* server : {&announced, &streamed}) {
+        RecordingView view;
+        DataUpdate update(gwide_, settings_, http_, clock_, view);
+
+        EXPECT_FALSE(update.Start(ArchiveUrl(*server)));
+
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_TRUE(view.messages[0].starts_with("Error Msg from DLL: ")) << view.messages[0];
+        EXPECT_TRUE(view.Shown("Unzipping Data Files..."));
+    }
+}
+
 TEST_F(DataUpdateTest, AnArchiveWithNoDataFilesIsNoUpdate) {
     struct Case {
         const char* what;
