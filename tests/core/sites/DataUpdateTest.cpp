@@ -7,9 +7,11 @@
 #include "net/CurlHttpClient.h"
 #include "partners/SimtelPassword.h"
 #include "support/FixedClock.h"
+#include "support/ImmutableFolder.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
 #include "workspace/AtomicFile.h"
+#include "workspace/FileErrors.h"
 #include "workspace/ProfileFile.h"
 
 #include <gtest/gtest.h>
@@ -509,16 +511,33 @@ TEST_F(DataUpdateTest, TheSimtelPasswordSurvivesAnUpdateThatReplacesTheSimtelFil
 }
 
 TEST_F(DataUpdateTest, UndoKeepsTheSimtelPasswordTypedSinceTheUpdate) {
-    WriteFileAtomically(gwide_.SitesDir() / "Simtel.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=old\r\n");
-    DataUpdate update(gwide_, settings_, http_, clock_, view_);
-    test::WriteZip(update.ArchiveFile(), {{"Simtel.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=\r\n"}});
-    ASSERT_TRUE(update.Unpack());
-    StoreSimtelPassword(gwide_, "typed since");
+    // Also an undo that breaks off after the old Simtel file is back: the category list cannot be put back.
+    for (bool const breaks_off : {false, true}) {
+        SCOPED_TRACE(breaks_off ? "breaks off" : "whole");
+        test::TempDir root;
+        TGWide const gwide(root.path());
+        gwide.CreateDirectories();
+        WriteFileAtomically(gwide.SitesDir() / "Simtel.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=old\r\n");
+        WriteFileAtomically(gwide.CatDir() / "Kept.cat", "kept\r\n");
+        DataUpdate update(gwide, settings_, http_, clock_, view_);
+        test::WriteZip(update.ArchiveFile(),
+                       {{"Simtel.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=\r\n"}, {"Kept.cat", "new\r\n"}});
+        ASSERT_TRUE(update.Unpack());
+        StoreSimtelPassword(gwide, "typed since");
 
-    ASSERT_TRUE(UndoLastDataUpdate(gwide_));
+        if (breaks_off) {
+            test::ImmutableFolder const frozen(gwide.CatDir());
+            if (!frozen.Made()) {
+                GTEST_SKIP() << "needs root and a file system with the immutable flag";
+            }
+            EXPECT_THROW(UndoLastDataUpdate(gwide), WriteError);
+        } else {
+            ASSERT_TRUE(UndoLastDataUpdate(gwide));
+        }
 
-    EXPECT_EQ(ProfileFile(gwide_.SitesDir() / "Simtel.ini").ReadText("SETTINGS", "LOGIN_PASSWORD", "?"),
-              "typed since");
+        EXPECT_EQ(ProfileFile(gwide.SitesDir() / "Simtel.ini").ReadText("SETTINGS", "LOGIN_PASSWORD", "?"),
+                  "typed since");
+    }
 }
 
 TEST_F(DataUpdateTest, ADownloadIsStoppedAtTheLimitAndItsPartDeleted) {
