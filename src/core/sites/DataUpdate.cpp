@@ -186,7 +186,8 @@ void PutBackupBack(const TGWide& gwide, const fs::path& folder) {
 DataUpdate::DataUpdate(const TGWide& gwide, const Settings& settings, HttpClient& http, const Clock& clock,
                        DataUpdateView& view)
     : gwide_(gwide), http_(http), clock_(clock), view_(view),
-      archive_file_(gwide.UpdatesDir() / kUpdateArchiveName), download_limit_mb_(settings.UpdateLimitMB) {
+      archive_file_(gwide.UpdatesDir() / kUpdateArchiveName),
+      download_limit_mb_(std::max(settings.UpdateLimitMB, 1)) {
     EmptyUpdatesDir(gwide_);
     std::optional<int> const port = ParseUpdatePort(settings.PORT);
     if (!port) {
@@ -224,7 +225,7 @@ bool DataUpdate::Download(const std::string& url) {
     request.user_agent = kUpdateUserAgent;
     // A server that sends more than the limit, announced or not, is cut off there: without a length it
     // could fill the disk before the archive is ever looked at.
-    std::uint64_t const limit = static_cast<std::uint64_t>(std::max(download_limit_mb_, 1)) * 1024 * 1024;
+    std::uint64_t const limit = static_cast<std::uint64_t>(download_limit_mb_) * 1024 * 1024;
     std::uint64_t body_bytes = 0;
     bool too_large = false;
     request.should_abort = [this, &too_large] { return cancelled_.load() || too_large; };
@@ -270,7 +271,7 @@ bool DataUpdate::Download(const std::string& url) {
     out.close();
     std::string failure;
     if (too_large) {
-        failure = msg::UpdateDownloadTooLarge(std::max(download_limit_mb_, 1));
+        failure = msg::UpdateDownloadTooLarge(download_limit_mb_);
     } else if (!response.ok) {
         failure = written ? response.error : WriteError(archive_file_).what();
     } else if (response.status < 200 || response.status > 299) {

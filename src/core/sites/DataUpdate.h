@@ -97,7 +97,7 @@ private:
     std::optional<HttpProxy> proxy_;
     std::uint64_t expected_ = kUnknownDownloadSize;
     std::uint64_t unpack_limit_ = kMaxUnpackedBytes;
-    int download_limit_mb_;
+    int download_limit_mb_; // at least 1
     std::atomic<bool> cancelled_{false};
     bool completed_ = false;
 };
