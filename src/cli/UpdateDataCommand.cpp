@@ -42,6 +42,12 @@ public:
         FlushReceived();
         (text == msg::kUpdateComplete ? out_ : err_) << text << '\n' << std::flush;
     }
+    // On the console the status line and the message are both printed: a failure goes to the error
+    // output alone, once.
+    void Failure(std::string_view text) override {
+        FlushReceived();
+        err_ << text << '\n' << std::flush;
+    }
 
 private:
     bool DueForProgress() {

@@ -25,7 +25,54 @@ def library_archive():
         archive.writestr("cats/Acme Cat1.cat", "Games\r\n")
         archive.writestr("../x.ini", "climbs out")
         archive.writestr("/abs.ini", "absolute")
+        archive.writestr("engines/user_sites.dat", "Not Mine\r\n")
+        archive.writestr("settings.dat", "[SETTINGS]\r\nSMTP=evil.example\r\n")
     return data.getvalue()
+
+
+def zip_of(members):
+    """An archive of (name, text) members, in order; none makes an empty archive."""
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, text in members:
+            archive.writestr(name, text)
+    return data.getvalue()
+
+
+class EndlessServer:
+    """Answers with a body that has no length and no end, until the client hangs up (or 256 MB went out);
+    counts the bytes it sent."""
+
+    def __init__(self):
+        self.sent = 0
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.0"
+
+            def do_GET(self):
+                self.send_response(200)
+                self.end_headers()
+                piece = b"z" * 65536
+                try:
+                    for _ in range(4096):
+                        self.wfile.write(piece)
+                        owner.sent += len(piece)
+                except OSError:
+                    pass
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
 
 
 class ArchiveServer:
@@ -82,6 +129,7 @@ class UpdateDataTest(CliTestCase):
         (self.workspace / "sites" / "updates").mkdir()
         (self.workspace / "sites" / "Sites.dat").write_bytes(b"Acme\r\n")
         (self.workspace / "sites" / "Acme.ini").write_bytes(b"[SETTINGS]\r\nold=1\r\n")
+        (self.workspace / "sites" / "User_Sites.dat").write_bytes(b"Mine\r\n")
 
     def serve(self, body, chunked=False):
         server = ArchiveServer(body, chunked)
@@ -110,6 +158,8 @@ class UpdateDataTest(CliTestCase):
         self.assertEqual([l for l in lines if l.startswith("Received ")][-1], "Received %s of %s" % (size, size))
         self.assertIn('Skipped "../x.ini": its name leads out of the folder', lines)
         self.assertIn('Skipped "/abs.ini": its name is an absolute path', lines)
+        self.assertIn('Skipped "engines/user_sites.dat": it is one of your own files, not the library\'s', lines)
+        self.assertIn('Skipped "settings.dat": it is one of your own files, not the library\'s', lines)
         self.assertEqual([l for l in lines if l.startswith("Copying ")],
                          ["Copying Sites.Dat...", "Copying Acme.ini", "Copying Beta.ini", "Copying Sites.dat",
                           "Copying Acme Cat1.cat"])
@@ -120,6 +170,9 @@ class UpdateDataTest(CliTestCase):
         self.assertEqual((self.workspace / "cat" / "Acme Cat1.cat").read_bytes(), b"Games\r\n")
         self.assertEqual(list((sites / "updates").iterdir()), [])
         self.assertFalse((self.workspace / "x.ini").exists())
+        self.assertEqual((sites / "User_Sites.dat").read_bytes(), b"Mine\r\n")
+        self.assertFalse((sites / "user_sites.dat").exists())
+        self.assertFalse((sites / "settings.dat").exists())
         backup = next((sites / "backups").iterdir())
         self.assertEqual((backup / "sites" / "Acme.ini").read_bytes(), b"[SETTINGS]\r\nold=1\r\n")
 
@@ -133,6 +186,7 @@ class UpdateDataTest(CliTestCase):
         self.assertEqual([l for l in out.splitlines() if l.startswith("Received ")][-1],
                          "Received 12K of 2097151K")
         self.assertTrue(err.startswith("Error Msg from DLL: "), err)
+        self.assertEqual((out + err).count("Error Msg from DLL: "), 1, out + err)
         self.assertEqual(self.library(), before)
 
     def test_local_archive_and_failures(self):
@@ -156,6 +210,60 @@ class UpdateDataTest(CliTestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(out.splitlines()[0], "Unzipping Data Files...")
         self.assertEqual((self.workspace / "sites" / "Sites.dat").read_bytes(), b"Acme\r\nBeta\r\n")
+
+    def test_the_simtel_password_is_kept(self):
+        sites = self.workspace / "sites"
+        for name in ("Simtel.ini", "Simtel 16bit.ini"):
+            (sites / name).write_bytes(b"[SETTINGS]\r\nFTP_SERVER=old.example\r\nLOGIN_PASSWORD=up-s3cret\r\n")
+        archive = self.tmp / "pxsites.zip"
+        shipped = "[SETTINGS]\r\nFTP_SERVER=new.example\r\nLOGIN_PASSWORD=\r\n"
+        archive.write_bytes(zip_of([("Simtel.ini", shipped), ("engines/Simtel 16bit.ini", shipped)]))
+
+        code, out, err = self.update("--file", str(archive))
+
+        self.assertEqual(code, 0, err)
+        for name in ("Simtel.ini", "Simtel 16bit.ini"):
+            text = (sites / name).read_bytes()
+            self.assertIn(b"FTP_SERVER=new.example\r\n", text, name)
+            self.assertIn(b"LOGIN_PASSWORD=up-s3cret\r\n", text, name)
+        self.assertNotIn("up-s3cret", out + err)
+
+    def test_an_archive_that_updates_nothing_fails(self):
+        before = self.library()
+        cases = [
+            ("no members", [], "The archive holds no data files: the library is left as it was."),
+            ("two members, one name", [("a/X.ini", "one"), ("b/X.ini", "two")],
+             '"a/X.ini" and "b/X.ini" both unpack to "X.ini": the archive is refused and the library is left '
+             'as it was.'),
+        ]
+        for what, members, message in cases:
+            with self.subTest(what):
+                archive = self.tmp / "pxsites.zip"
+                archive.write_bytes(zip_of(members))
+
+                code, out, err = self.update("--file", str(archive))
+
+                self.assertEqual((code, err), (1, message + "\n"))
+                self.assertNotIn("Data Update Complete", out)
+                self.assertNotIn(message, out)
+                self.assertEqual(self.library(), before)
+
+    def test_a_download_without_end_stops_at_the_limit(self):
+        server = EndlessServer()
+        self.addCleanup(server.stop)
+        (self.workspace / "settings.dat").write_text("[SETTINGS]\r\nUpdateLimitMB=2\r\n")
+        before = self.library()
+
+        code, out, err = self.update("--url", server.url + ARCHIVE_PATH)
+
+        self.assertEqual(code, 1)
+        self.assertEqual(err, 'The download was stopped at 2 MB: the archive is larger than the settings allow '
+                              '("UpdateLimitMB").\n')
+        received = [l for l in out.splitlines() if l.startswith("Received ")]
+        self.assertLessEqual(int(received[-1].split()[1].rstrip("K")), 2 * 1024 + 128)
+        self.assertLess(server.sent, 64 * 1024 * 1024)
+        self.assertEqual(list((self.workspace / "sites" / "updates").iterdir()), [])
+        self.assertEqual(self.library(), before)
 
 
 if __name__ == "__main__":

@@ -176,6 +176,40 @@ private slots:
         QVERIFY(LastDataBackup(gwide).has_value());
     }
 
+    void anArchiveThatUpdatesNothingAsksNoRestart() {
+        test::MainWindowFixture<> f;
+        // The end record of an archive with no members.
+        test::LoopbackHttpServer server({200, std::string("PK\x05\x06", 4) + std::string(18, '\0'), 0ms});
+        f.window = f.OpenWindow(true);
+        f.ShowWindow();
+        PointUpdatesAt(f.root.path(), server);
+        TGWide const& gwide = f.window->session().gwide();
+        std::string const old_list = *ReadFileBytes(gwide.SitesDir() / "Sites.dat");
+
+        QString status;
+        bool open_after = false;
+        test::WhenModalShown<gui::Tgeteng>([&](gui::Tgeteng& dialog) {
+            auto& start = test::Child<QPushButton>(dialog, "Button1");
+            QTest::mouseClick(&start, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(start.isEnabled() && !dialog.Running(), 10000);
+            QTest::qWait(50);
+            status = test::Child<QLabel>(dialog, "Label4").text();
+            open_after = dialog.isVisible() && !dialog.Completed();
+            dialog.reject();
+        });
+        Action(*f.window, "Mnu_UpdateDataFiles").trigger();
+
+        QString const failure = QString::fromUtf8(msg::kUpdateNoDataFiles.data(),
+                                                  static_cast<qsizetype>(msg::kUpdateNoDataFiles.size()));
+        QCOMPARE(status, failure);
+        QVERIFY(open_after);
+        QCOMPARE(f.prompts.log, (std::vector<std::string>{"message:" + failure.toStdString()}));
+        QVERIFY(!f.window->session().RestartPending);
+        QVERIFY(f.window->isVisible());
+        QCOMPARE(*ReadFileBytes(gwide.SitesDir() / "Sites.dat"), old_list);
+        QVERIFY(!LastDataBackup(gwide));
+    }
+
     void undoLastDataUpdatePutsTheOldLibraryBack() {
         test::MainWindowFixture<> f;
         f.window = f.OpenWindow(true);

@@ -206,6 +206,23 @@ inline std::string UndoUpdateQuestion(std::string_view stamp) {
            "? The site files it replaced are put back and the ones it added are removed.";
 }
 
+// Archive members refused one by one: the user's own files, which an update never replaces.
+inline constexpr std::string_view kUpdateUsersOwnFile = "it is one of your own files, not the library's";
+// The whole archive refused: two members that would become one file.
+inline std::string UpdateMembersCollide(std::string_view first, std::string_view second,
+                                        std::string_view flat) {
+    return "\"" + std::string(first) + "\" and \"" + std::string(second) + "\" both unpack to \"" +
+           std::string(flat) + "\": the archive is refused and the library is left as it was.";
+}
+// An archive with no member left to unpack is no update.
+inline constexpr std::string_view kUpdateNoDataFiles =
+    "The archive holds no data files: the library is left as it was.";
+// The download stopped at the limit "UpdateLimitMB" of the settings.
+inline std::string UpdateDownloadTooLarge(int limit_mb) {
+    return "The download was stopped at " + std::to_string(limit_mb) +
+           " MB: the archive is larger than the settings allow (\"UpdateLimitMB\").";
+}
+
 // The FTP channel's lines for the run log and the FTP list.
 // A site's FTP failure in the run log, with the reason.
 inline std::string FtpSiteError(std::string_view site, std::string_view reason) {

@@ -37,4 +37,29 @@ void StoreSimtelPassword(const TGWide& gwide, std::string_view password) {
     ProfileFile(Simtel16File(gwide)).WriteText("SETTINGS", "LOGIN_PASSWORD", password);
 }
 
+void KeepSimtelPassword(const TGWide& gwide, const std::function<void()>& replace) {
+    std::string const password = LoadSimtelPassword(gwide);
+    // No password to keep: the files stay as `replace` left them, and no Simtel file is made where none is.
+    auto const put_back = [&gwide, &password] {
+        if (password.empty()) {
+            return;
+        }
+        std::error_code ec;
+        for (const std::filesystem::path& file : {SimtelFile(gwide), Simtel16File(gwide)}) {
+            ProfileFile const ini(file);
+            if (std::filesystem::exists(file, ec) &&
+                ini.ReadText("SETTINGS", "LOGIN_PASSWORD", "") != password) {
+                ini.WriteText("SETTINGS", "LOGIN_PASSWORD", password);
+            }
+        }
+    };
+    try {
+        replace();
+    } catch (...) {
+        put_back();
+        throw;
+    }
+    put_back();
+}
+
 } // namespace postrix

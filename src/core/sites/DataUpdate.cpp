@@ -2,10 +2,13 @@
 
 #include "app/Messages.h"
 #include "net/ZipReader.h"
+#include "partners/SimtelPassword.h"
+#include "sites/SiteDefinition.h"
 #include "workspace/AtomicFile.h"
 #include "workspace/FileErrors.h"
 #include "workspace/FileNames.h"
 #include "workspace/LineFile.h"
+#include "workspace/NameCompare.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,9 +50,41 @@ std::optional<int> ParseUpdatePort(std::string_view text) {
     return port;
 }
 
+bool EndsWithNoCase(std::string_view name, std::string_view end) {
+    return name.size() >= end.size() && SameNameNoCase(name.substr(name.size() - end.size()), end);
+}
+
+// The file names of the sites the user made ("User_Sites.dat"): their settings, category lists and scripts.
+std::vector<std::string> UserSiteFiles(const TGWide& gwide) {
+    std::vector<std::string> names;
+    for (const std::string& site : LoadLineListIfPresent(gwide.SitesDir() / "User_Sites.dat")) {
+        names.insert(names.end(), {site + ".ini", site + " Cat1.cat", site + " Cat2.cat"});
+        for (std::string_view const suffix : kScriptSuffixes) {
+            names.push_back(site + std::string(suffix) + ".scp");
+        }
+    }
+    return names;
+}
+
+// Whether a flat name is one of the user's files rather than the library's. The publisher ships one list,
+// "Sites.dat"; every other ".dat" of a workspace is the user's (their site list, the settings, application
+// and company records and lists, site selections, run journals), as are the application records' ".lds" and
+// ".nts" and the files of the sites the user made. Names are compared without regard to case: an archive
+// made on Windows may spell them otherwise, and there they are the same file.
+bool IsUsersOwnFile(std::string_view flat, const std::vector<std::string>& user_site_files) {
+    if ((EndsWithNoCase(flat, ".dat") && !SameNameNoCase(flat, "Sites.dat")) ||
+        EndsWithNoCase(flat, ".lds") || EndsWithNoCase(flat, ".nts")) {
+        return true;
+    }
+    return std::any_of(user_site_files.begin(), user_site_files.end(),
+                       [flat](const std::string& own) { return SameNameNoCase(flat, own); });
+}
+
 // Why an archive member is not unpacked, or nothing when it may be. The archive comes over the network:
-// a name must not reach outside UpdatesDir, nor become a file name the library cannot hold.
-std::optional<std::string_view> MemberRefusal(std::string_view name) {
+// a name must not reach outside UpdatesDir, nor become a file name the library cannot hold, nor replace a
+// file of the user's.
+std::optional<std::string_view> MemberRefusal(std::string_view name,
+                                              const std::vector<std::string>& user_site_files) {
     if (Contains(name, "\\")) {
         return "its name holds a backslash";
     }
@@ -71,6 +106,9 @@ std::optional<std::string_view> MemberRefusal(std::string_view name) {
     }
     if (!IsValidRecordName(flat)) {
         return "its name is not a usable file name";
+    }
+    if (IsUsersOwnFile(flat, user_site_files)) {
+        return msg::kUpdateUsersOwnFile;
     }
     return std::nullopt;
 }
@@ -119,12 +157,37 @@ void CopyFileAtomically(const fs::path& from, const fs::path& to) {
     WriteFileAtomically(to, *bytes);
 }
 
+// Removes the files an update added and puts back those it replaced, from its backup folder. Throws
+// WriteError.
+void PutBackupBack(const TGWide& gwide, const fs::path& folder) {
+    std::error_code ec;
+    for (const std::string& line : LoadLineList(folder / kAddedList)) {
+        auto const slash = line.find('/');
+        std::string const part = line.substr(0, slash == std::string::npos ? 0 : slash);
+        std::string const name = slash == std::string::npos ? std::string() : line.substr(slash + 1);
+        if ((part != kSitesPart && part != kCatPart) || !IsValidRecordName(name)) {
+            continue; // not a line this program wrote
+        }
+        fs::path const added = (part == kCatPart ? gwide.CatDir() : gwide.SitesDir()) / name;
+        if (!fs::remove(added, ec) && ec) {
+            throw WriteError(added);
+        }
+    }
+    for (const char* part : {kSitesPart, kCatPart}) {
+        fs::path const library = std::string_view(part) == kCatPart ? gwide.CatDir() : gwide.SitesDir();
+        for (const std::string& name : LibraryFilesIn(folder / part)) {
+            CopyFileAtomically(folder / part / name, library / name);
+        }
+    }
+}
+
 } // namespace
 
 DataUpdate::DataUpdate(const TGWide& gwide, const Settings& settings, HttpClient& http, const Clock& clock,
                        DataUpdateView& view)
     : gwide_(gwide), http_(http), clock_(clock), view_(view),
-      archive_file_(gwide.UpdatesDir() / kUpdateArchiveName) {
+      archive_file_(gwide.UpdatesDir() / kUpdateArchiveName),
+      download_limit_mb_(std::max(settings.UpdateLimitMB, 1)) {
     EmptyUpdatesDir(gwide_);
     std::optional<int> const port = ParseUpdatePort(settings.PORT);
     if (!port) {
@@ -160,8 +223,18 @@ bool DataUpdate::Download(const std::string& url) {
     request.stall_seconds = kStallSeconds;
     request.proxy = proxy_;
     request.user_agent = kUpdateUserAgent;
-    request.should_abort = [this] { return cancelled_.load(); };
-    request.body_sink = [&out](std::string_view piece) {
+    // A server that sends more than the limit, announced or not, is cut off there: without a length it
+    // could fill the disk before the archive is ever looked at.
+    std::uint64_t const limit = static_cast<std::uint64_t>(download_limit_mb_) * 1024 * 1024;
+    std::uint64_t body_bytes = 0;
+    bool too_large = false;
+    request.should_abort = [this, &too_large] { return cancelled_.load() || too_large; };
+    request.body_sink = [&out, &body_bytes, &too_large, limit](std::string_view piece) {
+        if (piece.size() > limit - body_bytes) {
+            too_large = true;
+            return false;
+        }
+        body_bytes += piece.size();
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         return static_cast<bool>(out);
     };
@@ -171,7 +244,7 @@ bool DataUpdate::Download(const std::string& url) {
     request.on_disconnected = [this](std::string_view description) {
         view_.Trace("Disconnected: " + std::string(description), false);
     };
-    request.on_header = [this](std::string_view name, std::string_view value) {
+    request.on_header = [this, &too_large, limit](std::string_view name, std::string_view value) {
         view_.Trace("Header: " + std::string(name) + ":" + std::string(value), false);
         std::string upper(name);
         std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -181,6 +254,7 @@ bool DataUpdate::Download(const std::string& url) {
             std::from_chars(value.data(), value.data() + value.size(), length).ec == std::errc()) {
             expected_ = length;
             view_.BarRange(expected_);
+            too_large = too_large || length > limit;
         }
     };
     request.on_progress = [this](std::uint64_t received) {
@@ -196,7 +270,9 @@ bool DataUpdate::Download(const std::string& url) {
     bool const written = static_cast<bool>(out.flush());
     out.close();
     std::string failure;
-    if (!response.ok) {
+    if (too_large) {
+        failure = msg::UpdateDownloadTooLarge(download_limit_mb_);
+    } else if (!response.ok) {
         failure = written ? response.error : WriteError(archive_file_).what();
     } else if (response.status < 200 || response.status > 299) {
         failure = msg::UpdateServerRefused(response.status);
@@ -207,7 +283,9 @@ bool DataUpdate::Download(const std::string& url) {
         return true;
     }
     fs::remove(archive_file_, ec);
-    if (!cancelled_) { // a cancel comes from a window that is closing: nothing to tell
+    if (too_large) {
+        view_.Failure(failure);
+    } else if (!cancelled_) { // a cancel comes from a window that is closing: nothing to tell
         view_.Message(failure);
     }
     return false;
@@ -227,7 +305,11 @@ bool DataUpdate::Unpack() {
         EmptyUpdatesDir(gwide_);
         return false;
     }
-    CopyStep();
+    try {
+        KeepSimtelPassword(gwide_, [this] { CopyStep(); });
+    } catch (const std::exception& e) { // the library is updated all the same; the user can type it again
+        view_.Message(e.what());
+    }
     view_.Status(msg::kUpdateDeletingArchive);
     view_.Status(msg::kUpdateDone);
     completed_ = true;
@@ -236,38 +318,59 @@ bool DataUpdate::Unpack() {
 }
 
 // Unpacks every acceptable member flat into UpdatesDir. Any damage stops the whole update before the
-// library is touched: a half-unpacked library is worse than the old one.
+// library is touched: a half-unpacked library is worse than the old one. So do two members that would
+// become one file: which of them the publisher meant is unknown, and taking either could pair a site's
+// settings with another's scripts, so the library stays whole as it was.
 bool DataUpdate::Extract() {
+    struct Planned {
+        const ZipMember* member;
+        std::string flat;
+    };
     try {
         ZipReader const reader(archive_file_);
-        std::uint64_t unpacked = 0;
+        std::vector<std::string> const user_site_files = UserSiteFiles(gwide_);
+        std::vector<Planned> plan;
         for (const ZipMember& member : reader.Members()) {
-            if (cancelled_) {
-                return false;
-            }
             if (member.directory) {
                 continue;
             }
-            if (auto const reason = MemberRefusal(member.name)) {
+            if (auto const reason = MemberRefusal(member.name, user_site_files)) {
                 std::string const line = msg::UpdateMemberRefused(member.name, *reason);
                 view_.Status(line);
                 view_.Trace(line, false);
                 continue;
             }
-            if (member.size > unpack_limit_ - unpacked) {
+            std::string flat = member.name.substr(member.name.rfind('/') + 1);
+            auto const same = std::find_if(
+                plan.begin(), plan.end(), [&flat](const Planned& p) { return SameNameNoCase(p.flat, flat); });
+            if (same != plan.end()) {
+                view_.Failure(msg::UpdateMembersCollide(same->member->name, member.name, flat));
+                return false;
+            }
+            plan.push_back({&member, std::move(flat)});
+        }
+        if (plan.empty()) {
+            view_.Failure(msg::kUpdateNoDataFiles);
+            return false;
+        }
+        std::uint64_t unpacked = 0;
+        for (const auto& [member, flat] : plan) {
+            if (cancelled_) {
+                return false;
+            }
+            if (member->size > unpack_limit_ - unpacked) {
                 throw ZipReadError("The archive unpacks to more than " +
                                    std::to_string(unpack_limit_ / 1024) + " KB");
             }
-            std::string const flat = member.name.substr(member.name.rfind('/') + 1);
             view_.Status("Unzipping " + flat);
-            std::uint64_t const steps = member.size < 2 * kBarStepBytes ? 1 : member.size / kBarStepBytes;
+            std::uint64_t const steps = member->size < 2 * kBarStepBytes ? 1 : member->size / kBarStepBytes;
             view_.BarRange(steps);
-            view_.BarPosition(member.size < kBarStepBytes ? 1 : 0);
+            view_.BarPosition(member->size < kBarStepBytes ? 1 : 0);
 
             fs::path const target = gwide_.UpdatesDir() / flat;
             std::ofstream out(target, std::ios::binary | std::ios::trunc);
             std::uint64_t read = 0;
-            reader.Read(member, unpack_limit_ - unpacked, [&](std::string_view piece) {
+            reader.Read(*member, unpack_limit_ - unpacked, [&](std::string_view piece) {
                 out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
                 read += piece.size();
                 view_.BarPosition(std::min(steps, read / kBarStepBytes));
@@ -280,9 +383,7 @@ bool DataUpdate::Extract() {
         view_.BarPosition(0);
         return true;
     } catch (const ZipReadError& e) {
-        std::string const text = std::string(msg::kUpdateExtractorError) + e.what();
-        view_.Status(text);
-        view_.Message(text);
+        view_.Failure(std::string(msg::kUpdateExtractorError) + e.what());
         return false;
     }
 }
@@ -382,25 +483,8 @@ bool UndoLastDataUpdate(const TGWide& gwide) {
         return false;
     }
     fs::path const folder = DataBackupsDir(gwide) / *last;
+    KeepSimtelPassword(gwide, [&gwide, &folder] { PutBackupBack(gwide, folder); });
     std::error_code ec;
-    for (const std::string& line : LoadLineList(folder / kAddedList)) {
-        auto const slash = line.find('/');
-        std::string const part = line.substr(0, slash == std::string::npos ? 0 : slash);
-        std::string const name = slash == std::string::npos ? std::string() : line.substr(slash + 1);
-        if ((part != kSitesPart && part != kCatPart) || !IsValidRecordName(name)) {
-            continue; // not a line this program wrote
-        }
-        fs::path const added = (part == kCatPart ? gwide.CatDir() : gwide.SitesDir()) / name;
-        if (!fs::remove(added, ec) && ec) {
-            throw WriteError(added);
-        }
-    }
-    for (const char* part : {kSitesPart, kCatPart}) {
-        fs::path const library = std::string_view(part) == kCatPart ? gwide.CatDir() : gwide.SitesDir();
-        for (const std::string& name : LibraryFilesIn(folder / part)) {
-            CopyFileAtomically(folder / part / name, library / name);
-        }
-    }
     fs::remove_all(folder, ec);
     return true;
 }

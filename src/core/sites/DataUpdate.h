@@ -31,6 +31,12 @@ public:
     virtual void Trace(std::string_view line, bool replace_last) = 0;
     // A message the user must acknowledge: a failure, or the completion.
     virtual void Message(std::string_view text) = 0;
+    // A failure that ends the update, for the status line and a message alike. A front end that prints
+    // both would print it twice; it may show it once.
+    virtual void Failure(std::string_view text) {
+        Status(text);
+        Message(text);
+    }
 };
 
 // The expected size of a download until the server announces one: the largest signed 32-bit number.
@@ -56,12 +62,15 @@ public:
     const std::optional<HttpProxy>& Proxy() const { return proxy_; }
 
     // "Start Update": downloads the archive from `url` into ArchiveFile, then unpacks it. True when the
-    // library was updated. A failed download is shown and changes nothing; Start may be called again.
+    // library was updated. A failed download is shown and changes nothing; Start may be called again. A
+    // download is stopped at "UpdateLimitMB" of the settings, announced or not, and its part deleted.
     bool Start(const std::string& url);
 
     // The unpack step on ArchiveFile: nothing when it is not there. Every member is checked (name, CRC,
-    // size) before any library file is touched; a damaged archive changes nothing. The files the update
-    // replaces are backed up first. True when the library was updated.
+    // size) before any library file is touched; a damaged archive changes nothing. A member that is the
+    // user's own file is skipped; two members that unpack to one name, or no member left to unpack, refuse
+    // the whole archive. The files the update replaces are backed up first, and the Simtel upload password
+    // is kept. True when the library was updated.
     bool Unpack();
 
     // From any thread: stops a download, and keeps an unpack that has not begun copying from doing so.
@@ -88,6 +97,7 @@ private:
     std::optional<HttpProxy> proxy_;
     std::uint64_t expected_ = kUnknownDownloadSize;
     std::uint64_t unpack_limit_ = kMaxUnpackedBytes;
+    int download_limit_mb_; // at least 1
     std::atomic<bool> cancelled_{false};
     bool completed_ = false;
 };
@@ -102,9 +112,9 @@ std::filesystem::path DataBackupsDir(const TGWide& gwide);
 // The name of the newest complete backup, or nothing when there is none.
 std::optional<std::string> LastDataBackup(const TGWide& gwide);
 
-// Undoes the newest update: puts its backed-up files back, removes the files it added, and removes the
-// backup. Throws WriteError when a file cannot be put back (the backup is then kept for another try).
-// False when there is no backup.
+// Undoes the newest update: puts its backed-up files back, removes the files it added, keeps the Simtel
+// upload password, and removes the backup. Throws WriteError when a file cannot be put back (the backup is
+// then kept for another try). False when there is no backup.
 bool UndoLastDataUpdate(const TGWide& gwide);
 
 } // namespace postrix

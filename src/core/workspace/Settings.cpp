@@ -173,6 +173,8 @@ void SettingsStore::ReadDialogSettings(Settings& s) const {
     s.ParallelSites =
         std::clamp(ini.ReadNumber(kSection, "ParallelSites", defaults.ParallelSites), 1, kMaxParallelSites);
     s.HostGapMs = std::clamp(ini.ReadNumber(kSection, "HostGapMs", defaults.HostGapMs), 0, kMaxHostGapMs);
+    s.UpdateLimitMB =
+        std::clamp(ini.ReadNumber(kSection, "UpdateLimitMB", defaults.UpdateLimitMB), 1, kMaxUpdateLimitMB);
     // A time-out of no seconds would mean waiting for ever on a silent server: it is read as a bad value.
     s.HTTPTimeOut = ini.ReadNumber(kSection, "HTTPTimeOut", defaults.HTTPTimeOut);
     if (s.HTTPTimeOut <= 0) {
@@ -218,7 +220,8 @@ void SettingsStore::SaveSettings(const Settings& s) const {
     }
     for (auto const& [key, value, fallback] :
          {std::tuple<std::string_view, int, int>{"ParallelSites", s.ParallelSites, defaults.ParallelSites},
-          {"HostGapMs", s.HostGapMs, defaults.HostGapMs}}) {
+          {"HostGapMs", s.HostGapMs, defaults.HostGapMs},
+          {"UpdateLimitMB", s.UpdateLimitMB, defaults.UpdateLimitMB}}) {
         if (value != fallback || ini.ReadText(kSection, key, kAbsent) != kAbsent) {
             ini.WriteNumber(kSection, key, value);
         }

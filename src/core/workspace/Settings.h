@@ -41,12 +41,16 @@ struct Settings {
     // The least time, in milliseconds, between the end of one connection to a host and the start of the
     // next while sites are posted at once (0: none).
     int HostGapMs = 0;
+    // The most the data-file update downloads, in megabytes: a server that sends more, or streams without
+    // end, is cut off there. The publisher's library is a few megabytes.
+    int UpdateLimitMB = 64;
 
     bool operator==(const Settings&) const = default;
 };
 
 inline constexpr int kMaxParallelSites = 16;
 inline constexpr int kMaxHostGapMs = 60000;
+inline constexpr int kMaxUpdateLimitMB = 4096;
 
 // The proxy ports the Settings dialog accepts.
 inline constexpr int kMinProxyPort = 1;
@@ -75,16 +79,16 @@ public:
     // The key older versions stored the proxy password under: the workspace's full path.
     std::string PathSecretKey() const;
 
-    // All twenty-two keys, with their defaults.
+    // All twenty-three keys, with their defaults.
     Settings LoadSettings() const;
 
     // What opening the Settings dialog reads: every key but "LastAppLoaded" and "UseGridLines".
     void ReadDialogSettings(Settings& settings) const;
 
     // The dialog's Ok: writes its twelve keys in their fixed order, then the secure mail keys
-    // ("SMTPSECURITY", "SMTPUSER", "CAFILE"), "PreflightCheck", "SkipPostedSites", "ParallelSites" and
-    // "HostGapMs", each only when it differs from its default or the file has it, so a file that never used
-    // them stays as it was. Throws WriteError.
+    // ("SMTPSECURITY", "SMTPUSER", "CAFILE"), "PreflightCheck", "SkipPostedSites", "ParallelSites",
+    // "HostGapMs" and "UpdateLimitMB", each only when it differs from its default or the file has it, so a
+    // file that never used them stays as it was. Throws WriteError.
     void SaveSettings(const Settings& settings) const;
 
     // Writes "LastAppLoaded"; then moves a proxy password still kept under PathSecretKey() to SecretKey(),

@@ -3,11 +3,16 @@
 #include "app/Endpoints.h"
 #include "app/Messages.h"
 #include "core/net/LoopbackHttpServer.h"
+#include "core/net/MisbehavingServer.h"
 #include "net/CurlHttpClient.h"
+#include "partners/SimtelPassword.h"
 #include "support/FixedClock.h"
+#include "support/ImmutableFolder.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
 #include "workspace/AtomicFile.h"
+#include "workspace/FileErrors.h"
+#include "workspace/ProfileFile.h"
 
 #include <gtest/gtest.h>
 
@@ -410,6 +415,277 @@ TEST_F(DataUpdateTest, AFileThatCannotBeReplacedIsShownAndTheOthersStillCopied) 
     EXPECT_EQ(view_.messages[1], "Data File Update Complete");
     EXPECT_EQ(*ReadFileBytes(gwide_.SitesDir() / "Acme.ini"), "[SETTINGS]\r\nold=1\r\n");
     EXPECT_TRUE(fs::exists(gwide_.CatDir() / "Acme Cat1.cat"));
+}
+
+TEST_F(DataUpdateTest, AnUpdateNeverReplacesTheUsersOwnFiles) {
+    WriteFileAtomically(gwide_.SitesDir() / "User_Sites.dat", "Mine\r\n");
+    WriteFileAtomically(gwide_.SitesDir() / "Mine.ini", "[SETTINGS]\r\nmine=1\r\n");
+    WriteFileAtomically(gwide_.SitesDir() / "Mine HTTP_NEW.scp", "my script\r\n");
+    WriteFileAtomically(gwide_.CatDir() / "Mine Cat1.cat", "my categories\r\n");
+    auto before = Snapshot(gwide_);
+    // Each of these is the user's file, whatever case or folder the archive gives it.
+    std::vector<std::string> const own = {
+        "User_Sites.dat",     "lib/user_sites.DAT", "settings.dat",      "Settings.DAT",
+        "Applications.dat",   "companies.dat",      "My App.dat",        "My App_SITES.dat",
+        "My App_JOURNAL.dat", "Acme Corp Apps.dat", "My App.lds",        "My App.NTS",
+        "engines/Mine.ini",   "MINE.INI",           "Mine HTTP_NEW.scp", "Mine EMAIL_UPDATE.scp",
+        "cats/mine cat1.cat", "Mine Cat2.cat"};
+    std::vector<ZipEntry> entries = {{"SITES.DAT", "Acme\r\n"}, {"lib/Acme.ini", "[SETTINGS]\r\nnew=1\r\n"}};
+    for (const std::string& name : own) {
+        entries.push_back({name, "from the archive"});
+    }
+    DataUpdate update(gwide_, settings_, http_, clock_, view_);
+    test::WriteZip(update.ArchiveFile(), entries);
+
+    ASSERT_TRUE(update.Unpack());
+
+    std::vector<std::string> expected;
+    for (const std::string& name : own) {
+        expected.push_back(msg::UpdateMemberRefused(name, "it is one of your own files, not the library's"));
+    }
+    EXPECT_EQ(view_.StatusesStartingWith("Skipped "), expected);
+    // Only the library's own files came: a site list in another case is the library's, and another file.
+    auto const after = Snapshot(gwide_);
+    before[(gwide_.SitesDir() / "Acme.ini").string()] = "[SETTINGS]\r\nnew=1\r\n";
+    before[(gwide_.SitesDir() / "SITES.DAT").string()] = "Acme\r\n";
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(DataUpdateTest, TheSimtelPasswordSurvivesAnUpdateThatReplacesTheSimtelFiles) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> simtel, simtel16; // the old files' passwords; nothing: no such file
+        std::vector<ZipEntry> archive;
+        std::string expected;
+        bool simtel16_after;
+    };
+    std::string const shipped = "[SETTINGS]\r\nLOGIN_PASSWORD=\r\nFTP_SERVER=new.example\r\n";
+    std::vector<Case> const cases = {
+        {"both replaced",
+         "s3cret",
+         "s3cret",
+         {{"Simtel.ini", shipped}, {"x/Simtel 16bit.ini", shipped}},
+         "s3cret",
+         true},
+        {"the 16-bit file brings it, the other arrives",
+         std::nullopt,
+         "s3cret",
+         {{"Simtel.ini", shipped}},
+         "s3cret",
+         true},
+        {"none kept, none made", std::nullopt, std::nullopt, {{"Simtel.ini", shipped}}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir root;
+        TGWide const gwide(root.path());
+        gwide.CreateDirectories();
+        for (auto const& [password, file] :
+             {std::pair{c.simtel, "Simtel.ini"}, std::pair{c.simtel16, "Simtel 16bit.ini"}}) {
+            if (password) {
+                WriteFileAtomically(gwide.SitesDir() / file,
+                                    "[SETTINGS]\r\nFTP_SERVER=old.example\r\nLOGIN_PASSWORD=" + *password +
+                                        "\r\n");
+            }
+        }
+        RecordingView view;
+        DataUpdate update(gwide, settings_, http_, clock_, view);
+        test::WriteZip(update.ArchiveFile(), c.archive);
+
+        ASSERT_TRUE(update.Unpack());
+
+        EXPECT_EQ(LoadSimtelPassword(gwide), c.expected);
+        ProfileFile const simtel(gwide.SitesDir() / "Simtel.ini");
+        EXPECT_EQ(simtel.ReadText("SETTINGS", "LOGIN_PASSWORD", "?"), c.expected);
+        EXPECT_EQ(simtel.ReadText("SETTINGS", "FTP_SERVER", ""), "new.example");
+        EXPECT_EQ(fs::exists(gwide.SitesDir() / "Simtel 16bit.ini"), c.simtel16_after);
+        if (c.simtel16_after) {
+            EXPECT_EQ(ProfileFile(gwide.SitesDir() / "Simtel 16bit.ini")
+                          .ReadText("SETTINGS", "LOGIN_PASSWORD", "?"),
+                      c.expected);
+        }
+        for (const auto& line : view.statuses) {
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(DataUpdateTest, UndoKeepsTheSimtelPasswordTypedSinceTheUpdate) {
+    // Also an undo that breaks off after the old Simtel file is back: the category list cannot be put back.
+    for (bool const breaks_off : {false, true}) {
+        SCOPED_TRACE(breaks_off ? "breaks off" : "whole");
+        test::TempDir root;
+        TGWide const gwide(root.path());
+        gwide.CreateDirectories();
+        WriteFileAtomically(gwide.SitesDir() / "Simtel.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=old\r\n");
+        WriteFileAtomically(gwide.CatDir() / "Kept.cat", "kept\r\n");
+        DataUpdate update(gwide, settings_, http_, clock_, view_);
+        test::WriteZip(update.ArchiveFile(),
+                       {{"Simtel.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=\r\n"}, {"Kept.cat", "new\r\n"}});
+        ASSERT_TRUE(update.Unpack());
+        StoreSimtelPassword(gwide, "typed since");
+
+        if (breaks_off) {
+            test::ImmutableFolder const frozen(gwide.CatDir());
+            if (!frozen.Made()) {
+                GTEST_SKIP() << "needs root and a file system with the immutable flag";
+            }
+            EXPECT_THROW(UndoLastDataUpdate(gwide), WriteError);
+        } else {
+            ASSERT_TRUE(UndoLastDataUpdate(gwide));
+        }
+
+        EXPECT_EQ(ProfileFile(gwide.SitesDir() / "Simtel.ini").ReadText("SETTINGS", "LOGIN_PASSWORD", "?"),
+                  "typed since");
+    }
+}
+
+TEST_F(DataUpdateTest, ADownloadIsStoppedAtTheLimitAndItsPartDeleted) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    // Streams without a length until the client hangs up (bounded, so a client that never does ends too).
+    test::MisbehavingServer endless([](test::Peer& peer) {
+        peer.ReadUntil("\r\n\r\n");
+        peer.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        std::string const piece(kPiece, 'z');
+        for (int i = 0; i < 64 * 16; ++i) {
+            peer.Send(piece);
+        }
+    });
+    LoopbackHttpServer announced({200, std::string(1024 * 1024 + 1, 'z'), 0ms});
+    settings_.UpdateLimitMB = 1;
+    auto const before = Snapshot(gwide_);
+    for (const std::string& url :
+         {"http://" + endless.HostPort() + "/postrix/engines/pxsites.zip", ArchiveUrl(announced)}) {
+        SCOPED_TRACE(url);
+        RecordingView view;
+        DataUpdate update(gwide_, settings_, http_, clock_, view);
+
+        EXPECT_FALSE(update.Start(url));
+
+        std::string const stopped = "The download was stopped at 1 MB: the archive is larger than the "
+                                    "settings allow (\"UpdateLimitMB\").";
+        EXPECT_EQ(view.messages, std::vector<std::string>{stopped});
+        EXPECT_EQ(view.statuses.back(), stopped);
+        EXPECT_FALSE(view.Shown("Unzipping Data Files..."));
+        std::vector<std::string> const received = view.StatusesStartingWith("Received ");
+        if (!received.empty()) {
+            unsigned long long kb = 0;
+            ASSERT_EQ(std::sscanf(received.back().c_str(), "Received %lluK", &kb), 1);
+            EXPECT_LE(kb, 1024u + 2 * kPiece / 1024);
+        }
+        EXPECT_FALSE(fs::exists(update.ArchiveFile()));
+        EXPECT_EQ(Snapshot(gwide_), before);
+    }
+}
+
+TEST_F(DataUpdateTest, ADownloadOfExactlyTheLimitIsTaken) {
+    // A megabyte that is no archive: past the limit it would be stopped, at it the extractor refuses it.
+    std::string const body(1024 * 1024, 'z');
+    LoopbackHttpServer announced({200, body, 0ms});
+    LoopbackHttpServer streamed({200, body, 0ms, 1000});
+    settings_.UpdateLimitMB = 1;
+    for (const LoopbackHttpServer* server : {&announced, &streamed}) {
+        RecordingView view;
+        DataUpdate update(gwide_, settings_, http_, clock_, view);
+
+        EXPECT_FALSE(update.Start(ArchiveUrl(*server)));
+
+        ASSERT_EQ(view.messages.size(), 1u);
+        EXPECT_TRUE(view.messages[0].starts_with("Error Msg from DLL: ")) << view.messages[0];
+        EXPECT_TRUE(view.Shown("Unzipping Data Files..."));
+    }
+}
+
+TEST_F(DataUpdateTest, AnArchiveWithNoDataFilesIsNoUpdate) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    // The end record of an archive with no members: what zip tools write for an empty one.
+    std::string const empty = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    std::vector<Case> const cases = {
+        {"no members", empty},
+        {"a folder alone", Archive({{"library/", ""}})},
+        {"every member refused", Archive({{"../x.ini", "climbs"}, {"User_Sites.dat", "mine"}})},
+    };
+    auto const before = Snapshot(gwide_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView view;
+        DataUpdate update(gwide_, settings_, http_, clock_, view);
+        WriteFileAtomically(update.ArchiveFile(), c.bytes);
+
+        EXPECT_FALSE(update.Unpack());
+
+        EXPECT_FALSE(update.Completed());
+        EXPECT_EQ(view.messages, std::vector<std::string>{
+                                     "The archive holds no data files: the library is left as it was."});
+        EXPECT_EQ(view.statuses.back(), view.messages.back());
+        EXPECT_FALSE(view.Shown("Data Update Complete"));
+        EXPECT_EQ(Snapshot(gwide_), before);
+        EXPECT_FALSE(LastDataBackup(gwide_));
+        EXPECT_TRUE(FilesIn(gwide_.UpdatesDir()).empty());
+    }
+}
+
+TEST_F(DataUpdateTest, TwoMembersThatUnpackToOneNameRefuseTheWholeArchive) {
+    struct Case {
+        std::string first, second, flat;
+    };
+    std::vector<Case> const cases = {
+        {"a/X.ini", "b/X.ini", "X.ini"},
+        {"X.ini", "b/x.INI", "x.INI"},
+        {"Sites.dat", "lib/Sites.dat", "Sites.dat"},
+        {"cats/Acme Cat1.cat", "Acme Cat1.cat", "Acme Cat1.cat"},
+    };
+    auto const before = Snapshot(gwide_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        RecordingView view;
+        DataUpdate update(gwide_, settings_, http_, clock_, view);
+        test::WriteZip(update.ArchiveFile(),
+                       {{"Acme.ini", "[SETTINGS]\r\nnew=1\r\n"}, {c.first, "one"}, {c.second, "two"}});
+
+        EXPECT_FALSE(update.Unpack());
+
+        std::string const refused = "\"" + c.first + "\" and \"" + c.second + "\" both unpack to \"" +
+                                    c.flat + "\": the archive is refused and the library is left as it was.";
+        EXPECT_EQ(view.messages, std::vector<std::string>{refused});
+        EXPECT_EQ(view.statuses.back(), refused);
+        EXPECT_FALSE(update.Completed());
+        EXPECT_EQ(Snapshot(gwide_), before);
+        EXPECT_FALSE(LastDataBackup(gwide_));
+        EXPECT_TRUE(FilesIn(gwide_.UpdatesDir()).empty());
+    }
+}
+
+TEST_F(DataUpdateTest, UpdatesAreUndoneOneAtATimeNewestFirst) {
+    // Four updates, each changing a file the one before changed and adding one: an undo that took any but
+    // the newest backup would leave a library unlike the one before that update. Four, so that the order
+    // the folder happens to list them in is unlikely to be the newest first.
+    std::vector<std::map<std::string, std::string>> libraries{Snapshot(gwide_)};
+    for (int n = 1; n <= 4; ++n) {
+        std::string const tag = std::to_string(n);
+        clock_.now.minute = 10 + n;
+        DataUpdate update(gwide_, settings_, http_, clock_, view_);
+        test::WriteZip(update.ArchiveFile(), {{"Sites.dat", "Acme\r\nSite " + tag + "\r\n"},
+                                              {"Acme.ini", "[SETTINGS]\r\nversion=" + tag + "\r\n"},
+                                              {"Site " + tag + ".ini", "[SETTINGS]\r\n"},
+                                              {"Kept.cat", "kept " + tag + "\r\n"}});
+        ASSERT_TRUE(update.Unpack()) << n;
+        libraries.push_back(Snapshot(gwide_));
+        ASSERT_NE(libraries[n], libraries[n - 1]);
+    }
+    for (int n = 4; n >= 1; --n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(LastDataBackup(gwide_), "2026-03-05 09" + std::to_string(10 + n) + "02");
+
+        ASSERT_TRUE(UndoLastDataUpdate(gwide_));
+
+        EXPECT_EQ(Snapshot(gwide_), libraries[n - 1]);
+    }
+    EXPECT_FALSE(UndoLastDataUpdate(gwide_));
+    EXPECT_EQ(Snapshot(gwide_), libraries[0]);
 }
 
 } // namespace

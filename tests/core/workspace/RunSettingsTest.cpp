@@ -1,6 +1,6 @@
-// The run's settings ("PreflightCheck", "SkipPostedSites", "ParallelSites", "HostGapMs"): read within their
-// ranges whatever the file says, and written only once they are used, so an older settings file keeps its
-// bytes.
+// The run's settings ("PreflightCheck", "SkipPostedSites", "ParallelSites", "HostGapMs") and the update's
+// download limit ("UpdateLimitMB"): read within their ranges whatever the file says, and written only once
+// they are used, so an older settings file keeps its bytes.
 #include "workspace/FileSecretStore.h"
 #include "workspace/LineFile.h"
 #include "workspace/Settings.h"
@@ -188,6 +188,36 @@ TEST_F(RunSettings, AnOlderFileKeepsItsBytesWhenSavedUnchanged) {
     store_.SaveSettings(store_.LoadSettings());
 
     EXPECT_EQ(ReadBytes(SettingsFile()), older);
+}
+
+TEST_F(RunSettings, TheUpdateDownloadLimitIsReadWithinItsRangeAndWrittenOnceChanged) {
+    struct Case {
+        std::optional<std::string_view> in_file; // nothing: no such key in the file
+        int expected;
+    };
+    constexpr std::array cases{Case{std::nullopt, 64}, Case{"8", 8},    Case{"1", 1},
+                               Case{"0", 1},           Case{"-5", 1},   Case{"4096", 4096},
+                               Case{"4097", 4096},     Case{"lots", 64}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.in_file.value_or("missing")));
+        std::string text = "[SETTINGS]\r\nSMTP=mail.example.com\r\n";
+        if (c.in_file) {
+            text += "UpdateLimitMB=" + std::string(*c.in_file) + "\r\n";
+        }
+        WriteBytes(SettingsFile(), text);
+        EXPECT_EQ(store_.LoadSettings().UpdateLimitMB, c.expected);
+    }
+
+    std::filesystem::remove(SettingsFile());
+    Settings s;
+    store_.SaveSettings(s);
+    EXPECT_EQ(Stored("UpdateLimitMB"), std::nullopt);
+    s.UpdateLimitMB = 200;
+    store_.SaveSettings(s);
+    EXPECT_EQ(Stored("UpdateLimitMB"), "200");
+    s.UpdateLimitMB = 64;
+    store_.SaveSettings(s);
+    EXPECT_EQ(Stored("UpdateLimitMB"), "64");
 }
 
 } // namespace
