@@ -38,6 +38,7 @@ std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
         {"SkipPostedSites", s.SkipPostedSites},
         {"ParallelSites", s.ParallelSites},
         {"HostGapMs", s.HostGapMs},
+        {"UpdateLimitMB", s.UpdateLimitMB},
     };
 }
 

@@ -13,7 +13,7 @@ KEY_ORDER = [
     "LastAppLoaded", "SMTP", "EMAIL", "NAME", "PROXY", "PROXYUSERNAME", "PROXYPASSWORD",
     "PORT", "FTPRetries", "HTTPTimeOut", "UseGridLines", "ShowHints", "ResetToNoPost", "FTPPassiveMode",
     "SMTPSECURITY", "SMTPUSER", "SMTPPASSWORD", "CAFILE",
-    "PreflightCheck", "SkipPostedSites", "ParallelSites", "HostGapMs",
+    "PreflightCheck", "SkipPostedSites", "ParallelSites", "HostGapMs", "UpdateLimitMB",
 ]
 
 DEFAULTS = {
@@ -22,6 +22,7 @@ DEFAULTS = {
     "ShowHints": True, "ResetToNoPost": True, "FTPPassiveMode": False,
     "SMTPSECURITY": "none", "SMTPUSER": "", "SMTPPASSWORD": "", "CAFILE": "",
     "PreflightCheck": True, "SkipPostedSites": True, "ParallelSites": 1, "HostGapMs": 0,
+    "UpdateLimitMB": 64,
 }
 
 
@@ -108,6 +109,16 @@ class SettingsListing(SettingsTestCase):
                 "no parallel sites at all and a gap of hours",
                 b"[SETTINGS]\r\nParallelSites=0\r\nHostGapMs=3600000\r\n",
                 {"ParallelSites": 1, "HostGapMs": 60000},
+            ),
+            (
+                "an update limit away from its default",
+                b"[SETTINGS]\r\nUpdateLimitMB=200\r\n",
+                {"UpdateLimitMB": 200},
+            ),
+            (
+                "an update limit of nothing",
+                b"[SETTINGS]\r\nUpdateLimitMB=0\r\n",
+                {"UpdateLimitMB": 1},
             ),
             (
                 "no SETTINGS section at all",
