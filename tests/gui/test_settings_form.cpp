@@ -120,6 +120,7 @@ private slots:
     void AFailedWriteKeepsTheDialogOpen();
     void ParallelSitesAndHostGapShowAndSave_data();
     void ParallelSitesAndHostGapShowAndSave();
+    void TheUpdateLimitShowsAndSaves();
     void ProxyPortMustBeANumberFrom1To65535_data();
     void ProxyPortMustBeANumberFrom1To65535();
 };
@@ -158,6 +159,9 @@ void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions_data() {
     QTest::newRow("host gap") << "HostGapSpin"
                               << "Misc. Settings:"
                               << "Least gap between connections to one host:";
+    QTest::newRow("update limit") << "UpdateLimitSpin"
+                                  << "Misc. Settings:"
+                                  << "Largest data-file update to download:";
     QTest::newRow("smtp") << "smtpedit"
                           << "Email Settings:"
                           << "SMTP Server:";
@@ -520,6 +524,27 @@ void TestSettingsForm::ParallelSitesAndHostGapShowAndSave() {
     QCOMPARE(settings.HostGapMs, gap.value());
     QCOMPARE(stored.ParallelSites, sites.value());
     QCOMPARE(stored.HostGapMs, gap.value());
+}
+
+void TestSettingsForm::TheUpdateLimitShowsAndSaves() {
+    Workspace ws;
+    postrix::WriteFileAtomically(ws.store.file(), "[SETTINGS]\r\nUpdateLimitMB=200\r\n");
+    postrix::Settings settings;
+    auto form = Open(ws, settings);
+    auto& limit = Child<QSpinBox>(*form, "UpdateLimitSpin");
+    QCOMPARE(limit.value(), 200);
+    QCOMPARE(limit.minimum(), 1);
+    QCOMPARE(limit.maximum(), postrix::kMaxUpdateLimitMB);
+    QCOMPARE(limit.suffix(), QString(" MB"));
+
+    TypeOver(limit, 128);
+    QTest::mouseClick(&Child<QPushButton>(*form, "OkBtn"), Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    auto const saved = ws.SettingsFile();
+    QVERIFY(saved.has_value());
+    QVERIFY2(saved->find("\r\nUpdateLimitMB=128\r\n") != std::string::npos, saved->c_str());
+    QCOMPARE(settings.UpdateLimitMB, 128);
+    QCOMPARE(ws.store.LoadSettings().UpdateLimitMB, 128);
 }
 
 void TestSettingsForm::ProxyPortMustBeANumberFrom1To65535_data() {

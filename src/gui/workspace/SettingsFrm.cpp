@@ -51,6 +51,7 @@ TSettingsForm::TSettingsForm(const postrix::SettingsStore& store, postrix::Setti
     // The limits are the core's, so the dialog never offers a value a load would change.
     ui_->ParallelSitesSpin->setRange(1, postrix::kMaxParallelSites);
     ui_->HostGapSpin->setRange(0, postrix::kMaxHostGapMs);
+    ui_->UpdateLimitSpin->setRange(1, postrix::kMaxUpdateLimitMB);
     connect(ui_->ParallelSitesSpin, &QSpinBox::valueChanged, this, &TSettingsForm::ParallelSitesSpinChange);
 
     store_.ReadDialogSettings(settings_);
@@ -77,6 +78,7 @@ void TSettingsForm::FillControls() {
     ui_->PreflightChk->setChecked(settings_.PreflightCheck);
     ui_->ParallelSitesSpin->setValue(settings_.ParallelSites);
     ui_->HostGapSpin->setValue(settings_.HostGapMs);
+    ui_->UpdateLimitSpin->setValue(settings_.UpdateLimitMB);
     ParallelSitesSpinChange(ui_->ParallelSitesSpin->value());
     ui_->smtpedit->setText(ToQt(settings_.SMTP));
     ui_->emailedit->setText(ToQt(settings_.EMAIL));
@@ -107,6 +109,7 @@ void TSettingsForm::CopyControlsToSettings() {
     settings_.PreflightCheck = ui_->PreflightChk->isChecked();
     settings_.ParallelSites = ui_->ParallelSitesSpin->value();
     settings_.HostGapMs = ui_->HostGapSpin->value();
+    settings_.UpdateLimitMB = ui_->UpdateLimitSpin->value();
     settings_.SMTP = FromQt(ui_->smtpedit->text());
     settings_.EMAIL = FromQt(ui_->emailedit->text());
     settings_.NAME = FromQt(ui_->nameedit->text());
