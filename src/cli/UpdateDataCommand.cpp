@@ -32,7 +32,7 @@ public:
         } else {
             FlushReceived();
         }
-        out_ << text << '\n' << std::flush;
+        out_ << Printable(text) << '\n' << std::flush;
     }
     void BarRange(std::uint64_t) override {}
     void BarPosition(std::uint64_t) override {}
@@ -40,13 +40,13 @@ public:
     void Trace(std::string_view, bool) override {}
     void Message(std::string_view text) override {
         FlushReceived();
-        (text == msg::kUpdateComplete ? out_ : err_) << text << '\n' << std::flush;
+        (text == msg::kUpdateComplete ? out_ : err_) << Printable(text) << '\n' << std::flush;
     }
     // On the console the status line and the message are both printed: a failure goes to the error
     // output alone, once.
     void Failure(std::string_view text) override {
         FlushReceived();
-        err_ << text << '\n' << std::flush;
+        err_ << Printable(text) << '\n' << std::flush;
     }
 
 private:
