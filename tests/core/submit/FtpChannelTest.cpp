@@ -568,9 +568,16 @@ TEST(ListedSizeOf, ReadsTheSizeOfTheSentFileOnly) {
          "    12345 h",
          "TOOL1.zip", 12345}, // many words, yet not Unix-style
         {"tool1.zip", "tool1.zip", std::nullopt},
+        // A size no file can have is no size, and reading it throws nothing.
+        {"-rw-r--r--   1 owner    group 9223372036854775807 Dec 15 13:00 tool1.zip", "tool1.zip",
+         9223372036854775807},
+        {"-rw-r--r--   1 owner    group 9223372036854775808 Dec 15 13:00 tool1.zip", "tool1.zip",
+         std::nullopt},
+        {"-rw-r--r--   1 owner    group 99999999999999999999 Dec 15 13:00 tool1.zip", "tool1.zip",
+         std::nullopt},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(ListedSizeOf(c.entry, c.remote), c.size) << c.entry;
+        EXPECT_NO_THROW(EXPECT_EQ(ListedSizeOf(c.entry, c.remote), c.size) << c.entry);
     }
 }
 
