@@ -26,19 +26,25 @@ TEST_F(EndpointsTest, BuiltInValuesWhenTheFileSaysNothing) {
 TEST_F(EndpointsTest, SetKeysReplaceBuiltInsAndBlankKeysDoNot) {
     std::ofstream(dir_ / "settings.dat") << "[SETTINGS]\r\nSMTP=mail.example\r\n"
                                             "[ENDPOINTS]\r\nUpdateServer=http://127.0.0.1:8080/\r\n"
-                                            "BHSServer=   \r\nSimtelInfoMailbox= up@example.org \r\n";
+                                            "BHSServer=   \r\nSimtelInfoMailbox= up@example.org \r\n"
+                                            // Quotes keep the blanks inside them from the file's own trim.
+                                            "ContributionServer=\"\t \"\r\n"
+                                            "SimtelMaintainerMailbox=\"\tweb@example.org \t\"\r\n";
     Endpoints const e = ReadEndpoints(dir_);
     EXPECT_EQ(e.UpdateServer, "http://127.0.0.1:8080/");
     EXPECT_EQ(UpdateArchiveUrl(e), "http://127.0.0.1:8080/postrix/engines/pxsites.zip");
     EXPECT_EQ(e.BHSServer, Endpoints{}.BHSServer);
     EXPECT_EQ(e.SimtelInfoMailbox, "up@example.org");
     EXPECT_EQ(e.ContributionMailbox, Endpoints{}.ContributionMailbox);
+    EXPECT_EQ(e.ContributionServer, Endpoints{}.ContributionServer);
+    EXPECT_EQ(e.SimtelMaintainerMailbox, "web@example.org");
 }
 
 TEST_F(EndpointsTest, EveryKeyIsRead) {
-    std::ofstream(dir_ / "settings.dat") << "[ENDPOINTS]\r\nUpdateServer=u\r\nContributionServer=cs\r\n"
-                                            "ContributionMailbox=cm\r\nBHSServer=b\r\nSimtelInfoMailbox=si\r\n"
-                                            "SimtelMaintainerMailbox=sm\r\nSimtelRulesPage=sr\r\n";
+    std::ofstream(dir_ / "settings.dat")
+        << "[ENDPOINTS]\r\nUpdateServer=u\r\nContributionServer=cs\r\n"
+           "ContributionMailbox=cm\r\nBHSServer=b\r\nSimtelInfoMailbox=si\r\n"
+           "SimtelMaintainerMailbox=sm\r\nSimtelRulesPage=sr\r\n";
     EXPECT_EQ(ReadEndpoints(dir_), (Endpoints{"u", "cs", "cm", "b", "si", "sm", "sr"}));
 }
 
