@@ -66,7 +66,7 @@ void CheckAccounts(const std::string& body) {
     auto const lines = postrix::SplitLines(body);
     std::size_t option_lines = 0;
     for (const auto& line : lines) {
-        option_lines += line.starts_with("<option value=") ? 1 : 0;
+        option_lines += line.starts_with("<option value=\"") ? 1 : 0;
     }
     Check(accounts.size() <= option_lines, "one account at most an option line");
     for (const auto& account : accounts) {
