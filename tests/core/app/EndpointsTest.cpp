@@ -1,5 +1,7 @@
 #include "app/Endpoints.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,14 +10,11 @@
 namespace postrix {
 namespace {
 
+// A folder of its own for each test: ctest runs the cases side by side.
 class EndpointsTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) / "endpoints_test";
-    void SetUp() override {
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    test::TempDir temp_;
+    std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(EndpointsTest, BuiltInValuesWhenTheFileSaysNothing) {
