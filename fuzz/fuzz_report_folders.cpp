@@ -56,7 +56,7 @@ std::optional<std::vector<std::string>> Stamp(std::string_view name) {
     return parts;
 }
 
-// Whether a run of the pair is listed after the other; the order spelled out as it is documented.
+// Whether run `a` is listed before run `b`: the order spelled out as it is documented.
 bool ListedBefore(const std::string& a, const std::string& b) {
     auto const sa = Stamp(a);
     auto const sb = Stamp(b);
