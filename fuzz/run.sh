@@ -20,12 +20,19 @@ if [[ ! -x /usr/bin/clang++ ]]; then
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target fuzz_profile_file fuzz_line_file fuzz_expand fuzz_pad
+# target:corpus folder:dictionary
+entries=(profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict pad:pad:pad.dict
+    site_selection:site_selection:outside.dict run_journal:run_journal:outside.dict
+    report_folders:report_folders:outside.dict ftp_list:ftp_list:outside.dict http_head:http_head:outside.dict
+    servers:servers:outside.dict zip_update:zip_update:zip.dict packaging:packaging:zip.dict bhs:bhs:outside.dict)
+targets=()
+for entry in "${entries[@]}"; do
+    targets+=("fuzz_${entry%%:*}")
+done
+cmake --build "$build" -j4 --target "${targets[@]}"
 
 failed=()
-# target:corpus folder:dictionary
-for entry in profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict \
-    pad:pad:pad.dict; do
+for entry in "${entries[@]}"; do
     IFS=: read -r name corpus dict <<<"$entry"
     seeds="$here/corpus/$corpus"
     work="$build/corpus/$name"

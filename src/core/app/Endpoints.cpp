@@ -1,9 +1,6 @@
 #include "app/Endpoints.h"
 
 #include "workspace/ProfileReader.h"
-#include "workspace/TextHelpers.h"
-
-#include <utility>
 
 namespace postrix {
 
@@ -11,9 +8,11 @@ Endpoints ReadEndpoints(const std::filesystem::path& root_dir) {
     ProfileReader const ini(root_dir / "settings.dat");
     Endpoints e;
     auto const take = [&](const char* key, std::string& field) {
-        std::string value = TrimSpaces(ini.ReadText(kEndpointsSection, key, ""));
-        if (!value.empty()) {
-            field = std::move(value);
+        // Blanks inside quotes survive the file's own trim; an address has none at either end.
+        std::string const read = ini.ReadText(kEndpointsSection, key, "");
+        auto const first = read.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            field = read.substr(first, read.find_last_not_of(" \t") - first + 1);
         }
     };
     take("UpdateServer", e.UpdateServer);

@@ -29,7 +29,7 @@ inline constexpr const char* kEndpointsSection = "ENDPOINTS";
 inline constexpr const char* kUpdateArchivePath = "/postrix/engines/pxsites.zip";
 
 // The endpoints of the workspace whose folder is `root_dir`: each key of "settings.dat" section "ENDPOINTS"
-// that is set and not blank replaces the built-in value.
+// that is set and not blank replaces the built-in value, without the blanks and tabs around it.
 Endpoints ReadEndpoints(const std::filesystem::path& root_dir);
 
 // UpdateServer without a trailing "/", followed by kUpdateArchivePath.

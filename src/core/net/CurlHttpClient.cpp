@@ -59,11 +59,7 @@ struct Transfer {
     bool connected = false;
     // A first-byte probe whose server sent more than the one byte: the transfer was stopped on purpose.
     bool cut_off = false;
-    // Of the last response head (a redirection's or a tunnel's head comes before the answer's).
-    std::string content_range;
-    std::string reason;
-    bool via = false;
-    bool proxy_authenticate = false;
+    HttpHeadState head; // of the last response head
     // What went on the wire, as libcurl reports it: the request head and the body.
     std::uint64_t head_out = 0;
     std::uint64_t body_out = 0;
@@ -159,46 +155,15 @@ std::string ShownReason(std::string_view words) {
     return shown;
 }
 
-// Each header line arrives whole, with its line break. A status line starts a head (another one follows
-// a redirection); it and the blank line that ends the head are no header lines.
+// Each header line arrives whole, with its line break.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.remove_suffix(1);
-    }
-    if (line.substr(0, 5) == "HTTP/") {
-        // A redirection's head is not the answer's. "HTTP/1.1 404 Not Found": the words after the code.
-        transfer.content_range.clear();
-        transfer.via = false;
-        transfer.proxy_authenticate = false;
-        auto const code_end = line.find(' ', line.find(' ') + 1);
-        transfer.reason =
-            code_end == std::string_view::npos ? std::string() : ShownReason(line.substr(code_end + 1));
-        return size * count;
-    }
-    auto const colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        return size * count;
-    }
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-        value.remove_prefix(1);
-    }
-    std::string_view const name = line.substr(0, colon);
-    auto const is = [name](std::string_view lower) {
-        return name.size() == lower.size() && StartsWithNoCase(name, lower);
-    };
-    if (is("content-range")) {
-        transfer.content_range = std::string(value);
-    }
-    transfer.via = transfer.via || is("via");
-    transfer.proxy_authenticate = transfer.proxy_authenticate || is("proxy-authenticate");
-    if (!transfer.request.on_header) {
+    auto const header = ReadHeadLine(transfer.head, std::string_view(data, size * count));
+    if (!header || !transfer.request.on_header) {
         return size * count;
     }
     try {
-        transfer.request.on_header(line.substr(0, colon), value);
+        transfer.request.on_header(header->name, header->value);
     } catch (...) {
         transfer.failure = std::current_exception();
         return 0;
@@ -426,7 +391,7 @@ bool FromProxy(const HttpClientRequest& request, const Transfer& transfer, long 
         // Through an open tunnel the proxy sees nothing; every answer in it is the server's.
         return TunnelRefused(tunnel);
     }
-    return status == 407 || transfer.proxy_authenticate || (status >= 400 && !transfer.via);
+    return status == 407 || transfer.head.proxy_authenticate || (status >= 400 && !transfer.head.via);
 }
 
 // A proxy that answers itself (refused credentials, a site it cannot reach) may close before it has read a
@@ -448,6 +413,38 @@ bool RequestWentOut(const HttpClientRequest& request, const Transfer& transfer) 
 
 void CurlHttpClient::MultiDeleter::operator()(void* multi) const {
     curl_multi_cleanup(multi);
+}
+
+std::optional<HttpHeaderLine> ReadHeadLine(HttpHeadState& head, std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.substr(0, 5) == "HTTP/") {
+        // "HTTP/1.1 404 Not Found": the words after the code.
+        head = HttpHeadState{};
+        auto const code_end = line.find(' ', line.find(' ') + 1);
+        head.reason =
+            code_end == std::string_view::npos ? std::string() : ShownReason(line.substr(code_end + 1));
+        return std::nullopt;
+    }
+    auto const colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    std::string_view const name = line.substr(0, colon);
+    auto const is = [name](std::string_view lower) {
+        return name.size() == lower.size() && StartsWithNoCase(name, lower);
+    };
+    if (is("content-range")) {
+        head.content_range = std::string(value);
+    }
+    head.via = head.via || is("via");
+    head.proxy_authenticate = head.proxy_authenticate || is("proxy-authenticate");
+    return HttpHeaderLine{name, value};
 }
 
 CurlHttpClient::CurlHttpClient() {
@@ -496,7 +493,7 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
         if (TunnelRefused(tunnel)) {
             response.status = tunnel; // the tunnel's answer is the only one there was
         }
-        response.reason = std::move(transfer.reason);
+        response.reason = std::move(transfer.head.reason);
         response.body = std::move(transfer.body);
         response.body_left_out = transfer.left_out;
         curl_off_t length = -1;
@@ -504,7 +501,7 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
             length >= 0) {
             response.content_length = static_cast<std::uint64_t>(length);
         }
-        response.content_range = std::move(transfer.content_range);
+        response.content_range = std::move(transfer.head.content_range);
     } else {
         response.status = 0;
         response.error = WithoutPassword(ErrorText(code, error_buffer), request.proxy);

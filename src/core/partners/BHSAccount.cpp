@@ -10,7 +10,7 @@
 namespace postrix::bhs {
 namespace {
 
-constexpr std::string_view kOptionLead = "<option value=";
+constexpr std::string_view kOptionLead = "<option value=\"";
 constexpr std::string_view kPlaceholder = "value=\"0\"";
 constexpr std::string_view kValueMarker = "value=\"";
 constexpr std::string_view kSubmitTail = "add= Submit";
@@ -96,7 +96,7 @@ std::vector<Account> ParseAccountList(std::string_view body) {
             continue;
         }
         std::string_view rest = line;
-        rest.remove_prefix(rest.find('"') + 1);
+        rest.remove_prefix(kOptionLead.size());
         auto const close = rest.find('"');
         if (close == std::string_view::npos || close == 0) {
             continue;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <sstream>
 
@@ -46,6 +47,17 @@ std::string Upper(std::string_view text) {
 bool AllDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// A listed size: decimal digits alone. A number larger than any file can be is no size: the server's
+// listing must not end the upload.
+std::optional<std::int64_t> SizeNumber(std::string_view text) {
+    std::int64_t size = 0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+    if (!AllDigits(text) || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return size;
 }
 
 std::string MaskedCommand(std::string_view line) {
@@ -95,14 +107,11 @@ std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_vie
     // "-rw-r--r--   1 owner group   12345 Dec 15 13:00 name": servers differ in the widths, not the order.
     bool const unix_style = words.size() >= 9 && words[0].size() == 10 && AllDigits(words[1]);
     if (unix_style) {
-        return AllDigits(words[4]) ? std::optional<std::int64_t>(std::stoll(words[4])) : std::nullopt;
+        return SizeNumber(words[4]);
     }
     std::string column(entry.substr(std::min<std::size_t>(29, entry.size()), 9));
     column.erase(std::remove(column.begin(), column.end(), ' '), column.end());
-    if (!AllDigits(column)) {
-        return std::nullopt;
-    }
-    return std::stoll(column);
+    return SizeNumber(column);
 }
 
 FtpChannel::FtpChannel(TEngBuild& engine, FtpClient& client, const Settings& settings,

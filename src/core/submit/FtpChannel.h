@@ -22,7 +22,8 @@
 namespace postrix {
 
 // The size in a long listing's entry for `remote_file` (remote path included; the entry names the file
-// alone), or nothing when the entry is for another file or shows no size. A Unix-style entry gives its
+// alone), or nothing when the entry is for another file or shows no size (a number too large for a file
+// is none). A Unix-style entry gives its
 // fifth field; any other entry the characters 30 to 38 (counting from 1), blanks removed.
 std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_view remote_file);
 

@@ -48,6 +48,11 @@ std::string HostKeyOfServer(std::string_view server, int default_port) {
             port_text = rest.substr(1);
         }
     } else if (auto const colon = server.rfind(':'); colon != std::string_view::npos) {
+        if (server.find(':') != colon) {
+            // An IPv6 address written without brackets names no port, as the FTP client reads it: it is the
+            // same server as its bracketed form.
+            return "[" + Lower(server) + "]:" + std::to_string(default_port);
+        }
         host = server.substr(0, colon);
         port_text = server.substr(colon + 1);
     }

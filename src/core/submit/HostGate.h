@@ -17,8 +17,8 @@ namespace postrix {
 
 // The host a connection goes to, as the gate counts it: the host name in lower case and the port, from a
 // URL ("https://Files.Example:8443/x" -> "files.example:8443"; the scheme's port when none is given) or from
-// a server setting ("host", "host:port", "[::1]:21" with `default_port` when none is given). Empty when no
-// host can be read.
+// a server setting ("host", "host:port", "[::1]:21" with `default_port` when none is given; an IPv6 address
+// without brackets, "::1", names no port and counts as "[::1]"). Empty when no host can be read.
 std::string HostKeyOfUrl(std::string_view url);
 std::string HostKeyOfServer(std::string_view server, int default_port);
 

@@ -41,7 +41,9 @@ std::string AddToArchive(const std::filesystem::path& archive,
         }
     }
     int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | (fresh ? ZIP_TRUNCATE : 0), &error);
+    // An archive the files join is checked against its own directory first: rewritten as it is, a damaged
+    // one would go on to the site with its damage and the added files in it.
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | (fresh ? ZIP_TRUNCATE : ZIP_CHECKCONS), &error);
     if (zip == nullptr) {
         zip_error_t details;
         zip_error_init_with_code(&details, error);

@@ -10,8 +10,9 @@ namespace postrix {
 
 // Adds each file to `archive` under its bare name, deflated at level 9. `fresh`: the archive starts empty
 // (one already there is replaced); otherwise the files join what it holds, replacing members of the same
-// name. The archive is written whole under a temporary name and then renamed, so a failure leaves the old
-// one as it was. Returns the error, empty on success.
+// name, and a damaged archive (its directory disagrees with its members) is refused. The archive is written
+// whole under a temporary name and then renamed, so a failure leaves the old one as it was. Returns the
+// error, empty on success.
 std::string AddToArchive(const std::filesystem::path& archive,
                          const std::vector<std::filesystem::path>& files, bool fresh);
 

@@ -105,19 +105,6 @@ std::optional<std::uint64_t> ParseBytes(std::string_view text) {
     return value;
 }
 
-// The total of "bytes 0-0/1234"; nothing when the server does not know it ("*") or wrote something else.
-std::optional<std::uint64_t> RangeTotal(std::string_view content_range) {
-    auto const slash = content_range.rfind('/');
-    if (slash == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string_view total = content_range.substr(slash + 1);
-    while (!total.empty() && (total.back() == ' ' || total.back() == '\t')) {
-        total.remove_suffix(1);
-    }
-    return ParseBytes(total);
-}
-
 // Every %NAME% a template uses, read the way expansion reads it.
 std::vector<std::string> VariablesIn(std::string_view text) {
     std::vector<std::string> names;
@@ -507,6 +494,18 @@ private:
 };
 
 } // namespace
+
+std::optional<std::uint64_t> RangeTotal(std::string_view content_range) {
+    auto const slash = content_range.rfind('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view total = content_range.substr(slash + 1);
+    while (!total.empty() && (total.back() == ' ' || total.back() == '\t')) {
+        total.remove_suffix(1);
+    }
+    return ParseBytes(total);
+}
 
 std::vector<std::string> PreflightReport::FailingSites() const {
     std::vector<std::string_view> named;

@@ -7,8 +7,11 @@
 #include "submit/SubmissionRun.h"
 #include "workspace/GlobalWide.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace postrix {
@@ -39,6 +42,10 @@ struct PreflightReport {
     // The sites with a problem of their own, each once, in row order.
     std::vector<std::string> FailingSites() const;
 };
+
+// The total of a "Content-Range" header ("bytes 0-0/1234"): the decimal number after its last "/", blanks
+// after it allowed; nothing when the server does not know it ("*") or wrote something else.
+std::optional<std::uint64_t> RangeTotal(std::string_view content_range);
 
 // Checks every row of `input` that a run would post (the run's own rules: Post not "N", the loaded site
 // compatible, a Simtel row only with the password), expanding in Run mode over the snapshot. The

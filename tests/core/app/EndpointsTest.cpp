@@ -21,6 +21,7 @@ void PrintTo(const Endpoints& e, std::ostream* out) {
 
 namespace {
 
+// A folder of its own for each test: ctest runs the cases side by side.
 class EndpointsTest : public ::testing::Test {
 protected:
     test::TempDir tmp_;
@@ -35,13 +36,18 @@ TEST_F(EndpointsTest, BuiltInValuesWhenTheFileSaysNothing) {
 TEST_F(EndpointsTest, SetKeysReplaceBuiltInsAndBlankKeysDoNot) {
     std::ofstream(dir_ / "settings.dat") << "[SETTINGS]\r\nSMTP=mail.example\r\n"
                                             "[ENDPOINTS]\r\nUpdateServer=http://127.0.0.1:8080/\r\n"
-                                            "BHSServer=   \r\nSimtelInfoMailbox= up@example.org \r\n";
+                                            "BHSServer=   \r\nSimtelInfoMailbox= up@example.org \r\n"
+                                            // Quotes keep the blanks inside them from the file's own trim.
+                                            "ContributionServer=\"\t \"\r\n"
+                                            "SimtelMaintainerMailbox=\"\tweb@example.org \t\"\r\n";
     Endpoints const e = ReadEndpoints(dir_);
     EXPECT_EQ(e.UpdateServer, "http://127.0.0.1:8080/");
     EXPECT_EQ(UpdateArchiveUrl(e), "http://127.0.0.1:8080/postrix/engines/pxsites.zip");
     EXPECT_EQ(e.BHSServer, Endpoints{}.BHSServer);
     EXPECT_EQ(e.SimtelInfoMailbox, "up@example.org");
     EXPECT_EQ(e.ContributionMailbox, Endpoints{}.ContributionMailbox);
+    EXPECT_EQ(e.ContributionServer, Endpoints{}.ContributionServer);
+    EXPECT_EQ(e.SimtelMaintainerMailbox, "web@example.org");
 }
 
 TEST_F(EndpointsTest, EveryKeyIsRead) {

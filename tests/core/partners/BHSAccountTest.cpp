@@ -30,6 +30,9 @@ TEST(BHSAccountTest, OptionLinesOfTheListPage) {
              {"<option value=\"12>Unclosed", {}},
              {"<option value=\"100\">", {{"", "100"}}},
              {"<option value=\"3\" selected>Three>Four", {{"Three>Four", "3"}}},
+             // The value's quote belongs to the line's start: without it, a later quote is no number.
+             {"<option value=9 title=\"4\">Unquoted", {}},
+             {"<option value= \"0\">Placeholder apart", {}},
          }) {
         EXPECT_EQ(ParseAccountList(c.line), c.accounts) << c.line;
     }

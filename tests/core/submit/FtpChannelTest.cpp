@@ -10,6 +10,7 @@
 #include "support/PyFtpServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -321,6 +322,25 @@ TEST_F(FtpChannelTest, AnArchiveThatCannotBeStagedSendsNothing) {
     EXPECT_FALSE(fs::exists(Served("TOOL1.zip")));
 }
 
+TEST(AddToArchive, ADamagedArchiveIsRefusedAndLeftAsItWas) {
+    test::TempDir dir;
+    fs::path const added = dir / "FILE_ID.DIZ";
+    std::ofstream(added) << "Tool 1.0\r\n";
+    fs::path const archive = dir / "TOOL1.zip";
+    test::WriteZip(archive, {{"TOOL1.EXE", std::string(200, 'x')}, {"README.TXT", "read me"}});
+    std::string damaged = ReadFile(archive);
+    // The second member's local name no longer agrees with the directory (a first member's damage is
+    // found even without the check).
+    damaged[damaged.find("README.TXT")] = 'X';
+    std::ofstream(archive, std::ios::binary) << damaged;
+
+    std::string const error = AddToArchive(archive, {added}, false);
+    EXPECT_TRUE(error.starts_with("Unable to open " + archive.string() + ": ")) << error;
+    EXPECT_EQ(ReadFile(archive), damaged);
+    // Started afresh, the same file is simply replaced.
+    EXPECT_EQ(AddToArchive(archive, {added}, true), "");
+}
+
 TEST_F(FtpChannelTest, FatalRepliesGiveTheSiteUp) {
     struct Case {
         std::string name;
@@ -568,9 +588,16 @@ TEST(ListedSizeOf, ReadsTheSizeOfTheSentFileOnly) {
          "    12345 h",
          "TOOL1.zip", 12345}, // many words, yet not Unix-style
         {"tool1.zip", "tool1.zip", std::nullopt},
+        // A size no file can have is no size, and reading it throws nothing.
+        {"-rw-r--r--   1 owner    group 9223372036854775807 Dec 15 13:00 tool1.zip", "tool1.zip",
+         9223372036854775807},
+        {"-rw-r--r--   1 owner    group 9223372036854775808 Dec 15 13:00 tool1.zip", "tool1.zip",
+         std::nullopt},
+        {"-rw-r--r--   1 owner    group 99999999999999999999 Dec 15 13:00 tool1.zip", "tool1.zip",
+         std::nullopt},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(ListedSizeOf(c.entry, c.remote), c.size) << c.entry;
+        EXPECT_NO_THROW(EXPECT_EQ(ListedSizeOf(c.entry, c.remote), c.size) << c.entry);
     }
 }
 

@@ -30,7 +30,11 @@ TEST(HostKeyTest, UrlsAndServersNameTheirHostAndPort) {
     for (auto const& c :
          {Case{"ftp.example", "ftp.example:21"}, Case{" FTP.Example:2121 ", "ftp.example:2121"},
           Case{"[::1]", "[::1]:21"}, Case{"[::1]:990", "[::1]:990"}, Case{"[::1", ""}, Case{"host:port", ""},
-          Case{"", ""}}) {
+          Case{"", ""},
+          // An IPv6 address without brackets names no port, as the FTP client reads it: the same server as
+          // its bracketed form, not a host before its last colon.
+          Case{"::1", "[::1]:21"}, Case{"FE80::1", "[fe80::1]:21"},
+          Case{"2001:db8::abcd", "[2001:db8::abcd]:21"}}) {
         EXPECT_EQ(HostKeyOfServer(c.text, 21), c.key) << c.text;
     }
 }
