@@ -1,5 +1,6 @@
 // postrix-cli update-data: the data-file update without a window, from the configured update server,
 // another address, or an archive on disk. It prints the statuses the window shows.
+#include "CommandHelpers.h"
 #include "Commands.h"
 
 #include "app/Clock.h"
