@@ -228,6 +228,20 @@ class UpdateDataTest(CliTestCase):
             self.assertIn(b"LOGIN_PASSWORD=up-s3cret\r\n", text, name)
         self.assertNotIn("up-s3cret", out + err)
 
+    def test_member_names_reach_the_terminal_escaped(self):
+        archive = self.tmp / "pxsites.zip"
+        # A name marked UTF-8, as one with a character outside ASCII is: here the one-character control
+        # sequence introducer. (A name without the mark reads as code page 437, where no byte is a control.)
+        archive.write_bytes(zip_of([("Sites.dat", "Acme\r\n"), ("engines/Acme.ini", "[SETTINGS]\r\n"),
+                                    ("engines/own\u009b31m.dat", "mine")]))
+
+        code, out, err = self.update("--file", str(archive))
+
+        self.assertEqual(code, 0, err)
+        self.assertIn("own\\u009b31m.dat", out + err)
+        self.assertFalse([c for c in out + err if (ord(c) < 0x20 and c != "\n") or 0x7F <= ord(c) <= 0x9F],
+                         out + err)
+
     def test_an_archive_that_updates_nothing_fails(self):
         before = self.library()
         cases = [
