@@ -71,18 +71,6 @@ std::string EscapedPath(std::string_view remote) {
     return out;
 }
 
-// libcurl passes CR and LF in these texts on to the control connection, where they would start commands of
-// their own, and a NUL would cut the text short: such a call is refused before anything is sent.
-std::string RefusedText(std::string_view what, std::string_view text) {
-    if (text.find_first_of("\r\n") != std::string_view::npos) {
-        return std::string(what) + " contains a line break";
-    }
-    if (text.find('\0') != std::string_view::npos) {
-        return std::string(what) + " contains a null character";
-    }
-    return {};
-}
-
 bool AllDigits(std::string_view text) {
     return !text.empty() && AllOf(text, [](char c) { return c >= '0' && c <= '9'; });
 }

@@ -216,11 +216,8 @@ std::string RefusedField(const HttpClientRequest& request) {
         fields[6] = {"The proxy password", request.proxy->password};
     }
     for (const auto& field : fields) {
-        if (field.value.find_first_of("\r\n") != std::string_view::npos) {
-            return std::string(field.name) + " contains a line break";
-        }
-        if (field.value.find('\0') != std::string_view::npos) {
-            return std::string(field.name) + " contains a null character";
+        if (std::string refused = RefusedText(field.name, field.value); !refused.empty()) {
+            return refused;
         }
     }
     return {};

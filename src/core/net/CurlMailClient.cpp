@@ -68,24 +68,14 @@ std::size_t ChunkEnd(std::string_view text, std::size_t start) {
     return end > start ? end : std::min(text.size(), start + kEncodedWordBytes);
 }
 
-// libcurl passes CR and LF in these fields on to the wire (extra SMTP commands, extra header lines), and a
-// NUL would silently cut the text short.
-std::string Refused(std::string_view field, std::string_view value) {
-    if (value.find_first_of("\r\n") != std::string_view::npos) {
-        return std::string(field) + " contains a line break";
-    }
-    if (value.find('\0') != std::string_view::npos) {
-        return std::string(field) + " contains a null character";
-    }
-    return {};
-}
-
 bool IsHeaderName(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
     });
 }
 
+// A field with a line break would add SMTP commands or header lines: such a message is refused before
+// anything is sent.
 std::string RefusedField(const MailMessage& message) {
     std::vector<std::pair<std::string, std::string_view>> fields{
         {"The SMTP server", message.server},
@@ -109,7 +99,7 @@ std::string RefusedField(const MailMessage& message) {
         fields.emplace_back("The attachment name", file.name);
     }
     for (const auto& [field, value] : fields) {
-        if (std::string refused = Refused(field, value); !refused.empty()) {
+        if (std::string refused = RefusedText(field, value); !refused.empty()) {
             return refused;
         }
     }

@@ -80,6 +80,16 @@ CURLcode RunTransfer(CURLM* multi, CURL* easy, const std::function<bool()>& abor
     return CURLE_FAILED_INIT;
 }
 
+std::string RefusedText(std::string_view what, std::string_view text) {
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        return std::string(what) + " contains a line break";
+    }
+    if (text.find('\0') != std::string_view::npos) {
+        return std::string(what) + " contains a null character";
+    }
+    return {};
+}
+
 std::string CurlErrorText(CURLcode code, const char* error_buffer) {
     return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
 }

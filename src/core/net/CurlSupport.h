@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace postrix {
 
@@ -49,6 +50,11 @@ void SetStallLimit(CURL* easy, long seconds);
 // cache keeps what the transfer left open.
 CURLcode RunTransfer(CURLM* multi, CURL* easy, const std::function<bool()>& abort_requested,
                      char* error_buffer);
+
+// Why `text` may not go into the field `what` names, or empty: libcurl passes CR and LF in a field on to the
+// wire, where they would start commands or header lines of their own, and a NUL would cut the text short.
+// "<what> contains a line break", "<what> contains a null character".
+std::string RefusedText(std::string_view what, std::string_view text);
 
 // libcurl's words for a failure: its error buffer's when it wrote there (they name the host, the reply),
 // else the code's own.
