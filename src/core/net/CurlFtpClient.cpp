@@ -1,8 +1,7 @@
 #include "net/CurlFtpClient.h"
 
+#include "net/CurlSupport.h"
 #include "net/TlsTrust.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,24 +15,14 @@
 namespace postrix {
 namespace {
 
-// How long one wait inside a call may last before the abort check runs again.
-constexpr int kAbortPollMs = 100;
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kReplyTimeoutSeconds = 60;
 // A transfer that moves no byte for this long has stalled; the attempt fails and the run may try again.
 constexpr long kStallSeconds = 60;
 
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool IsHostChar(char c) {
@@ -80,18 +69,6 @@ std::string EscapedPath(std::string_view remote) {
         }
     }
     return out;
-}
-
-// libcurl passes CR and LF in these texts on to the control connection, where they would start commands of
-// their own, and a NUL would cut the text short: such a call is refused before anything is sent.
-std::string RefusedText(std::string_view what, std::string_view text) {
-    if (text.find_first_of("\r\n") != std::string_view::npos) {
-        return std::string(what) + " contains a line break";
-    }
-    if (text.find('\0') != std::string_view::npos) {
-        return std::string(what) + " contains a null character";
-    }
-    return {};
 }
 
 bool AllDigits(std::string_view text) {
@@ -425,8 +402,7 @@ void SetCommonOptions(Session& s, const std::string& url) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, kConnectTimeoutSeconds * 1000);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    SetStallLimit(easy, kStallSeconds);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &s);
@@ -447,40 +423,15 @@ void SetCommonOptions(Session& s, const std::string& url) {
     }
 }
 
-// Runs the call in short waits instead of curl_easy_perform, whose waits last up to a second between
-// progress calls: Skip and Cancel must take effect well within a second. The multi handle keeps the
-// control connection between the calls of a session.
+// Runs the call through the multi handle, which keeps the control connection between the calls of a
+// session.
 CURLcode Perform(Session& s) {
-    if (curl_multi_add_handle(s.multi.get(), s.easy.get()) != CURLM_OK) {
-        return CURLE_OUT_OF_MEMORY;
-    }
-    CURLcode result = CURLE_FAILED_INIT;
-    int running = 1;
-    while (running != 0) {
-        if (s.AbortRequested()) {
-            result = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        CURLMcode status = curl_multi_perform(s.multi.get(), &running);
-        if (status == CURLM_OK && running != 0) {
-            status = curl_multi_poll(s.multi.get(), nullptr, 0, kAbortPollMs, nullptr);
-        }
-        if (status != CURLM_OK) {
-            std::snprintf(s.error_buffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(status));
-            break;
-        }
-    }
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(s.multi.get(), &left)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == s.easy.get()) {
-            result = message->data.result;
-        }
-    }
-    curl_multi_remove_handle(s.multi.get(), s.easy.get());
+    CURLcode const code = RunTransfer(
+        s.multi.get(), s.easy.get(), [&s] { return s.AbortRequested(); }, s.error_buffer);
     if (s.failure) {
         std::rethrow_exception(s.failure);
     }
-    return result;
+    return code;
 }
 
 // libcurl names a refused command by the reply's code alone ("Failed FTP upload: 553"): the reply of that
@@ -513,8 +464,7 @@ std::string ErrorText(CURLcode code, const Session& s) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return "Error resolving remote host";
     default:
-        text =
-            WithReply(s.error_buffer[0] != '\0' ? std::string(s.error_buffer) : curl_easy_strerror(code), s);
+        text = WithReply(CurlErrorText(code, s.error_buffer), s);
         break;
     }
     // Neither libcurl's texts nor a server's replies quote credentials today; this keeps it so whatever a
@@ -544,8 +494,7 @@ template <typename Result> Result Failed(std::string error) {
 } // namespace
 
 CurlFtpClient::CurlFtpClient() {
-    // Once per process, and thread-safe through the static's initialisation.
-    [[maybe_unused]] static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    InitCurl();
 }
 
 CurlFtpClient::~CurlFtpClient() = default;

@@ -1,51 +1,16 @@
 #include "net/CurlHttpClient.h"
 
+#include "net/CurlSupport.h"
 #include "net/TlsTrust.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string_view>
 
 namespace postrix {
 namespace {
-
-// How long one wait inside the transfer may last before the abort check runs again.
-constexpr int kAbortPollMs = 100;
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-// Holds the easy handle inside the multi handle for one transfer; libcurl wants it taken out again
-// before either handle is cleaned up.
-class MultiAttachment {
-public:
-    MultiAttachment(CURLM* multi, CURL* easy)
-        : multi_(multi), easy_(easy), attached_(curl_multi_add_handle(multi, easy) == CURLM_OK) {}
-    ~MultiAttachment() {
-        if (attached_) {
-            curl_multi_remove_handle(multi_, easy_);
-        }
-    }
-    MultiAttachment(const MultiAttachment&) = delete;
-    MultiAttachment& operator=(const MultiAttachment&) = delete;
-    bool Attached() const { return attached_; }
-
-private:
-    CURLM* multi_;
-    CURL* easy_;
-    bool attached_;
-};
 
 // The state libcurl's callbacks share with Send. An exception thrown by one of the request's callbacks
 // must not unwind through libcurl's C frames: it is parked here, the transfer stops, and Send rethrows it.
@@ -216,11 +181,8 @@ std::string RefusedField(const HttpClientRequest& request) {
         fields[6] = {"The proxy password", request.proxy->password};
     }
     for (const auto& field : fields) {
-        if (field.value.find_first_of("\r\n") != std::string_view::npos) {
-            return std::string(field.name) + " contains a line break";
-        }
-        if (field.value.find('\0') != std::string_view::npos) {
-            return std::string(field.name) + " contains a null character";
+        if (std::string refused = RefusedText(field.name, field.value); !refused.empty()) {
+            return refused;
         }
     }
     return {};
@@ -237,20 +199,15 @@ std::string TrustedBundle(const HttpClientRequest& request, std::string& bundle)
     return combined.error;
 }
 
-HeaderList BuildHeaders(const HttpClientRequest& request) {
-    curl_slist* list = nullptr;
-    auto add = [&list](const std::string& line) {
-        if (curl_slist* longer = curl_slist_append(list, line.c_str())) {
-            list = longer;
-        }
-    };
-    add("Connection: close");
+SlistHandle BuildHeaders(const HttpClientRequest& request) {
+    SlistHandle list;
+    Appended(list, "Connection: close");
     // A form post is small; waiting for a "100 Continue" that many servers never send only adds delay.
-    add("Expect:");
+    Appended(list, "Expect:");
     if (request.method == HttpMethod::Post) {
-        add("Content-Type: " + request.content_type);
+        Appended(list, "Content-Type: " + request.content_type);
     }
-    return HeaderList(list);
+    return list;
 }
 
 void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist* headers, Transfer& transfer,
@@ -298,10 +255,7 @@ void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist*
     if (!request.user_agent.empty()) {
         curl_easy_setopt(easy, CURLOPT_USERAGENT, request.user_agent.c_str());
     }
-    if (request.stall_seconds > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
-    }
+    SetStallLimit(easy, request.stall_seconds);
 }
 
 // The empty strings keep http_proxy and no_proxy from the environment out: the settings alone decide.
@@ -320,36 +274,6 @@ void SetProxyOptions(CURL* easy, const std::optional<HttpProxy>& proxy) {
     }
 }
 
-// Runs the transfer in short waits instead of curl_easy_perform, whose waits last up to a second
-// between progress calls: Skip and Cancel must take effect well within a second.
-CURLcode Perform(CURLM* multi, CURL* easy, Transfer& transfer, char* error_buffer) {
-    MultiAttachment const attachment(multi, easy);
-    if (!attachment.Attached()) {
-        return CURLE_OUT_OF_MEMORY;
-    }
-    int running = 1;
-    while (running != 0) {
-        if (AbortRequested(transfer)) {
-            return CURLE_ABORTED_BY_CALLBACK;
-        }
-        CURLMcode status = curl_multi_perform(multi, &running);
-        if (status == CURLM_OK && running != 0) {
-            status = curl_multi_poll(multi, nullptr, 0, kAbortPollMs, nullptr);
-        }
-        if (status != CURLM_OK) {
-            std::snprintf(error_buffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(status));
-            return CURLE_FAILED_INIT;
-        }
-    }
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-            return message->data.result;
-        }
-    }
-    return CURLE_FAILED_INIT;
-}
-
 std::string ErrorText(CURLcode code, const char* error_buffer) {
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -362,7 +286,7 @@ std::string ErrorText(CURLcode code, const char* error_buffer) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return "Error resolving remote host";
     default:
-        return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+        return CurlErrorText(code, error_buffer);
     }
 }
 
@@ -411,8 +335,13 @@ bool RequestWentOut(const HttpClientRequest& request, const Transfer& transfer) 
 
 } // namespace
 
-void CurlHttpClient::MultiDeleter::operator()(void* multi) const {
-    curl_multi_cleanup(multi);
+struct CurlHttpClient::Multi {
+    MultiHandle handle;
+};
+
+CurlHttpClient::CurlHttpClient() : multi_(std::make_unique<Multi>()) {
+    InitCurl();
+    multi_->handle.reset(curl_multi_init());
 }
 
 std::optional<HttpHeaderLine> ReadHeadLine(HttpHeadState& head, std::string_view line) {
@@ -447,11 +376,7 @@ std::optional<HttpHeaderLine> ReadHeadLine(HttpHeadState& head, std::string_view
     return HttpHeaderLine{name, value};
 }
 
-CurlHttpClient::CurlHttpClient() {
-    // Once per process, and thread-safe through the static's initialisation.
-    [[maybe_unused]] static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    multi_.reset(curl_multi_init());
-}
+CurlHttpClient::~CurlHttpClient() = default;
 
 HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     HttpClientResponse response;
@@ -466,9 +391,9 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     if (response.error = TrustedBundle(request, ca_bundle); !response.error.empty()) {
         return response;
     }
-    HeaderList const headers = BuildHeaders(request);
+    SlistHandle const headers = BuildHeaders(request);
     EasyHandle const easy(curl_easy_init());
-    if (!multi_ || !easy || !headers) {
+    if (!multi_->handle || !easy || !headers) {
         response.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
         return response;
     }
@@ -478,7 +403,8 @@ HttpClientResponse CurlHttpClient::Send(const HttpClientRequest& request) {
     SetProxyOptions(easy.get(), request.proxy);
     SetTlsTrust(easy.get(), ca_bundle);
 
-    CURLcode const code = Perform(multi_.get(), easy.get(), transfer, error_buffer);
+    CURLcode const code = RunTransfer(
+        multi_->handle.get(), easy.get(), [&transfer] { return AbortRequested(transfer); }, error_buffer);
     if (transfer.failure) {
         std::rethrow_exception(transfer.failure);
     }

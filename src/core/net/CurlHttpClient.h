@@ -36,15 +36,17 @@ std::optional<HttpHeaderLine> ReadHeadLine(HttpHeadState& head, std::string_view
 class CurlHttpClient final : public HttpClient {
 public:
     CurlHttpClient();
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
     HttpClientResponse Send(const HttpClientRequest& request) override;
 
 private:
-    struct MultiDeleter {
-        void operator()(void* multi) const;
-    };
+    struct Multi; // libcurl's multi handle; its type stays out of this header
     // The transfer loop's handle, made once: a new one for every request costs a socket pair and a
     // connection cache each time, as much as a tenth of a post to a nearby server.
-    std::unique_ptr<void, MultiDeleter> multi_;
+    std::unique_ptr<Multi> multi_;
 };
 
 } // namespace postrix

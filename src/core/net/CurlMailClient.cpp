@@ -1,8 +1,7 @@
 #include "net/CurlMailClient.h"
 
+#include "net/CurlSupport.h"
 #include "net/TlsTrust.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <array>
@@ -27,58 +26,8 @@
 namespace postrix {
 namespace {
 
-// How long one wait inside the conversation may last before the abort check runs again.
-constexpr int kAbortPollMs = 100;
 // An encoded-word holds at most 75 characters: "=?UTF-8?B?" and "?=" leave 63 for base64, 45 bytes.
 constexpr std::size_t kEncodedWordBytes = 45;
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct MimeDeleter {
-    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-using MimeHandle = std::unique_ptr<curl_mime, MimeDeleter>;
-
-// Holds the easy handle inside the multi handle for one conversation; libcurl wants it taken out again
-// before either handle is cleaned up.
-class MultiAttachment {
-public:
-    MultiAttachment(CURLM* multi, CURL* easy)
-        : multi_(multi), easy_(easy), attached_(curl_multi_add_handle(multi, easy) == CURLM_OK) {}
-    ~MultiAttachment() {
-        if (attached_) {
-            curl_multi_remove_handle(multi_, easy_);
-        }
-    }
-    MultiAttachment(const MultiAttachment&) = delete;
-    MultiAttachment& operator=(const MultiAttachment&) = delete;
-    bool Attached() const { return attached_; }
-
-private:
-    CURLM* multi_;
-    CURL* easy_;
-    bool attached_;
-};
-
-bool Appended(Slist& list, const std::string& line) {
-    curl_slist* longer = curl_slist_append(list.get(), line.c_str());
-    if (longer == nullptr) {
-        return false;
-    }
-    static_cast<void>(list.release());
-    list.reset(longer);
-    return true;
-}
 
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -119,24 +68,14 @@ std::size_t ChunkEnd(std::string_view text, std::size_t start) {
     return end > start ? end : std::min(text.size(), start + kEncodedWordBytes);
 }
 
-// libcurl passes CR and LF in these fields on to the wire (extra SMTP commands, extra header lines), and a
-// NUL would silently cut the text short.
-std::string Refused(std::string_view field, std::string_view value) {
-    if (value.find_first_of("\r\n") != std::string_view::npos) {
-        return std::string(field) + " contains a line break";
-    }
-    if (value.find('\0') != std::string_view::npos) {
-        return std::string(field) + " contains a null character";
-    }
-    return {};
-}
-
 bool IsHeaderName(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
     });
 }
 
+// A field with a line break would add SMTP commands or header lines: such a message is refused before
+// anything is sent.
 std::string RefusedField(const MailMessage& message) {
     std::vector<std::pair<std::string, std::string_view>> fields{
         {"The SMTP server", message.server},
@@ -160,7 +99,7 @@ std::string RefusedField(const MailMessage& message) {
         fields.emplace_back("The attachment name", file.name);
     }
     for (const auto& [field, value] : fields) {
-        if (std::string refused = Refused(field, value); !refused.empty()) {
+        if (std::string refused = RefusedText(field, value); !refused.empty()) {
             return refused;
         }
     }
@@ -233,7 +172,7 @@ std::string FromHeader(const MailMessage& message) {
     return NamedAddress(message.from_name, message.from_address);
 }
 
-Slist BuildHeaders(const MailMessage& message) {
+SlistHandle BuildHeaders(const MailMessage& message) {
     std::time_t const now = std::time(nullptr);
     std::string to;
     if (message.recipients.size() == 1) {
@@ -249,7 +188,7 @@ Slist BuildHeaders(const MailMessage& message) {
     for (const auto& [name, value] : message.headers) {
         lines.push_back(name + ": " + EncodeHeaderText(value));
     }
-    Slist list;
+    SlistHandle list;
     for (const std::string& line : lines) {
         if (!Appended(list, line)) {
             return nullptr;
@@ -258,8 +197,8 @@ Slist BuildHeaders(const MailMessage& message) {
     return list;
 }
 
-Slist BuildRecipients(const MailMessage& message) {
-    Slist list;
+SlistHandle BuildRecipients(const MailMessage& message) {
+    SlistHandle list;
     for (const std::string& recipient : message.recipients) {
         if (!Appended(list, "<" + recipient + ">")) {
             return nullptr;
@@ -357,7 +296,7 @@ CURLcode AddFilePart(curl_mime* mime, const MailFile& file) {
                                : curl_mime_filedata(part, file.path.c_str());
     // libcurl would put the name in quotes, where no reader may decode an encoded-word: the part gets its
     // own Content-Disposition, which libcurl then leaves alone.
-    Slist disposition;
+    SlistHandle disposition;
     if (code == CURLE_OK && !Appended(disposition, ContentDisposition(file.name))) {
         code = CURLE_OUT_OF_MEMORY;
     }
@@ -619,9 +558,8 @@ void SetOptions(CURL* easy, const std::string& url, const MailMessage& message, 
     if (message.stall_seconds > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, message.stall_seconds);
         curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, message.stall_seconds);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, message.stall_seconds);
     }
+    SetStallLimit(easy, message.stall_seconds);
     curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
     curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &talk);
@@ -632,35 +570,6 @@ void SetOptions(CURL* easy, const std::string& url, const MailMessage& message, 
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &watch);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, AbortWatch::Close);
     curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &watch);
-}
-
-// Runs the conversation in short waits, so that Skip and Cancel take effect well within a second.
-CURLcode Perform(CURLM* multi, CURL* easy, Conversation& talk, char* error_buffer) {
-    MultiAttachment const attachment(multi, easy);
-    if (!attachment.Attached()) {
-        return CURLE_OUT_OF_MEMORY;
-    }
-    int running = 1;
-    while (running != 0) {
-        if (AbortRequested(talk)) {
-            return CURLE_ABORTED_BY_CALLBACK;
-        }
-        CURLMcode status = curl_multi_perform(multi, &running);
-        if (status == CURLM_OK && running != 0) {
-            status = curl_multi_poll(multi, nullptr, 0, kAbortPollMs, nullptr);
-        }
-        if (status != CURLM_OK) {
-            std::snprintf(error_buffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(status));
-            return CURLE_FAILED_INIT;
-        }
-    }
-    int left = 0;
-    while (CURLMsg* done = curl_multi_info_read(multi, &left)) {
-        if (done->msg == CURLMSG_DONE && done->easy_handle == easy) {
-            return done->data.result;
-        }
-    }
-    return CURLE_FAILED_INIT;
 }
 
 // The rule for a failed conversation: once the server took DATA and every byte of the message was handed
@@ -693,7 +602,7 @@ std::string ErrorText(CURLcode code, const Conversation& talk, const char* error
     if (!talk.refusal.empty()) {
         return talk.refusal;
     }
-    return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    return CurlErrorText(code, error_buffer);
 }
 
 std::string ServerUrl(const MailServer& server, MailSecurity security) {
@@ -811,8 +720,7 @@ std::string EncodeHeaderText(std::string_view utf8) {
 }
 
 CurlMailClient::CurlMailClient() {
-    // Once per process, and thread-safe through the static's initialisation.
-    [[maybe_unused]] static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    InitCurl();
 }
 
 MailResult CurlMailClient::Send(const MailMessage& message) {
@@ -844,8 +752,8 @@ MailResult CurlMailClient::Send(const MailMessage& message) {
     if (easy) {
         mime.reset(curl_mime_init(easy.get()));
     }
-    Slist const recipients = BuildRecipients(message);
-    Slist const headers = BuildHeaders(message);
+    SlistHandle const recipients = BuildRecipients(message);
+    SlistHandle const headers = BuildHeaders(message);
     if (!multi || !easy || !mime || !headers || (!message.recipients.empty() && !recipients) ||
         BuildBody(mime.get(), message) != CURLE_OK) {
         result.error = curl_easy_strerror(CURLE_OUT_OF_MEMORY);
@@ -859,7 +767,8 @@ MailResult CurlMailClient::Send(const MailMessage& message) {
     SetTransportOptions(easy.get(), message.transport, ca_bundle);
 
     talk.Stage(MailStage::Opening);
-    CURLcode const code = Perform(multi.get(), easy.get(), talk, error_buffer);
+    CURLcode const code = RunTransfer(
+        multi.get(), easy.get(), [&talk] { return AbortRequested(talk); }, error_buffer);
     for (const std::exception_ptr& failure : {talk.failure, watch.Failure()}) {
         if (failure) {
             std::rethrow_exception(failure);

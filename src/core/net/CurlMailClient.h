@@ -27,9 +27,6 @@ struct MailServer {
 // (user names, paths, spaces, line breaks, ports outside 1-65535).
 std::optional<MailServer> ParseMailServer(std::string_view server, int default_port = 25);
 
-// The port a server without one is reached on: 25, 587 for STARTTLS (the submission port), 465 for TLS.
-int DefaultMailPort(MailSecurity security);
-
 // A header value as it goes on the wire: printable ASCII unchanged, anything else (and text holding "=?",
 // which a reader would decode) as RFC 2047 encoded-words (UTF-8, base64) of at most 75 characters each,
 // folded onto continuation lines. A reader decodes it back to `utf8`.

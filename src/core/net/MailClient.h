@@ -37,6 +37,9 @@ enum class MailSecurity {
 // "none" (or empty), "starttls" or "tls", in any case; nothing for anything else.
 std::optional<MailSecurity> ParseMailSecurity(std::string_view text);
 
+// The port a server without one is reached on: 25, 587 for STARTTLS (the submission port), 465 for TLS.
+int DefaultMailPort(MailSecurity security);
+
 // How the client reaches the server: the protection, the log-on and whom it trusts.
 struct MailTransport {
     MailSecurity security = MailSecurity::None;

@@ -38,15 +38,7 @@ PostCounts CountThisRun(const RunInput& input, const SiteSet& left_out) {
 
 // The mail server's port when the setting names none, by how mail is protected.
 int DefaultSmtpPort(const Settings& settings) {
-    switch (ParseMailSecurity(settings.SMTPSECURITY).value_or(MailSecurity::None)) {
-    case MailSecurity::StartTls:
-        return 587;
-    case MailSecurity::Tls:
-        return 465;
-    case MailSecurity::None:
-        break;
-    }
-    return 25;
+    return DefaultMailPort(ParseMailSecurity(settings.SMTPSECURITY).value_or(MailSecurity::None));
 }
 
 // While sites are posted at once the run wakes for Skip, a chosen site or a lane that ended; a flag set
