@@ -1,4 +1,5 @@
 #include "app/MainFrm.h"
+#include "QtText.h"
 #include "catalogue/PadForms.h"
 
 #include "ui_MainFrm.h"
@@ -40,10 +41,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString FromUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 constexpr int kClientWidth = 596;
 constexpr int kClientHeight = 407;
@@ -434,7 +431,7 @@ std::optional<QString> TMainFrm::PromptForName(const QString& caption) {
     if (!name) {
         return std::nullopt;
     }
-    return FromUtf8(*name);
+    return ToQt(*name);
 }
 
 void TMainFrm::AddLogLine(const QString& text) {

@@ -1,5 +1,6 @@
 #include "app/QtPrompts.h"
 
+#include "QtText.h"
 #include "app/BusyCursor.h"
 #include "app/ErrorFrm.h"
 #include "app/Messages.h"
@@ -13,10 +14,6 @@
 namespace postrix::gui {
 
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The prompts show dialogs, which only the user-interface thread may do (a run's threads have their own
 // silent prompts).

@@ -1,5 +1,6 @@
 #include "partners/BHSForm.h"
 
+#include "QtText.h"
 #include "ui_BHSForm.h"
 
 #include "partners/BHSNewAccountForm.h"
@@ -12,10 +13,6 @@ namespace postrix::gui {
 namespace {
 
 enum Column { kCompanyColumn, kNumberColumn };
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 

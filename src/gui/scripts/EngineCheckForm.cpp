@@ -1,5 +1,6 @@
 #include "scripts/EngineCheckForm.h"
 
+#include "QtText.h"
 #include "ui_EngineCheckForm.h"
 
 #include "app/BusyCursor.h"
@@ -14,10 +15,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString PathText(const std::filesystem::path& path) {
     return QFile::decodeName(path.c_str());

@@ -1,5 +1,6 @@
 #include "workspace/SettingsFrm.h"
 
+#include "QtText.h"
 #include "ui_SettingsFrm.h"
 
 #include "app/Hints.h"
@@ -16,13 +17,6 @@
 namespace postrix::gui {
 
 namespace {
-
-QString ToQt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-std::string FromQt(const QString& text) {
-    return text.toStdString();
-}
 
 // The "SMTPSECURITY" values in the order of the Mail Security choices.
 constexpr std::array<const char*, 3> kSecurityValues{"none", "starttls", "tls"};
