@@ -1,7 +1,10 @@
 #include "catalogue/PadForms.h"
 
+#include "QtText.h"
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
+#include "ui_TPadCheckFrm.h"
+#include "ui_TPadImportFrm.h"
 #include "workspace/AtomicFile.h"
 #include "workspace/FileErrors.h"
 
@@ -10,24 +13,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <map>
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    return text.toUtf8().toStdString();
-}
 
 constexpr auto kImportTitle = "Import PAD File";
 constexpr auto kExportTitle = "Export PAD File";
@@ -48,16 +41,6 @@ QString NoteText(const PadImportLine& line) {
         break;
     }
     return QObject::tr("No place for it in Postrix");
-}
-
-QTreeWidget* FixedTable(const QStringList& headers, QWidget* parent) {
-    auto* table = new QTreeWidget(parent);
-    table->setHeaderLabels(headers);
-    table->setRootIsDecorated(false);
-    table->setAlternatingRowColors(true);
-    table->setUniformRowHeights(true);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    return table;
 }
 
 // Every column as wide as its texts up to a third of the table, but the one holding the values, which takes
@@ -132,10 +115,8 @@ QString TPadImportFrm::FieldLabel(const std::string& record_field) {
 }
 
 TPadImportFrm::TPadImportFrm(const PadImportPlan& plan, const QString& file, Mode mode, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("TPadImportFrm"));
-    setWindowTitle(tr(kImportTitle));
-    auto* layout = new QVBoxLayout(this);
+    : QDialog(parent), ui_(std::make_unique<Ui::TPadImportFrm>()) {
+    ui_->setupUi(this);
 
     PadRecords const& records = plan.import.records;
     QString const app = ToQt(records.appName);
@@ -161,45 +142,36 @@ TPadImportFrm::TPadImportFrm(const PadImportPlan& plan, const QString& file, Mod
     if (!plan.version.empty()) {
         text += QLatin1Char(' ') + tr("PAD version %1.").arg(ToQt(plan.version));
     }
-    heading_ = new QLabel(text, this);
-    heading_->setObjectName(QStringLiteral("HeadingLbl"));
-    heading_->setWordWrap(true);
-    layout->addWidget(heading_);
+    ui_->HeadingLbl->setText(text);
 
-    auto* repairs_label = new QLabel(tr("Mended in the file:"), this);
-    repairs_ = new QListWidget(this);
-    repairs_->setObjectName(QStringLiteral("RepairsList"));
+    QListWidget* repairs = ui_->RepairsList;
     for (const std::string& repair : plan.repairs) {
-        repairs_->addItem(ToQt(repair));
+        repairs->addItem(ToQt(repair));
     }
-    repairs_->setMaximumHeight(repairs_->sizeHintForRow(0) * 4 + 2 * repairs_->frameWidth());
-    repairs_label->setVisible(!plan.repairs.empty());
-    repairs_->setVisible(!plan.repairs.empty());
-    layout->addWidget(repairs_label);
-    layout->addWidget(repairs_);
+    repairs->setMaximumHeight(repairs->sizeHintForRow(0) * 4 + 2 * repairs->frameWidth());
+    ui_->RepairsLbl->setVisible(!plan.repairs.empty());
+    repairs->setVisible(!plan.repairs.empty());
 
-    resize(1040, 560);
-    fields_ = FixedTable({tr("PAD Field"), tr("Postrix Field"), tr("Value"), tr("Note")}, this);
-    fields_->setObjectName(QStringLiteral("SummaryList"));
+    QTreeWidget* fields = ui_->SummaryList;
     for (const PadImportLine& line : plan.import.summary) {
         bool const placed = line.note != PadNote::NoPlace;
         QString const value = ToQt(placed ? line.result : line.value).simplified();
-        auto* item = new QTreeWidgetItem(fields_, {ToQt(line.padField),
-                                                   placed ? FieldLabel(line.recordField) : QString(),
-                                                   value.left(200), NoteText(line)});
+        auto* item = new QTreeWidgetItem(fields, {ToQt(line.padField),
+                                                  placed ? FieldLabel(line.recordField) : QString(),
+                                                  value.left(200), NoteText(line)});
         item->setToolTip(2, ToQt(placed ? line.result : line.value));
         if (line.note == PadNote::TooLong) {
             item->setForeground(3, palette().brush(QPalette::Link));
         }
     }
     for (const std::string& section : plan.unknownSections) {
-        new QTreeWidgetItem(fields_, {ToQt(section), QString(), QString(),
-                                      tr("Section not part of the PAD format: not imported")});
+        new QTreeWidgetItem(fields, {ToQt(section), QString(), QString(),
+                                     tr("Section not part of the PAD format: not imported")});
     }
-    FitColumns(fields_, 2);
-    layout->addWidget(fields_, 1);
+    FitColumns(fields, 2);
 
-    auto* buttons = new QDialogButtonBox(this);
+    // The buttons and their default depend on whether the import asks first.
+    QDialogButtonBox* buttons = ui_->Buttons;
     if (mode == Mode::ConfirmUpdate) {
         auto* ok = buttons->addButton(tr("Update"), QDialogButtonBox::AcceptRole);
         ok->setObjectName(QStringLiteral("OkBtn"));
@@ -213,43 +185,37 @@ TPadImportFrm::TPadImportFrm(const PadImportPlan& plan, const QString& file, Mod
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
 }
 
-TPadCheckFrm::TPadCheckFrm(const std::vector<PadViolation>& violations, QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TPadCheckFrm"));
-    setWindowTitle(tr(kExportTitle));
-    auto* layout = new QVBoxLayout(this);
+TPadImportFrm::~TPadImportFrm() = default;
+
+TPadCheckFrm::TPadCheckFrm(const std::vector<PadViolation>& violations, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TPadCheckFrm>()) {
+    ui_->setupUi(this);
     QString const count = violations.size() == 1 ? tr("One field would break")
                                                  : tr("%1 fields would break").arg(violations.size());
-    auto* heading = new QLabel(count + tr(" the PAD rules. Sites that check PAD files may refuse the file "
-                                          "until they are fixed on the App Info page."),
-                               this);
-    heading->setObjectName(QStringLiteral("HeadingLbl"));
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
+    ui_->HeadingLbl->setText(count + tr(" the PAD rules. Sites that check PAD files may refuse the file "
+                                        "until they are fixed on the App Info page."));
 
-    resize(1040, 440);
-    auto* table = FixedTable({tr("PAD Field"), tr("Rule"), tr("Value")}, this);
-    table->setObjectName(QStringLiteral("ViolationsList"));
+    QTreeWidget* table = ui_->ViolationsList;
     for (const PadViolation& violation : violations) {
         auto* item = new QTreeWidgetItem(table, {ToQt(violation.field), ToQt(violation.rule),
                                                  ToQt(violation.value).simplified().left(200)});
         item->setToolTip(2, ToQt(violation.value));
     }
     FitColumns(table, 2);
-    layout->addWidget(table, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* anyway = buttons->addButton(tr("Export Anyway"), QDialogButtonBox::AcceptRole);
+    // Added here, not in the form, so that they carry the names the rest of the program finds them by.
+    auto* anyway = ui_->Buttons->addButton(tr("Export Anyway"), QDialogButtonBox::AcceptRole);
     anyway->setObjectName(QStringLiteral("ExportAnywayBtn"));
-    auto* cancel = buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
+    auto* cancel = ui_->Buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("CancelBtn"));
     cancel->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    connect(ui_->Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui_->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
+
+TPadCheckFrm::~TPadCheckFrm() = default;
 
 PadFileCommands::PadFileCommands(Session& session, Prompts& prompts, QWidget* window)
     : QObject(window), session_(session), prompts_(prompts), window_(window) {

@@ -11,11 +11,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTreeWidget;
+namespace Ui {
+class TPadCheckFrm;
+class TPadImportFrm;
+} // namespace Ui
 
 namespace postrix::gui {
 
@@ -27,14 +28,13 @@ class TPadImportFrm : public QDialog {
 public:
     enum class Mode { ConfirmUpdate, Done };
     TPadImportFrm(const PadImportPlan& plan, const QString& file, Mode mode, QWidget* parent = nullptr);
+    ~TPadImportFrm() override;
 
     // The user-facing name of a record field ("shortdesc" -> "Short Description").
     static QString FieldLabel(const std::string& record_field);
 
 private:
-    QLabel* heading_;
-    QListWidget* repairs_;
-    QTreeWidget* fields_;
+    const std::unique_ptr<Ui::TPadImportFrm> ui_;
 };
 
 // The fields an export would write against the PAD rules: "Export Anyway" writes the file regardless.
@@ -43,6 +43,10 @@ class TPadCheckFrm : public QDialog {
 
 public:
     TPadCheckFrm(const std::vector<PadViolation>& violations, QWidget* parent = nullptr);
+    ~TPadCheckFrm() override;
+
+private:
+    const std::unique_ptr<Ui::TPadCheckFrm> ui_;
 };
 
 // The two File menu commands over the session. The file choices go through replaceable choosers so that

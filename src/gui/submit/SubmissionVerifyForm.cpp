@@ -1,115 +1,69 @@
 #include "submit/SubmissionVerifyForm.h"
 
 #include "submit/PreflightForm.h"
+#include "ui_SubmissionVerifyForm.h"
 
 #include <QFont>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace postrix::gui {
 
 TSubmissionVerifyFrm::TSubmissionVerifyFrm(const QString& app, const QString& company,
                                            const PostCounts& counts, QWidget* parent,
                                            const PreflightReport* report)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("TSubmissionVerifyFrm"));
-    setWindowTitle(tr("Submission Verification:"));
+    : QDialog(parent), ui_(std::make_unique<Ui::TSubmissionVerifyFrm>()) {
+    ui_->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // The heading stands out by a third over whatever font the desktop gives, which a form cannot say.
+    QFont heading = ui_->HeadingLbl->font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    ui_->HeadingLbl->setFont(heading);
 
-    auto* heading = new QLabel(tr("Submission Verification"), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    heading->setFont(bold);
-    auto* line = new QLabel(
-        tr("  Postrix will submit using the settings you have chosen on the \"Sites\" tab page."), this);
-    line->setWordWrap(true);
-
-    auto* who = new QFormLayout;
-    auto value = [this](const QString& text, const char* name) {
-        auto* label = new QLabel(text, this);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        return label;
-    };
-    who->addRow(tr("Application:"), value(app, "AppName"));
-    who->addRow(tr("Company:"), value(company, "CompanyName"));
-
-    auto* stats_box = new QGroupBox(tr("Post Stats:"), this);
-    auto* stats = new QFormLayout(stats_box);
-    struct Count {
-        QString caption;
-        int value;
-        const char* name;
-    };
-    for (auto const& [caption, n, name] :
-         {Count{tr("Total Sites:"), counts.total, "TotalSites"},
-          Count{tr("New:"), counts.new_submissions, "NewCount"},
-          Count{tr("Update:"), counts.updates, "UpdateCount"}, Count{tr("HTTP:"), counts.http, "HttpCount"},
-          Count{tr("FTP:"), counts.ftp, "FtpCount"}, Count{tr("FTP w/Zips:"), counts.ftp_zipped, "ZipCount"},
-          Count{tr("EMAIL:"), counts.email, "EmailCount"}}) {
-        stats->addRow(caption, value(QString::number(n), name));
+    ui_->AppName->setText(app);
+    ui_->CompanyName->setText(company);
+    for (auto const& [label, n] :
+         {std::pair{ui_->TotalSites, counts.total}, std::pair{ui_->NewCount, counts.new_submissions},
+          std::pair{ui_->UpdateCount, counts.updates}, std::pair{ui_->HttpCount, counts.http},
+          std::pair{ui_->FtpCount, counts.ftp}, std::pair{ui_->ZipCount, counts.ftp_zipped},
+          std::pair{ui_->EmailCount, counts.email}}) {
+        label->setText(QString::number(n));
     }
 
-    auto* start = new QPushButton(tr("Start Submission"), this);
-    start->setObjectName(QStringLiteral("StartBtn"));
-    start->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel "), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(start, &QPushButton::clicked, this, [this] {
+    connect(ui_->StartBtn, &QPushButton::clicked, this, [this] {
         choice_ = VerifyChoice::Start;
         accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(start);
-    buttons->addWidget(cancel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(line);
-    layout->addLayout(who);
-    layout->addWidget(stats_box);
-    if (report != nullptr && !report->problems.empty()) {
-        AddProblems(*layout, *buttons, *report);
-    }
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
+    connect(ui_->SkipFailingBtn, &QPushButton::clicked, this, [this] {
+        choice_ = VerifyChoice::StartWithoutFailing;
+        accept();
+    });
+    connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    ShowProblems(report != nullptr ? *report : PreflightReport{});
 }
 
-void TSubmissionVerifyFrm::AddProblems(QLayout& layout, QHBoxLayout& buttons, const PreflightReport& report) {
-    auto* box = new QGroupBox(tr("Pre-flight Check:"), this);
-    auto* inside = new QVBoxLayout(box);
-    auto* summary = new QLabel(PreflightSummary(report), box);
-    summary->setObjectName(QStringLiteral("PreflightSummary"));
-    summary->setWordWrap(true);
-    inside->addWidget(summary);
-    inside->addWidget(MakeProblemTable(report, box), 1);
-    layout.addWidget(box);
-    if (auto* box_layout = qobject_cast<QVBoxLayout*>(&layout)) {
-        box_layout->setStretchFactor(box, 1);
-    }
+TSubmissionVerifyFrm::~TSubmissionVerifyFrm() = default;
 
+void TSubmissionVerifyFrm::ShowProblems(const PreflightReport& report) {
     // Only the sites with problems of their own can be left out; when that leaves nothing, there is no run.
     std::size_t const failing = report.FailingSites().size();
-    if (failing > 0 && failing < report.checked_sites.size()) {
-        auto* without = new QPushButton(tr("Start Without Failing Sites"), this);
-        without->setObjectName(QStringLiteral("SkipFailingBtn"));
-        without->setToolTip(tr("Posts to every site but those with problems. The failing sites stay marked "
-                               "to post for a later run."));
-        connect(without, &QPushButton::clicked, this, [this] {
-            choice_ = VerifyChoice::StartWithoutFailing;
-            accept();
-        });
-        buttons.insertWidget(1, without);
+    bool const can_skip = failing > 0 && failing < report.checked_sites.size();
+    // Without problems the dialog has no check part at all, not a hidden one: it is as it always was.
+    if (report.problems.empty()) {
+        delete ui_->PreflightBox;
+        ui_->PreflightBox = nullptr;
+        ui_->PreflightSummary = nullptr;
+        ui_->problems = nullptr;
+    } else {
+        ui_->PreflightSummary->setText(PreflightSummary(report));
+        FillProblemTable(*ui_->problems, report);
+        resize(720, 520);
     }
-    resize(720, 520);
+    if (report.problems.empty() || !can_skip) {
+        delete ui_->SkipFailingBtn;
+        ui_->SkipFailingBtn = nullptr;
+    }
 }
 
 } // namespace postrix::gui
