@@ -2,12 +2,12 @@
 // verification dialog that shows the problems and starts without the failing sites.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Session.h"
+#include "app/TMainFrm.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "submit/PreflightForm.h"
 #include "submit/RunController.h"
-#include "submit/SubmissionVerifyForm.h"
+#include "submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 
 #include "core/FileBytes.h"

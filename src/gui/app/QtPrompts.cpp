@@ -2,9 +2,9 @@
 
 #include "QtText.h"
 #include "app/BusyCursor.h"
-#include "app/ErrorFrm.h"
 #include "app/Messages.h"
-#include "app/SiteEntryForm.h"
+#include "app/TErrorForm.h"
+#include "app/TSiteEntryFrm.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "app/Messages.h"
 #include "app/Publisher.h"
 #include "partners/BHSAccount.h"
-#include "partners/BHSForm.h"
+#include "partners/TBHSFrm.h"
 #include "sites/MemoText.h"
 #include "workspace/FileErrors.h"
 

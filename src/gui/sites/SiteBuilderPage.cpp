@@ -5,10 +5,10 @@
 
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
-#include "scripts/ScriptCheckForm.h"
-#include "sites/ContributeForm.h"
-#include "sites/MatchUpForm.h"
+#include "scripts/TScriptCheckFrm.h"
 #include "sites/MemoText.h"
+#include "sites/TContributeFrm.h"
+#include "sites/TMatchUpFrm.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 

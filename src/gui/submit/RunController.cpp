@@ -5,10 +5,10 @@
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
 #include "app/RunPreparation.h"
-#include "partners/SimtelPassForm.h"
+#include "partners/Tsimtellpassfrm.h"
 #include "submit/PreflightForm.h"
-#include "submit/SubmissionVerifyForm.h"
 #include "submit/SubmitPage.h"
+#include "submit/TSubmissionVerifyFrm.h"
 
 #include <QEventLoop>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "partners/BHSForm.h"
+#include "partners/TBHSFrm.h"
 
 #include "QtText.h"
-#include "ui_BHSForm.h"
+#include "ui_TBHSFrm.h"
 
-#include "partners/BHSNewAccountForm.h"
+#include "partners/TBHSNewAccountFrm.h"
 
 #include <QHeaderView>
 #include <QPushButton>

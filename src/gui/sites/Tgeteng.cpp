@@ -1,7 +1,7 @@
-#include "sites/GetEngForm.h"
+#include "sites/Tgeteng.h"
 
 #include "QtText.h"
-#include "ui_GetEngForm.h"
+#include "ui_Tgeteng.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,11 +1,11 @@
-#include "scripts/EngineCheckForm.h"
+#include "scripts/TEngineCheckFrm.h"
 
 #include "QtText.h"
-#include "ui_EngineCheckForm.h"
+#include "ui_TEngineCheckFrm.h"
 
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
-#include "scripts/MassChangeForm.h"
+#include "scripts/TMassChangeFrm.h"
 #include "sites/MemoText.h"
 #include "workspace/LineFile.h"
 

@@ -1,7 +1,7 @@
-#include "submit/SubmissionVerifyForm.h"
+#include "submit/TSubmissionVerifyFrm.h"
 
 #include "submit/PreflightForm.h"
-#include "ui_SubmissionVerifyForm.h"
+#include "ui_TSubmissionVerifyFrm.h"
 
 #include <QFont>
 #include <QLabel>

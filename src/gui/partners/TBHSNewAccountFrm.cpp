@@ -1,7 +1,7 @@
-#include "partners/BHSNewAccountForm.h"
+#include "partners/TBHSNewAccountFrm.h"
 
 #include "QtText.h"
-#include "ui_BHSNewAccountForm.h"
+#include "ui_TBHSNewAccountFrm.h"
 
 #include <QPushButton>
 

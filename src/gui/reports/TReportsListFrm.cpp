@@ -1,9 +1,9 @@
-#include "reports/ReportsListForm.h"
+#include "reports/TReportsListFrm.h"
 
 #include "QtText.h"
 #include "app/Messages.h"
 
-#include "ui_ReportsListForm.h"
+#include "ui_TReportsListFrm.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "scripts/VarsForm.h"
+#include "scripts/TVarsForm.h"
 
 #include "QtText.h"
-#include "ui_VarsForm.h"
+#include "ui_TVarsForm.h"
 
 #include "scripts/Variables.h"
 

@@ -1,7 +1,7 @@
-#include "sites/MatchUpForm.h"
+#include "sites/TMatchUpFrm.h"
 
 #include "QtText.h"
-#include "ui_MatchUpForm.h"
+#include "ui_TMatchUpFrm.h"
 
 #include "catalogue/AppRecord.h"
 

@@ -1,7 +1,7 @@
-#include "partners/SimtelPassForm.h"
+#include "partners/Tsimtellpassfrm.h"
 
 #include "QtText.h"
-#include "ui_SimtelPassForm.h"
+#include "ui_Tsimtellpassfrm.h"
 
 #include "app/BusyCursor.h"
 #include "app/Endpoints.h"

@@ -1,7 +1,7 @@
-#include "workspace/SettingsFrm.h"
+#include "workspace/TSettingsForm.h"
 
 #include "QtText.h"
-#include "ui_SettingsFrm.h"
+#include "ui_TSettingsForm.h"
 
 #include "app/Hints.h"
 #include "app/Messages.h"
