@@ -4,9 +4,9 @@
 // baseline; the ratio says what a large library adds to the wait. Runs offscreen unless told otherwise.
 #include "SiteLibraryFixture.h"
 
-#include "app/MainFrm.h"
 #include "app/Shell.h"
-#include "app/Splash.h"
+#include "app/TMainFrm.h"
+#include "app/TSplashForm.h"
 #include "workspace/FileSecretStore.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Start-up: one copy per user, the splash, the workspace, the main window.
 #include "app/DesktopShell.h"
-#include "app/MainFrm.h"
 #include "app/Messages.h"
 #include "app/QtPrompts.h"
 #include "app/SingleInstance.h"
-#include "app/Splash.h"
+#include "app/TMainFrm.h"
+#include "app/TSplashForm.h"
 #include "workspace/UserConfig.h"
 #include "workspace/WorkspaceLocation.h"
 

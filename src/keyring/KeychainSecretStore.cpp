@@ -1,5 +1,6 @@
 #include "KeychainSecretStore.h"
 
+#include "QtText.h"
 #include "workspace/UserConfig.h"
 
 #include <QEventLoop>
@@ -16,10 +17,6 @@ void Wait(QKeychain::Job& job) {
     loop.exec();
 }
 
-QString ToQString(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 } // namespace
 
 KeychainSecretStore::KeychainSecretStore(std::filesystem::path fallback_file, QString service)
@@ -28,7 +25,7 @@ KeychainSecretStore::KeychainSecretStore(std::filesystem::path fallback_file, QS
 std::optional<std::string> KeychainSecretStore::Read(std::string_view key) {
     QKeychain::ReadPasswordJob job(service_);
     job.setAutoDelete(false);
-    job.setKey(ToQString(key));
+    job.setKey(ToQt(key));
     Wait(job);
     if (job.error() == QKeychain::NoError) {
         used_keyring_ = true;
@@ -44,14 +41,14 @@ void KeychainSecretStore::Write(std::string_view key, std::string_view secret) {
     if (secret.empty()) {
         QKeychain::DeletePasswordJob job(service_);
         job.setAutoDelete(false);
-        job.setKey(ToQString(key));
+        job.setKey(ToQt(key));
         Wait(job);
         stored = job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
     } else {
         QKeychain::WritePasswordJob job(service_);
         job.setAutoDelete(false);
-        job.setKey(ToQString(key));
-        job.setTextData(ToQString(secret));
+        job.setKey(ToQt(key));
+        job.setTextData(ToQt(secret));
         Wait(job);
         stored = job.error() == QKeychain::NoError;
     }

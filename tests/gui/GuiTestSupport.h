@@ -1,8 +1,8 @@
 // Small helpers the GUI tests share: finding controls by name, answering modal dialogs, fake ports.
 #pragma once
 
-#include "app/MainFrm.h"
 #include "app/Shell.h"
+#include "app/TMainFrm.h"
 #include "sites/SiteDefinition.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"

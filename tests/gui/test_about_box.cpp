@@ -1,8 +1,8 @@
 // The About box: its looks, the publisher's web page, and the "&D" way to the engine checker.
 #include "GuiTestSupport.h"
 
-#include "app/AboutForm.h"
 #include "app/Publisher.h"
+#include "app/TAboutBox.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +15,7 @@ using postrix::test::RecordingShell;
 class TestAboutBox : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void SaysWhatItIsWithoutASystemMenu();
     void ShowsTheWorkspaceInUse();
     void QuillmarkWebOpensThePublisherAndStaysOpen();

@@ -3,8 +3,8 @@
 // browse buttons, the missing-company and missing-application checks, and a restart.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Messages.h"
+#include "app/TMainFrm.h"
 #include "catalogue/AppInfoPage.h"
 #include "workspace/LineFile.h"
 #include "workspace/ProfileFile.h"

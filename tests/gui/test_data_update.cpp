@@ -2,13 +2,13 @@
 // restart they end with.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Messages.h"
+#include "app/TMainFrm.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "net/CurlHttpClient.h"
 #include "partners/SimtelPassword.h"
 #include "sites/DataUpdate.h"
-#include "sites/GetEngForm.h"
+#include "sites/Tgeteng.h"
 #include "submit/RunWidgets.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"

@@ -1,8 +1,8 @@
 // The "ERROR" box, and the boxes the core's questions and messages reach through QtPrompts.
 #include "GuiTestSupport.h"
 
-#include "app/ErrorFrm.h"
 #include "app/QtPrompts.h"
+#include "app/TErrorForm.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -16,7 +16,7 @@ using postrix::test::WhenModalShown;
 class TestErrorForm : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void ShowsEachTextInItsPlace_data();
     void ShowsEachTextInItsPlace();
     void IsAFixedAlwaysOnTopBoxWithOkAsDefault();

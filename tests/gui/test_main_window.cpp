@@ -1,11 +1,11 @@
 // The main window: its shape, pages, menus, page-switch guard, help, close questions and wake-up.
 #include "GuiTestSupport.h"
 
-#include "app/AboutForm.h"
 #include "app/Hints.h"
-#include "app/MainFrm.h"
 #include "app/Publisher.h"
-#include "app/Splash.h"
+#include "app/TAboutBox.h"
+#include "app/TMainFrm.h"
+#include "app/TSplashForm.h"
 #include "support/ScriptedPrompts.h"
 #include "workspace/ProfileFile.h"
 #include "workspace/WindowPlace.h"

@@ -2,9 +2,11 @@
 // update, the App Info page filled afterwards, and the rule check before an export.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
-#include "catalogue/PadForms.h"
+#include "app/TMainFrm.h"
+#include "catalogue/PadFileCommands.h"
 #include "catalogue/RecordFiles.h"
+#include "catalogue/TPadCheckFrm.h"
+#include "catalogue/TPadImportFrm.h"
 #include "workspace/AtomicFile.h"
 
 #include <QAction>

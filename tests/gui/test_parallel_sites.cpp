@@ -2,10 +2,10 @@
 // the page following the one the user chooses, Skip stopping that site alone, and the list gone at the end.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Session.h"
+#include "app/TMainFrm.h"
 #include "submit/RunController.h"
-#include "submit/SubmissionVerifyForm.h"
+#include "submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 #include "support/SlowHttpFarm.h"
 

@@ -2,11 +2,11 @@
 // HTTP servers named in the workspace's endpoint settings.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Session.h"
-#include "partners/BHSForm.h"
-#include "partners/BHSNewAccountForm.h"
-#include "sites/ContributeForm.h"
+#include "app/TMainFrm.h"
+#include "partners/TBHSFrm.h"
+#include "partners/TBHSNewAccountFrm.h"
+#include "sites/TContributeFrm.h"
 #include "workspace/ProfileFile.h"
 
 #include "core/net/LoopbackHttpServer.h"

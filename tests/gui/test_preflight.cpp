@@ -2,12 +2,12 @@
 // verification dialog that shows the problems and starts without the failing sites.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Session.h"
+#include "app/TMainFrm.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "submit/PreflightForm.h"
 #include "submit/RunController.h"
-#include "submit/SubmissionVerifyForm.h"
+#include "submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 
 #include "core/FileBytes.h"
@@ -95,9 +95,13 @@ private slots:
         Fixture f(server);
         QStringList shown;
         QString summary;
+        bool closes_on_enter = false;
         WhenModalShown<gui::PreflightForm>([&](gui::PreflightForm& form) {
             shown = Rows(Child<QTreeWidget>(form, "problems"));
             summary = Child<QLabel>(form, "summary").text();
+            // Enter closes the window: "Close" has the focus, not the table.
+            auto const* focused = qobject_cast<QPushButton*>(form.focusWidget());
+            closes_on_enter = focused != nullptr && focused->text() == QStringLiteral("Close");
             form.grab().save(QStringLiteral("/work/shots/preflight-check.png"));
             ExpectNothingClipped(form);
             form.reject();
@@ -107,6 +111,7 @@ private slots:
         check.click();
         QTRY_COMPARE_WITH_TIMEOUT(shown, kProblems, 10000);
         QCOMPARE(summary, QStringLiteral("2 problem(s) found; 2 of 3 site(s) failing."));
+        QVERIFY(closes_on_enter);
         QVERIFY(server.Requests().empty());
         QVERIFY(check.isEnabled());
         QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());

@@ -4,7 +4,7 @@
 
 #include "reports/LogPrinter.h"
 #include "reports/ReportFolders.h"
-#include "reports/ReportsListForm.h"
+#include "reports/TReportsListFrm.h"
 #include "submit/SubmitPage.h"
 
 #include "core/FileBytes.h"

@@ -2,12 +2,12 @@
 // then a run of that site alone, with the site that was posted passed over; Post again sends it once more.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Messages.h"
 #include "app/Session.h"
+#include "app/TMainFrm.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "submit/RunController.h"
-#include "submit/SubmissionVerifyForm.h"
+#include "submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 
 #include "core/FileBytes.h"

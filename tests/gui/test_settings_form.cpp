@@ -8,7 +8,7 @@
 #include "workspace/AtomicFile.h"
 #include "workspace/FileSecretStore.h"
 #include "workspace/Settings.h"
-#include "workspace/SettingsFrm.h"
+#include "workspace/TSettingsForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

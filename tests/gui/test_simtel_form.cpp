@@ -3,15 +3,15 @@
 // closing without a password; and a run that shows the form before it counts the sites.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Session.h"
+#include "app/TMainFrm.h"
 #include "core/FileBytes.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"
 #include "net/CurlMailClient.h"
-#include "partners/SimtelPassForm.h"
+#include "partners/Tsimtellpassfrm.h"
 #include "submit/RunController.h"
-#include "submit/SubmissionVerifyForm.h"
+#include "submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 #include "workspace/ProfileFile.h"
 

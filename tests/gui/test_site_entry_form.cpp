@@ -2,7 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "app/QtPrompts.h"
-#include "app/SiteEntryForm.h"
+#include "app/TSiteEntryFrm.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // temporary folder with a small site library written for the test.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Session.h"
+#include "app/TMainFrm.h"
 #include "catalogue/RecordFiles.h"
 #include "sites/SiteBuilderPage.h"
 #include "submit/SitesPage.h"

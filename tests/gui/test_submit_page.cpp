@@ -3,14 +3,14 @@
 // and the pages the window refuses while it posts.
 #include "GuiTestSupport.h"
 
-#include "app/MainFrm.h"
 #include "app/Messages.h"
 #include "app/QtPrompts.h"
 #include "app/Session.h"
+#include "app/TMainFrm.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "submit/RunController.h"
 #include "submit/RunWidgets.h"
-#include "submit/SubmissionVerifyForm.h"
+#include "submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 #include "support/ImmutableFolder.h"
 #include "workspace/LineFile.h"

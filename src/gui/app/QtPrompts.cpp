@@ -1,9 +1,10 @@
 #include "app/QtPrompts.h"
 
+#include "QtText.h"
 #include "app/BusyCursor.h"
-#include "app/ErrorFrm.h"
 #include "app/Messages.h"
-#include "app/SiteEntryForm.h"
+#include "app/TErrorForm.h"
+#include "app/TSiteEntryFrm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,10 +14,6 @@
 namespace postrix::gui {
 
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The prompts show dialogs, which only the user-interface thread may do (a run's threads have their own
 // silent prompts).

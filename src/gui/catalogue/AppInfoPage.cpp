@@ -1,12 +1,13 @@
 #include "catalogue/AppInfoPage.h"
 
+#include "QtText.h"
 #include "ui_AppInfoPage.h"
 
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
 #include "app/Publisher.h"
 #include "partners/BHSAccount.h"
-#include "partners/BHSForm.h"
+#include "partners/TBHSFrm.h"
 #include "sites/MemoText.h"
 #include "workspace/FileErrors.h"
 
@@ -25,14 +26,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    return text.toStdString();
-}
 
 // A pick list shows the stored value even when it is none of the list's own entries ("Windows 2000" in a
 // record written elsewhere): as an extra entry after them, so the user sees what a save keeps and a run

@@ -1,13 +1,14 @@
 #include "sites/SiteBuilderPage.h"
 
+#include "QtText.h"
 #include "ui_SiteBuilderPage.h"
 
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
-#include "scripts/ScriptCheckForm.h"
-#include "sites/ContributeForm.h"
-#include "sites/MatchUpForm.h"
+#include "scripts/TScriptCheckFrm.h"
 #include "sites/MemoText.h"
+#include "sites/TContributeFrm.h"
+#include "sites/TMatchUpFrm.h"
 #include "workspace/FileErrors.h"
 #include "workspace/LineFile.h"
 
@@ -20,10 +21,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void ShowList(QComboBox* pick, const std::vector<std::string>& names, const std::string& current) {
     QSignalBlocker const block(pick);

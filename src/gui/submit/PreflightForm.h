@@ -5,13 +5,19 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QTreeWidget;
+
+namespace Ui {
+class PreflightForm;
+}
 
 namespace postrix::gui {
 
-// The problems as a three-column table (Site, Problem, Where to fix); the application's own problems show
-// "(application)" as their site.
-QTreeWidget* MakeProblemTable(const PreflightReport& report, QWidget* parent);
+// Fills a three-column problem table (Site, Problem, Where to fix) of a form; the application's own
+// problems show "(application)" as their site.
+void FillProblemTable(QTreeWidget& table, const PreflightReport& report);
 
 // The one-line summary above the table.
 QString PreflightSummary(const PreflightReport& report);
@@ -21,6 +27,10 @@ class PreflightForm : public QDialog {
 
 public:
     explicit PreflightForm(const PreflightReport& report, QWidget* parent = nullptr);
+    ~PreflightForm() override;
+
+private:
+    const std::unique_ptr<Ui::PreflightForm> ui_;
 };
 
 } // namespace postrix::gui

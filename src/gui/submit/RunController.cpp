@@ -1,13 +1,14 @@
 #include "submit/RunController.h"
 
+#include "QtText.h"
 #include "app/BackgroundCall.h"
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
 #include "app/RunPreparation.h"
-#include "partners/SimtelPassForm.h"
+#include "partners/Tsimtellpassfrm.h"
 #include "submit/PreflightForm.h"
-#include "submit/SubmissionVerifyForm.h"
 #include "submit/SubmitPage.h"
+#include "submit/TSubmissionVerifyFrm.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -51,10 +52,6 @@ namespace {
 // A check that ends this soon shows no window of its own; the clicks meanwhile are held back.
 constexpr int kQuietCheckMs = 400;
 
-QString FromUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // The run's questions would come from a thread without windows; nothing in a run asks.
 class NoPrompts : public Prompts {
 public:
@@ -72,10 +69,10 @@ public:
         : page_(&page), rows_(std::move(rows)) {}
 
     void SetCurrentSite(std::string_view name) override {
-        Post([name = FromUtf8(name)](SubmitPage& p) { p.SetCurrentSite(name); });
+        Post([name = ToQt(name)](SubmitPage& p) { p.SetCurrentSite(name); });
     }
     void SetStatus(RunChannel channel, std::string_view text) override {
-        Post([channel, text = FromUtf8(text)](SubmitPage& p) { p.SetStatus(channel, text); });
+        Post([channel, text = ToQt(text)](SubmitPage& p) { p.SetStatus(channel, text); });
     }
     void SetLamp(RunChannel channel, bool lit, bool blinking) override {
         Post([=](SubmitPage& p) { p.SetLamp(channel, lit, blinking); });
@@ -84,13 +81,13 @@ public:
         Post([=](SubmitPage& p) { p.SetCounters(to_post, processed); });
     }
     void AddLogLine(std::string_view text) override {
-        Post([text = FromUtf8(text)](SubmitPage& p) { p.AddLogLine(text); });
+        Post([text = ToQt(text)](SubmitPage& p) { p.AddLogLine(text); });
     }
     void ClearFtpList() override {
         Post([](SubmitPage& p) { p.ClearFtpList(); });
     }
     void AddFtpLine(std::string_view text) override {
-        Post([text = FromUtf8(text)](SubmitPage& p) { p.AddFtpLine(text); });
+        Post([text = ToQt(text)](SubmitPage& p) { p.AddFtpLine(text); });
     }
     void SetHttpBytes(std::uint64_t bytes) override {
         Post([bytes](SubmitPage& p) { p.SetHttpBytes(bytes); });
@@ -101,7 +98,7 @@ public:
     void SetSitesUnderWay(const std::vector<std::string>& sites) override {
         QStringList names;
         for (auto const& site : sites) {
-            names << FromUtf8(site);
+            names << ToQt(site);
         }
         Post([names](SubmitPage& p) { p.SetSitesUnderWay(names); });
     }
@@ -162,7 +159,7 @@ public:
         if (verify_) {
             return verify_(counts);
         }
-        TSubmissionVerifyFrm dialog(FromUtf8(app), FromUtf8(company), counts, parent_);
+        TSubmissionVerifyFrm dialog(ToQt(app), ToQt(company), counts, parent_);
         return dialog.exec() == QDialog::Accepted;
     }
     std::optional<PreflightReport> CheckBeforeRun(const RunInput& snapshot) override {
@@ -200,7 +197,7 @@ public:
         if (verify_) {
             return verify_(counts) ? VerifyChoice::Start : VerifyChoice::Stop;
         }
-        TSubmissionVerifyFrm dialog(FromUtf8(app), FromUtf8(company), counts, parent_, &report);
+        TSubmissionVerifyFrm dialog(ToQt(app), ToQt(company), counts, parent_, &report);
         dialog.exec();
         return dialog.Choice();
     }

@@ -1,5 +1,6 @@
 #include "submit/SitesPage.h"
 
+#include "QtText.h"
 #include "ui_SitesPage.h"
 
 #include "app/BusyCursor.h"
@@ -41,10 +42,6 @@ constexpr std::string_view kNo = "N";
 // A category combo shows whether it can be used by its colour as well: white open, silver closed.
 const QColor kOpenColour = Qt::white;
 const QColor kClosedColour = QColor(192, 192, 192);
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool IsTyping(const QKeyEvent& key) {
     return !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&

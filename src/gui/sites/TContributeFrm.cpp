@@ -1,6 +1,6 @@
-#include "sites/ContributeForm.h"
+#include "sites/TContributeFrm.h"
 
-#include "ui_ContributeForm.h"
+#include "ui_TContributeFrm.h"
 
 #include "app/BusyCursor.h"
 

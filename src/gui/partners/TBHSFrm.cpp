@@ -1,8 +1,9 @@
-#include "partners/BHSForm.h"
+#include "partners/TBHSFrm.h"
 
-#include "ui_BHSForm.h"
+#include "QtText.h"
+#include "ui_TBHSFrm.h"
 
-#include "partners/BHSNewAccountForm.h"
+#include "partners/TBHSNewAccountFrm.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -12,10 +13,6 @@ namespace postrix::gui {
 namespace {
 
 enum Column { kCompanyColumn, kNumberColumn };
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 

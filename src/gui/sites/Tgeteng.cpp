@@ -1,6 +1,7 @@
-#include "sites/GetEngForm.h"
+#include "sites/Tgeteng.h"
 
-#include "ui_GetEngForm.h"
+#include "QtText.h"
+#include "ui_Tgeteng.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -13,10 +14,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString FromUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 int ClampToInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
@@ -31,7 +28,7 @@ public:
     explicit QueuedView(Tgeteng& window) : window_(window) {}
 
     void Status(std::string_view text) override {
-        Post([text = FromUtf8(text)](Ui::Tgeteng& ui) { ui.Label4->setText(text); });
+        Post([text = ToQt(text)](Ui::Tgeteng& ui) { ui.Label4->setText(text); });
     }
     void BarRange(std::uint64_t maximum) override {
         Post([maximum](Ui::Tgeteng& ui) { ui.bar->setRange(0, ClampToInt(maximum)); });
@@ -46,7 +43,7 @@ public:
         Post([percent](Ui::Tgeteng& ui) { ui.percent->SetValue(percent); });
     }
     void Trace(std::string_view line, bool replace_last) override {
-        Post([line = FromUtf8(line), replace_last](Ui::Tgeteng& ui) {
+        Post([line = ToQt(line), replace_last](Ui::Tgeteng& ui) {
             if (replace_last && ui.lTrack->count() > 0) {
                 ui.lTrack->item(ui.lTrack->count() - 1)->setText(line);
             } else {
@@ -56,7 +53,7 @@ public:
     }
     void Message(std::string_view text) override {
         QMetaObject::invokeMethod(
-            &window_, [window = &window_, text = FromUtf8(text)] { window->ShowMessage(text); },
+            &window_, [window = &window_, text = ToQt(text)] { window->ShowMessage(text); },
             Qt::QueuedConnection);
     }
 

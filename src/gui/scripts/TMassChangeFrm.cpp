@@ -1,6 +1,6 @@
-#include "scripts/MassChangeForm.h"
+#include "scripts/TMassChangeFrm.h"
 
-#include "ui_MassChangeForm.h"
+#include "ui_TMassChangeFrm.h"
 
 #include "scripts/Variables.h"
 

@@ -1,6 +1,6 @@
-#include "app/ErrorFrm.h"
+#include "app/TErrorForm.h"
 
-#include "ui_ErrorFrm.h"
+#include "ui_TErrorForm.h"
 
 #include "app/Messages.h"
 

@@ -1,10 +1,11 @@
-#include "scripts/EngineCheckForm.h"
+#include "scripts/TEngineCheckFrm.h"
 
-#include "ui_EngineCheckForm.h"
+#include "QtText.h"
+#include "ui_TEngineCheckFrm.h"
 
 #include "app/BusyCursor.h"
 #include "app/Messages.h"
-#include "scripts/MassChangeForm.h"
+#include "scripts/TMassChangeFrm.h"
 #include "sites/MemoText.h"
 #include "workspace/LineFile.h"
 
@@ -14,10 +15,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString PathText(const std::filesystem::path& path) {
     return QFile::decodeName(path.c_str());

@@ -8,8 +8,11 @@
 
 #include <QDialog>
 
-class QHBoxLayout;
-class QLayout;
+#include <memory>
+
+namespace Ui {
+class TSubmissionVerifyFrm;
+}
 
 namespace postrix::gui {
 
@@ -20,13 +23,15 @@ public:
     // `report`: the check's problems, shown under the counts; none: the dialog as it always was.
     TSubmissionVerifyFrm(const QString& app, const QString& company, const PostCounts& counts,
                          QWidget* parent = nullptr, const PreflightReport* report = nullptr);
+    ~TSubmissionVerifyFrm() override;
 
     // What the user chose once the dialog has closed.
     VerifyChoice Choice() const { return choice_; }
 
 private:
-    void AddProblems(QLayout& layout, QHBoxLayout& buttons, const PreflightReport& report);
+    void ShowProblems(const PreflightReport& report);
 
+    const std::unique_ptr<Ui::TSubmissionVerifyFrm> ui_;
     VerifyChoice choice_ = VerifyChoice::Stop;
 };
 

@@ -1,26 +1,27 @@
-#include "app/MainFrm.h"
-#include "catalogue/PadForms.h"
+#include "app/TMainFrm.h"
+#include "QtText.h"
+#include "catalogue/PadFileCommands.h"
 
-#include "ui_MainFrm.h"
+#include "ui_TMainFrm.h"
 
-#include "app/AboutForm.h"
 #include "app/Endpoints.h"
 #include "app/Hints.h"
 #include "app/Messages.h"
 #include "app/Publisher.h"
 #include "app/Resources.h"
+#include "app/TAboutBox.h"
 #include "catalogue/AppInfoPage.h"
 #include "reports/LogPrinter.h"
-#include "reports/ReportsListForm.h"
-#include "scripts/EngineCheckForm.h"
-#include "scripts/VarsForm.h"
-#include "sites/DefaultScriptForm.h"
-#include "sites/GetEngForm.h"
+#include "reports/TReportsListFrm.h"
+#include "scripts/TEngineCheckFrm.h"
+#include "scripts/TVarsForm.h"
 #include "sites/SiteBuilderPage.h"
+#include "sites/TDefaultScriptFrm.h"
+#include "sites/Tgeteng.h"
 #include "submit/RunController.h"
 #include "submit/SitesPage.h"
 #include "submit/SubmitPage.h"
-#include "workspace/SettingsFrm.h"
+#include "workspace/TSettingsForm.h"
 #include "workspace/WindowPlace.h"
 
 #include <QApplication>
@@ -40,10 +41,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString FromUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 constexpr int kClientWidth = 596;
 constexpr int kClientHeight = 407;
@@ -439,7 +436,7 @@ std::optional<QString> TMainFrm::PromptForName(const QString& caption) {
     if (!name) {
         return std::nullopt;
     }
-    return FromUtf8(*name);
+    return ToQt(*name);
 }
 
 void TMainFrm::AddLogLine(const QString& text) {

@@ -1,18 +1,11 @@
-#include "partners/BHSNewAccountForm.h"
+#include "partners/TBHSNewAccountFrm.h"
 
-#include "ui_BHSNewAccountForm.h"
+#include "QtText.h"
+#include "ui_TBHSNewAccountFrm.h"
 
 #include <QPushButton>
 
 namespace postrix::gui {
-namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 TBHSNewAccountFrm::TBHSNewAccountFrm(Session& session, Prompts& prompts, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TBHSNewAccountFrm>()), prompts_(prompts),
       endpoints_(ReadEndpoints(session.gwide().RootDir())) {

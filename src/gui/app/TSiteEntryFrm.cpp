@@ -1,6 +1,6 @@
-#include "app/SiteEntryForm.h"
+#include "app/TSiteEntryFrm.h"
 
-#include "ui_SiteEntryForm.h"
+#include "ui_TSiteEntryFrm.h"
 
 namespace postrix::gui {
 

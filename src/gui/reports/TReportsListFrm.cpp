@@ -1,21 +1,14 @@
-#include "reports/ReportsListForm.h"
+#include "reports/TReportsListFrm.h"
 
+#include "QtText.h"
 #include "app/Messages.h"
 
-#include "ui_ReportsListForm.h"
+#include "ui_TReportsListFrm.h"
 
 #include <QListWidget>
 #include <QPushButton>
 
 namespace postrix::gui {
-namespace {
-
-QString ToQt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 TReportsListFrm::TReportsListFrm(const std::filesystem::path& reports_dir, Prompts& prompts, Shell& shell,
                                  QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TReportsListFrm>()), folders_(reports_dir), prompts_(prompts),

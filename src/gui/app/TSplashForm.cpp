@@ -1,4 +1,4 @@
-#include "app/Splash.h"
+#include "app/TSplashForm.h"
 #include "app/Resources.h"
 
 #include <QEventLoop>

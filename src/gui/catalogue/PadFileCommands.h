@@ -1,49 +1,17 @@
-// File > Import PAD File... and Export PAD File...: the file choice, the import summary (which also asks
-// before existing records are updated) and the list of fields that break the PAD rules before an export.
+// File > Import PAD File... and Export PAD File...: the file choice, then the import summary (which also
+// asks before existing records are updated) or the list of fields that break the PAD rules before an export.
 #pragma once
 
 #include "app/Prompts.h"
 #include "app/Session.h"
 #include "catalogue/PadCatalogue.h"
 
-#include <QDialog>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTreeWidget;
-
 namespace postrix::gui {
-
-// The import's summary: what the file filled, mapped, could not fit or had no place for, and what was
-// mended in it. Before an update it asks ("Update" / "Cancel"); after a new import it only shows ("Close").
-class TPadImportFrm : public QDialog {
-    Q_OBJECT
-
-public:
-    enum class Mode { ConfirmUpdate, Done };
-    TPadImportFrm(const PadImportPlan& plan, const QString& file, Mode mode, QWidget* parent = nullptr);
-
-    // The user-facing name of a record field ("shortdesc" -> "Short Description").
-    static QString FieldLabel(const std::string& record_field);
-
-private:
-    QLabel* heading_;
-    QListWidget* repairs_;
-    QTreeWidget* fields_;
-};
-
-// The fields an export would write against the PAD rules: "Export Anyway" writes the file regardless.
-class TPadCheckFrm : public QDialog {
-    Q_OBJECT
-
-public:
-    TPadCheckFrm(const std::vector<PadViolation>& violations, QWidget* parent = nullptr);
-};
 
 // The two File menu commands over the session. The file choices go through replaceable choosers so that
 // a test can answer them.

@@ -1,6 +1,7 @@
-#include "scripts/VarsForm.h"
+#include "scripts/TVarsForm.h"
 
-#include "ui_VarsForm.h"
+#include "QtText.h"
+#include "ui_TVarsForm.h"
 
 #include "scripts/Variables.h"
 
@@ -13,10 +14,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Types text in at the control's caret, over its selection. False when the control takes no typing: not
 // an edit or a memo, or one the user cannot type into either.

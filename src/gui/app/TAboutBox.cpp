@@ -1,7 +1,7 @@
-#include "app/AboutForm.h"
+#include "app/TAboutBox.h"
 #include "app/Resources.h"
 
-#include "ui_AboutForm.h"
+#include "ui_TAboutBox.h"
 
 #include "app/ProductVersion.h"
 #include "app/Publisher.h"

@@ -1,6 +1,6 @@
-#include "scripts/ScriptCheckForm.h"
+#include "scripts/TScriptCheckFrm.h"
 
-#include "ui_ScriptCheckForm.h"
+#include "ui_TScriptCheckFrm.h"
 
 #include "scripts/ScriptCheck.h"
 #include "sites/MemoText.h"

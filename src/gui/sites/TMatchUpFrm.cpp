@@ -1,6 +1,7 @@
-#include "sites/MatchUpForm.h"
+#include "sites/TMatchUpFrm.h"
 
-#include "ui_MatchUpForm.h"
+#include "QtText.h"
+#include "ui_TMatchUpFrm.h"
 
 #include "catalogue/AppRecord.h"
 
@@ -13,10 +14,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The pick-list values the translations stand for, in the translations' order: each row is labelled
 // with the name the application's pick list shows.

@@ -1,6 +1,7 @@
-#include "workspace/SettingsFrm.h"
+#include "workspace/TSettingsForm.h"
 
-#include "ui_SettingsFrm.h"
+#include "QtText.h"
+#include "ui_TSettingsForm.h"
 
 #include "app/Hints.h"
 #include "app/Messages.h"
@@ -16,13 +17,6 @@
 namespace postrix::gui {
 
 namespace {
-
-QString ToQt(const std::string& text) {
-    return QString::fromStdString(text);
-}
-std::string FromQt(const QString& text) {
-    return text.toStdString();
-}
 
 // The "SMTPSECURITY" values in the order of the Mail Security choices.
 constexpr std::array<const char*, 3> kSecurityValues{"none", "starttls", "tls"};

@@ -1,6 +1,7 @@
-#include "partners/SimtelPassForm.h"
+#include "partners/Tsimtellpassfrm.h"
 
-#include "ui_SimtelPassForm.h"
+#include "QtText.h"
+#include "ui_Tsimtellpassfrm.h"
 
 #include "app/BusyCursor.h"
 #include "app/Endpoints.h"
@@ -20,14 +21,6 @@
 
 namespace postrix::gui {
 namespace {
-
-QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FromQt(const QString& text) {
-    return text.toStdString();
-}
 
 int NameWarnings(const QString& text) {
     return static_cast<int>(text.count(QLatin1Char('.')) + text.count(QLatin1Char('(')));

@@ -1,6 +1,6 @@
-#include "sites/DefaultScriptForm.h"
+#include "sites/TDefaultScriptFrm.h"
 
-#include "ui_DefaultScriptForm.h"
+#include "ui_TDefaultScriptFrm.h"
 
 #include "app/Messages.h"
 #include "sites/MemoText.h"
