@@ -174,6 +174,40 @@ TEST(PadFile, RepairsWhatRealFilesGetWrongAndSaysSo) {
     }
 }
 
+TEST(PadFile, CharacterReferencesAreTheirCharactersAndBrokenOnesStayText) {
+    struct Case {
+        std::string reference; // between "a" and "b" in a program name
+        std::string read;      // what stands there after reading
+        bool escaped;          // its "&" was escaped as one that starts no reference
+    };
+    for (auto const& c : {
+             Case{"&#9;", "\t", false},
+             Case{"&#65;", "A", false},
+             Case{"&#233;", "\xC3\xA9", false},
+             Case{"&#0065;", "A", false},
+             Case{"&#128512;", "\xF0\x9F\x98\x80", false},
+             Case{"&#x9;", "\t", false},
+             Case{"&#x41;", "A", false},
+             Case{"&#xe9;", "\xC3\xA9", false},
+             Case{"&#x1F600;", "\xF0\x9F\x98\x80", false},
+             Case{"&#;", "&#;", true},
+             Case{"&#x;", "&#x;", true},
+             Case{"&#12a;", "&#12a;", true},
+             Case{"&#xG1;", "&#xG1;", true},
+             Case{"&# 65;", "&# 65;", true},
+             Case{"&#65", "&#65", true},
+         }) {
+        PadReadResult const result =
+            ReadPad(Pad("<Program_Info><Program_Name>a" + c.reference + "b</Program_Name></Program_Info>"));
+        ASSERT_TRUE(result.document) << c.reference << ": " << result.error;
+        EXPECT_EQ(result.document->value("Program_Info/Program_Name"), "a" + c.read + "b") << c.reference;
+        EXPECT_EQ(result.repairs, c.escaped
+                                      ? std::vector<std::string>{"escaped 1 \"&\" that started no entity"}
+                                      : std::vector<std::string>{})
+            << c.reference;
+    }
+}
+
 TEST(PadFile, EmptyElementsAreAbsentAndUnknownSectionsAreListedNotImported) {
     PadDocument const doc =
         Read(Pad("<Program_Info><Program_Name>Tool</Program_Name><Program_Version></Program_Version>"
@@ -233,6 +267,11 @@ TEST(PadFile, MapsValuesOntoTheRecordsLists) {
              {{{os, "Win95"}}, platform, "Windows 95/98", PadNote::Mapped},
              {{{os, "Windows 3.1x"}}, platform, "Windows 3.1", PadNote::Mapped},
              {{{os, "WinMobile,Linux,Mac OS X"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Windows CE"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Windows Phone 8,Windows Mobile 6"}}, platform, "", PadNote::NoPlace},
+             {{{os, "WinCE, Win Phone,Pocket PC"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Linux,Mac OS X,Android,iOS"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Windows CE,Win98"}}, platform, "Windows 95/98", PadNote::Mapped},
              {{{type, "Shareware"}}, status, "Shareware", PadNote::Imported},
              {{{type, "Freeware"}}, status, "Freeware", PadNote::Imported},
              {{{type, "Open Source"}}, status, "Freeware", PadNote::Mapped},
