@@ -297,6 +297,11 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
               [this] { settings_.SMTP += "\r\n"; },
               {"The SMTP server contains a line break", site + " EMail ERROR!!!"},
               {"The SMTP server contains a line break"}},
+             {"secure-mail setting unknown",
+              [this] { settings_.SMTPSECURITY = "ssl"; },
+              {"Unknown SMTP security \"ssl\": none, starttls or tls expected", site + " EMail ERROR!!!"},
+              {"Unknown SMTP security \"ssl\": none, starttls or tls expected"},
+              {"Mail Send Error"}},
              {"no server",
               [this] { settings_.SMTP.clear(); },
               {"SMTP Error", site + " EMail ERROR!!!"},
@@ -310,6 +315,7 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         status_.clear();
         skip_ = cancel_ = false;
         std::string const smtp = settings_.SMTP, email = settings_.EMAIL, to = engine_.site.EMAIL_TONAME;
+        std::string const security = settings_.SMTPSECURITY;
         std::string const script = engine_.site.script(ScriptKind::EMAIL_NEW);
         c.spoil();
 
@@ -326,6 +332,7 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         }
         settings_.SMTP = smtp;
         settings_.EMAIL = email;
+        settings_.SMTPSECURITY = security;
         engine_.site.EMAIL_TONAME = to;
         engine_.site.script(ScriptKind::EMAIL_NEW) = script;
     }

@@ -502,10 +502,11 @@ TEST_F(SubmissionRunTest, RetryingFailedSitesPostsThoseAlone) {
     input_.only = RunRows::Failed;
     Run();
     EXPECT_EQ(channels_.calls, (Lines{"Alpha ftp", "Alpha http:new", "Gamma mail:new"}));
-    // Nothing failed this time: a further retry has nothing to do.
+    // Nothing failed this time: a further retry has nothing to do, and nothing is left to post.
     channels_.calls.clear();
     Run();
     EXPECT_TRUE(channels_.calls.empty());
+    EXPECT_EQ(view_.counters.back(), (std::pair{0, 0}));
 }
 
 TEST_F(SubmissionRunTest, CancelAfterAPostReachedTheSiteLeavesTheSiteForTheUserToCheck) {
