@@ -128,6 +128,9 @@ TEST(PadFile, RepairsWhatRealFilesGetWrongAndSaysSo) {
                       "</Program_Category_Class></Program_Info>"),
                   "Program_Info/Program_Category_Class", "Business::Accounting & Finance",
                   "escaped 1 \"&\" that started no entity"},
+             Case{"raw ampersand before a semicolon",
+                  Pad("<Program_Info><Program_Name>Save & load; fast</Program_Name></Program_Info>"),
+                  "Program_Info/Program_Name", "Save & load; fast", "escaped 1 \"&\" that started no entity"},
              Case{"entities stay entities",
                   Pad("<Program_Info><Program_Name>A &amp; B &#233;&#x41;</Program_Name></Program_Info>"),
                   "Program_Info/Program_Name",
@@ -171,6 +174,18 @@ TEST(PadFile, RepairsWhatRealFilesGetWrongAndSaysSo) {
             ASSERT_EQ(result.repairs.size(), 1u) << c.name;
             EXPECT_EQ(result.repairs[0].rfind(c.repair, 0), 0u) << c.name << ": " << result.repairs[0];
         }
+    }
+}
+
+TEST(PadFile, EveryNameOfASingleByteEncodingIsBelievedOverBytesThatLookLikeUtf8) {
+    for (const char* name : {"windows-1252", "Windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1",
+                             "latin-1", "us-ascii", "ascii"}) {
+        PadReadResult const result =
+            ReadPad(Pad("<Company_Info><City_Town>Caf\xC3\xA9</City_Town></Company_Info>",
+                        std::string(R"(<?xml version="1.0" encoding=")") + name + "\"?>"));
+        ASSERT_TRUE(result.document) << name << ": " << result.error;
+        EXPECT_EQ(result.document->value("Company_Info/City_Town"), "Caf\xC3\x83\xC2\xA9") << name;
+        EXPECT_TRUE(result.repairs.empty()) << name;
     }
 }
 
