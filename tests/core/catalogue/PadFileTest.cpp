@@ -389,6 +389,30 @@ TEST(PadFile, MapsValuesOntoTheRecordsLists) {
     }
 }
 
+TEST(PadFile, ValuesTheImportWeighedAreNotListedAsHavingNoPlace) {
+    std::string const info = "Program_Info/File_Info/";
+    std::string const expire = "Program_Info/Expire_Info/";
+    for (auto const& fields : std::vector<std::vector<PadField>>{
+             {{info + "File_Size_Bytes", "1500"},
+              {info + "File_Size_K", "1.46"},
+              {info + "File_Size_MB", "0.01"}},
+             {{info + "File_Size_K", "1.5"}, {info + "File_Size_MB", "0.01"}},
+             {{info + "File_Size_MB", "2"}, {info + "File_Size_K", "x"}},
+             {{"Company_Info/Contact_Info/Contact_Email", "jo@acme.example"},
+              {"Company_Info/Support_Info/Sales_Email", "jo@acme.example"}},
+             {{expire + "Has_Expire_Info", "Y"},
+              {expire + "Expire_Count", "30"},
+              {expire + "Expire_Based_On", "Days"}},
+             {{"Company_Info/Address_1", "1 Main St"}, {"Company_Info/Address_2", "Suite 5"}},
+         }) {
+        PadDocument doc;
+        doc.fields = fields;
+        for (PadImportLine const& line : PadToRecords(doc).summary) {
+            EXPECT_NE(line.note, PadNote::NoPlace) << DescribePadLine(line);
+        }
+    }
+}
+
 TEST(PadFile, DescriptionsGoToTheShortAndLongFieldsAndTheSummarySaysWhatHappened) {
     std::string const d = "Program_Descriptions/English/";
     PadDocument doc;
