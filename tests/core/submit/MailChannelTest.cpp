@@ -365,6 +365,33 @@ TEST_F(MailChannelTest, ARefusedRecipientFailsTheMail) {
     EXPECT_EQ(status_.back(), "Mail Send Error");
 }
 
+TEST_F(MailChannelTest, TheSecureMailSettingsGoWithTheMail) {
+    // The loopback server offers no STARTTLS: a mail told to use it, or to log on (which needs it), must not
+    // go out in the clear.
+    struct Case {
+        const char* security;
+        const char* user;
+    };
+    for (const Case& c : {Case{"starttls", ""}, Case{"none", "jo@acme.example"}}) {
+        SCOPED_TRACE(c.security);
+        server_.Clear();
+        log_.clear();
+        settings_.SMTPSECURITY = c.security;
+        settings_.SMTPUSER = c.user;
+        settings_.SMTPPASSWORD = "s3cret";
+
+        EXPECT_FALSE(Mail());
+
+        Lines const commands = server_.Commands();
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [](const std::string& line) { return line.starts_with("MAIL"); }),
+                  0);
+        EXPECT_TRUE(server_.Mails().empty());
+        ASSERT_FALSE(log_.empty());
+        EXPECT_EQ(log_.back(), "Demo Site EMail ERROR!!!");
+    }
+}
+
 TEST_F(MailChannelTest, AFailedMailDoesNotFailTheNextOneOfTheRun) {
     MailChannel channel = Channel();
     engine_.site.EMAIL_TONAME = "nobody@site.example";
