@@ -221,6 +221,35 @@ TEST(CurlMailClient, HeaderTextAReaderWouldDecodeIsEncoded) {
     }
 }
 
+TEST(CurlMailClient, HeaderTextIsEncodedAsReadersExpectIt) {
+    std::string const umlauts = [] {
+        std::string text;
+        for (int i = 0; i < 30; ++i) {
+            text += "\xC3\xBC";
+        }
+        return text;
+    }();
+    struct Case {
+        std::string text, wire;
+    };
+    for (auto const& c : {
+             Case{"Plain text", "Plain text"},
+             Case{"Tab\there", "Tab\there"},
+             Case{"\xC3\xA9", "=?UTF-8?B?w6k=?="},
+             Case{"Caf\xC3\xA9", "=?UTF-8?B?Q2Fmw6k=?="},
+             Case{"a\x7F"
+                  "b",
+                  "=?UTF-8?B?YX9i?="},
+             Case{"ab=?", "=?UTF-8?B?YWI9Pw==?="},
+             // 60 bytes: the first word ends before the character the 45th byte is in, the rest follows on
+             // a continuation line.
+             Case{umlauts, "=?UTF-8?B?w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7w=?=\r\n "
+                           "=?UTF-8?B?w7zDvMO8w7zDvMO8w7zDvA==?="},
+         }) {
+        EXPECT_EQ(EncodeHeaderText(c.text), c.wire);
+    }
+}
+
 TEST(CurlMailClient, LineBreaksAndNullsAreRefusedBeforeAnythingIsSent) {
     test::LoopbackSmtpServer server;
     struct Case {
@@ -353,7 +382,8 @@ TEST(CurlMailClient, AServerThatStopsReadingTheMessageFailsItWithinTheStallTime)
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "Operation timed out");
     EXPECT_FALSE(result.uncertain) << "the message never went out whole";
-    // libcurl takes the speed over its last five seconds: the bytes sent before the stall count for that long.
+    // libcurl takes the speed over its last five seconds: the bytes sent before the stall count for that
+    // long.
     EXPECT_GE(took, 1s);
     EXPECT_LT(took, 9s);
 }
