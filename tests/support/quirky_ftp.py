@@ -1,7 +1,7 @@
 # A pyftpdlib server for one test, with the ways of real servers that the plain one lacks: an upload cut
 # halfway, uploads written under another name until they are whole, an append that writes the file anew,
-# folders that take files but show and give none, names refused with 553, a listing without end, and a
-# greeting that turns every connection away.
+# folders that take files but show and give none, names refused with 553, a listing without end, a
+# greeting that turns every connection away, and a first upload refused before any of it is taken.
 import argparse
 import ctypes
 import os
@@ -24,10 +24,12 @@ parser.add_argument('--append-replaces', action='store_true', help='APPE writes 
 parser.add_argument('--write-only', action='append', default=[], help='a folder that takes files only')
 parser.add_argument('--refuse-suffix', help='uploads of names ending so get 553')
 parser.add_argument('--listing-bytes', type=int, help='LIST sends this many bytes of lines; -1: no end')
+parser.add_argument('--busy-once', action='store_true', help='answer the first STOR with 450, taking nothing')
 parser.add_argument('--greeting', help='the reply to every connection, which is then closed')
 args = parser.parse_args()
 
 cut = args.cut
+busy = args.busy_once
 
 
 class Cutting(DTPHandler):
@@ -61,6 +63,11 @@ class Quirky(FTPHandler):
         FTPHandler.pre_process_command(self, line, cmd, arg)
 
     def ftp_STOR(self, file, mode='w'):
+        global busy
+        if busy:
+            busy = False
+            self.respond('450 File busy; try again later.')
+            return
         if args.refuse_suffix and file.endswith(args.refuse_suffix):
             self.respond('553 Files of this kind are not taken here.')
             return

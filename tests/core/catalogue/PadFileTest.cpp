@@ -128,6 +128,9 @@ TEST(PadFile, RepairsWhatRealFilesGetWrongAndSaysSo) {
                       "</Program_Category_Class></Program_Info>"),
                   "Program_Info/Program_Category_Class", "Business::Accounting & Finance",
                   "escaped 1 \"&\" that started no entity"},
+             Case{"raw ampersand before a semicolon",
+                  Pad("<Program_Info><Program_Name>Save & load; fast</Program_Name></Program_Info>"),
+                  "Program_Info/Program_Name", "Save & load; fast", "escaped 1 \"&\" that started no entity"},
              Case{"entities stay entities",
                   Pad("<Program_Info><Program_Name>A &amp; B &#233;&#x41;</Program_Name></Program_Info>"),
                   "Program_Info/Program_Name",
@@ -171,6 +174,52 @@ TEST(PadFile, RepairsWhatRealFilesGetWrongAndSaysSo) {
             ASSERT_EQ(result.repairs.size(), 1u) << c.name;
             EXPECT_EQ(result.repairs[0].rfind(c.repair, 0), 0u) << c.name << ": " << result.repairs[0];
         }
+    }
+}
+
+TEST(PadFile, EveryNameOfASingleByteEncodingIsBelievedOverBytesThatLookLikeUtf8) {
+    for (const char* name : {"windows-1252", "Windows-1252", "cp1252", "iso-8859-1", "iso8859-1", "latin1",
+                             "latin-1", "us-ascii", "ascii"}) {
+        PadReadResult const result =
+            ReadPad(Pad("<Company_Info><City_Town>Caf\xC3\xA9</City_Town></Company_Info>",
+                        std::string(R"(<?xml version="1.0" encoding=")") + name + "\"?>"));
+        ASSERT_TRUE(result.document) << name << ": " << result.error;
+        EXPECT_EQ(result.document->value("Company_Info/City_Town"), "Caf\xC3\x83\xC2\xA9") << name;
+        EXPECT_TRUE(result.repairs.empty()) << name;
+    }
+}
+
+TEST(PadFile, CharacterReferencesAreTheirCharactersAndBrokenOnesStayText) {
+    struct Case {
+        std::string reference; // between "a" and "b" in a program name
+        std::string read;      // what stands there after reading
+        bool escaped;          // its "&" was escaped as one that starts no reference
+    };
+    for (auto const& c : {
+             Case{"&#9;", "\t", false},
+             Case{"&#65;", "A", false},
+             Case{"&#233;", "\xC3\xA9", false},
+             Case{"&#0065;", "A", false},
+             Case{"&#128512;", "\xF0\x9F\x98\x80", false},
+             Case{"&#x9;", "\t", false},
+             Case{"&#x41;", "A", false},
+             Case{"&#xe9;", "\xC3\xA9", false},
+             Case{"&#x1F600;", "\xF0\x9F\x98\x80", false},
+             Case{"&#;", "&#;", true},
+             Case{"&#x;", "&#x;", true},
+             Case{"&#12a;", "&#12a;", true},
+             Case{"&#xG1;", "&#xG1;", true},
+             Case{"&# 65;", "&# 65;", true},
+             Case{"&#65", "&#65", true},
+         }) {
+        PadReadResult const result =
+            ReadPad(Pad("<Program_Info><Program_Name>a" + c.reference + "b</Program_Name></Program_Info>"));
+        ASSERT_TRUE(result.document) << c.reference << ": " << result.error;
+        EXPECT_EQ(result.document->value("Program_Info/Program_Name"), "a" + c.read + "b") << c.reference;
+        EXPECT_EQ(result.repairs, c.escaped
+                                      ? std::vector<std::string>{"escaped 1 \"&\" that started no entity"}
+                                      : std::vector<std::string>{})
+            << c.reference;
     }
 }
 
@@ -233,6 +282,11 @@ TEST(PadFile, MapsValuesOntoTheRecordsLists) {
              {{{os, "Win95"}}, platform, "Windows 95/98", PadNote::Mapped},
              {{{os, "Windows 3.1x"}}, platform, "Windows 3.1", PadNote::Mapped},
              {{{os, "WinMobile,Linux,Mac OS X"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Windows CE"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Windows Phone 8,Windows Mobile 6"}}, platform, "", PadNote::NoPlace},
+             {{{os, "WinCE, Win Phone,Pocket PC"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Linux,Mac OS X,Android,iOS"}}, platform, "", PadNote::NoPlace},
+             {{{os, "Windows CE,Win98"}}, platform, "Windows 95/98", PadNote::Mapped},
              {{{type, "Shareware"}}, status, "Shareware", PadNote::Imported},
              {{{type, "Freeware"}}, status, "Freeware", PadNote::Imported},
              {{{type, "Open Source"}}, status, "Freeware", PadNote::Mapped},
@@ -332,6 +386,30 @@ TEST(PadFile, MapsValuesOntoTheRecordsLists) {
             });
         ASSERT_NE(line, imported.summary.end()) << what;
         EXPECT_EQ(line->note, c.note) << what << ": " << DescribePadLine(*line);
+    }
+}
+
+TEST(PadFile, ValuesTheImportWeighedAreNotListedAsHavingNoPlace) {
+    std::string const info = "Program_Info/File_Info/";
+    std::string const expire = "Program_Info/Expire_Info/";
+    for (auto const& fields : std::vector<std::vector<PadField>>{
+             {{info + "File_Size_Bytes", "1500"},
+              {info + "File_Size_K", "1.46"},
+              {info + "File_Size_MB", "0.01"}},
+             {{info + "File_Size_K", "1.5"}, {info + "File_Size_MB", "0.01"}},
+             {{info + "File_Size_MB", "2"}, {info + "File_Size_K", "x"}},
+             {{"Company_Info/Contact_Info/Contact_Email", "jo@acme.example"},
+              {"Company_Info/Support_Info/Sales_Email", "jo@acme.example"}},
+             {{expire + "Has_Expire_Info", "Y"},
+              {expire + "Expire_Count", "30"},
+              {expire + "Expire_Based_On", "Days"}},
+             {{"Company_Info/Address_1", "1 Main St"}, {"Company_Info/Address_2", "Suite 5"}},
+         }) {
+        PadDocument doc;
+        doc.fields = fields;
+        for (PadImportLine const& line : PadToRecords(doc).summary) {
+            EXPECT_NE(line.note, PadNote::NoPlace) << DescribePadLine(line);
+        }
     }
 }
 

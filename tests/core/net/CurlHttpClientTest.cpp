@@ -1,6 +1,7 @@
 #include "net/CurlHttpClient.h"
 
 #include "core/net/LoopbackHttpServer.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -45,18 +46,6 @@ HttpClientRequest Post(std::string url, std::string body) {
 std::string Head(const std::string& raw) {
     return raw.substr(0, raw.find("\r\n\r\n") + 2);
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { ::unsetenv(name_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-};
 
 TEST(CurlHttpClient, PostSendsTheBodyByteForByteAsAForm) {
     LoopbackHttpServer server({200, "Thank you\r\nfor submitting", 0ms});
@@ -407,8 +396,8 @@ TEST(CurlHttpClient, AProxysOwnAnswerIsToldFromAForwardedOne) {
 TEST(CurlHttpClient, ProxyVariablesFromTheEnvironmentAreIgnored) {
     RefusingPort const closed;
     LoopbackHttpServer server;
-    ScopedEnv const http_proxy("http_proxy", "http://127.0.0.1:" + std::to_string(closed.Port()));
-    ScopedEnv const no_proxy("no_proxy", "*");
+    test::ScopedEnv const http_proxy("http_proxy", "http://127.0.0.1:" + std::to_string(closed.Port()));
+    test::ScopedEnv const no_proxy("no_proxy", "*");
 
     HttpClientResponse const direct = CurlHttpClient().Send(Get(server.Url("/direct")));
     EXPECT_TRUE(direct.ok) << direct.error;

@@ -1,9 +1,11 @@
 // The mail transport against a real loopback SMTP server: what the server receives, the refusals made
-// before anything is sent, a refused recipient, and an abort while the server holds back its answer.
+// before anything is sent, a refused recipient, an abort while the server holds back its answer, and a
+// server that stops reading the message.
 #include "net/CurlMailClient.h"
 
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
+#include "core/net/MisbehavingServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +122,50 @@ TEST(CurlMailClient, TextBeyondAsciiIsEncodedAndReadsBackTheSame) {
     EXPECT_EQ(parts[0].body, message.body);
 }
 
+// Every line on the wire, its CR LF left out.
+std::vector<std::string> WireLines(const std::string& data) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = data.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = data.find("\r\n", start)) {
+        lines.push_back(data.substr(start, end - start));
+    }
+    lines.push_back(data.substr(start));
+    return lines;
+}
+
+TEST(CurlMailClient, NoLineOfAnAsciiBodyGoesOutLongerThanTheLineLimit) {
+    std::string const long_line(1200, 'a');
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"long first line", long_line + "\r\nBye\r\n"},
+        {"long line after short ones", "Program: Tool\r\nVersion: 1.0\r\n" + long_line + "\r\nBye\r\n"},
+        {"long last line without a line end", "Hello\r\n\r\n" + long_line},
+        {"two long lines", "Hello\r\n" + long_line + "\r\n" + long_line + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackSmtpServer server;
+        MailMessage message = Message(server);
+        message.body = c.body;
+
+        MailResult const result = CurlMailClient().Send(message);
+
+        ASSERT_TRUE(result.ok) << result.error;
+        auto const mails = server.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        for (std::string const& line : WireLines(mails[0].data)) {
+            EXPECT_LE(line.size(), 998u) << line.substr(0, 40) << "...";
+        }
+        auto const parts = test::ReadParts(test::ReadPart(mails[0].data));
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_TRUE(parts[0].body == c.body) << "the body reads back otherwise";
+    }
+}
+
 TEST(CurlMailClient, FileNamesBeyondAsciiTravelAsRfc2231Parameters) {
     test::LoopbackSmtpServer server;
     MailMessage message = Message(server);
@@ -172,6 +218,35 @@ TEST(CurlMailClient, HeaderTextAReaderWouldDecodeIsEncoded) {
                                                           {"x-note", "=?x?="}}) {
         EXPECT_EQ(mail.headers.at(header).rfind("=?UTF-8?B?", 0), 0u) << mail.headers.at(header);
         EXPECT_EQ(test::DecodeEncodedWords(mail.headers.at(header)), value) << header;
+    }
+}
+
+TEST(CurlMailClient, HeaderTextIsEncodedAsReadersExpectIt) {
+    std::string const umlauts = [] {
+        std::string text;
+        for (int i = 0; i < 30; ++i) {
+            text += "\xC3\xBC";
+        }
+        return text;
+    }();
+    struct Case {
+        std::string text, wire;
+    };
+    for (auto const& c : {
+             Case{"Plain text", "Plain text"},
+             Case{"Tab\there", "Tab\there"},
+             Case{"\xC3\xA9", "=?UTF-8?B?w6k=?="},
+             Case{"Caf\xC3\xA9", "=?UTF-8?B?Q2Fmw6k=?="},
+             Case{"a\x7F"
+                  "b",
+                  "=?UTF-8?B?YX9i?="},
+             Case{"ab=?", "=?UTF-8?B?YWI9Pw==?="},
+             // 60 bytes: the first word ends before the character the 45th byte is in, the rest follows on
+             // a continuation line.
+             Case{umlauts, "=?UTF-8?B?w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7zDvMO8w7w=?=\r\n "
+                           "=?UTF-8?B?w7zDvMO8w7zDvMO8w7zDvA==?="},
+         }) {
+        EXPECT_EQ(EncodeHeaderText(c.text), c.wire);
     }
 }
 
@@ -263,6 +338,54 @@ TEST(CurlMailClient, ARefusedRecipientFailsTheMessage) {
     EXPECT_EQ(result.rejected_recipient, "nobody@example.com");
     EXPECT_EQ(result.error, "550 No such user here");
     EXPECT_TRUE(server.Mails().empty());
+}
+
+TEST(CurlMailClient, AServerThatStopsReadingTheMessageFailsItWithinTheStallTime) {
+    // Takes the envelope, answers DATA with 354, then reads nothing more until the client has given up (or a
+    // limit well past the stall time, so that a client that waits for ever still ends the test).
+    std::atomic<bool> client_done{false};
+    test::MisbehavingServer server(
+        [&](test::Peer& peer) {
+            peer.Send("220 loopback ESMTP\r\n");
+            for (std::size_t from = 0; peer.ReadUntil("\r\n");) {
+                std::string const line = peer.received.substr(from);
+                from = peer.received.size();
+                if (line.starts_with("DATA")) {
+                    peer.Send("354 go ahead\r\n");
+                    auto const give_up = Clock::now() + 20s;
+                    while (!client_done && Clock::now() < give_up) {
+                        std::this_thread::sleep_for(20ms);
+                    }
+                    return;
+                }
+                peer.Send("250 ok\r\n");
+            }
+        },
+        16 * 1024);
+    MailMessage message;
+    message.server = server.HostPort();
+    message.from_address = "me@example.org";
+    message.recipients = {"sites@example.com"};
+    message.subject = "New program";
+    // Far more than the socket buffers of both ends hold, so the sending stops halfway.
+    std::string const line = std::string(76, 'x') + "\r\n";
+    for (std::size_t i = 0; i < (16u << 20) / line.size(); ++i) {
+        message.body += line;
+    }
+    message.stall_seconds = 1;
+
+    auto const started = Clock::now();
+    MailResult const result = CurlMailClient().Send(message);
+    auto const took = Clock::now() - started;
+    client_done = true;
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "Operation timed out");
+    EXPECT_FALSE(result.uncertain) << "the message never went out whole";
+    // libcurl takes the speed over its last five seconds: the bytes sent before the stall count for that
+    // long.
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 9s);
 }
 
 TEST(CurlMailClient, AbortEndsAStalledMessageWithinASecond) {

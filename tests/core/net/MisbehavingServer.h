@@ -1,5 +1,6 @@
 // A loopback server whose every connection is handled by a test's own function, for servers that break the
-// rules on purpose: read a request and never answer, hang up before the reply, drop after the mail's data.
+// rules on purpose: read a request and never answer, hang up before the reply, drop after the mail's data,
+// stop reading halfway.
 #pragma once
 
 #include <arpa/inet.h>
@@ -65,8 +66,14 @@ class MisbehavingServer {
 public:
     using Handler = std::function<void(Peer&)>;
 
-    explicit MisbehavingServer(Handler handler) : handler_(std::move(handler)) {
+    // `receive_buffer`, when not 0, is the size of each connection's receive buffer in bytes: small, it lets
+    // a server that stops reading stop the client's sending at once (the kernel would otherwise take in more
+    // for seconds).
+    explicit MisbehavingServer(Handler handler, int receive_buffer = 0) : handler_(std::move(handler)) {
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receive_buffer > 0) {
+            ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

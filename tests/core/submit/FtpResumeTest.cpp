@@ -1,7 +1,8 @@
 // An upload cut halfway by the server: the row's next attempt sends only the rest (APPE) from the archive the
 // first attempt built, once the server's part is that archive's start, and the server ends up with the very
 // bytes of that archive; on servers that keep an older file under the name, write uploads under another
-// name until they are whole, or append by writing anew, the retry sends the whole file.
+// name until they are whole, or append by writing anew, the retry sends the whole file. An upload the server
+// refused before taking any of it was not cut: its retry sends the whole file too.
 #include "submit/FtpChannel.h"
 
 #include "net/CurlFtpClient.h"
@@ -63,10 +64,12 @@ protected:
         return ok;
     }
 
-    // A server that cuts the first upload once `kCut` bytes have arrived.
-    void Serve(std::vector<std::string> options) {
+    // A server that cuts the first upload once `kCut` bytes have arrived, unless `cut` is false.
+    void Serve(std::vector<std::string> options, bool cut = true) {
         server_.reset();
-        options.insert(options.end(), {"--cut", std::to_string(kCut)});
+        if (cut) {
+            options.insert(options.end(), {"--cut", std::to_string(kCut)});
+        }
         server_ = std::make_unique<test::QuirkyFtpServer>(root_ / "server", std::move(options));
         engine_.site.FTP_SERVER = server_->Address();
     }
@@ -124,6 +127,32 @@ TEST_F(FtpResumeTest, AnArchiveChangedSinceTheCutIsSentWholeAgain) {
     ASSERT_TRUE(Attempt(cut, again));
     EXPECT_EQ(test::ReadBytes(root_ / "server" / "tool.zip"),
               test::ReadBytes(gwide_.FilesDir() / "tool.zip"));
+    Lines const commands = server_->Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 2);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE"), 0);
+}
+
+TEST_F(FtpResumeTest, AnUploadRefusedBeforeItsDataFlowedIsNoCutAndItsRetrySendsTheWholeFile) {
+    Serve({"--busy-once"}, false);
+    // Last version's archive, of another length and other bytes than this one's.
+    std::string const older(300 * 1024, 'o');
+    test::WriteBytes(root_ / "server" / "tool.zip", older);
+
+    std::optional<FtpCutUpload> cut;
+    ASSERT_FALSE(Attempt(std::nullopt, cut));
+    EXPECT_FALSE(cut.has_value()) << "nothing of this upload reached the server";
+    EXPECT_FALSE(skip_) << "a busy server is no refusal of the site";
+    EXPECT_EQ(test::ReadBytes(root_ / "server" / "tool.zip"), older);
+
+    list_.clear();
+    std::optional<FtpCutUpload> again;
+    ASSERT_TRUE(Attempt(cut, again)) << ::testing::PrintToString(list_);
+    EXPECT_FALSE(again.has_value());
+    EXPECT_EQ(std::count(list_.begin(), list_.end(), "Sending File -> tool.zip"), 1);
+    EXPECT_EQ(std::count(list_.begin(), list_.end(), "Resuming File -> tool.zip"), 0);
+    EXPECT_TRUE(test::ReadBytes(root_ / "server" / "tool.zip") ==
+                test::ReadBytes(gwide_.FilesDir() / "tool.zip"))
+        << "the server holds other bytes than the archive's";
     Lines const commands = server_->Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "STOR"), 2);
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "APPE"), 0);

@@ -297,6 +297,11 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
               [this] { settings_.SMTP += "\r\n"; },
               {"The SMTP server contains a line break", site + " EMail ERROR!!!"},
               {"The SMTP server contains a line break"}},
+             {"secure-mail setting unknown",
+              [this] { settings_.SMTPSECURITY = "ssl"; },
+              {"Unknown SMTP security \"ssl\": none, starttls or tls expected", site + " EMail ERROR!!!"},
+              {"Unknown SMTP security \"ssl\": none, starttls or tls expected"},
+              {"Mail Send Error"}},
              {"no server",
               [this] { settings_.SMTP.clear(); },
               {"SMTP Error", site + " EMail ERROR!!!"},
@@ -310,6 +315,7 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         status_.clear();
         skip_ = cancel_ = false;
         std::string const smtp = settings_.SMTP, email = settings_.EMAIL, to = engine_.site.EMAIL_TONAME;
+        std::string const security = settings_.SMTPSECURITY;
         std::string const script = engine_.site.script(ScriptKind::EMAIL_NEW);
         c.spoil();
 
@@ -326,6 +332,7 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         }
         settings_.SMTP = smtp;
         settings_.EMAIL = email;
+        settings_.SMTPSECURITY = security;
         engine_.site.EMAIL_TONAME = to;
         engine_.site.script(ScriptKind::EMAIL_NEW) = script;
     }
@@ -356,6 +363,33 @@ TEST_F(MailChannelTest, ARefusedRecipientFailsTheMail) {
               (Lines{"Opening SMTP Connection", "Preparing Message", "ERROR -> Address Rejected By Server",
                      "Closing Connection", "Connection Closed"}));
     EXPECT_EQ(status_.back(), "Mail Send Error");
+}
+
+TEST_F(MailChannelTest, TheSecureMailSettingsGoWithTheMail) {
+    // The loopback server offers no STARTTLS: a mail told to use it, or to log on (which needs it), must not
+    // go out in the clear.
+    struct Case {
+        const char* security;
+        const char* user;
+    };
+    for (const Case& c : {Case{"starttls", ""}, Case{"none", "jo@acme.example"}}) {
+        SCOPED_TRACE(c.security);
+        server_.Clear();
+        log_.clear();
+        settings_.SMTPSECURITY = c.security;
+        settings_.SMTPUSER = c.user;
+        settings_.SMTPPASSWORD = "s3cret";
+
+        EXPECT_FALSE(Mail());
+
+        Lines const commands = server_.Commands();
+        EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                                [](const std::string& line) { return line.starts_with("MAIL"); }),
+                  0);
+        EXPECT_TRUE(server_.Mails().empty());
+        ASSERT_FALSE(log_.empty());
+        EXPECT_EQ(log_.back(), "Demo Site EMail ERROR!!!");
+    }
 }
 
 TEST_F(MailChannelTest, AFailedMailDoesNotFailTheNextOneOfTheRun) {

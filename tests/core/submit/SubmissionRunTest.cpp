@@ -3,6 +3,7 @@
 #include "submit/SubmissionRun.h"
 
 #include "app/Messages.h"
+#include "app/Publisher.h"
 #include "submit/RunChannelSet.h"
 #include "submit/RunChecks.h"
 #include "submit/RunJournal.h"
@@ -205,6 +206,48 @@ TEST_F(SubmissionRunTest, ChannelsRunInOrderAndSuccessfulRowsBecomeUpdates) {
     EXPECT_EQ(pages, (Lines{"All Three FTP", "All Three HTTP", "All Three EMAIL", "Mail Only EMAIL"}));
     EXPECT_TRUE(std::filesystem::exists(report_->MainReportPath()));
     EXPECT_TRUE(std::filesystem::exists(report_->LogReportPath()));
+}
+
+TEST_F(SubmissionRunTest, TheSitesFtpPageHoldsTheUploadsList) {
+    Library({{"Alpha", true, false}});
+    Run();
+    ASSERT_EQ(report_->SiteResponses().size(), 1u);
+    std::string const url = report_->SiteResponses()[0].url;
+    std::string page;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
+        if (FileUrl(entry.path()) == url) {
+            page = test::ReadBytes(entry.path());
+        }
+    }
+    ASSERT_FALSE(page.empty()) << "no page at " << url;
+    EXPECT_NE(page.find("CLIENT: USER anonymous"), std::string::npos);
+}
+
+TEST_F(SubmissionRunTest, CancelDuringAChannelCountsTheSiteAsThatChannelEnded) {
+    for (bool const posted : {true, false}) {
+        SCOPED_TRACE(posted ? "the post went through" : "the post failed");
+        input_.rows.clear();
+        Library({{"Alpha", false, true, true}});
+        channels_.http["Alpha"] = {posted};
+        channels_.during["Alpha http:new"] = [this](std::string&) { flags_.CancelRequested = true; };
+        flags_.CancelRequested = false;
+        input_.post_again = true; // the first case posted the site
+        Run();
+        EXPECT_TRUE(cancelled_);
+        EXPECT_EQ(report_->SuccessCount(), posted ? 1 : 0);
+        EXPECT_EQ(report_->FailureCount(), posted ? 0 : 1);
+    }
+}
+
+// The upload itself went through: sending the file again replaces it, so a site whose post then failed is
+// a plain failure, sent again by a retry of the failed sites.
+TEST_F(SubmissionRunTest, AConfirmedUploadLeavesTheSiteFailedWhenItsPostFails) {
+    Library({{"Alpha", true, true}});
+    channels_.confirmed = {"Alpha"};
+    channels_.http["Alpha"] = {false};
+    Run();
+    EXPECT_EQ(RunJournal(gwide_.DataDir() / "Zip Tool_JOURNAL.dat").SiteState("Alpha", ""),
+              JournalState::Failed);
 }
 
 TEST_F(SubmissionRunTest, FailedUploadIsRetriedThenKeepsTheOtherChannelsFromRunning) {
@@ -502,10 +545,11 @@ TEST_F(SubmissionRunTest, RetryingFailedSitesPostsThoseAlone) {
     input_.only = RunRows::Failed;
     Run();
     EXPECT_EQ(channels_.calls, (Lines{"Alpha ftp", "Alpha http:new", "Gamma mail:new"}));
-    // Nothing failed this time: a further retry has nothing to do.
+    // Nothing failed this time: a further retry has nothing to do, and nothing is left to post.
     channels_.calls.clear();
     Run();
     EXPECT_TRUE(channels_.calls.empty());
+    EXPECT_EQ(view_.counters.back(), (std::pair{0, 0}));
 }
 
 TEST_F(SubmissionRunTest, CancelAfterAPostReachedTheSiteLeavesTheSiteForTheUserToCheck) {
