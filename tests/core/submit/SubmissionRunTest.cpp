@@ -212,14 +212,16 @@ TEST_F(SubmissionRunTest, TheSitesFtpPageHoldsTheUploadsList) {
     Library({{"Alpha", true, false}});
     Run();
     ASSERT_EQ(report_->SiteResponses().size(), 1u);
-    std::string const url = report_->SiteResponses()[0].url;
+    // The main page links the site's page relative to the run's folder.
+    std::string const href = report_->SiteResponses()[0].href;
+    auto const run_folder = report_->MainReportPath().parent_path();
     std::string page;
-    for (auto const& entry : std::filesystem::recursive_directory_iterator(root_.path())) {
-        if (FileUrl(entry.path()) == url) {
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(run_folder)) {
+        if (UrlPathText(entry.path().lexically_relative(run_folder).generic_string()) == href) {
             page = test::ReadBytes(entry.path());
         }
     }
-    ASSERT_FALSE(page.empty()) << "no page at " << url;
+    ASSERT_FALSE(page.empty()) << "no page at " << href;
     EXPECT_NE(page.find("CLIENT: USER anonymous"), std::string::npos);
 }
 
