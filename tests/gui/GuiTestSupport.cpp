@@ -129,6 +129,13 @@ QStringList RightClick(QWidget& control) {
     return seen;
 }
 
+void SavePicture(QWidget& window, const QString& name) {
+    QString const folder = qEnvironmentVariable("POSTRIX_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
 void ExpectNothingClipped(const QWidget& window) {
     for (QWidget const* w : window.findChildren<QWidget*>()) {
         if (!w->isVisibleTo(&window) || w->parentWidget() == nullptr || w->isWindow()) {

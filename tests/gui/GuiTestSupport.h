@@ -96,6 +96,10 @@ QStringList RightClick(QWidget& control);
 // Every caption under window is whole, and no control reaches out of the one holding it.
 void ExpectNothingClipped(const QWidget& window);
 
+// A picture of the window, "<name>.png", for a person to look at: only when POSTRIX_SCREENSHOT_DIR names a
+// folder for them; a test run otherwise writes nothing outside its own folder.
+void SavePicture(QWidget& window, const QString& name);
+
 // ---- A main window over a workspace in a temporary folder ----
 
 // A site that takes a form post at `url`, new or update, with the application's name.

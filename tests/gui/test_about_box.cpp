@@ -65,7 +65,7 @@ void TestAboutBox::ShowsTheWorkspaceInUse() {
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QCOMPARE(path.text(), QString("/home/ann/.local/share/Postrix"));
     QCOMPARE(path.toolTip(), path.text());
-    box.grab().save("/work/shots/pkg-about.png");
+    postrix::test::SavePicture(box, QStringLiteral("pkg-about"));
 
     // A path too long for the box keeps its start and its end, the box keeps its size, and the whole path
     // is in the tip.

@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(percent.Value(), 0);
         QVERIFY(!test::Child<QListWidget>(window, "lTrack").isVisible());
         test::ExpectNothingClipped(window);
-        window.grab().save("/work/shots/update-window.png");
+        test::SavePicture(window, QStringLiteral("update-window"));
 
         QTest::mouseClick(&start, Qt::LeftButton);
         QVERIFY(!start.isEnabled());
@@ -106,7 +106,7 @@ private slots:
                        QStringLiteral(": Not a zip archive"));
         QTest::qWait(50);
         test::ExpectNothingClipped(window);
-        window.grab().save("/work/shots/update-window-error.png");
+        test::SavePicture(window, QStringLiteral("update-window-error"));
     }
 
     void closingDuringADownloadCancelsIt() {

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,9 +63,7 @@ QStringList Column(const QTreeWidget& table, int column) {
 }
 
 void Keep(QWidget& dialog, const char* name) {
-    if (QDir(QStringLiteral("/work/shots")).exists()) {
-        dialog.grab().save(QStringLiteral("/work/shots/%1.png").arg(QLatin1String(name)));
-    }
+    test::SavePicture(dialog, QLatin1String(name));
 }
 
 struct PadWindow : test::MainWindowFixture<> {

@@ -11,7 +11,6 @@
 
 #include "core/FileBytes.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -75,8 +74,7 @@ private slots:
         // The user chooses Two: the page follows it, and Skip stops it alone.
         under_way.setCurrentRow(static_cast<int>(f.Items("underWayList").indexOf(QStringLiteral("Two"))));
         QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("currentsite").text(), QStringLiteral("Two"), 2000);
-        QDir().mkpath(QStringLiteral("/work/shots"));
-        f.window->grab().save(QStringLiteral("/work/shots/parallel-submit-page.png"));
+        test::SavePicture(*f.window, QStringLiteral("parallel-submit-page"));
         f.find<QPushButton>("skip").click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
 

@@ -65,12 +65,8 @@ struct Fixture : test::MainWindowFixture<> {
     }
 };
 
-// A picture of the window for a person to look at, when POSTRIX_SCREENSHOT_DIR names a folder for them.
 void Shoot(QWidget& window, const char* name) {
-    if (QByteArray const pictures = qgetenv("POSTRIX_SCREENSHOT_DIR"); !pictures.isEmpty()) {
-        window.grab().save(QString::fromLocal8Bit(pictures) +
-                           QStringLiteral("/partners-%1.png").arg(QLatin1String(name)));
-    }
+    test::SavePicture(window, QStringLiteral("partners-%1").arg(QLatin1String(name)));
 }
 
 std::string FileNameOf(const test::MailPart& part) {

@@ -102,7 +102,7 @@ private slots:
             // Enter closes the window: "Close" has the focus, not the table.
             auto const* focused = qobject_cast<QPushButton*>(form.focusWidget());
             closes_on_enter = focused != nullptr && focused->text() == QStringLiteral("Close");
-            form.grab().save(QStringLiteral("/work/shots/preflight-check.png"));
+            SavePicture(form, QStringLiteral("preflight-check"));
             ExpectNothingClipped(form);
             form.reject();
         });
@@ -126,7 +126,7 @@ private slots:
         WhenModalShown<gui::TSubmissionVerifyFrm>([&](gui::TSubmissionVerifyFrm& form) {
             shown = Rows(Child<QTreeWidget>(form, "problems"));
             total = Child<QLabel>(form, "TotalSites").text();
-            form.grab().save(QStringLiteral("/work/shots/preflight-verify.png"));
+            SavePicture(form, QStringLiteral("preflight-verify"));
             ExpectNothingClipped(form);
             Child<QPushButton>(form, "SkipFailingBtn").click();
         });

@@ -106,8 +106,7 @@ private slots:
         }
         QCOMPARE(b.button("GoBtn").text(), QStringLiteral("GO"));
         QCOMPARE(b.button("UpBtn").text(), QStringLiteral("UP"));
-        fs::create_directories("/work/shots");
-        b.dialog->grab().save(QStringLiteral("/work/shots/browser-reports-apps.png"));
+        test::SavePicture(*b.dialog, QStringLiteral("browser-reports-apps"));
         ExpectNothingClipped(*b.dialog);
 
         // An application folder without runs: the message, and the dialog stays with the applications.
@@ -122,7 +121,7 @@ private slots:
         b.click("GoBtn");
         QCOMPARE(b.shown(), (QStringList{kNewRun, kOldRun}));
         QCOMPARE(b.selected(), QString::fromLatin1(kNewRun));
-        b.dialog->grab().save(QStringLiteral("/work/shots/browser-reports-runs.png"));
+        test::SavePicture(*b.dialog, QStringLiteral("browser-reports-runs"));
         b.click("UpBtn");
         QCOMPARE(b.shown(), (QStringList{"Empty", "My Tool"}));
         QVERIFY(!b.button("UpBtn").isEnabled());

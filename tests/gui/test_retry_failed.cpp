@@ -13,7 +13,6 @@
 #include "core/FileBytes.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -89,8 +88,7 @@ private slots:
         f.Run(f.find<QPushButton>("submitBtn"), QStringLiteral("2"));
         QCOMPARE(Paths(server), QStringList{QStringLiteral("POST /one")});
         QVERIFY(retry->isEnabled());
-        QDir().mkpath(QStringLiteral("/work/shots"));
-        f.window->grab().save(QStringLiteral("/work/shots/journal-submit-page.png"));
+        test::SavePicture(*f.window, QStringLiteral("journal-submit-page"));
 
         // The program started again offers the retry from the journal alone.
         f.window.reset();

@@ -607,8 +607,7 @@ void TestSettingsForm::SecureMailSettingsRoundTripAndALogOnNeedsTls() {
     auto form = Open(ws, settings);
     auto& security = Child<QComboBox>(*form, "SmtpSecurityCombo");
     QCOMPARE(security.currentText(), QString("None (port 25)"));
-    std::filesystem::create_directories("/work/shots");
-    form->grab().save("/work/shots/tls-settings.png");
+    postrix::test::SavePicture(*form, QStringLiteral("tls-settings"));
 
     TypeOver(Child<QLineEdit>(*form, "SmtpUserEdit"), "jo@example.net");
     TypeOver(Child<QLineEdit>(*form, "SmtpPasswordEdit"), "m@il pass");
