@@ -67,9 +67,9 @@ constexpr int kManySites = 1000;
 constexpr int kWarmUpSites = 20;
 constexpr double kGoalToCurl = 3.0;
 constexpr double kGoalGrowth = 4.2;
-constexpr int kDefaultRounds = 3;
+constexpr int kDefaultRounds = 5;
 // Further rounds start only while the rounds so far took less than this (the slow code's one round is long).
-constexpr double kRoundsBudgetSeconds = 20;
+constexpr double kRoundsBudgetSeconds = 30;
 
 // Form scripts of a real site's size, with the variables real ones use.
 constexpr char kNewScript[] =
