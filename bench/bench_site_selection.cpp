@@ -31,7 +31,7 @@ public:
 
 // The rows came out as the files say, so the timings are of a real rebuild.
 bool RebuildsAsWritten(const postrix::Session& session, const bench::GeneratedLibrary& library) {
-    auto const& rows = session.rows;
+    auto const& rows = session.selection.rows();
     if (rows.size() != library.names.size()) {
         return false;
     }
@@ -42,7 +42,8 @@ bool RebuildsAsWritten(const postrix::Session& session, const bench::GeneratedLi
     }
     // The first row's line was stored; the tenth was not.
     return rows[0].LastPost == "Unknown" && rows[0].Submit == "New" && rows[1].LastPost == "03/14/2001" &&
-           rows[1].Submit == "Update" && rows[9].LastPost == "Unknown" && session.counts.total > 0 &&
+           rows[1].Submit == "Update" && rows[9].LastPost == "Unknown" &&
+           session.selection.counts().total > 0 &&
            bench::ReadWhole(library.files.back()).size() > 30 * rows.size();
 }
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     session.app.status = "Freeware";
     session.LoadSiteSelection();
     if (!RebuildsAsWritten(session, library) ||
-        BuildRows(session.engine, choices).size() != session.rows.size()) {
+        BuildRows(session.engine, choices).size() != session.selection.rows().size()) {
         std::fprintf(stderr, "the generated library and choices do not rebuild as expected\n");
         return 1;
     }
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     bench::RegisterPlainRead(library.files, kPasses);
     // The rows are those of the file, so every write leaves the same bytes behind.
     repeated(bench::Register(
-        "WriteSelection", [&] { postrix::WriteSiteSelectionFile(choices, session.rows); },
+        "WriteSelection", [&] { postrix::WriteSiteSelectionFile(choices, session.selection.rows()); },
         benchmark::kMillisecond));
     repeated(bench::Register(
         "PlainCrashSafeWrite", [&] { bench::WriteCrashSafe(plain_file, written); }, benchmark::kMillisecond));

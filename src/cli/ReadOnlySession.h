@@ -97,7 +97,7 @@ public:
     // the row the site starts with when the library lists it without a settings file.
     SiteSelection StoredRow() const {
         SiteDefinition const& site = session.engine.site;
-        return session.SiteRow(site.name).value_or(InitialRow(site));
+        return session.selection.Row(session.currentApp, site.name).value_or(InitialRow(site));
     }
 
     // Expansion reads these labels as the processed row's categories.

@@ -282,25 +282,24 @@ std::optional<Submission> GivenKind(const Invocation& invocation) {
 
 // A label given for one of the site's lists must be one the Sites page offers for the row: a label of a
 // list the site uses. Otherwise the row keeps its stored label.
-std::string ChosenLabel(const Invocation& invocation, std::string_view option, const SiteDefinition& site,
-                        bool first, const std::string& stored) {
+std::string ChosenLabel(const Invocation& invocation, std::string_view option, const TEngBuild& engine,
+                        const SiteSelection& row, int which) {
+    std::string const& stored = which == 1 ? row.Category1 : row.Category2;
     auto const given = invocation.option(option);
     if (!given) {
         return stored;
     }
-    bool const used = first ? site.USE_CAT1 : site.USE_CAT2;
-    std::vector<std::string> labels;
-    if (used) {
-        for (const std::string& line : first ? site.Categories1 : site.Categories2) {
-            labels.push_back(CategoryLabel(line));
-        }
+    CategoryChoices const choices = RowCategoryChoices(engine, row, which);
+    if (choices.kind == CategoryChoices::Kind::Unreadable) {
+        throw ReadError(choices.file);
     }
+    std::vector<std::string> const& labels = choices.labels;
     if (std::find(labels.begin(), labels.end(), *given) != labels.end()) {
         return *given;
     }
-    std::string const refused = std::string(option) + " '" + *given + "' is not a category of " + site.name;
-    std::string const list = first ? "first" : "second";
-    if (!used) {
+    std::string const refused = std::string(option) + " '" + *given + "' is not a category of " + row.Site;
+    std::string const list = which == 1 ? "first" : "second";
+    if (choices.kind == CategoryChoices::Kind::NotUsed) {
         throw UsageError(refused + ", which uses no " + list + " category list");
     }
     std::string known;
@@ -313,7 +312,7 @@ std::string ChosenLabel(const Invocation& invocation, std::string_view option, c
 // The run's check before it sends anything, made on this row as if it alone were marked to post: a
 // category still "NOT SET!" stops the whole run. An incompatible row is passed over, so it stops nothing.
 std::optional<std::string> RunStop(SiteSelection row, const AppRecord& app) {
-    row.Post = "Y";
+    row.Post = cell::kYes;
     RowsCheck const check = CheckRowsForRun({row}, app.platforms, app.status);
     if (check.verdict == RowsCheck::Verdict::CategoryNotSet) {
         return check.message();
@@ -330,16 +329,17 @@ int PreviewCommand(Invocation& invocation) {
     ro.WrapDescriptions();
     SiteDefinition const& site = ro.session.engine.site;
     SiteSelection row = ro.StoredRow();
-    row.Category1 = ChosenLabel(invocation, "--cat1", site, true, row.Category1);
-    row.Category2 = ChosenLabel(invocation, "--cat2", site, false, row.Category2);
+    row.Category1 = ChosenLabel(invocation, "--cat1", ro.session.engine, row, 1);
+    row.Category2 = ChosenLabel(invocation, "--cat2", ro.session.engine, row, 2);
     ro.UseCategories({row.Category1, row.Category2});
-    Submission const kind = given_kind.value_or(row.Submit == "New" ? Submission::New : Submission::Update);
+    Submission const kind =
+        given_kind.value_or(IsNewSubmission(row.Submit) ? Submission::New : Submission::Update);
     std::optional<std::string> const stop = RunStop(row, ro.session.app);
 
     Json preview = {{"app", ro.session.currentApp},
                     {"company", ro.session.currentCompany},
                     {"site", site.name},
-                    {"submission", kind == Submission::New ? "New" : "Update"},
+                    {"submission", kind == Submission::New ? cell::kNew : cell::kUpdate},
                     {"category1", row.Category1},
                     {"category2", row.Category2},
                     {"stop", stop ? Json(*stop) : Json(nullptr)}};

@@ -14,16 +14,13 @@
 namespace postrix {
 namespace {
 
-// The rows hold the page's "Y"/"N" cells; JSON gives them as the flags they are, named as `sites` names them.
-bool Flag(const std::string& cell) {
-    return cell == "Y";
-}
-
+// The rows hold the page's "Y"/"N" cells; JSON gives them as the flags they are (IsMarked), named as `sites`
+// names them.
 Json RowJson(const SiteSelection& row, bool compatible) {
     return Json{{"site", row.Site},           {"type", row.Type},           {"submit", row.Submit},
-                {"category1", row.Category1}, {"category2", row.Category2}, {"http", Flag(row.H)},
-                {"ftp", Flag(row.F)},         {"zip", Flag(row.Z)},         {"email", Flag(row.E)},
-                {"lastPost", row.LastPost},   {"post", Flag(row.Post)},     {"compatible", compatible}};
+                {"category1", row.Category1}, {"category2", row.Category2}, {"http", IsMarked(row.H)},
+                {"ftp", IsMarked(row.F)},     {"zip", IsMarked(row.Z)},     {"email", IsMarked(row.E)},
+                {"lastPost", row.LastPost},   {"post", IsMarked(row.Post)}, {"compatible", compatible}};
 }
 
 Json CountsJson(const PostCounts& c) {
@@ -40,14 +37,14 @@ int SelectionCommand(Invocation& invocation) {
 
     if (invocation.json()) {
         Json rows = Json::array();
-        for (std::size_t i = 0; i < s.rows.size(); ++i) {
-            rows.push_back(RowJson(s.rows[i], s.IsRowCompatible(i)));
+        for (std::size_t i = 0; i < s.selection.size(); ++i) {
+            rows.push_back(RowJson(s.selection.rows()[i], s.selection.IsCompatible(i)));
         }
         Json const object{{"app", s.currentApp},
                           {"platform", s.app.platforms},
                           {"status", s.app.status},
                           {"rows", std::move(rows)},
-                          {"counts", CountsJson(s.counts)}};
+                          {"counts", CountsJson(s.selection.counts())}};
         invocation.out() << object.dump(2) << '\n';
         return 0;
     }
@@ -56,16 +53,16 @@ int SelectionCommand(Invocation& invocation) {
     out << "[SELECTION]\nAPP=" << s.currentApp << "\nPLATFORM=" << s.app.platforms
         << "\nSTATUS=" << s.app.status << '\n';
     std::vector<std::string> lines;
-    lines.reserve(s.rows.size());
-    for (std::size_t i = 0; i < s.rows.size(); ++i) {
-        SiteSelection const& r = s.rows[i];
+    lines.reserve(s.selection.size());
+    for (std::size_t i = 0; i < s.selection.size(); ++i) {
+        SiteSelection const& r = s.selection.rows()[i];
         std::string line;
         for (auto const* cell : {&r.Site, &r.Type, &r.Submit, &r.Category1, &r.Category2, &r.H, &r.F, &r.Z,
                                  &r.E, &r.LastPost, &r.Post}) {
             line += *cell;
             line += '\t';
         }
-        line += s.IsRowCompatible(i) ? "Y" : "N";
+        line += FlagCell(s.selection.IsCompatible(i));
         lines.push_back(std::move(line));
     }
     // The block's count is of rows; the line naming the columns comes first and is not counted.
@@ -75,7 +72,7 @@ int SelectionCommand(Invocation& invocation) {
     for (const auto& line : lines) {
         out << line << '\n';
     }
-    PostCounts const& c = s.counts;
+    PostCounts const& c = s.selection.counts();
     out << "[COUNTS]\nTOTAL=" << c.total << "\nNEW=" << c.new_submissions << "\nUPDATE=" << c.updates
         << "\nHTTP=" << c.http << "\nFTP=" << c.ftp << "\nFTP_ZIPPED=" << c.ftp_zipped
         << "\nEMAIL=" << c.email << '\n';

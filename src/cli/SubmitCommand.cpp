@@ -90,8 +90,8 @@ public:
         return false;
     }
     void ShowSitesRow(std::size_t row) override {
-        if (row < session_.rows.size()) {
-            invocation_.err() << "Row " << row + 1 << ": " << session_.rows[row].Site << '\n';
+        if (row < session_.selection.size()) {
+            invocation_.err() << "Row " << row + 1 << ": " << session_.selection.rows()[row].Site << '\n';
         }
     }
     bool VerifySubmission(std::string_view app, std::string_view company, const PostCounts& c) override {

@@ -697,7 +697,7 @@ private slots:
             busy_while_loading =
                 QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         };
-        f.session().SelectionChanged = true;
+        f.session().selection.MarkChanged();
         auto& apps = f.pick("AppName");
         QTest::keyClick(&apps, Qt::Key_Up); // chooses the entry above, as a click in the list would
         QCOMPARE(apps.currentText(), QStringLiteral("Alpha"));
@@ -706,7 +706,7 @@ private slots:
         QCOMPARE(f.edit("conname").text(), QString());
         QVERIFY(busy_while_loading);
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(!f.session().SelectionChanged);
+        QVERIFY(!f.session().selection.changed());
 
         QTest::keyClick(&apps, Qt::Key_Down);
         QCOMPARE(f.edit("version").text(), QStringLiteral("2.0"));

@@ -80,7 +80,7 @@ private slots:
 
         QStringList const log = f.Items("log");
         QVERIFY2(log.contains(QStringLiteral("SKIPPED -> Two - ")), qPrintable(log.join('\n')));
-        auto const& rows = f.window->session().rows;
+        auto const& rows = f.window->session().selection.rows();
         for (auto const& row : rows) {
             QCOMPARE(QString::fromStdString(row.Submit),
                      row.Site == "Two" ? QStringLiteral("New") : QStringLiteral("Update"));

@@ -8,6 +8,7 @@
 #include "submit/PreflightForm.h"
 #include "submit/RunController.h"
 #include "submit/TSubmissionVerifyFrm.h"
+#include "support/EditRows.h"
 #include "support/FixedClock.h"
 
 #include "core/FileBytes.h"
@@ -138,7 +139,7 @@ private slots:
         auto const requests = server.Requests();
         QCOMPARE(requests.size(), std::size_t{1});
         QVERIFY(requests[0].starts_with("POST /good "));
-        auto const& rows = f.window->session().rows;
+        auto const& rows = f.window->session().selection.rows();
         QCOMPARE(rows.size(), std::size_t{3});
         for (auto const& row : rows) {
             // The failing sites stay marked to post, as they were; the posted one is done.
@@ -151,9 +152,11 @@ private slots:
         LoopbackHttpServer server;
         Fixture f(server);
         f.prompts.answers = {}; // nothing posts: the verification is cancelled
-        for (auto& row : f.window->session().rows) {
-            row.Post = row.Site == "Good" ? "Y" : "N";
-        }
+        test::EditRows(f.window->session().selection, [](auto& rows) {
+            for (auto& row : rows) {
+                row.Post = row.Site == "Good" ? "Y" : "N";
+            }
+        });
         bool table = true;
         bool without = true;
         WhenModalShown<gui::TSubmissionVerifyFrm>([&](gui::TSubmissionVerifyFrm& form) {

@@ -12,6 +12,7 @@
 #include "partners/Tsimtellpassfrm.h"
 #include "submit/RunController.h"
 #include "submit/TSubmissionVerifyFrm.h"
+#include "support/EditRows.h"
 #include "support/FixedClock.h"
 #include "workspace/ProfileFile.h"
 
@@ -61,9 +62,11 @@ struct FormFixture {
         }
         session->FirstShow();
         session->LoadApp("Tool");
-        for (auto& row : session->rows) {
-            row.Post = "Y";
-        }
+        test::EditRows(session->selection, [](auto& rows) {
+            for (auto& row : rows) {
+                row.Post = "Y";
+            }
+        });
         form = std::make_unique<gui::Tsimtellpassfrm>(*session, prompts,
                                                       [] { return std::make_unique<CurlMailClient>(); });
         form->show();
@@ -87,7 +90,7 @@ struct FormFixture {
     }
     std::map<std::string, std::string> Posts() const {
         std::map<std::string, std::string> posts;
-        for (auto const& row : session->rows) {
+        for (auto const& row : session->selection.rows()) {
             posts[row.Site] = row.Post;
         }
         return posts;
@@ -339,11 +342,11 @@ private slots:
         f.window->runController().SetClock(clock);
         f.ShowWindow();
         Session& session = f.window->session();
-        QCOMPARE(session.counts.total, 2);
+        QCOMPARE(session.selection.counts().total, 2);
 
         Posts seen;
         WhenModalShown<gui::Tsimtellpassfrm>([&](gui::Tsimtellpassfrm& form) {
-            for (auto const& row : session.rows) {
+            for (auto const& row : session.selection.rows()) {
                 seen[row.Site] = row.Post;
             }
             QTest::keyClick(&form, Qt::Key_Escape);
@@ -358,8 +361,8 @@ private slots:
         Child<QPushButton>(*f.window, "submitBtn").click();
         QVERIFY(seen == (Posts{{"Simtel", "Y"}, {"Other", "Y"}}));
         QCOMPARE(counted, 1);
-        QVERIFY(f.window->session().rows.size() == 2);
-        for (auto const& row : session.rows) {
+        QVERIFY(f.window->session().selection.rows().size() == 2);
+        for (auto const& row : session.selection.rows()) {
             QCOMPARE(row.Post, std::string(row.Site == "Simtel" ? "N" : "Y"));
         }
     }

@@ -7,6 +7,7 @@
 #include "catalogue/RecordFiles.h"
 #include "sites/SiteBuilderPage.h"
 #include "submit/SitesPage.h"
+#include "support/EditRows.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "workspace/AtomicFile.h"
@@ -336,7 +337,8 @@ private slots:
         ExpectColumnsWhole(f.Grid());
         f.Choose("CatCombo1", "Plain Label");
         ExpectColumnsWhole(f.Grid());
-        f.session->rows[1].Site = "A Site Name Much Longer Than Any Other";
+        test::EditRows(f.session->selection,
+                       [](auto& rows) { rows[1].Site = "A Site Name Much Longer Than Any Other"; });
         f.page->ShowRows();
         ExpectColumnsWhole(f.Grid());
     }
@@ -521,7 +523,7 @@ private slots:
         QCOMPARE(f.Column(0), before); // rows are never reordered
         // The editor shows the row moved to.
         QCOMPARE(f.C<QCheckBox>("DoPostCheckBox").isChecked(), f.Cell(to, 10) == "Y");
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
     }
 
     void theEditorShowsTheSelectedRow_data() {
@@ -571,15 +573,15 @@ private slots:
         }
         // Showing a row leaves its cells as they were.
         QCOMPARE(f.Cell(0, 3), QStringLiteral("Retired"));
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
     }
 
     void choosingACategorySetsTheCell() {
         Fixture f;
         f.Choose("CatCombo1", "Plain Label");
         QCOMPARE(f.Cell(0, 3), QStringLiteral("Plain Label"));
-        QCOMPARE(f.session->rows[0].Category1, std::string("Plain Label"));
-        QVERIFY(f.session->SelectionChanged);
+        QCOMPARE(f.session->selection.rows()[0].Category1, std::string("Plain Label"));
+        QVERIFY(f.session->selection.changed());
         QCOMPARE(f.C<QComboBox>("CatCombo1").currentText(), QStringLiteral("Plain Label"));
         QVERIFY(f.Grid().hasFocus());
 
@@ -603,7 +605,7 @@ private slots:
         f.Click("SubmitNewRadio");
         QCOMPARE(f.Cell(1, 2), QStringLiteral("New"));
         // Not a change worth a save question.
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
     }
 
     void thePostBoxRefusesASiteThatRefusesTheApplication() {
@@ -616,14 +618,14 @@ private slots:
         QVERIFY(!f.C<QCheckBox>("DoPostCheckBox").isChecked());
         QCOMPARE(f.Cell(2, 10), QStringLiteral("N"));
         QCOMPARE(f.C<QLabel>("TotalToPostLbl").text(), QStringLiteral("1"));
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
 
         f.prompts.log.clear();
         f.SelectRow(1);
         f.Click("DoPostCheckBox");
         QCOMPARE(f.Cell(1, 10), QStringLiteral("Y"));
         QCOMPARE(f.C<QLabel>("TotalToPostLbl").text(), QStringLiteral("2"));
-        QVERIFY(f.session->SelectionChanged);
+        QVERIFY(f.session->selection.changed());
         QVERIFY(f.Grid().hasFocus());
         f.Click("DoPostCheckBox");
         QCOMPARE(f.Cell(1, 10), QStringLiteral("N"));
@@ -711,7 +713,7 @@ private slots:
         QCOMPARE(f.Column(2), submit);
         QCOMPARE(f.Column(10), post);
         QCOMPARE(f.C<QLabel>("TotalToPostLbl").text(), total);
-        QCOMPARE(f.session->SelectionChanged, yes);
+        QCOMPARE(f.session->selection.changed(), yes);
         QVERIFY(f.Grid().hasFocus());
         // The editor follows the selected row's new cells.
         QCOMPARE(f.C<QCheckBox>("DoPostCheckBox").isChecked(), post[4] == "Y");
@@ -752,19 +754,19 @@ private slots:
         f.ChooseFromMenu("SG_PopUp_AsPost");
         QCOMPARE(f.Cell(4, 2), QStringLiteral("Update"));
         QVERIFY(f.C<QRadioButton>("SubmitUpdateRadio").isChecked());
-        QVERIFY(f.session->SelectionChanged);
+        QVERIFY(f.session->selection.changed());
 
-        f.session->SelectionChanged = false;
+        f.session->selection.ClearChanged();
         f.ChooseFromMenu("SG_PopUp_ToPost");
         QCOMPARE(f.Cell(4, 10), QStringLiteral("N"));
         QVERIFY(!f.C<QCheckBox>("DoPostCheckBox").isChecked());
         QCOMPARE(f.C<QLabel>("TotalToPostLbl").text(), QStringLiteral("0"));
-        QVERIFY(f.session->SelectionChanged);
+        QVERIFY(f.session->selection.changed());
 
-        f.session->SelectionChanged = false;
+        f.session->selection.ClearChanged();
         f.ChooseFromMenu("SG_PopUp_ChangePostDate");
         QCOMPARE(f.Cell(4, 9), QString::fromStdString(f.clock.ShortDateText(f.clock.Now())));
-        QVERIFY(f.session->SelectionChanged);
+        QVERIFY(f.session->selection.changed());
         f.ChooseFromMenu("SG_PopUp_ChangePostDate");
         QCOMPARE(f.Cell(4, 9), QStringLiteral("Unknown"));
         QVERIFY(f.prompts.log.empty());
@@ -819,7 +821,7 @@ private slots:
         f.DoubleClickRow(1);
         QCOMPARE(f.prompts.log, std::vector<std::string>{"message:No URL defined for this site!"});
         QCOMPARE(f.shell.opened.size(), std::size_t{2});
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
 
         // With no browser to start, the user is told the address to open.
         f.shell.opens = false;
@@ -837,9 +839,9 @@ private slots:
         f.Click("SubmitUpdateRadio");
         f.SelectRow(0);
         f.Choose("CatCombo1", "Utilities");
-        QVERIFY(f.session->SelectionChanged);
+        QVERIFY(f.session->selection.changed());
         f.Click("AppSiteChangeBtn");
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
         QCOMPARE(ReadBytes(f.ChoicesFile()),
                  std::string("Alpha Files\xB1Update\xB1Utilities\xB1"
                              "Editors\xB1"
@@ -886,9 +888,9 @@ private slots:
         };
         for (auto const& c : cases) {
             f.SelectRow(c.row);
-            f.session->SelectionChanged = false;
+            f.session->selection.ClearChanged();
             c.act();
-            QVERIFY2(f.session->SelectionChanged == c.marks, c.edit);
+            QVERIFY2(f.session->selection.changed() == c.marks, c.edit);
         }
     }
 
@@ -896,14 +898,14 @@ private slots:
         Fixture f(Choices::Stored, {kApp, "GadgetLite"});
         f.SelectRow(1);
         f.Click("DoPostCheckBox");
-        QVERIFY(f.session->SelectionChanged);
+        QVERIFY(f.session->selection.changed());
         f.ClickTab(0);
         auto& pick = Child<QComboBox>(*f.window, "AppName");
         pick.showPopup();
         pick.view()->setCurrentIndex(pick.view()->model()->index(1, 0));
         QTest::keyClick(pick.view(), Qt::Key_Return);
         QCOMPARE(QString::fromStdString(f.session->currentApp), QStringLiteral("GadgetLite"));
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
         // The new application's rows: its own file, built fresh.
         QVERIFY(fs::exists(f.root.path() / "data" / "GadgetLite_SITES.dat"));
         QCOMPARE(f.Column(10), (QStringList{"Y", "Y", "N", "N", "Y"}));
@@ -920,7 +922,7 @@ private slots:
         QCOMPARE(LoadLineList(f.root.path() / "settings.dat"),
                  (std::vector<std::string>{"[SETTINGS]", "SMTP=mail.acme.example", "UseGridLines=1",
                                            "ShowHints=1"}));
-        QVERIFY(!f.session->SelectionChanged);
+        QVERIFY(!f.session->selection.changed());
 
         QVERIFY(f.Close());
         f.Open();
@@ -967,7 +969,7 @@ private slots:
             many[i].Site = "Site " + std::to_string(10000 + i);
             many[i].Type = "All 16-32";
         }
-        f.session->rows = many;
+        f.session->selection.Replace(many);
         QElapsedTimer timer;
         timer.start();
         f.page->ShowRows();
@@ -1009,7 +1011,7 @@ private slots:
         auto& page = Child<gui::SitesPage>(window, "SitesPage");
         auto& grid = Child<QTableView>(page, "SiteGrid");
         QVERIFY(grid.model()->rowCount() >= 10);
-        QCOMPARE(grid.model()->rowCount(), static_cast<int>(window.session().rows.size()));
+        QCOMPARE(grid.model()->rowCount(), static_cast<int>(window.session().selection.rows().size()));
         // A site with both category lists shows its stored categories.
         for (int r = 0; r < grid.model()->rowCount(); ++r) {
             if (grid.model()->index(r, 0).data().toString() == "Archive Express") {

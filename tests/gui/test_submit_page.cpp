@@ -123,7 +123,7 @@ private slots:
         QVERIFY(requests[0].ends_with("\r\n\r\nname=Tool&ver=1.5\r\n"));
         QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: One")));
         QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: Two")));
-        for (auto const& row : f.window->session().rows) {
+        for (auto const& row : f.window->session().selection.rows()) {
             QCOMPARE(row.Submit, std::string("Update"));
             QCOMPARE(row.Post, std::string("N"));
             QCOMPARE(row.LastPost, std::string("05.03.2026"));
@@ -188,7 +188,7 @@ private slots:
                  (std::vector<std::string>{"ask:Sure you want to cancel all posts?",
                                            "ask:Submission Process Done: 0 succeeded, 2 failed. "
                                            "View Report?"}));
-        for (auto const& row : f.window->session().rows) {
+        for (auto const& row : f.window->session().selection.rows()) {
             QCOMPARE(row.Submit, std::string("New")); // both failed: nothing booked
             QCOMPARE(row.Post, std::string("Y"));
         }
@@ -221,7 +221,7 @@ private slots:
         QVERIFY(!f.find<QPushButton>("cancel").isEnabled());
         QVERIFY(f.window->menuBar()->actions().at(0)->isEnabled());
         QVERIFY(f.shell.opened.empty());
-        for (auto const& row : f.window->session().rows) {
+        for (auto const& row : f.window->session().selection.rows()) {
             QCOMPARE(row.Post, std::string("Y"));
         }
     }

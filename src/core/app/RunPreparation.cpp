@@ -21,7 +21,7 @@ bool MailSettingsComplete(const Settings& s) {
 
 bool SimtelRowToPost(const std::vector<SiteSelection>& rows) {
     return std::any_of(rows.begin(), rows.end(),
-                       [](const SiteSelection& row) { return row.Post == "Y" && IsSimtelSite(row.Site); });
+                       [](const SiteSelection& row) { return IsMarked(row.Post) && IsSimtelSite(row.Site); });
 }
 
 std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
@@ -52,9 +52,10 @@ bool Verify(Session& session, RunPreparationView& view, std::vector<std::string>
     std::optional<PreflightReport> const report =
         session.settings.PreflightCheck ? view.CheckBeforeRun(SessionSnapshot(session)) : std::nullopt;
     if (!report || report->Clean()) {
-        return view.VerifySubmission(session.currentApp, session.app.company, session.counts);
+        return view.VerifySubmission(session.currentApp, session.app.company, session.selection.counts());
     }
-    switch (view.VerifyWithProblems(session.currentApp, session.app.company, session.counts, *report)) {
+    switch (view.VerifyWithProblems(session.currentApp, session.app.company, session.selection.counts(),
+                                    *report)) {
     case VerifyChoice::Stop:
         return false;
     case VerifyChoice::StartWithoutFailing:
@@ -65,13 +66,7 @@ bool Verify(Session& session, RunPreparationView& view, std::vector<std::string>
     }
     if (!left_out.empty()) {
         // The counters show what this run posts; the rows themselves keep their marks.
-        std::vector<SiteSelection> rows = session.rows;
-        for (SiteSelection& row : rows) {
-            if (std::find(left_out.begin(), left_out.end(), row.Site) != left_out.end()) {
-                row.Post = "N";
-            }
-        }
-        session.counts = CountPosts(rows, session.app.platforms, session.app.status);
+        session.selection.CountLeavingOut(left_out);
     }
     return true;
 }
@@ -84,7 +79,7 @@ RunInput SessionSnapshot(const Session& session) {
     input.app = session.app;
     input.company_name = session.app.company;
     input.company = session.company;
-    input.rows = session.rows;
+    input.rows = session.selection.rows();
     input.settings = session.settings;
     input.simtel_password = session.SimtelPassword;
     return input;
@@ -98,7 +93,7 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
         prompts.message(e.what());
         return std::nullopt;
     }
-    if (session.SimtelPassword.empty() && SimtelRowToPost(session.rows)) {
+    if (session.SimtelPassword.empty() && SimtelRowToPost(session.selection.rows())) {
         view.AskSimtelPassword();
     }
     view.ClearRunLists();
@@ -124,7 +119,8 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
     }
 
     session.CountSitesToPost();
-    RowsCheck const check = CheckRowsForRun(session.rows, session.app.platforms, session.app.status);
+    RowsCheck const check =
+        CheckRowsForRun(session.selection.rows(), session.app.platforms, session.app.status);
     if (check.verdict != RowsCheck::Verdict::Ready) {
         prompts.showErrorForm("", check.message());
         view.ShowSitesRow(check.row);
@@ -142,7 +138,7 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
     input.app = session.app;
     input.company_name = session.app.company;
     input.company = session.company;
-    input.rows = session.rows;
+    input.rows = session.selection.rows();
     input.settings = session.settings;
     input.simtel_password = session.SimtelPassword;
     input.left_out = std::move(left_out);

@@ -29,15 +29,16 @@ const std::string& AppToShow(const std::vector<std::string>& apps, const std::st
 } // namespace
 
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
-    : engine(gwide_, prompts), gwide_(options.root_dir), marks_(options.user_config_dir),
-      settings_store_(options.root_dir, secrets), shipped_data_(std::move(options.shipped_data)),
-      read_only_(options.read_only), prompts_(prompts) {
+    : engine(gwide_, prompts), selection(engine, gwide_, prompts, options.read_only),
+      gwide_(options.root_dir), marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
+      shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.
     engine.sources.app = &app;
     engine.sources.app_name = &currentApp;
     engine.sources.company = &company;
     engine.sources.company_name = &currentCompany;
     engine.sources.row = [this]() -> std::optional<RowCategories> {
+        auto const& rows = selection.rows();
         if (CurrentRowIndex < 0 || static_cast<std::size_t>(CurrentRowIndex) >= rows.size()) {
             return std::nullopt;
         }
@@ -110,6 +111,16 @@ void Session::FirstShow() {
     SimtelPassword = LoadSimtelPassword(gwide_);
 }
 
+void Session::LoadSiteSelection() {
+    selection.JudgeBy(app.platforms, app.status);
+    selection.Load(currentApp);
+}
+
+void Session::CountSitesToPost() {
+    selection.JudgeBy(app.platforms, app.status);
+    selection.Recount();
+}
+
 bool Session::RequestClose() {
     assert(std::this_thread::get_id() == owner_);
     // A save that fails keeps the window open, so nothing the user asked to keep is lost.
@@ -131,7 +142,7 @@ bool Session::RequestClose() {
         };
         if (!offer_save(CompanyChanged, msg::kChangedCompanyInfo, [this] { SaveCompany(); }) ||
             !offer_save(AppChanged, currentApp, [this] { SaveAppRecord(); }) ||
-            !offer_save(SelectionChanged, msg::kSiteEngineInfo, [this] { SaveSiteSelection(currentApp); })) {
+            !offer_save(selection.changed(), msg::kSiteEngineInfo, [this] { selection.Save(currentApp); })) {
             return false;
         }
         // Cancel at the site question keeps the window, but the last application is still recorded.

@@ -7,6 +7,7 @@
 #include "catalogue/CompanyRecord.h"
 #include "sites/EngineBuilder.h"
 #include "submit/SiteSelection.h"
+#include "submit/SiteSelectionList.h"
 #include "workspace/GlobalWide.h"
 #include "workspace/Settings.h"
 #include "workspace/UserMarks.h"
@@ -21,11 +22,7 @@
 namespace postrix {
 
 // What the window hears from the session: the site rows were rebuilt, or the totals to post changed.
-// Called on the user-interface thread, right after the change.
-struct SessionHooks {
-    std::function<void()> rowsChanged;
-    std::function<void()> countsChanged;
-};
+using SessionHooks = SelectionHooks;
 
 class Session {
 public:
@@ -42,7 +39,7 @@ public:
     const TGWide& gwide() const { return gwide_; }
     const SettingsStore& settingsStore() const { return settings_store_; }
     const UserMarks& userMarks() const { return marks_; }
-    SessionHooks& hooks() { return hooks_; }
+    SessionHooks& hooks() { return selection.hooks(); }
     Prompts& prompts() { return prompts_; }
 
     // Start-up: creates the folders (and fills a new workspace with the shipped data), opens the
@@ -118,26 +115,14 @@ public:
 
     TEngBuild engine;
 
-    // The site choices of the current application (defined in submit/SiteRows.cpp).
+    // The site choices of the current application, judged by its platform and status.
 
-    // Builds a row per site, merges the application's stored choices, forces incompatible rows to "N",
-    // writes the file back at once and counts. A stored file that cannot be read is reported.
+    // Builds the rows for the current application from the library and its stored choices.
     void LoadSiteSelection();
-    // The row LoadSiteSelection would build for one site, from that site's settings file and the stored
-    // choices alone (an unreadable stored file is reported as there); nothing when the library makes no row
-    // for it. Neither `rows` nor any file changes.
-    std::optional<SiteSelection> SiteRow(const std::string& site) const;
-    // Drops the rows (no application is current, or a new one starts from the library's rows).
-    void DiscardSiteRows();
-    // Writes the rows for the application; nothing when there are none. Clears SelectionChanged.
-    void SaveSiteSelection(const std::string& app_name);
-    // Whether the current application may be posted to the row's site.
-    bool IsRowCompatible(std::size_t row) const;
-    // Recomputes `counts` from the rows marked to post.
+    // Gives the list the application's platform and status, then counts the rows to post.
     void CountSitesToPost();
 
-    std::vector<SiteSelection> rows;
-    PostCounts counts;
+    SiteSelectionList selection;
     int CurrentRowIndex = -1; // the row a run is processing; expansion reads its categories
 
     // The settings in memory.
@@ -151,7 +136,6 @@ public:
     bool AppChanged = false;
     bool CompanyChanged = false;
     bool SiteChanged = false;
-    bool SelectionChanged = false;
     bool Posting = false;
     bool RestartPending = false;
     std::string SimtelPassword;
@@ -165,7 +149,6 @@ private:
     std::optional<std::filesystem::path> shipped_data_;
     bool read_only_ = false;
     Prompts& prompts_;
-    SessionHooks hooks_;
     // The window's thread (the thread that made the session): the only one that may use it. A run works on
     // a snapshot of what it needs (RunInput) and hands its results back through the window's event queue.
     std::thread::id owner_ = std::this_thread::get_id();

@@ -111,7 +111,7 @@ void Session::SaveAppRecord() {
 void Session::SaveApp() {
     SaveAppRecord();
     SaveCompany();
-    if (rows.empty() && !currentApp.empty()) {
+    if (selection.empty() && !currentApp.empty()) {
         LoadSiteSelection();
     }
 }
@@ -134,7 +134,7 @@ void Session::NewApp() {
         std::error_code ec;
         std::filesystem::remove(*sites, ec);
     }
-    DiscardSiteRows();
+    selection.Discard();
     SaveApp();
 }
 
@@ -156,7 +156,7 @@ void Session::DeleteApp() {
         app = AppRecord{};
         app.specreq.clear();
         AppChanged = false;
-        DiscardSiteRows();
+        selection.Discard();
         return;
     }
     LoadApp(appList.front());
@@ -220,6 +220,8 @@ void Session::ClearCompanyFields() {
 void Session::AppInfoChanged() {
     AppChanged = true;
     UpgradePlatformName(app.platforms);
+    // The rows are judged by what the page shows, unsaved edits included.
+    selection.JudgeBy(app.platforms, app.status);
 }
 
 void Session::CompanyInfoChanged() {

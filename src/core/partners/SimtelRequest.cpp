@@ -123,8 +123,8 @@ MailMessage SimtelRequestMail(const SimtelRequest& request, const Endpoints& end
 bool UnmarkSimtelRows(std::vector<SiteSelection>& rows) {
     bool changed = false;
     for (SiteSelection& row : rows) {
-        if (row.Post == "Y" && IsSimtelSite(row.Site)) {
-            row.Post = "N";
+        if (IsMarked(row.Post) && IsSimtelSite(row.Site)) {
+            row.Post = cell::kNo;
             changed = true;
         }
     }
@@ -132,9 +132,7 @@ bool UnmarkSimtelRows(std::vector<SiteSelection>& rows) {
 }
 
 void UnmarkSimtelRows(Session& session) {
-    if (UnmarkSimtelRows(session.rows)) {
-        session.SelectionChanged = true;
-    }
+    session.selection.UnmarkWhere([](const SiteSelection& row) { return IsSimtelSite(row.Site); });
 }
 
 void SimtelRequestSent(Session& session, const SimtelRequest& request) {

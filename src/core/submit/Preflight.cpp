@@ -314,7 +314,8 @@ private:
 
     void CheckRow() {
         SiteSelection const& row = input_.rows[row_];
-        if (row.Post == "N") {
+        // The run's own rule: it passes over only a row unmarked in so many words.
+        if (IsPassedOver(row.Post)) {
             return;
         }
         engine_.LoadSite(row.Site);
@@ -327,7 +328,7 @@ private:
         if (row.Category1 == kNotSet || row.Category2 == kNotSet) {
             Add("A category is not set", kCategory);
         }
-        bool const is_new = row.Submit == "New";
+        bool const is_new = IsNewSubmission(row.Submit);
         used_texts_.clear();
         SiteDefinition const& site = engine_.site;
         if (site.USE_FTP_UPLOAD) {

@@ -60,7 +60,7 @@ RowsCheck CheckRowsForRun(const std::vector<SiteSelection>& rows, std::string_vi
     bool any = false;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SiteSelection const& row = rows[i];
-        if (row.Post != "Y" || !IsRowCompatible(row, platform, status)) {
+        if (!IsMarked(row.Post) || !IsRowCompatible(row, platform, status)) {
             continue;
         }
         if (row.Category1 == kNotSet || row.Category2 == kNotSet) {

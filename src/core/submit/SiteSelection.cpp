@@ -14,10 +14,6 @@ namespace {
 // The separator: the byte 0xB1 of Windows-1252 ("±"), which the program holds as UTF-8.
 constexpr std::string_view kSeparator = "\xC2\xB1";
 
-std::string YesNo(bool flag) {
-    return flag ? "Y" : "N";
-}
-
 // Field n (from 0) of a stored line; a missing field is empty.
 std::vector<std::string> Fields(std::string_view line) {
     std::vector<std::string> fields;
@@ -62,10 +58,10 @@ SiteSelection MakeRow(const SiteDefinition& s) {
     row.Type += s.SITE_SYSTEM == 1 ? " 32" : s.SITE_SYSTEM == 2 ? " 16" : " 16-32";
     row.Category1 = std::string(s.USE_CAT1 ? kNotSet : kNotUsed);
     row.Category2 = std::string(s.USE_CAT2 ? kNotSet : kNotUsed);
-    row.H = YesNo(s.USE_HTTP_POST);
-    row.F = YesNo(s.USE_FTP_UPLOAD);
-    row.Z = YesNo(s.USE_ZIP_FILE);
-    row.E = YesNo(s.USE_EMAIL);
+    row.H = FlagCell(s.USE_HTTP_POST);
+    row.F = FlagCell(s.USE_FTP_UPLOAD);
+    row.Z = FlagCell(s.USE_ZIP_FILE);
+    row.E = FlagCell(s.USE_EMAIL);
     row.http_new = PostsHttp(s, true);
     row.http_update = PostsHttp(s, false);
     row.mail_new = MailsTo(s, true);
@@ -187,16 +183,16 @@ PostCounts CountPosts(const std::vector<SiteSelection>& rows, std::string_view p
                       std::string_view status) {
     PostCounts counts;
     for (auto const& row : rows) {
-        if (row.Post != "Y" || !IsRowCompatible(row, platform, status)) {
+        if (!IsMarked(row.Post) || !IsRowCompatible(row, platform, status)) {
             continue;
         }
-        bool const is_new = row.Submit == "New";
+        bool const is_new = IsNewSubmission(row.Submit);
         ++counts.total;
         ++(is_new ? counts.new_submissions : counts.updates);
         counts.http += is_new ? row.http_new : row.http_update;
-        if (row.F == "Y") {
+        if (IsMarked(row.F)) {
             ++counts.ftp;
-            counts.ftp_zipped += row.Z == "Y";
+            counts.ftp_zipped += IsMarked(row.Z);
         }
         counts.email += is_new ? row.mail_new : row.mail_update;
     }

@@ -11,15 +11,42 @@
 
 namespace postrix {
 
+// The texts a row's cells hold, as the stored file and the grid spell them.
+namespace cell {
+inline constexpr std::string_view kYes = "Y";
+inline constexpr std::string_view kNo = "N";
+inline constexpr std::string_view kNew = "New";
+inline constexpr std::string_view kUpdate = "Update";
+inline constexpr std::string_view kUnknown = "Unknown"; // a last post date never set
+} // namespace cell
+
+// A flag cell (H, F, Z, E or Post) that says yes. The totals, the checks before a run and the editors take
+// a row as marked to post only then.
+inline bool IsMarked(std::string_view flag) {
+    return flag == cell::kYes;
+}
+// A Post cell that says no. A run passes over only such a row, so a stored text that is neither is posted
+// by a run although the totals do not count it.
+inline bool IsPassedOver(std::string_view post) {
+    return post == cell::kNo;
+}
+// A Submit cell of a new submission; any other text is an update.
+inline bool IsNewSubmission(std::string_view submit) {
+    return submit == cell::kNew;
+}
+inline std::string_view FlagCell(bool yes) {
+    return yes ? cell::kYes : cell::kNo;
+}
+
 struct SiteSelection {
     std::string Site;
-    std::string Type;           // "Free"/"All" + " 32"/" 16"/" 16-32"
-    std::string Submit = "New"; // "New" or "Update" (any other stored text counts as an update)
-    std::string Category1;      // a label, "NOT SET!" or "N/A"
+    std::string Type;               // "Free"/"All" + " 32"/" 16"/" 16-32"
+    std::string Submit{cell::kNew}; // "New" or "Update" (any other stored text counts as an update)
+    std::string Category1;          // a label, "NOT SET!" or "N/A"
     std::string Category2;
     std::string H, F, Z, E; // "Y"/"N": HTTP post, FTP upload, zipped upload, e-mail
-    std::string LastPost = "Unknown";
-    std::string Post = "Y"; // "Y": submit to this site in the next run
+    std::string LastPost{cell::kUnknown};
+    std::string Post{cell::kYes}; // "Y": submit to this site in the next run
     // Not stored and not shown: whether a run posts to the site by HTTP (its script URL for the kind is
     // set) and mails it (a recipient for the kind resolves), for a New and for an Update row. The totals
     // count what a run sends.

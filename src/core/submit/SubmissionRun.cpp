@@ -30,7 +30,7 @@ PostCounts CountThisRun(const RunInput& input, const SiteSet& left_out) {
     std::vector<SiteSelection> rows = input.rows;
     for (SiteSelection& row : rows) {
         if (left_out.contains(row.Site)) {
-            row.Post = "N";
+            row.Post = cell::kNo;
         }
     }
     return CountPosts(rows, input.app.platforms, input.app.status);
@@ -299,7 +299,8 @@ bool SubmissionRun::ProcessRow(RunLane& lane, std::size_t i, RunChannels& channe
 
 bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels, std::string& ftp_error) {
     std::string const site = input_.rows[i].Site;
-    if (input_.rows[i].Post == "N" || left_out_.contains(site)) {
+    // A run passes over only a row unmarked in so many words (the totals count only "Y").
+    if (IsPassedOver(input_.rows[i].Post) || left_out_.contains(site)) {
         return true;
     }
     lane.engine_.LoadSite(site);
@@ -328,7 +329,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
     lane.uncertain_ = lane.delivered_ = false;
     BeginSite(lane, site);
 
-    bool const is_new = input_.rows[i].Submit == "New";
+    bool const is_new = IsNewSubmission(input_.rows[i].Submit);
     bool succeeded = true;
     // Cancel, or a record that could not be written, ends the site before its remaining channels.
     auto ended_here = [&] {
@@ -487,10 +488,10 @@ void SubmissionRun::KeepBooks(std::size_t i, bool succeeded) {
         std::lock_guard const lock(mutex_);
         SiteSelection& row = input_.rows[i];
         if (succeeded) {
-            row.Submit = "Update";
+            row.Submit = cell::kUpdate;
             row.LastPost = clock_.ShortDateText(clock_.Now());
             if (input_.settings.ResetToNoPost) {
-                row.Post = "N";
+                row.Post = cell::kNo;
             }
         }
         changed = row;

@@ -89,8 +89,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
         sites_page_->ShowCounts();
         // The Submit page's counters and progress show the same total until a run takes them over.
         if (!session_->Posting) {
-            submit_page_->SetProgressMaximum(session_->counts.total);
-            submit_page_->SetCounters(session_->counts.total, 0);
+            submit_page_->SetProgressMaximum(session_->selection.counts().total);
+            submit_page_->SetCounters(session_->selection.counts().total, 0);
         }
     };
     run_ = new RunController(*session_, prompts, shell_, *submit_page_, this,
@@ -339,7 +339,7 @@ void TMainFrm::CheckPageBroughtToFront(QWidget* page) {
             prompts_.beep();
             prompts_.message(msg::kNoApplication);
             BringToFront(ui_->AppInfoSheet);
-        } else if (!session_->rows.empty()) {
+        } else if (!session_->selection.empty()) {
             session_->CountSitesToPost();
             sites_page_->FocusGrid();
         }

@@ -466,7 +466,7 @@ void AppInfoPage::Run(Busy busy, const std::function<void()>& operation) {
 }
 
 void AppInfoPage::AppNameChange(int index) {
-    session_.SelectionChanged = false;
+    session_.selection.ClearChanged();
     std::string const name = FromQt(ui_->AppName->itemText(index));
     if (name == session_.currentApp) {
         return;

@@ -285,12 +285,9 @@ void RunController::Start(RunRows only) {
     input->only = only;
     input->post_again = page_.PostAgain();
 
-    int const total = session_.counts.total;
+    int const total = session_.selection.counts().total;
     auto apply_rows = [this](std::vector<SiteSelection> rows) {
-        session_.rows = std::move(rows);
-        if (session_.hooks().rowsChanged) {
-            session_.hooks().rowsChanged();
-        }
+        session_.selection.Replace(std::move(rows));
     };
     active_ =
         std::make_unique<ActiveRun>(session_, *clock_, std::move(*input), page_, apply_rows, transports_);
@@ -376,12 +373,7 @@ void RunController::Finished() {
     int const failed = active_->report.FailureCount();
 
     // The run wrote the rows as it went; the window now holds the same.
-    session_.rows = active_->run.rows();
-    session_.SelectionChanged = false;
-    session_.CountSitesToPost();
-    if (session_.hooks().rowsChanged) {
-        session_.hooks().rowsChanged();
-    }
+    session_.selection.TakeBack(active_->run.rows());
     active_->cursor.reset();
     session_.Posting = false;
     page_.SetRunning(false);

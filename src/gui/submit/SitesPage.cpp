@@ -7,7 +7,6 @@
 #include "app/Messages.h"
 #include "sites/SiteDefinition.h"
 #include "submit/SiteRowsModel.h"
-#include "workspace/LineFile.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -17,7 +16,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
 
 namespace postrix::gui {
@@ -32,12 +30,6 @@ constexpr std::string_view kSetAsPostNew = "Set as Post NEW";
 constexpr std::string_view kSetAsPostUpdate = "Set as Post UPDATE";
 constexpr std::string_view kSetDateToUnknown = "Set Last Post Date To Unknown";
 constexpr std::string_view kSetDateToNow = "Set Last Post Date To NOW";
-
-constexpr std::string_view kNew = "New";
-constexpr std::string_view kUpdate = "Update";
-constexpr std::string_view kUnknown = "Unknown";
-constexpr std::string_view kYes = "Y";
-constexpr std::string_view kNo = "N";
 
 // A category combo shows whether it can be used by its colour as well: white open, silver closed.
 const QColor kOpenColour = Qt::white;
@@ -57,7 +49,7 @@ SitesPage::SitesPage(Session& session, Prompts& prompts, Shell& shell, QWidget* 
 
     // The grid reads the session's rows in place: filling it costs nothing per row, however long the
     // library, and every row is one line high without measuring it.
-    model_ = new SiteRowsModel(session_.rows, this);
+    model_ = new SiteRowsModel(session_.selection.rows(), this);
     QTableView* grid = ui_->SiteGrid;
     grid->setModel(model_);
     // The one-letter columns are narrower than Qt's default minimum.
@@ -145,7 +137,7 @@ int SitesPage::SelectedRow() const {
         return -1;
     }
     int const row = selected.front().row();
-    return static_cast<std::size_t>(row) < session_.rows.size() ? row : -1;
+    return static_cast<std::size_t>(row) < session_.selection.size() ? row : -1;
 }
 
 void SitesPage::SelectRow(int row) {
@@ -170,8 +162,8 @@ void SitesPage::ShowRows() {
         QScopedValueRollback const building(building_, true);
         model_->Reload();
         FitColumns();
-        ui_->SiteGridCountLbl->setText(QString::number(session_.rows.size()));
-        if (session_.rows.empty()) {
+        ui_->SiteGridCountLbl->setText(QString::number(session_.selection.size()));
+        if (session_.selection.empty()) {
             // Nothing to edit: the editor keeps no category of a site that is no longer shown.
             for (QComboBox* combo : {ui_->CatCombo1, ui_->CatCombo2}) {
                 QSignalBlocker const block(combo);
@@ -199,7 +191,7 @@ void SitesPage::FitColumns() {
 }
 
 void SitesPage::ShowCounts() {
-    ui_->TotalToPostLbl->setText(QString::number(session_.counts.total));
+    ui_->TotalToPostLbl->setText(QString::number(session_.selection.counts().total));
 }
 
 void SitesPage::ShowGridLines(bool on) {
@@ -227,25 +219,22 @@ void SitesPage::SetCategoryEnabled(QLabel* label, QComboBox* combo, bool enabled
     combo->setPalette(colours);
 }
 
-bool SitesPage::ShowCategory(int which, const std::string& site, const std::string& cell) {
+bool SitesPage::ShowCategory(int which, std::size_t row) {
     QLabel* label = which == 1 ? ui_->Cat1Label : ui_->Cat2Label;
     QComboBox* combo = which == 1 ? ui_->CatCombo1 : ui_->CatCombo2;
-    if (cell == kNotUsed) {
-        return true;
+    CategoryChoices const choices = session_.selection.Choices(row, which);
+    if (choices.kind == CategoryChoices::Kind::Unreadable) {
+        return false;
     }
-    auto const file = session_.engine.CategoryFile(site, which);
-    std::error_code ec;
-    if (!file || !std::filesystem::exists(*file, ec)) {
+    if (choices.kind != CategoryChoices::Kind::Labels) {
         return true;
     }
     QStringList labels;
-    try {
-        for (auto const& line : LoadLineList(*file)) {
-            labels << ToQt(CategoryLabel(line));
-        }
-    } catch (const std::exception&) {
-        return false;
+    for (auto const& text : choices.labels) {
+        labels << ToQt(text);
     }
+    SiteSelection const& cells = session_.selection.rows()[row];
+    std::string const& cell = which == 1 ? cells.Category1 : cells.Category2;
     QSignalBlocker const block(combo);
     combo->addItems(labels);
     // A stored category the file no longer has keeps its cell; the combo offers the first one. A category
@@ -261,12 +250,11 @@ void SitesPage::ShowSelectedRow() {
     if (row < 0) {
         return;
     }
-    SiteSelection& cells = session_.rows[static_cast<std::size_t>(row)];
-    bool const is_new = cells.Submit == kNew;
+    auto const at = static_cast<std::size_t>(row);
+    bool const is_new = IsNewSubmission(session_.selection.rows()[at].Submit);
     (is_new ? ui_->SubmitNewRadio : ui_->SubmitUpdateRadio)->setChecked(true);
     // Turning a radio on is its click: the row holds the radio's value, "Update" for any other stored text.
-    if (std::string_view const submit = is_new ? kNew : kUpdate; cells.Submit != submit) {
-        cells.Submit = submit;
+    if (session_.selection.SetSubmit(at, is_new)) {
         model_->RowsChanged(row, row);
     }
 
@@ -277,10 +265,10 @@ void SitesPage::ShowSelectedRow() {
     SetCategoryEnabled(ui_->Cat1Label, ui_->CatCombo1, false);
     SetCategoryEnabled(ui_->Cat2Label, ui_->CatCombo2, false);
     // An unreadable category file leaves the editor as far as it got.
-    if (!ShowCategory(1, cells.Site, cells.Category1) || !ShowCategory(2, cells.Site, cells.Category2)) {
+    if (!ShowCategory(1, at) || !ShowCategory(2, at)) {
         return;
     }
-    ui_->DoPostCheckBox->setChecked(cells.Post == kYes);
+    ui_->DoPostCheckBox->setChecked(IsMarked(session_.selection.rows()[at].Post));
 }
 
 void SitesPage::SiteGridChange() {
@@ -295,7 +283,7 @@ void SitesPage::SiteGridUpBtnClick() {
     if (row < 0) {
         return;
     }
-    int const count = static_cast<int>(session_.rows.size());
+    int const count = static_cast<int>(session_.selection.size());
     SelectRow(row == 0 ? count - 1 : row - 1);
     ui_->SiteGrid->setFocus();
 }
@@ -305,7 +293,7 @@ void SitesPage::SiteGridDownBtnClick() {
     if (row < 0) {
         return;
     }
-    int const count = static_cast<int>(session_.rows.size());
+    int const count = static_cast<int>(session_.selection.size());
     SelectRow(row == count - 1 ? 0 : row + 1);
     ui_->SiteGrid->setFocus();
 }
@@ -315,7 +303,7 @@ void SitesPage::SubmitNewRadioClick() {
     if (row < 0) {
         return;
     }
-    session_.rows[static_cast<std::size_t>(row)].Submit = ui_->SubmitNewRadio->isChecked() ? kNew : kUpdate;
+    session_.selection.SetSubmit(static_cast<std::size_t>(row), ui_->SubmitNewRadio->isChecked());
     RowsEdited(row, row);
     ui_->SiteGrid->setFocus();
 }
@@ -325,18 +313,14 @@ void SitesPage::DoPostCheckBoxClick() {
     if (row < 0) {
         return;
     }
-    bool const on = ui_->DoPostCheckBox->isChecked();
-    if (on && !session_.IsRowCompatible(static_cast<std::size_t>(row))) {
+    if (auto const refused =
+            session_.selection.SetPost(static_cast<std::size_t>(row), ui_->DoPostCheckBox->isChecked())) {
         prompts_.beep();
-        prompts_.message(kNotCompatible);
+        prompts_.message(*refused);
         ui_->DoPostCheckBox->setChecked(false);
-        session_.CountSitesToPost();
         return;
     }
-    session_.rows[static_cast<std::size_t>(row)].Post = on ? kYes : kNo;
     RowsEdited(row, row);
-    session_.CountSitesToPost();
-    session_.SelectionChanged = true;
     ui_->SiteGrid->setFocus();
 }
 
@@ -346,19 +330,17 @@ void SitesPage::CatComboChange(int which) {
     if (row < 0 || combo->count() == 0 || combo->currentText().isEmpty()) {
         return;
     }
-    SiteSelection& cells = session_.rows[static_cast<std::size_t>(row)];
-    (which == 1 ? cells.Category1 : cells.Category2) = combo->currentText().toStdString();
+    session_.selection.SetCategory(static_cast<std::size_t>(row), which, combo->currentText().toStdString());
     RowsEdited(row, row);
     ui_->SiteGrid->setFocus();
 }
 
 void SitesPage::SiteGridCatChange() {
-    session_.SelectionChanged = true;
+    session_.selection.MarkChanged();
 }
 
 void SitesPage::GridAllBtnsClick(Bulk command) {
-    auto& rows = session_.rows;
-    if (rows.empty()) {
+    if (session_.selection.empty()) {
         return;
     }
     std::string question;
@@ -385,48 +367,20 @@ void SitesPage::GridAllBtnsClick(Bulk command) {
     }
     {
         BusyCursor const busy;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            SiteSelection& row = rows[i];
-            switch (command) {
-            case Bulk::AllNew:
-                row.Submit = kNew;
-                break;
-            case Bulk::AllUpdate:
-                row.Submit = kUpdate;
-                break;
-            case Bulk::AllPost:
-                if (session_.IsRowCompatible(i)) {
-                    row.Post = kYes;
-                }
-                break;
-            case Bulk::AllNoPost:
-                row.Post = kNo;
-                break;
-            case Bulk::FtpOnly:
-                if (row.F == kNo) {
-                    row.Post = kNo;
-                } else if (row.F == kYes && session_.IsRowCompatible(i)) {
-                    row.Post = kYes;
-                }
-                break;
-            }
-        }
-        if (command != Bulk::AllNew && command != Bulk::AllUpdate) {
-            session_.CountSitesToPost();
-        }
+        session_.selection.Apply(command);
     }
-    RowsEdited(0, static_cast<int>(rows.size()) - 1);
-    session_.SelectionChanged = true;
+    RowsEdited(0, static_cast<int>(session_.selection.size()) - 1);
     ui_->SiteGrid->setFocus();
 }
 
 void SitesPage::SiteGridPopupMenuPopup(const QPoint& pos) {
     if (int const row = SelectedRow(); row >= 0) {
-        SiteSelection const& cells = session_.rows[static_cast<std::size_t>(row)];
-        ui_->SG_PopUp_AsPost->setText(ToQt(cells.Submit != kNew ? kSetAsPostNew : kSetAsPostUpdate));
-        ui_->SG_PopUp_ToPost->setText(ToQt(cells.Post != kYes ? kSetPostToYes : kSetPostToNo));
+        SiteSelection const& cells = session_.selection.rows()[static_cast<std::size_t>(row)];
+        ui_->SG_PopUp_AsPost->setText(
+            ToQt(!IsNewSubmission(cells.Submit) ? kSetAsPostNew : kSetAsPostUpdate));
+        ui_->SG_PopUp_ToPost->setText(ToQt(!IsMarked(cells.Post) ? kSetPostToYes : kSetPostToNo));
         ui_->SG_PopUp_ChangePostDate->setText(
-            ToQt(cells.LastPost != kUnknown ? kSetDateToUnknown : kSetDateToNow));
+            ToQt(cells.LastPost != cell::kUnknown ? kSetDateToUnknown : kSetDateToNow));
     }
     popup_->popup(ui_->SiteGrid->viewport()->mapToGlobal(pos));
 }
@@ -438,8 +392,9 @@ void SitesPage::SG_PopUp_ToPostClick() {
     BusyCursor const busy;
     ui_->DoPostCheckBox->setChecked(!ui_->DoPostCheckBox->isChecked());
     DoPostCheckBoxClick();
-    session_.SelectionChanged = true;
-    session_.CountSitesToPost();
+    // The menu marks the choices changed even when the row was refused.
+    session_.selection.MarkChanged();
+    session_.selection.Recount();
 }
 
 void SitesPage::SG_PopUp_AsPostClick() {
@@ -448,7 +403,8 @@ void SitesPage::SG_PopUp_AsPostClick() {
     }
     (ui_->SubmitNewRadio->isChecked() ? ui_->SubmitUpdateRadio : ui_->SubmitNewRadio)->setChecked(true);
     SubmitNewRadioClick();
-    session_.SelectionChanged = true;
+    // Unlike a click on the radios, the menu marks the choices changed.
+    session_.selection.MarkChanged();
 }
 
 void SitesPage::SG_PopUp_ChangePostDateClick() {
@@ -456,16 +412,14 @@ void SitesPage::SG_PopUp_ChangePostDateClick() {
     if (row < 0) {
         return;
     }
-    std::string& last_post = session_.rows[static_cast<std::size_t>(row)].LastPost;
-    last_post = last_post != kUnknown ? std::string(kUnknown) : clock_->ShortDateText(clock_->Now());
+    session_.selection.FlipLastPost(static_cast<std::size_t>(row), *clock_);
     RowsEdited(row, row);
-    session_.SelectionChanged = true;
     ui_->SiteGrid->setFocus();
 }
 
 void SitesPage::SG_PopUp_GoToSiteBuilderClick() {
     if (int const row = SelectedRow(); row >= 0) {
-        emit siteBuilderRequested(ToQt(session_.rows[static_cast<std::size_t>(row)].Site));
+        emit siteBuilderRequested(ToQt(session_.selection.rows()[static_cast<std::size_t>(row)].Site));
     }
 }
 
@@ -476,8 +430,8 @@ void SitesPage::AppSiteGoUrlBtnClick() {
     }
     std::string url;
     try {
-        url =
-            session_.engine.ReadSiteSettings(session_.rows[static_cast<std::size_t>(row)].Site).SITES_WEB_URL;
+        url = session_.engine.ReadSiteSettings(session_.selection.rows()[static_cast<std::size_t>(row)].Site)
+                  .SITES_WEB_URL;
     } catch (const std::exception&) {
         // An unreadable profile has no address either.
     }
@@ -489,12 +443,12 @@ void SitesPage::AppSiteGoUrlBtnClick() {
 }
 
 void SitesPage::AppSiteChangeBtnClick() {
-    if (session_.rows.empty()) {
+    if (session_.selection.empty()) {
         return;
     }
     try {
         BusyCursor const busy;
-        session_.SaveSiteSelection(session_.currentApp);
+        session_.selection.Save(session_.currentApp);
     } catch (const std::exception& error) {
         // A failed write (WriteError) above all; nothing may unwind through Qt's event loop.
         prompts_.message(error.what());

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,7 @@ class SitesPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The page edits session.rows, asks through prompts and opens addresses through shell for as long as
+    // The page edits session.selection, asks through prompts and opens addresses through shell for as long as
     // it lives.
     SitesPage(Session& session, Prompts& prompts, Shell& shell, QWidget* parent = nullptr);
     ~SitesPage() override;
@@ -56,7 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Bulk { AllNew, AllUpdate, AllPost, AllNoPost, FtpOnly };
+    using Bulk = SiteSelectionList::Bulk;
 
     // The selected row, or -1 with no rows or none selected.
     int SelectedRow() const;
@@ -67,7 +68,7 @@ private:
     void ShowSelectedRow();
     // Fills a category combo from the site's category file when the row uses that list; false when the
     // file could not be read.
-    bool ShowCategory(int which, const std::string& site, const std::string& cell);
+    bool ShowCategory(int which, std::size_t row);
     void SetCategoryEnabled(QLabel* label, QComboBox* combo, bool enabled);
 
     void SiteGridChange();

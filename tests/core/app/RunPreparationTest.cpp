@@ -3,6 +3,7 @@
 #include "workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
+#include "support/EditRows.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
@@ -73,7 +74,7 @@ protected:
         ASSERT_TRUE(session_->LoadWorkspace());
         session_->FirstShow();
         session_->LoadApp("Tool");
-        ASSERT_EQ(session_->rows.size(), 2u);
+        ASSERT_EQ(session_->selection.rows().size(), 2u);
         session_->AppChanged = session_->CompanyChanged = session_->SiteChanged = false;
     }
 
@@ -89,7 +90,8 @@ protected:
 
 TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
     session_->app.longdesc = {std::string(100, 'x')};
-    session_->rows[1].Post = "N"; // counted afresh, not as last shown
+    test::EditRows(session_->selection,
+                   [](auto& rows) { rows[1].Post = "N"; }); // counted afresh, not as last shown
     auto const input = Prepare();
 
     ASSERT_TRUE(input);
@@ -123,12 +125,16 @@ TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
          {"message:You have selected an invalid local path for this application's file."},
          {"clear"}},
         {"category not set",
-         [](Session& s, auto&) { s.rows[1].Category2 = "NOT SET!"; },
+         [](Session& s, auto&) {
+             test::EditRows(s.selection, [](auto& rows) { rows[1].Category2 = "NOT SET!"; });
+         },
          {"beep", "error:|You have a site set to post against that needs a category set. Please set before "
                   "posting!|"},
          {"clear", "row:1"}},
         {"nothing to post",
-         [](Session& s, auto&) { s.rows[0].Post = s.rows[1].Post = "N"; },
+         [](Session& s, auto&) {
+             test::EditRows(s.selection, [](auto& rows) { rows[0].Post = rows[1].Post = "N"; });
+         },
          {"beep", "error:|You do not have any sites set to post!|"},
          {"clear", "row:0"}},
         {"verification cancelled",
@@ -193,7 +199,7 @@ TEST_F(RunPreparationTest, SaveQuestionsInOrderAndCancelStops) {
 }
 
 TEST_F(RunPreparationTest, SimtelFormOnlyWhenASimtelRowIsToBePostedWithoutPassword) {
-    session_->rows[0].Site = "Simtel";
+    test::EditRows(session_->selection, [](auto& rows) { rows[0].Site = "Simtel"; });
     session_->SimtelPassword = "";
     ASSERT_TRUE(Prepare());
     EXPECT_EQ(view_.calls.front(), "simtel");
@@ -285,7 +291,7 @@ TEST_F(RunPreparationTest, TheCheckShowsItsProblemsAndMayLeaveTheFailingSitesOut
         EXPECT_EQ(view.calls, c.calls);
         ASSERT_TRUE(input);
         EXPECT_EQ(input->left_out, c.left_out);
-        EXPECT_EQ(session_->counts.total, c.counted);
+        EXPECT_EQ(session_->selection.counts().total, c.counted);
         // Leaving a site out of this run changes no row.
         EXPECT_EQ(input->rows[1].Post, "Y");
         session_->CountSitesToPost();

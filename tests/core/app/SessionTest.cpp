@@ -231,7 +231,7 @@ protected:
     void MarkEverythingChanged() {
         session_->CompanyChanged = true;
         session_->AppChanged = true;
-        session_->SelectionChanged = true;
+        session_->selection.MarkChanged();
         session_->SiteChanged = true;
     }
 
@@ -284,7 +284,7 @@ TEST_F(CloseSequence, AsksOnlyForWhatChanged) {
     for (auto const& c : cases) {
         session_->CompanyChanged = c.company;
         session_->AppChanged = c.app;
-        session_->SelectionChanged = c.selection;
+        c.selection ? session_->selection.MarkChanged() : session_->selection.ClearChanged();
         session_->SiteChanged = c.site;
         prompts_.log.clear();
         prompts_.answers.assign(c.questions.size(), Answer::No);
@@ -417,8 +417,8 @@ TEST_F(SessionTest, StartUpWritesOnlyTheShownApplicationsChoices) {
 
     EXPECT_EQ(session->currentApp, "Beta");
     EXPECT_EQ(calls_, (Lines{"rows:Beta", "count", "count"}));
-    ASSERT_EQ(session->rows.size(), 1u);
-    EXPECT_EQ(session->rows[0].E, "Y");
+    ASSERT_EQ(session->selection.rows().size(), 1u);
+    EXPECT_EQ(session->selection.rows()[0].E, "Y");
     // Only the application the user sees has its choices file brought up to date.
     EXPECT_EQ(ReadBytes(root_ / "data" / "Beta_SITES.dat"),
               "Example\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");

@@ -382,16 +382,16 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     // Choices left behind by an earlier application of the new name are not taken over either.
     WriteBytes(Data("Fresh_SITES.dat"), used_rows);
     Start();
-    ASSERT_EQ(session_->rows.size(), 1u);
-    ASSERT_EQ(session_->rows[0].Submit, "Update");
+    ASSERT_EQ(session_->selection.rows().size(), 1u);
+    ASSERT_EQ(session_->selection.rows()[0].Submit, "Update");
 
     std::string const fresh = "Alpha\xB1New\xB1NOT SET!\xB1N/A\xB1Unknown\xB1Y\r\n";
     prompts_.names = {"Fresh"};
     session_->NewApp();
-    ASSERT_EQ(session_->rows.size(), 1u);
-    EXPECT_EQ(session_->rows[0].Submit, "New");
-    EXPECT_EQ(session_->rows[0].Category1, "NOT SET!");
-    EXPECT_EQ(session_->rows[0].LastPost, "Unknown");
+    ASSERT_EQ(session_->selection.rows().size(), 1u);
+    EXPECT_EQ(session_->selection.rows()[0].Submit, "New");
+    EXPECT_EQ(session_->selection.rows()[0].Category1, "NOT SET!");
+    EXPECT_EQ(session_->selection.rows()[0].LastPost, "Unknown");
     EXPECT_EQ(ReadBytes(Data("Fresh_SITES.dat")), fresh);
     EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
 
@@ -400,13 +400,13 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     prompts_.answers = {Answer::Yes, Answer::Yes};
     session_->DeleteApp();
     session_->DeleteApp();
-    EXPECT_TRUE(session_->rows.empty());
-    EXPECT_EQ(session_->counts, PostCounts{}); // nothing left to post
-    session_->SaveSiteSelection("Stray");
+    EXPECT_TRUE(session_->selection.rows().empty());
+    EXPECT_EQ(session_->selection.counts(), PostCounts{}); // nothing left to post
+    session_->selection.Save("Stray");
     EXPECT_FALSE(std::filesystem::exists(Data("Stray_SITES.dat")));
     prompts_.names = {"Again"};
     session_->NewApp();
-    ASSERT_EQ(session_->rows.size(), 1u);
+    ASSERT_EQ(session_->selection.rows().size(), 1u);
     EXPECT_EQ(ReadBytes(Data("Again_SITES.dat")), fresh);
 }
 

@@ -10,6 +10,7 @@
 #include "core/FileBytes.h"
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
+#include "support/EditRows.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
@@ -197,16 +198,18 @@ protected:
         ASSERT_TRUE(session_->LoadWorkspace());
         session_->FirstShow();
         session_->LoadApp("Tool");
-        ASSERT_EQ(session_->rows.size(), 3u);
-        for (auto& row : session_->rows) {
-            row.Post = "Y";
-        }
-        session_->SelectionChanged = false;
+        ASSERT_EQ(session_->selection.rows().size(), 3u);
+        test::EditRows(session_->selection, [](auto& rows) {
+            for (auto& row : rows) {
+                row.Post = "Y";
+            }
+        });
+        session_->selection.ClearChanged();
     }
 
     std::map<std::string, std::string> PostMarks() const {
         std::map<std::string, std::string> posts;
-        for (auto const& row : session_->rows) {
+        for (auto const& row : session_->selection.rows()) {
             posts[row.Site] = row.Post;
         }
         return posts;
@@ -225,18 +228,20 @@ protected:
 using Posts = std::map<std::string, std::string>;
 
 TEST_F(SimtelFormOperations, UnmarkingLeavesOtherSitesAlone) {
-    for (auto& row : session_->rows) {
-        if (row.Site == "Other") {
-            row.Site = "simtel"; // another site: names are compared exactly
+    test::EditRows(session_->selection, [](auto& rows) {
+        for (auto& row : rows) {
+            if (row.Site == "Other") {
+                row.Site = "simtel"; // another site: names are compared exactly
+            }
         }
-    }
+    });
     UnmarkSimtelRows(*session_);
     EXPECT_EQ(PostMarks(), (Posts{{"Simtel", "N"}, {"Simtel 16bit", "N"}, {"simtel", "Y"}}));
-    EXPECT_TRUE(session_->SelectionChanged);
+    EXPECT_TRUE(session_->selection.changed());
 
-    session_->SelectionChanged = false;
+    session_->selection.ClearChanged();
     UnmarkSimtelRows(*session_);
-    EXPECT_FALSE(session_->SelectionChanged) << "nothing left to change";
+    EXPECT_FALSE(session_->selection.changed()) << "nothing left to change";
 }
 
 TEST_F(SimtelFormOperations, ASentRequestKeepsTheMailSettings) {
@@ -257,9 +262,11 @@ TEST_F(SimtelFormOperations, AcceptPasswordStoresItIntoBothSites) {
     EXPECT_EQ(PostMarks(), (Posts{{"Simtel", "N"}, {"Simtel 16bit", "N"}, {"Other", "Y"}}));
     EXPECT_EQ(session_->SimtelPassword, "");
 
-    for (auto& row : session_->rows) {
-        row.Post = "Y";
-    }
+    test::EditRows(session_->selection, [](auto& rows) {
+        for (auto& row : rows) {
+            row.Post = "Y";
+        }
+    });
     AcceptSimtelPassword(*session_, "up load");
     EXPECT_EQ(session_->SimtelPassword, "up load");
     EXPECT_EQ(StoredPassword("Simtel"), "up load");

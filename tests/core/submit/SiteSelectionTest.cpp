@@ -119,7 +119,7 @@ TEST_F(SiteSelectionTest, NewApplicationGetsInitialRowsAndItsFileAtOnce) {
     });
     Load("Tool");
 
-    EXPECT_EQ(session_->rows,
+    EXPECT_EQ(session_->selection.rows(),
               (std::vector<SiteSelection>{
                   Row("Alpha", "All 16-32", "New", "NOT SET!", "N/A", "YNNN", "Unknown", "Y"),
                   Row("Beta", "Free 32", "New", "N/A", "NOT SET!", "NYYN", "Unknown", "N"),
@@ -130,7 +130,7 @@ TEST_F(SiteSelectionTest, NewApplicationGetsInitialRowsAndItsFileAtOnce) {
                                          "Beta\xB1New\xB1N/A\xB1NOT SET!\xB1Unknown\xB1N\r\n"
                                          "Delta\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
                                          "Gamma\xB1New\xB1NOT SET!\xB1NOT SET!\xB1Unknown\xB1N\r\n");
-    EXPECT_EQ(session_->counts, (PostCounts{2, 2, 0, 2, 1, 0, 1}));
+    EXPECT_EQ(session_->selection.counts(), (PostCounts{2, 2, 0, 2, 1, 0, 1}));
     EXPECT_EQ(calls_, (Lines{"rows", "counts"}));
     EXPECT_TRUE(prompts_.log.empty());
 }
@@ -182,14 +182,14 @@ TEST_F(SiteSelectionTest, StoredChoicesMergeAndCategoriesFollowTheSite) {
                                "03/04/2024\xB1Y\r\n");
     Load("Tool");
 
-    EXPECT_EQ(session_->rows,
+    EXPECT_EQ(session_->selection.rows(),
               (std::vector<SiteSelection>{
                   Row("Both", "All 16-32", "Update", "Games", "Misc", "NNNN", "01/02/2024", "N"),
                   Row("Dropped", "All 16-32", "New", "N/A", "Tools", "NNNN", "Unknown", "Y"),
                   Row("Gained", "All 16-32", "Submitted", "NOT SET!", "NOT SET!", "NNNN", "03/04/2024", "Y"),
               }));
     // Any Submit other than "New" is an update.
-    EXPECT_EQ(session_->counts, (PostCounts{2, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(session_->selection.counts(), (PostCounts{2, 1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(ReadBytes(Stored("Tool")), "Both\xB1Update\xB1Games\xB1Misc\xB1"
                                          "01/02/2024\xB1N\r\n"
                                          "Dropped\xB1New\xB1N/A\xB1Tools\xB1Unknown\xB1Y\r\n"
@@ -202,9 +202,9 @@ TEST_F(SiteSelectionTest, StoredPostOnAnIncompatibleSiteBecomesNo) {
     WriteBytes(Stored("Tool"), "Free\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
                                "Old16\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
     Load("Tool", "Windows 95", "Shareware");
-    EXPECT_EQ(session_->rows[0].Post, "N");
-    EXPECT_EQ(session_->rows[1].Post, "N");
-    EXPECT_EQ(session_->counts, PostCounts{});
+    EXPECT_EQ(session_->selection.rows()[0].Post, "N");
+    EXPECT_EQ(session_->selection.rows()[1].Post, "N");
+    EXPECT_EQ(session_->selection.counts(), PostCounts{});
 }
 
 TEST_F(SiteSelectionTest, VanishedAndFilelessSitesHaveNoRow) {
@@ -217,8 +217,9 @@ TEST_F(SiteSelectionTest, VanishedAndFilelessSitesHaveNoRow) {
     Load("Tool");
 
     ASSERT_EQ(session_->engine.lists.SiteList, (Lines{"Kept", "Listed Only"}));
-    EXPECT_EQ(session_->rows, (std::vector<SiteSelection>{Row("Kept", "All 16-32", "Update", "N/A", "N/A",
-                                                              "NNNN", "05/06/2024", "Y")}));
+    EXPECT_EQ(session_->selection.rows(),
+              (std::vector<SiteSelection>{
+                  Row("Kept", "All 16-32", "Update", "N/A", "N/A", "NNNN", "05/06/2024", "Y")}));
     EXPECT_EQ(ReadBytes(Stored("Tool")), "Kept\xB1Update\xB1N/A\xB1N/A\xB1"
                                          "05/06/2024\xB1Y\r\n");
 }
@@ -235,9 +236,9 @@ TEST_F(SiteSelectionTest, FileOfAnOlderWorkspaceIsWrittenBackUnchanged) {
     WriteBytes(Stored("Tool"), bytes);
     Load("Tool");
 
-    ASSERT_EQ(session_->rows.size(), 2U);
-    EXPECT_EQ(session_->rows[0].Site, "Caf\xC3\xA9 Site");
-    EXPECT_EQ(session_->rows[0].Category1, "Jeux d'\xC3\xA9t\xC3\xA9");
+    ASSERT_EQ(session_->selection.rows().size(), 2U);
+    EXPECT_EQ(session_->selection.rows()[0].Site, "Caf\xC3\xA9 Site");
+    EXPECT_EQ(session_->selection.rows()[0].Category1, "Jeux d'\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(ReadBytes(Stored("Tool")), bytes);
 }
 
@@ -249,12 +250,13 @@ TEST_F(SiteSelectionTest, MissingTrailingFieldsReadAsEmpty) {
                                "extra\r\n");
     Load("Tool");
 
-    EXPECT_EQ(session_->rows, (std::vector<SiteSelection>{
-                                  Row("One", "All 16-32", "Update", "Games", "", "NNNN", "", ""),
-                                  Row("Three", "All 16-32", "New", "N/A", "N/A", "NNNN", "Unknown", "Y"),
-                                  Row("Two", "All 16-32", "", "", "", "NNNN", "", ""),
-                              }));
-    EXPECT_EQ(session_->counts, (PostCounts{1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(session_->selection.rows(),
+              (std::vector<SiteSelection>{
+                  Row("One", "All 16-32", "Update", "Games", "", "NNNN", "", ""),
+                  Row("Three", "All 16-32", "New", "N/A", "N/A", "NNNN", "Unknown", "Y"),
+                  Row("Two", "All 16-32", "", "", "", "NNNN", "", ""),
+              }));
+    EXPECT_EQ(session_->selection.counts(), (PostCounts{1, 1, 0, 0, 0, 0, 0}));
     // Every line is written with its six fields.
     EXPECT_EQ(ReadBytes(Stored("Tool")), "One\xB1Update\xB1Games\xB1\xB1\xB1\r\n"
                                          "Three\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
@@ -266,12 +268,12 @@ TEST_F(SiteSelectionTest, NoRowsLeaveAnExistingFileAlone) {
     std::string const bytes = "Listed Only\xB1Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n";
     WriteBytes(Stored("Tool"), bytes);
     Load("Tool");
-    EXPECT_TRUE(session_->rows.empty());
+    EXPECT_TRUE(session_->selection.rows().empty());
     EXPECT_EQ(ReadBytes(Stored("Tool")), bytes);
 
-    session_->SaveSiteSelection("Tool");
+    session_->selection.Save("Tool");
     EXPECT_EQ(ReadBytes(Stored("Tool")), bytes);
-    session_->SaveSiteSelection("Other");
+    session_->selection.Save("Other");
     EXPECT_FALSE(std::filesystem::exists(Stored("Other")));
 }
 
@@ -284,7 +286,7 @@ TEST_F(SiteSelectionTest, RowsFollowTheLibraryOrder) {
     Load("Tool");
 
     Lines names;
-    for (auto const& row : session_->rows) {
+    for (auto const& row : session_->selection.rows()) {
         names.push_back(row.Site);
     }
     EXPECT_EQ(names, (Lines{"ALPHA", "Alpha", "alpha2", "beta", "mid 10", "Mid 9", "Zed"}));
@@ -364,14 +366,14 @@ TEST_F(SiteSelectionTest, ReadOnlySessionLeavesTheFileAlone) {
     WriteLibrary({{"Kept"}, {"Old16", 2, 2}});
     Open(true);
     Load("Fresh");
-    EXPECT_EQ(session_->rows.size(), 2U);
+    EXPECT_EQ(session_->selection.rows().size(), 2U);
     EXPECT_FALSE(std::filesystem::exists(Stored("Fresh")));
 
     std::string const bytes = "Gone\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
                               "Old16\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n";
     WriteBytes(Stored("Tool"), bytes);
     Load("Tool");
-    EXPECT_EQ(session_->rows[1].Post, "N");
+    EXPECT_EQ(session_->selection.rows()[1].Post, "N");
     EXPECT_EQ(ReadBytes(Stored("Tool")), bytes);
 }
 
@@ -385,10 +387,11 @@ TEST_F(SiteSelectionTest, UnreadableFileIsReportedAndRowsKeepTheirInitialValues)
     ASSERT_EQ(prompts_.log.size(), 1U);
     EXPECT_EQ(prompts_.log[0].rfind("message:", 0), 0U) << prompts_.log[0];
     EXPECT_NE(prompts_.log[0].find("Tool_SITES.dat"), std::string::npos) << prompts_.log[0];
-    EXPECT_EQ(session_->rows, (std::vector<SiteSelection>{
-                                  Row("Kept", "All 16-32", "New", "NOT SET!", "N/A", "NNNN", "Unknown", "Y"),
-                                  Row("Old16", "All 16", "New", "N/A", "N/A", "NNNN", "Unknown", "N")}));
-    EXPECT_EQ(session_->counts, (PostCounts{1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(session_->selection.rows(),
+              (std::vector<SiteSelection>{
+                  Row("Kept", "All 16-32", "New", "NOT SET!", "N/A", "NNNN", "Unknown", "Y"),
+                  Row("Old16", "All 16", "New", "N/A", "N/A", "NNNN", "Unknown", "N")}));
+    EXPECT_EQ(session_->selection.counts(), (PostCounts{1, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(calls_, (Lines{"rows", "counts"}));
 
     // The program's own session does not write the defaults over what it could not read.
@@ -411,21 +414,22 @@ TEST_F(SiteSelectionTest, OneSitesRowIsTheRowTheWholeLibraryGives) {
     for (auto const& status : {"Shareware", "Freeware"}) {
         SCOPED_TRACE(status);
         Load("Tool", "Windows 95", status);
-        ASSERT_EQ(session_->rows.size(), 4U);
+        ASSERT_EQ(session_->selection.rows().size(), 4U);
         for (auto const& name : session_->engine.lists.SiteList) {
             SCOPED_TRACE(name);
-            auto const row = std::find_if(session_->rows.begin(), session_->rows.end(),
-                                          [&name](const SiteSelection& r) { return r.Site == name; });
+            auto const row =
+                std::find_if(session_->selection.rows().begin(), session_->selection.rows().end(),
+                             [&name](const SiteSelection& r) { return r.Site == name; });
             std::optional<SiteSelection> const whole =
-                row == session_->rows.end() ? std::nullopt : std::optional<SiteSelection>(*row);
-            EXPECT_EQ(session_->SiteRow(name), whole);
+                row == session_->selection.rows().end() ? std::nullopt : std::optional<SiteSelection>(*row);
+            EXPECT_EQ(session_->selection.Row(session_->currentApp, name), whole);
         }
     }
     // Without stored choices each row is the one its site starts with.
     std::filesystem::remove(Stored("Tool"));
     Load("Tool");
-    EXPECT_EQ(session_->SiteRow("Kept"), session_->rows[2]);
-    EXPECT_EQ(session_->SiteRow("Kept")->Submit, "New");
+    EXPECT_EQ(session_->selection.Row(session_->currentApp, "Kept"), session_->selection.rows()[2]);
+    EXPECT_EQ(session_->selection.Row(session_->currentApp, "Kept")->Submit, "New");
 }
 
 TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {

@@ -1,0 +1,239 @@
+#include "submit/SiteSelectionList.h"
+
+#include "app/Messages.h"
+#include "sites/SiteDefinition.h"
+#include "workspace/FileErrors.h"
+#include "workspace/LineFile.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace postrix {
+namespace {
+
+// Applies the application's stored choices to freshly built rows and unmarks the rows the application may
+// not go to. False when the stored file is there but cannot be read (its message is shown): the rows then
+// keep their initial values and the file is left as it is rather than replaced by the defaults.
+bool MergeStoredChoices(std::vector<SiteSelection>& rows, const std::optional<std::filesystem::path>& file,
+                        std::string_view platform, std::string_view status, Prompts& prompts) {
+    std::error_code ec;
+    bool readable = true;
+    if (file && std::filesystem::exists(*file, ec)) {
+        try {
+            MergeSiteSelectionFile(rows, *file);
+        } catch (const ReadError& e) {
+            prompts.message(e.what());
+            readable = false;
+        }
+    }
+    for (SiteSelection& row : rows) {
+        if (!IsRowCompatible(row, platform, status)) {
+            row.Post = cell::kNo;
+        }
+    }
+    return readable;
+}
+
+} // namespace
+
+CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection& row, int which) {
+    CategoryChoices choices;
+    if ((which == 1 ? row.Category1 : row.Category2) == kNotUsed) {
+        return choices;
+    }
+    auto const file = engine.CategoryFile(row.Site, which);
+    choices.kind = CategoryChoices::Kind::NoFile;
+    if (!file) {
+        return choices;
+    }
+    choices.file = *file;
+    std::error_code ec;
+    if (!std::filesystem::exists(*file, ec)) {
+        return choices;
+    }
+    try {
+        for (auto const& line : LoadLineList(*file)) {
+            choices.labels.push_back(CategoryLabel(line));
+        }
+    } catch (const std::exception&) {
+        choices.labels.clear();
+        choices.kind = CategoryChoices::Kind::Unreadable;
+        return choices;
+    }
+    choices.kind = CategoryChoices::Kind::Labels;
+    return choices;
+}
+
+SiteSelectionList::SiteSelectionList(const TEngBuild& engine, const TGWide& gwide, Prompts& prompts,
+                                     bool read_only)
+    : engine_(engine), gwide_(gwide), prompts_(prompts), read_only_(read_only) {}
+
+void SiteSelectionList::JudgeBy(std::string_view platform, std::string_view status) {
+    platform_ = platform;
+    status_ = status;
+}
+
+void SiteSelectionList::Load(const std::string& app_name) {
+    rows_ = BuildSiteRows(engine_);
+    bool const stored_file_readable =
+        MergeStoredChoices(rows_, SiteSelectionFile(gwide_, app_name), platform_, status_, prompts_);
+    if (!app_name.empty() && !read_only_ && stored_file_readable) {
+        Save(app_name);
+    }
+    RowsReplaced();
+    Recount();
+}
+
+std::optional<SiteSelection> SiteSelectionList::Row(const std::string& app_name,
+                                                    const std::string& site) const {
+    auto row = BuildSiteRow(engine_, site);
+    if (!row) {
+        return std::nullopt;
+    }
+    std::vector<SiteSelection> one{std::move(*row)};
+    MergeStoredChoices(one, SiteSelectionFile(gwide_, app_name), platform_, status_, prompts_);
+    return std::move(one.front());
+}
+
+void SiteSelectionList::Discard() {
+    rows_.clear();
+    changed_ = false;
+    RowsReplaced();
+    Recount();
+}
+
+void SiteSelectionList::Save(const std::string& app_name) {
+    if (rows_.empty()) {
+        return;
+    }
+    auto const file = SiteSelectionFile(gwide_, app_name);
+    if (!file) {
+        throw WriteError(gwide_.DataDir() / (app_name + "_SITES.dat"));
+    }
+    WriteSiteSelectionFile(*file, rows_);
+    changed_ = false;
+}
+
+bool SiteSelectionList::IsCompatible(std::size_t row) const {
+    return row < rows_.size() && IsRowCompatible(rows_[row], platform_, status_);
+}
+
+void SiteSelectionList::Recount() {
+    counts_ = CountPosts(rows_, platform_, status_);
+    if (hooks_.countsChanged) {
+        hooks_.countsChanged();
+    }
+}
+
+void SiteSelectionList::CountLeavingOut(const std::vector<std::string>& sites) {
+    std::vector<SiteSelection> rows = rows_;
+    for (SiteSelection& row : rows) {
+        if (std::find(sites.begin(), sites.end(), row.Site) != sites.end()) {
+            row.Post = cell::kNo;
+        }
+    }
+    counts_ = CountPosts(rows, platform_, status_);
+}
+
+std::optional<std::string_view> SiteSelectionList::SetPost(std::size_t row, bool post) {
+    if (post && !IsCompatible(row)) {
+        // The totals are shown again either way: the editor that asked shows the row unmarked.
+        Recount();
+        return msg::kNotCompatible;
+    }
+    rows_.at(row).Post = FlagCell(post);
+    Recount();
+    changed_ = true;
+    return std::nullopt;
+}
+
+bool SiteSelectionList::SetSubmit(std::size_t row, bool is_new) {
+    std::string& submit = rows_.at(row).Submit;
+    std::string_view const wanted = is_new ? cell::kNew : cell::kUpdate;
+    if (submit == wanted) {
+        return false;
+    }
+    submit = wanted;
+    return true;
+}
+
+void SiteSelectionList::SetCategory(std::size_t row, int which, std::string label) {
+    SiteSelection& cells = rows_.at(row);
+    (which == 1 ? cells.Category1 : cells.Category2) = std::move(label);
+}
+
+void SiteSelectionList::FlipLastPost(std::size_t row, const Clock& clock) {
+    std::string& last_post = rows_.at(row).LastPost;
+    last_post = last_post != cell::kUnknown ? std::string(cell::kUnknown) : clock.ShortDateText(clock.Now());
+    changed_ = true;
+}
+
+void SiteSelectionList::Apply(Bulk rule) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        SiteSelection& row = rows_[i];
+        switch (rule) {
+        case Bulk::AllNew:
+            row.Submit = cell::kNew;
+            break;
+        case Bulk::AllUpdate:
+            row.Submit = cell::kUpdate;
+            break;
+        case Bulk::AllPost:
+            if (IsCompatible(i)) {
+                row.Post = cell::kYes;
+            }
+            break;
+        case Bulk::AllNoPost:
+            row.Post = cell::kNo;
+            break;
+        case Bulk::FtpOnly:
+            // A flag cell that is neither "Y" nor "N" leaves the row's mark as it was.
+            if (row.F == cell::kNo) {
+                row.Post = cell::kNo;
+            } else if (IsMarked(row.F) && IsCompatible(i)) {
+                row.Post = cell::kYes;
+            }
+            break;
+        }
+    }
+    if (rule != Bulk::AllNew && rule != Bulk::AllUpdate) {
+        Recount();
+    }
+    changed_ = true;
+}
+
+bool SiteSelectionList::UnmarkWhere(const std::function<bool(const SiteSelection&)>& which) {
+    bool any = false;
+    for (SiteSelection& row : rows_) {
+        if (IsMarked(row.Post) && which(row)) {
+            row.Post = cell::kNo;
+            any = true;
+        }
+    }
+    changed_ = changed_ || any;
+    return any;
+}
+
+CategoryChoices SiteSelectionList::Choices(std::size_t row, int which) const {
+    return RowCategoryChoices(engine_, rows_.at(row), which);
+}
+
+void SiteSelectionList::Replace(std::vector<SiteSelection> rows) {
+    rows_ = std::move(rows);
+    RowsReplaced();
+}
+
+void SiteSelectionList::TakeBack(std::vector<SiteSelection> rows) {
+    rows_ = std::move(rows);
+    changed_ = false;
+    Recount();
+    RowsReplaced();
+}
+
+void SiteSelectionList::RowsReplaced() const {
+    if (hooks_.rowsChanged) {
+        hooks_.rowsChanged();
+    }
+}
+
+} // namespace postrix
