@@ -199,4 +199,16 @@ PostCounts CountPosts(const std::vector<SiteSelection>& rows, std::string_view p
     return counts;
 }
 
+PostCounts CountPostsLeavingOut(const std::vector<SiteSelection>& rows, std::string_view platform,
+                                std::string_view status,
+                                const std::function<bool(const std::string&)>& left_out) {
+    std::vector<SiteSelection> counted = rows;
+    for (SiteSelection& row : counted) {
+        if (left_out(row.Site)) {
+            row.Post = cell::kNo;
+        }
+    }
+    return CountPosts(counted, platform, status);
+}
+
 } // namespace postrix

@@ -5,6 +5,7 @@
 #include "sites/EngineBuilder.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,5 +102,10 @@ bool IsRowCompatible(const SiteSelection& row, std::string_view platform, std::s
 // for the kind resolves, FTP (and FTP w/Zips, of those zipped) wherever the site uploads.
 PostCounts CountPosts(const std::vector<SiteSelection>& rows, std::string_view platform,
                       std::string_view status);
+// CountPosts with the rows of the sites `left_out` picks taken as unmarked: what a run that leaves them out
+// posts, the rows themselves keeping their marks.
+PostCounts CountPostsLeavingOut(const std::vector<SiteSelection>& rows, std::string_view platform,
+                                std::string_view status,
+                                const std::function<bool(const std::string&)>& left_out);
 
 } // namespace postrix

@@ -126,13 +126,9 @@ void SiteSelectionList::Recount() {
 }
 
 void SiteSelectionList::CountLeavingOut(const std::vector<std::string>& sites) {
-    std::vector<SiteSelection> rows = rows_;
-    for (SiteSelection& row : rows) {
-        if (std::find(sites.begin(), sites.end(), row.Site) != sites.end()) {
-            row.Post = cell::kNo;
-        }
-    }
-    counts_ = CountPosts(rows, platform_, status_);
+    counts_ = CountPostsLeavingOut(rows_, platform_, status_, [&sites](const std::string& site) {
+        return std::find(sites.begin(), sites.end(), site) != sites.end();
+    });
 }
 
 std::optional<std::string_view> SiteSelectionList::SetPost(std::size_t row, bool post) {

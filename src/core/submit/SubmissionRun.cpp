@@ -27,13 +27,8 @@ using SiteSet = std::set<std::string, std::less<>>;
 
 // What this run counts to post: a row left out counts as one not marked.
 PostCounts CountThisRun(const RunInput& input, const SiteSet& left_out) {
-    std::vector<SiteSelection> rows = input.rows;
-    for (SiteSelection& row : rows) {
-        if (left_out.contains(row.Site)) {
-            row.Post = cell::kNo;
-        }
-    }
-    return CountPosts(rows, input.app.platforms, input.app.status);
+    return CountPostsLeavingOut(input.rows, input.app.platforms, input.app.status,
+                                [&left_out](const std::string& site) { return left_out.contains(site); });
 }
 
 // The mail server's port when the setting names none, by how mail is protected.
