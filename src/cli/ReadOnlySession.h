@@ -9,6 +9,7 @@
 #include "catalogue/RecordFiles.h"
 #include "sites/SiteDefinition.h"
 #include "submit/SiteSelection.h"
+#include "submit/SiteSelectionList.h"
 #include "workspace/LineFile.h"
 #include "workspace/SecretStore.h"
 #include "workspace/TextHelpers.h"
@@ -80,15 +81,15 @@ public:
     // The row a run would be processing: the given labels, else the Sites page's choice for a site that
     // uses the list (its first line) and "N/A" for one that does not.
     RowCategories UseRow(const Invocation& invocation) {
-        SiteDefinition const& site = session.engine.site;
-        auto pick = [&invocation](std::string_view option, const std::vector<std::string>& lines, bool used) {
+        SiteSelection const initial = InitialRow(session.engine.site);
+        auto pick = [&](std::string_view option, int which) {
             if (auto given = invocation.option(option)) {
                 return *given;
             }
-            return used && !lines.empty() ? CategoryLabel(lines.front()) : std::string("N/A");
+            std::vector<std::string> const labels = RowCategoryChoices(session.engine, initial, which).labels;
+            return !labels.empty() ? labels.front() : std::string(kNotUsed);
         };
-        RowCategories const row{pick("--cat1", site.Categories1, site.USE_CAT1),
-                                pick("--cat2", site.Categories2, site.USE_CAT2)};
+        RowCategories const row{pick("--cat1", 1), pick("--cat2", 2)};
         UseCategories(row);
         return row;
     }
