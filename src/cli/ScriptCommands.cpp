@@ -289,10 +289,8 @@ std::string ChosenLabel(const Invocation& invocation, std::string_view option, c
     if (!given) {
         return stored;
     }
+    // A list that cannot be read offers no labels, as the Sites page offers none.
     CategoryChoices const choices = RowCategoryChoices(engine, row, which);
-    if (choices.kind == CategoryChoices::Kind::Unreadable) {
-        throw ReadError(choices.file);
-    }
     std::vector<std::string> const& labels = choices.labels;
     if (std::find(labels.begin(), labels.end(), *given) != labels.end()) {
         return *given;

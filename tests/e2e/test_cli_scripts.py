@@ -553,6 +553,16 @@ class PreviewTest(ScriptsTestCase):
                 self.assertEqual(result.stdout, b"")
         self.assertEqual(snapshot(self.workspace), before)
 
+    def test_a_category_list_that_cannot_be_read_offers_no_labels(self):
+        # A folder where the list should be reads as no list: the label is refused, nothing fails to read.
+        cat = self.workspace / "cat" / "Ftp Site Cat1.cat"
+        cat.unlink()
+        cat.mkdir()
+        result = self.cli("preview", "--app", "My Tool", "--site", "Ftp Site", "--cat1", "Games")
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("--cat1 'Games' is not a category of Ftp Site; its first list holds no labels",
+                      result.stderr.decode())
+
 
 class ExpandTest(ScriptsTestCase):
     def expand(self, *args):

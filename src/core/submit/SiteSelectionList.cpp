@@ -46,7 +46,6 @@ CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection&
     if (!file) {
         return choices;
     }
-    choices.file = *file;
     std::error_code ec;
     if (!std::filesystem::exists(*file, ec)) {
         return choices;

@@ -8,7 +8,6 @@
 #include "submit/SiteSelection.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,7 +29,6 @@ struct CategoryChoices {
     enum class Kind { NotUsed, NoFile, Labels, Unreadable };
     Kind kind = Kind::NotUsed;
     std::vector<std::string> labels;
-    std::filesystem::path file; // the category file, when the row uses a list its site can name
 };
 
 // The choices for a row's first (`which` 1) or second category, read from its site's category file.

@@ -179,6 +179,9 @@ TEST_F(SiteSelectionListTest, TheUnsavedMark) {
     list_.SetCategory(0, 2, "Games");
     EXPECT_EQ(list_.rows()[0].Category2, "Games");
     EXPECT_EQ(list_.rows()[0].Category1, "N/A");
+    list_.SetCategory(0, 1, "Arcade");
+    EXPECT_EQ(list_.rows()[0].Category1, "Arcade");
+    EXPECT_EQ(list_.rows()[0].Category2, "Games");
     EXPECT_FALSE(list_.changed());
 
     EXPECT_FALSE(list_.UnmarkWhere([](const SiteSelection& row) { return row.Site == "Other"; }));
@@ -223,7 +226,6 @@ TEST_F(SiteSelectionListTest, CategoryChoices) {
         EXPECT_EQ(choices.kind, c.kind) << c.row;
         EXPECT_EQ(choices.labels, c.labels) << c.row;
     }
-    EXPECT_EQ(list_.Choices(2, 1).file, gwide_.CatDir() / "Broken Cat1.cat") << "named for the message";
     EXPECT_EQ(list_.Choices(0, 2).kind, Kind::NotUsed) << "the second list is N/A";
 }
 
