@@ -181,7 +181,9 @@ void PrintTextFields(std::ostream& out, const Json& object, std::initializer_lis
             }
             name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         }
-        out << name << '=' << (it->is_boolean() ? (it->get<bool>() ? "1" : "0") : it->get<std::string>())
+        out << name << '='
+            << (it->is_boolean() ? std::string(it->get<bool>() ? "1" : "0")
+                                 : Printable(it->get<std::string>()))
             << '\n';
     }
 }
@@ -197,9 +199,9 @@ void PrintFtp(std::ostream& out, const Json& ftp) {
     }
     PrintCountedLines(out, "UPLOADS", uploads);
     Json const& file = ftp["addedFile"];
-    out << "ADDED_FILE=" << file["state"].get<std::string>() << '\n';
+    out << "ADDED_FILE=" << Printable(file["state"].get<std::string>()) << '\n';
     PrintTextFields(out, file, {"errorText"});
-    out << "ADDED_NAME=" << file["name"].get<std::string>() << '\n';
+    out << "ADDED_NAME=" << Printable(file["name"].get<std::string>()) << '\n';
     PrintCountedBytes(out, "ADDED_CONTENT", file["content"].get<std::string>());
 }
 

@@ -50,8 +50,8 @@ int SelectionCommand(Invocation& invocation) {
     }
 
     std::ostream& out = invocation.out();
-    out << "[SELECTION]\nAPP=" << s.currentApp << "\nPLATFORM=" << s.app.platforms
-        << "\nSTATUS=" << s.app.status << '\n';
+    out << "[SELECTION]\nAPP=" << Printable(s.currentApp) << "\nPLATFORM=" << Printable(s.app.platforms)
+        << "\nSTATUS=" << Printable(s.app.status) << '\n';
     std::vector<std::string> lines;
     lines.reserve(s.selection.size());
     for (std::size_t i = 0; i < s.selection.size(); ++i) {
@@ -59,7 +59,7 @@ int SelectionCommand(Invocation& invocation) {
         std::string line;
         for (auto const* cell : {&r.Site, &r.Type, &r.Submit, &r.Category1, &r.Category2, &r.H, &r.F, &r.Z,
                                  &r.E, &r.LastPost, &r.Post}) {
-            line += *cell;
+            line += Printable(*cell, Tabs::Escape);
             line += '\t';
         }
         line += FlagCell(s.selection.IsCompatible(i));

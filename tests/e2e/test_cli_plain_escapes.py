@@ -106,6 +106,24 @@ class PlainEscapes(CliTestCase):
         self.assertIn("CONTACT=Jo\\u009b2J", lines)
         self.assertEqual(parsed["fields"]["CONTACT"], "Jo\u009b2J")
 
+    def test_an_applications_site_rows_escape_every_cell(self):
+        (self.sites / "Sites.dat").write_bytes(utf8_lines([held for held, _ in CASES]))
+        for held, _ in CASES:
+            (self.sites / f"{held}.ini").write_bytes(b"[SETTINGS]\r\nSITE_TYPE=2\r\nSITE_SYSTEM=3\r\n")
+        (self.data / "Applications.dat").write_bytes(utf8_lines(["Tool"]))
+        (self.data / "Tool.dat").write_bytes(
+            "[APPINFO]\r\nPLATFORM=Win\x1b[2J\r\nSTATUS=Shareware\r\n".encode("utf-8"))
+
+        lines, parsed = self.read("selection", "--app", "Tool")
+
+        self.assertNoRawControls(lines)
+        self.assertIn("PLATFORM=Win\\x1b[2J", lines)
+        # A row for each site whose name can be a file name: the one with a C1 control among them.
+        rows = [line for line in lines if "\t" in line][1:]  # the rows after the line naming the columns
+        self.assertIn("Csi\u009b31m", [row["site"] for row in parsed["rows"]])
+        self.assertEqual([row.split("\t")[0] for row in rows], [SHOWN[row["site"]] for row in parsed["rows"]])
+        self.assertTrue(all(len(row.split("\t")) == 12 for row in rows), rows)
+
 
 if __name__ == "__main__":
     main(__doc__, "cli")
