@@ -5,11 +5,12 @@
 
 #include "BenchSupport.h"
 
-#include "app/Prompts.h"
-#include "sites/EngineBuilder.h"
-#include "submit/RunView.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/LineFile.h"
+#include "core/ports/Prompts.h"
+#include "core/ports/SilentPrompts.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/RunView.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <array>
@@ -22,16 +23,6 @@ namespace bench {
 
 // How many sites a generated library holds.
 constexpr int kLibrarySites = 2000;
-
-// Loading, rebuilding and checking never ask anything.
-class SilentPrompts : public postrix::Prompts {
-public:
-    postrix::Answer ask(std::string_view, postrix::Buttons) override { return postrix::Answer::Cancel; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 // A run's view that keeps nothing: what a window would show costs the same per site however long the run is.
 class NoView : public postrix::RunView {
@@ -119,7 +110,7 @@ struct GeneratedLibrary {
 // stored choices of the application app_name.
 inline GeneratedLibrary WriteGeneratedLibrary(const postrix::TGWide& gwide, int sites,
                                               std::string_view app_name) {
-    SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::TEngBuild const paths(gwide, prompts);
     GeneratedLibrary library;
     for (int i = 0; i < sites; ++i) {

@@ -5,8 +5,8 @@
 // the large check is set against.
 #include "SiteLibraryFixture.h"
 
-#include "catalogue/AppRecord.h"
-#include "catalogue/RecordFiles.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/catalogue/RecordFiles.h"
 
 #include <cstdio>
 #include <functional>
@@ -53,7 +53,7 @@ void WriteWorkspace(const fs::path& root, int sites, std::vector<fs::path>& file
     app.diststatus = "Author";
     postrix::WriteAppRecord(gwide, kApp, app);
     bench::GeneratedLibrary library = bench::WriteGeneratedLibrary(gwide, sites, kApp);
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::TEngBuild const paths(gwide, prompts);
     for (auto const& name : library.names) {
         for (auto const kind : {postrix::ScriptKind::HTTP_NEW, postrix::ScriptKind::HTTP_UPDATE}) {

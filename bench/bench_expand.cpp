@@ -5,9 +5,9 @@
 // bytes: what loading and expanding every script costs on top of the file system.
 #include "SiteLibraryFixture.h"
 
-#include "scripts/ScriptCheck.h"
-#include "sites/EngineBuilder.h"
-#include "workspace/GlobalWide.h"
+#include "core/scripts/ScriptCheck.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <algorithm>
 #include <array>
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::TEngBuild engine(gwide, prompts);
 
     postrix::AppRecord const app = SampleApp();

@@ -3,9 +3,9 @@
 // upload is set against a 2 MB upload's: files stream, so it stays flat.
 #include "BenchSupport.h"
 
-#include "net/CurlFtpClient.h"
-#include "submit/FtpChannel.h"
-#include "submit/Packaging.h"
+#include "core/net/CurlFtpClient.h"
+#include "core/submit/FtpChannel.h"
+#include "core/submit/Packaging.h"
 
 #include "support/PyFtpServer.h"
 #include "support/ScriptedPrompts.h"

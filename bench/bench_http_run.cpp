@@ -8,15 +8,15 @@
 
 #include "core/net/LoopbackHttpServer.h"
 
-#include "catalogue/AppRecord.h"
-#include "catalogue/CompanyRecord.h"
-#include "net/CurlHttpClient.h"
-#include "scripts/ScriptKinds.h"
-#include "sites/EngineBuilder.h"
-#include "sites/SiteDefinition.h"
-#include "submit/HttpChannel.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/Settings.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/catalogue/CompanyRecord.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/submit/HttpChannel.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/Settings.h"
 
 #include <curl/curl.h>
 
@@ -381,7 +381,7 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::TEngBuild engine(gwide, prompts);
     postrix::AppRecord const app = SampleApp();
     std::string const app_name = "My Tool";

@@ -7,13 +7,13 @@
 
 #include "support/SlowHttpFarm.h"
 
-#include "app/Clock.h"
-#include "reports/ReportWriter.h"
-#include "scripts/ScriptKinds.h"
-#include "sites/EngineBuilder.h"
-#include "submit/RunChannelSet.h"
-#include "submit/SubmissionRun.h"
-#include "workspace/GlobalWide.h"
+#include "core/ports/Clock.h"
+#include "core/reports/ReportWriter.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/RunChannelSet.h"
+#include "core/submit/SubmissionRun.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <curl/curl.h>
 
@@ -195,7 +195,7 @@ int main() {
     fs::path const root = pattern;
     postrix::TGWide const gwide(root);
     gwide.CreateDirectories();
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::test::SlowHttpFarm const farm(kSites, kDelay);
     auto const rows = WriteSites(gwide, prompts, farm, kSites);
 

@@ -3,7 +3,7 @@
 // system. Reads are set against a stream read and against one open/fstat/read/close, the least a read costs.
 #include "BenchSupport.h"
 
-#include "workspace/ProfileFile.h"
+#include "core/workspace/ProfileFile.h"
 
 #include <cstdio>
 #include <iostream>

@@ -18,15 +18,15 @@
 #include "SiteLibraryFixture.h"
 #include "support/PyFtpServer.h"
 
-#include "app/Clock.h"
-#include "net/CurlHttpClient.h"
-#include "reports/ReportWriter.h"
-#include "scripts/ScriptKinds.h"
-#include "sites/EngineBuilder.h"
-#include "submit/RunChannelSet.h"
-#include "submit/SubmissionRun.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/LineFile.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/ports/Clock.h"
+#include "core/reports/ReportWriter.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/RunChannelSet.h"
+#include "core/submit/SubmissionRun.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/LineFile.h"
 
 #include <curl/curl.h>
 
@@ -369,7 +369,7 @@ struct Workspace {
 std::unique_ptr<Workspace> MakeWorkspace(const RecordingServer& server, int count) {
     auto workspace = std::make_unique<Workspace>();
     workspace->gwide.CreateDirectories();
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::TEngBuild const engine(workspace->gwide, prompts);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
@@ -450,7 +450,7 @@ Timed RunPostrix(const RecordingServer& server, int sites) {
     // The library was on disk long before the user's run: the run's first flush must not write it out (nor
     // the removal of the last run's workspace).
     ::sync();
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::SystemClock const clock;
     bench::NoView view;
     postrix::RunFlags flags;

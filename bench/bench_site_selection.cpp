@@ -5,9 +5,9 @@
 // the same bytes.
 #include "SiteLibraryFixture.h"
 
-#include "app/Session.h"
-#include "submit/SiteSelection.h"
-#include "workspace/SecretStore.h"
+#include "core/app/Session.h"
+#include "core/ports/SecretStore.h"
+#include "core/submit/SiteSelection.h"
 
 #include <cstdio>
 #include <iostream>
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     }
 
     bench::Sandbox const sandbox;
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     NoSecrets secrets;
     postrix::Session session(postrix::Session::Options{sandbox.path(), sandbox.path() / "user", std::nullopt},
                              prompts, secrets);

@@ -3,9 +3,9 @@
 // the line splitting cost on top of the file system.
 #include "SiteLibraryFixture.h"
 
-#include "sites/EngineBuilder.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/LineFile.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <array>
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    bench::SilentPrompts prompts;
+    postrix::SilentPrompts prompts;
     postrix::TEngBuild engine(gwide, prompts);
     Library const library = WriteLibrary(gwide, engine);
     if (!LoadsAsWritten(engine, library)) {

@@ -4,10 +4,10 @@
 // baseline; the ratio says what a large library adds to the wait. Runs offscreen unless told otherwise.
 #include "SiteLibraryFixture.h"
 
-#include "app/Shell.h"
-#include "app/TMainFrm.h"
-#include "app/TSplashForm.h"
-#include "workspace/FileSecretStore.h"
+#include "core/ports/Shell.h"
+#include "core/workspace/FileSecretStore.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/app/TSplashForm.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -80,7 +80,7 @@ public:
 private:
     fs::path root_;
     fs::path config_;
-    bench::SilentPrompts prompts_;
+    postrix::SilentPrompts prompts_;
     postrix::FileSecretStore secrets_{config_ / "secrets.dat"};
     NoShell shell_;
 };

@@ -9,9 +9,9 @@
 // body is ten "key=value&" pairs and its tail, and each value decodes back to the field's bytes.
 #include "FuzzCheck.h"
 
-#include "partners/BHSAccount.h"
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
+#include "core/partners/BHSAccount.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <cstdint>

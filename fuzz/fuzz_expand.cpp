@@ -12,11 +12,12 @@
 // expansion is repeatable.
 #include "FuzzCheck.h"
 
-#include "app/Clock.h"
-#include "app/Prompts.h"
-#include "scripts/Variables.h"
-#include "sites/EngineBuilder.h"
-#include "workspace/GlobalWide.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Prompts.h"
+#include "core/ports/SilentPrompts.h"
+#include "core/scripts/Variables.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,16 +30,6 @@ namespace {
 
 using postrix::ExpansionMode;
 using postrix::fuzz::Check;
-
-// Expansion never asks anything.
-class SilentPrompts : public postrix::Prompts {
-public:
-    postrix::Answer ask(std::string_view, postrix::Buttons) override { return postrix::Answer::Cancel; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 // A fixed moment in fixed formats: the locale plays no part and every run is repeatable.
 class FixedClock : public postrix::Clock {
@@ -154,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static SilentPrompts prompts;
+    static postrix::SilentPrompts prompts;
     static postrix::TGWide const gwide("/nonexistent/postrix-fuzz");
     static FixedClock const clock;
     static postrix::TEngBuild engine(gwide, prompts);

@@ -7,7 +7,7 @@
 // server writes for the file gives back exactly the size it shows, for any size a file can have.
 #include "FuzzCheck.h"
 
-#include "submit/FtpChannel.h"
+#include "core/submit/FtpChannel.h"
 
 #include <algorithm>
 #include <cctype>

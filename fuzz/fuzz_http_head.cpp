@@ -8,8 +8,8 @@
 // range is the decimal number after its last "/" exactly when that is one that fits.
 #include "FuzzCheck.h"
 
-#include "net/CurlHttpClient.h"
-#include "submit/Preflight.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/submit/Preflight.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,9 +7,9 @@
 // line breaks; a wrapped line is never wider than asked, and wrapping loses or adds no character.
 #include "FuzzCheck.h"
 
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
-#include "workspace/TextHelpers.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <cstdint>
 #include <string>

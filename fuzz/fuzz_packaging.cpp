@@ -8,9 +8,9 @@
 #include "FuzzCheck.h"
 #include "ScratchFolder.h"
 
-#include "net/ZipReader.h"
-#include "submit/Packaging.h"
-#include "workspace/AtomicFile.h"
+#include "core/net/ZipReader.h"
+#include "core/submit/Packaging.h"
+#include "core/workspace/AtomicFile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // mapped records, whatever they hold, is UTF-8 and a PAD file the reader takes without mending anything.
 #include "FuzzCheck.h"
 
-#include "catalogue/PadFile.h"
-#include "workspace/CodePage.h"
+#include "core/catalogue/PadFile.h"
+#include "core/workspace/CodePage.h"
 
 #include <cstdint>
 #include <string>

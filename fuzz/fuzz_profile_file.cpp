@@ -5,9 +5,9 @@
 // the file's encoding); writing ends every line with CR LF, is idempotent and leaves other keys alone.
 #include "FuzzCheck.h"
 
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
 
 #include <array>
 #include <cstdint>

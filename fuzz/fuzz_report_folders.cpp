@@ -10,7 +10,7 @@
 #include "FuzzCheck.h"
 #include "ScratchFolder.h"
 
-#include "reports/ReportFolders.h"
+#include "core/reports/ReportFolders.h"
 
 #include <algorithm>
 #include <cstdint>

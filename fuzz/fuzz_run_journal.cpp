@@ -10,10 +10,10 @@
 #include "FuzzCheck.h"
 #include "ScratchFolder.h"
 
-#include "submit/RunJournal.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
+#include "core/submit/RunJournal.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
 
 #include <cstdint>
 #include <map>

@@ -13,11 +13,11 @@
 #include "FuzzCheck.h"
 #include "ScratchFolder.h"
 
-#include "app/Endpoints.h"
-#include "net/CurlFtpClient.h"
-#include "net/CurlMailClient.h"
-#include "submit/HostGate.h"
-#include "workspace/Settings.h"
+#include "core/app/Endpoints.h"
+#include "core/net/CurlFtpClient.h"
+#include "core/net/CurlMailClient.h"
+#include "core/submit/HostGate.h"
+#include "core/workspace/Settings.h"
 
 #include <algorithm>
 #include <cctype>

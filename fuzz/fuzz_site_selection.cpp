@@ -8,9 +8,9 @@
 #include "FuzzCheck.h"
 #include "ScratchFolder.h"
 
-#include "submit/SiteSelection.h"
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
+#include "core/submit/SiteSelection.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -12,10 +12,10 @@
 #include "FuzzCheck.h"
 #include "ScratchFolder.h"
 
-#include "app/Clock.h"
-#include "net/ZipReader.h"
-#include "sites/DataUpdate.h"
-#include "workspace/AtomicFile.h"
+#include "core/net/ZipReader.h"
+#include "core/ports/Clock.h"
+#include "core/sites/DataUpdate.h"
+#include "core/workspace/AtomicFile.h"
 
 #include <zip.h>
 

@@ -2,9 +2,9 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "catalogue/RecordFiles.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/LineFile.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/LineFile.h"
 
 #include <filesystem>
 #include <ostream>

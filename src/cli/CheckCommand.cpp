@@ -3,10 +3,10 @@
 #include "Commands.h"
 #include "ReadOnlySession.h"
 
-#include "app/RunPreparation.h"
-#include "app/Session.h"
-#include "net/CurlHttpClient.h"
-#include "submit/Preflight.h"
+#include "core/app/RunPreparation.h"
+#include "core/app/Session.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/submit/Preflight.h"
 
 #include <charconv>
 #include <exception>

@@ -2,8 +2,8 @@
 
 #include "Commands.h"
 
-#include "app/Messages.h"
-#include "workspace/WorkspaceLocation.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/WorkspaceLocation.h"
 
 #include <algorithm>
 #include <array>

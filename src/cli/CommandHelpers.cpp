@@ -1,7 +1,7 @@
 #include "CommandHelpers.h"
 
-#include "scripts/Variables.h"
-#include "workspace/NameCompare.h"
+#include "core/scripts/Variables.h"
+#include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 #include <iterator>

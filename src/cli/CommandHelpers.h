@@ -1,7 +1,8 @@
 // What several commands share: finding a listed name as typed, values in both output forms, counted blocks.
 #pragma once
 
-#include "app/Prompts.h"
+#include "core/ports/Prompts.h"
+#include "core/ports/SilentPrompts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,17 +22,6 @@ using FieldValue = std::variant<std::string, int, bool>;
 
 // What a set password looks like on screen: the fact that there is one, never the password or its length.
 inline constexpr std::string_view kPasswordMask = "********";
-
-// Reading a workspace never asks anything; should a core step start to, reading still must not wait for an
-// answer nobody can give, so every question gets the answer that changes nothing.
-class SilentPrompts : public Prompts {
-public:
-    Answer ask(std::string_view, Buttons) override { return Answer::Cancel; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 // A stored FTP password as it may be shown: empty, ******** for a secret, or as stored for a template.
 // A template is a text that uses variables and expands without error (%CONTEMAIL% for an anonymous

@@ -2,7 +2,7 @@
 // the output streams and, on demand, the user's secret store.
 #pragma once
 
-#include "workspace/SecretStore.h"
+#include "core/ports/SecretStore.h"
 
 #include <filesystem>
 #include <iosfwd>

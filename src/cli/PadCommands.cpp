@@ -3,10 +3,10 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "catalogue/PadCatalogue.h"
-#include "catalogue/RecordFiles.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/FileErrors.h"
+#include "core/catalogue/PadCatalogue.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileErrors.h"
 
 #include <filesystem>
 #include <iostream>

@@ -5,14 +5,14 @@
 #include "CommandHelpers.h"
 #include "Invocation.h"
 
-#include "app/Session.h"
-#include "catalogue/RecordFiles.h"
-#include "sites/SiteDefinition.h"
-#include "submit/SiteSelection.h"
-#include "submit/SiteSelectionList.h"
-#include "workspace/LineFile.h"
-#include "workspace/SecretStore.h"
-#include "workspace/TextHelpers.h"
+#include "core/app/Session.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/ports/SecretStore.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/submit/SiteSelection.h"
+#include "core/submit/SiteSelectionList.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,8 +3,8 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "reports/ReportFolders.h"
-#include "workspace/GlobalWide.h"
+#include "core/reports/ReportFolders.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <filesystem>
 #include <ostream>

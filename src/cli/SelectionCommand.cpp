@@ -3,8 +3,8 @@
 #include "Commands.h"
 #include "ReadOnlySession.h"
 
-#include "app/Session.h"
-#include "submit/SiteSelection.h"
+#include "core/app/Session.h"
+#include "core/submit/SiteSelection.h"
 
 #include <cstddef>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "workspace/Settings.h"
+#include "core/workspace/Settings.h"
 
 #include <ostream>
 #include <string>

@@ -2,10 +2,10 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "sites/EngineBuilder.h"
-#include "sites/SiteDefinition.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/LineFile.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/LineFile.h"
 
 #include <ostream>
 #include <string>

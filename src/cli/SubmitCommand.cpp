@@ -3,15 +3,15 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "app/Clock.h"
-#include "app/Messages.h"
-#include "app/RunPreparation.h"
-#include "app/Session.h"
-#include "reports/ReportWriter.h"
-#include "submit/RunChannelSet.h"
-#include "submit/SubmissionRun.h"
-#include "workspace/FileErrors.h"
-#include "workspace/UserConfig.h"
+#include "core/app/RunPreparation.h"
+#include "core/app/Session.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Messages.h"
+#include "core/reports/ReportWriter.h"
+#include "core/submit/RunChannelSet.h"
+#include "core/submit/SubmissionRun.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/UserConfig.h"
 
 #include <atomic>
 #include <charconv>

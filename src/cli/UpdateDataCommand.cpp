@@ -3,12 +3,12 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "app/Clock.h"
-#include "app/Endpoints.h"
-#include "app/Messages.h"
-#include "net/CurlHttpClient.h"
-#include "sites/DataUpdate.h"
-#include "workspace/Settings.h"
+#include "core/app/Endpoints.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Messages.h"
+#include "core/sites/DataUpdate.h"
+#include "core/workspace/Settings.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,12 +1,12 @@
 // Start-up: one copy per user, the splash, the workspace, the main window.
-#include "app/DesktopShell.h"
-#include "app/Messages.h"
-#include "app/QtPrompts.h"
-#include "app/SingleInstance.h"
-#include "app/TMainFrm.h"
-#include "app/TSplashForm.h"
-#include "workspace/UserConfig.h"
-#include "workspace/WorkspaceLocation.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/UserConfig.h"
+#include "core/workspace/WorkspaceLocation.h"
+#include "gui/app/DesktopShell.h"
+#include "gui/app/QtPrompts.h"
+#include "gui/app/SingleInstance.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/app/TSplashForm.h"
 
 #include "KeychainSecretStore.h"
 

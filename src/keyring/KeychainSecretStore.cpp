@@ -1,7 +1,7 @@
 #include "KeychainSecretStore.h"
 
 #include "QtText.h"
-#include "workspace/UserConfig.h"
+#include "core/workspace/UserConfig.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>

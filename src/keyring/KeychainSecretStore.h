@@ -3,7 +3,7 @@
 // local event loop for the keyring's answer).
 #pragma once
 
-#include "workspace/FileSecretStore.h"
+#include "core/workspace/FileSecretStore.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@
 namespace postrix {
 
 class KeychainSecretStore : public SecretStore {
-  public:
+public:
     explicit KeychainSecretStore(std::filesystem::path fallback_file,
                                  QString service = QStringLiteral("Postrix"));
 
@@ -22,7 +22,7 @@ class KeychainSecretStore : public SecretStore {
     // Where the last call went: true for the keyring, false for the fallback file.
     bool usedKeyring() const { return used_keyring_; }
 
-  private:
+private:
     FileSecretStore fallback_;
     QString service_;
     bool used_keyring_ = false;

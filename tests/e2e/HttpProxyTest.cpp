@@ -1,7 +1,7 @@
 // The HTTP transport and the pre-flight check's address probes through a real tinyproxy with basic
 // authentication, in front of the loopback server.
-#include "net/CurlHttpClient.h"
-#include "submit/Preflight.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/submit/Preflight.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/TinyProxy.h"

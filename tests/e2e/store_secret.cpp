@@ -5,7 +5,7 @@
 // With --old-path-key it is stored as older versions did, under the workspace's path; with --smtp it is the
 // SMTP password.
 #include "KeychainSecretStore.h"
-#include "workspace/Settings.h"
+#include "core/workspace/Settings.h"
 
 #include <QCoreApplication>
 

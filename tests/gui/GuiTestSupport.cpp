@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
 #include "core/FileBytes.h"
-#include "sites/EngineBuilder.h"
-#include "workspace/GlobalWide.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

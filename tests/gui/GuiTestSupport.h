@@ -1,12 +1,12 @@
 // Small helpers the GUI tests share: finding controls by name, answering modal dialogs, fake ports.
 #pragma once
 
-#include "app/Shell.h"
-#include "app/TMainFrm.h"
-#include "sites/SiteDefinition.h"
+#include "core/ports/Shell.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/workspace/FileSecretStore.h"
+#include "gui/app/TMainFrm.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
-#include "workspace/FileSecretStore.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The About box: its looks, the publisher's web page, and the "&D" way to the engine checker.
 #include "GuiTestSupport.h"
 
-#include "app/Publisher.h"
-#include "app/TAboutBox.h"
+#include "core/app/Publisher.h"
+#include "gui/app/TAboutBox.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,11 +3,11 @@
 // browse buttons, the missing-company and missing-application checks, and a restart.
 #include "GuiTestSupport.h"
 
-#include "app/Messages.h"
-#include "app/TMainFrm.h"
-#include "catalogue/AppInfoPage.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/catalogue/AppInfoPage.h"
 
 #include <QClipboard>
 #include <QComboBox>

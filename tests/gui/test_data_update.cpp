@@ -2,20 +2,20 @@
 // restart they end with.
 #include "GuiTestSupport.h"
 
-#include "app/Messages.h"
-#include "app/TMainFrm.h"
+#include "core/net/CurlHttpClient.h"
 #include "core/net/LoopbackHttpServer.h"
-#include "net/CurlHttpClient.h"
-#include "partners/SimtelPassword.h"
-#include "sites/DataUpdate.h"
-#include "sites/Tgeteng.h"
-#include "submit/RunWidgets.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/sites/DataUpdate.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/ProfileFile.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/sites/Tgeteng.h"
+#include "gui/submit/RunWidgets.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/ProfileFile.h"
 
 #include <QAction>
 #include <QLabel>

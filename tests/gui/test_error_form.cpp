@@ -1,8 +1,8 @@
 // The "ERROR" box, and the boxes the core's questions and messages reach through QtPrompts.
 #include "GuiTestSupport.h"
 
-#include "app/QtPrompts.h"
-#include "app/TErrorForm.h"
+#include "gui/app/QtPrompts.h"
+#include "gui/app/TErrorForm.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -1,14 +1,14 @@
 // The main window: its shape, pages, menus, page-switch guard, help, close questions and wake-up.
 #include "GuiTestSupport.h"
 
-#include "app/Hints.h"
-#include "app/Publisher.h"
-#include "app/TAboutBox.h"
-#include "app/TMainFrm.h"
-#include "app/TSplashForm.h"
+#include "core/app/Publisher.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/WindowPlace.h"
+#include "gui/app/Hints.h"
+#include "gui/app/TAboutBox.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/app/TSplashForm.h"
 #include "support/ScriptedPrompts.h"
-#include "workspace/ProfileFile.h"
-#include "workspace/WindowPlace.h"
 
 #include <QAction>
 #include <QLabel>

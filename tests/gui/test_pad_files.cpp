@@ -2,12 +2,12 @@
 // update, the App Info page filled afterwards, and the rule check before an export.
 #include "GuiTestSupport.h"
 
-#include "app/TMainFrm.h"
-#include "catalogue/PadFileCommands.h"
-#include "catalogue/RecordFiles.h"
-#include "catalogue/TPadCheckFrm.h"
-#include "catalogue/TPadImportFrm.h"
-#include "workspace/AtomicFile.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/workspace/AtomicFile.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/catalogue/PadFileCommands.h"
+#include "gui/catalogue/TPadCheckFrm.h"
+#include "gui/catalogue/TPadImportFrm.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // the page following the one the user chooses, Skip stopping that site alone, and the list gone at the end.
 #include "GuiTestSupport.h"
 
-#include "app/Session.h"
-#include "app/TMainFrm.h"
-#include "submit/RunController.h"
-#include "submit/TSubmissionVerifyFrm.h"
+#include "core/app/Session.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/submit/RunController.h"
+#include "gui/submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 #include "support/SlowHttpFarm.h"
 

@@ -2,12 +2,12 @@
 // HTTP servers named in the workspace's endpoint settings.
 #include "GuiTestSupport.h"
 
-#include "app/Session.h"
-#include "app/TMainFrm.h"
-#include "partners/TBHSFrm.h"
-#include "partners/TBHSNewAccountFrm.h"
-#include "sites/TContributeFrm.h"
-#include "workspace/ProfileFile.h"
+#include "core/app/Session.h"
+#include "core/workspace/ProfileFile.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/partners/TBHSFrm.h"
+#include "gui/partners/TBHSNewAccountFrm.h"
+#include "gui/sites/TContributeFrm.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"

@@ -2,12 +2,12 @@
 // verification dialog that shows the problems and starts without the failing sites.
 #include "GuiTestSupport.h"
 
-#include "app/Session.h"
-#include "app/TMainFrm.h"
+#include "core/app/Session.h"
 #include "core/net/LoopbackHttpServer.h"
-#include "submit/PreflightForm.h"
-#include "submit/RunController.h"
-#include "submit/TSubmissionVerifyFrm.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/submit/PreflightForm.h"
+#include "gui/submit/RunController.h"
+#include "gui/submit/TSubmissionVerifyFrm.h"
 #include "support/EditRows.h"
 #include "support/FixedClock.h"
 

@@ -2,10 +2,10 @@
 // Log printing the run log to a PDF file.
 #include "GuiTestSupport.h"
 
-#include "reports/LogPrinter.h"
-#include "reports/ReportFolders.h"
-#include "reports/TReportsListFrm.h"
-#include "submit/SubmitPage.h"
+#include "core/reports/ReportFolders.h"
+#include "gui/reports/LogPrinter.h"
+#include "gui/reports/TReportsListFrm.h"
+#include "gui/submit/SubmitPage.h"
 
 #include "core/FileBytes.h"
 

@@ -2,12 +2,12 @@
 // then a run of that site alone, with the site that was posted passed over; Post again sends it once more.
 #include "GuiTestSupport.h"
 
-#include "app/Messages.h"
-#include "app/Session.h"
-#include "app/TMainFrm.h"
+#include "core/app/Session.h"
 #include "core/net/LoopbackHttpServer.h"
-#include "submit/RunController.h"
-#include "submit/TSubmissionVerifyFrm.h"
+#include "core/ports/Messages.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/submit/RunController.h"
+#include "gui/submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 
 #include "core/FileBytes.h"

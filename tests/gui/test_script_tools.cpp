@@ -2,18 +2,18 @@
 // main window and a workspace in a temporary folder.
 #include "GuiTestSupport.h"
 
-#include "app/Session.h"
-#include "app/TAboutBox.h"
-#include "app/TMainFrm.h"
-#include "scripts/TEngineCheckFrm.h"
-#include "scripts/TMassChangeFrm.h"
-#include "scripts/TScriptCheckFrm.h"
-#include "scripts/TVarsForm.h"
-#include "scripts/Variables.h"
-#include "sites/MemoText.h"
-#include "sites/SiteBuilderPage.h"
+#include "core/app/Session.h"
+#include "core/scripts/Variables.h"
+#include "core/workspace/AtomicFile.h"
+#include "gui/app/TAboutBox.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/scripts/TEngineCheckFrm.h"
+#include "gui/scripts/TMassChangeFrm.h"
+#include "gui/scripts/TScriptCheckFrm.h"
+#include "gui/scripts/TVarsForm.h"
+#include "gui/sites/MemoText.h"
+#include "gui/sites/SiteBuilderPage.h"
 #include "support/ScriptedPrompts.h"
-#include "workspace/AtomicFile.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,12 +3,12 @@
 
 #include "../support/TempDir.h"
 
-#include "app/Hints.h"
-#include "app/Messages.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/FileSecretStore.h"
-#include "workspace/Settings.h"
-#include "workspace/TSettingsForm.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileSecretStore.h"
+#include "core/workspace/Settings.h"
+#include "gui/app/Hints.h"
+#include "gui/workspace/TSettingsForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

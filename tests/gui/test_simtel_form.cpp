@@ -3,18 +3,18 @@
 // closing without a password; and a run that shows the form before it counts the sites.
 #include "GuiTestSupport.h"
 
-#include "app/Session.h"
-#include "app/TMainFrm.h"
 #include "core/FileBytes.h"
+#include "core/app/Session.h"
+#include "core/net/CurlMailClient.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"
-#include "net/CurlMailClient.h"
-#include "partners/Tsimtellpassfrm.h"
-#include "submit/RunController.h"
-#include "submit/TSubmissionVerifyFrm.h"
+#include "core/workspace/ProfileFile.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/partners/Tsimtellpassfrm.h"
+#include "gui/submit/RunController.h"
+#include "gui/submit/TSubmissionVerifyFrm.h"
 #include "support/EditRows.h"
 #include "support/FixedClock.h"
-#include "workspace/ProfileFile.h"
 
 #include <QCheckBox>
 #include <QLabel>

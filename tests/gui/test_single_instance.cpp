@@ -1,5 +1,5 @@
 // One running copy per user: a second copy wakes the first and ends, showing nothing.
-#include "app/SingleInstance.h"
+#include "gui/app/SingleInstance.h"
 #include "support/TempDir.h"
 
 #include <QProcess>

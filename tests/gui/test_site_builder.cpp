@@ -2,19 +2,19 @@
 // workspace in a temporary folder.
 #include "GuiTestSupport.h"
 
-#include "app/Session.h"
-#include "app/TMainFrm.h"
-#include "scripts/TEngineCheckFrm.h"
-#include "scripts/TScriptCheckFrm.h"
-#include "scripts/TVarsForm.h"
-#include "sites/MemoText.h"
-#include "sites/SiteBuilderPage.h"
-#include "sites/TContributeFrm.h"
-#include "sites/TDefaultScriptFrm.h"
-#include "sites/TMatchUpFrm.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
+#include "core/app/Session.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/scripts/TEngineCheckFrm.h"
+#include "gui/scripts/TScriptCheckFrm.h"
+#include "gui/scripts/TVarsForm.h"
+#include "gui/sites/MemoText.h"
+#include "gui/sites/SiteBuilderPage.h"
+#include "gui/sites/TContributeFrm.h"
+#include "gui/sites/TDefaultScriptFrm.h"
+#include "gui/sites/TMatchUpFrm.h"
 
 #include <QAction>
 #include <QCheckBox>

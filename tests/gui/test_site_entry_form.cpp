@@ -1,8 +1,8 @@
 // The one-line name prompt, on its own and as the core reaches it through QtPrompts::promptForName.
 #include "GuiTestSupport.h"
 
-#include "app/QtPrompts.h"
-#include "app/TSiteEntryFrm.h"
+#include "gui/app/QtPrompts.h"
+#include "gui/app/TSiteEntryFrm.h"
 
 #include <QLabel>
 #include <QLineEdit>

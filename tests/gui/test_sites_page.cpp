@@ -2,19 +2,19 @@
 // temporary folder with a small site library written for the test.
 #include "GuiTestSupport.h"
 
-#include "app/Session.h"
-#include "app/TMainFrm.h"
-#include "catalogue/RecordFiles.h"
-#include "sites/SiteBuilderPage.h"
-#include "submit/SitesPage.h"
+#include "core/app/Session.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileSecretStore.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/ShippedData.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/sites/SiteBuilderPage.h"
+#include "gui/submit/SitesPage.h"
 #include "support/EditRows.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/FileSecretStore.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
-#include "workspace/ShippedData.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -3,17 +3,17 @@
 // and the pages the window refuses while it posts.
 #include "GuiTestSupport.h"
 
-#include "app/Messages.h"
-#include "app/QtPrompts.h"
-#include "app/Session.h"
-#include "app/TMainFrm.h"
+#include "core/app/Session.h"
 #include "core/net/LoopbackHttpServer.h"
-#include "submit/RunController.h"
-#include "submit/RunWidgets.h"
-#include "submit/TSubmissionVerifyFrm.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/LineFile.h"
+#include "gui/app/QtPrompts.h"
+#include "gui/app/TMainFrm.h"
+#include "gui/submit/RunController.h"
+#include "gui/submit/RunWidgets.h"
+#include "gui/submit/TSubmissionVerifyFrm.h"
 #include "support/FixedClock.h"
 #include "support/ImmutableFolder.h"
-#include "workspace/LineFile.h"
 
 #include "core/FileBytes.h"
 

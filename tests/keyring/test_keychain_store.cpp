@@ -1,8 +1,8 @@
 // The proxy password in the per-user secret store: the keyring when one answers, else a private file.
 #include "KeychainSecretStore.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/Settings.h"
 #include "support/TempDir.h"
-#include "workspace/ProfileFile.h"
-#include "workspace/Settings.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the list gets an edited copy of its rows back, as a run hands its rows over.
 #pragma once
 
-#include "submit/SiteSelectionList.h"
+#include "core/submit/SiteSelectionList.h"
 
 #include <utility>
 #include <vector>

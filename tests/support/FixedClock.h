@@ -2,7 +2,7 @@
 // depend on the locale.
 #pragma once
 
-#include "app/Clock.h"
+#include "core/ports/Clock.h"
 
 #include <cstdio>
 #include <string>

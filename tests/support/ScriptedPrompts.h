@@ -1,7 +1,7 @@
 // A Prompts that records every question and message and answers from a queue, for tests.
 #pragma once
 
-#include "app/Prompts.h"
+#include "core/ports/Prompts.h"
 
 #include <deque>
 #include <optional>
@@ -12,7 +12,7 @@
 namespace postrix::test {
 
 class ScriptedPrompts : public Prompts {
-  public:
+public:
     std::deque<Answer> answers;                   // for ask(), in order
     std::deque<std::optional<std::string>> names; // for promptForName(), in order
     std::vector<std::string> log;                 // "ask:", "message:", "error:", "name:", "beep"

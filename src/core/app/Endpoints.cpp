@@ -1,6 +1,6 @@
-#include "app/Endpoints.h"
+#include "core/app/Endpoints.h"
 
-#include "workspace/ProfileReader.h"
+#include "core/workspace/ProfileReader.h"
 
 namespace postrix {
 

@@ -1,4 +1,4 @@
-#include "app/Publisher.h"
+#include "core/app/Publisher.h"
 
 namespace postrix {
 

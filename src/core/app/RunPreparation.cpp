@@ -1,11 +1,11 @@
-#include "app/RunPreparation.h"
+#include "core/app/RunPreparation.h"
 
-#include "app/Messages.h"
-#include "partners/SimtelPassword.h"
-#include "submit/RunChecks.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
-#include "workspace/TextHelpers.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/submit/RunChecks.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <functional>

@@ -3,9 +3,9 @@
 // with the snapshot the run works on, or with nothing after a stop (what was saved on the way stays saved).
 #pragma once
 
-#include "app/Session.h"
-#include "submit/Preflight.h"
-#include "submit/SubmissionRun.h"
+#include "core/app/Session.h"
+#include "core/submit/Preflight.h"
+#include "core/submit/SubmissionRun.h"
 
 #include <cstddef>
 #include <optional>

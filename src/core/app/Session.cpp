@@ -1,13 +1,13 @@
-#include "app/Session.h"
+#include "core/app/Session.h"
 
-#include "app/Messages.h"
-#include "catalogue/RecordFiles.h"
-#include "partners/SimtelPassword.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
-#include "workspace/NameCompare.h"
-#include "workspace/ProfileFile.h"
-#include "workspace/ShippedData.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/NameCompare.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/ShippedData.h"
 
 #include <cassert>
 

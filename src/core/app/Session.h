@@ -2,15 +2,15 @@
 // lists, the current records, the change marks and the run flags), and the start-up and close sequences.
 #pragma once
 
-#include "app/Prompts.h"
-#include "catalogue/AppRecord.h"
-#include "catalogue/CompanyRecord.h"
-#include "sites/EngineBuilder.h"
-#include "submit/SiteSelection.h"
-#include "submit/SiteSelectionList.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/Settings.h"
-#include "workspace/UserMarks.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/catalogue/CompanyRecord.h"
+#include "core/ports/Prompts.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/SiteSelection.h"
+#include "core/submit/SiteSelectionList.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/Settings.h"
+#include "core/workspace/UserMarks.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "catalogue/AppRecord.h"
+#include "core/catalogue/AppRecord.h"
 
 namespace postrix {
 

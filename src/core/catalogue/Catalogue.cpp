@@ -1,11 +1,11 @@
 // The catalogue's operations on the session: applications and companies created, loaded, saved and
 // deleted as the App Info page asks.
-#include "app/Messages.h"
-#include "app/Session.h"
-#include "catalogue/RecordFiles.h"
-#include "workspace/FileNames.h"
-#include "workspace/NameCompare.h"
-#include "workspace/TextHelpers.h"
+#include "core/app/Session.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/NameCompare.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "catalogue/CompanyRecord.h"
+#include "core/catalogue/CompanyRecord.h"
 
 namespace postrix {
 

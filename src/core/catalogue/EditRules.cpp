@@ -1,4 +1,4 @@
-#include "catalogue/EditRules.h"
+#include "core/catalogue/EditRules.h"
 
 #include <array>
 

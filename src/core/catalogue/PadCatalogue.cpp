@@ -1,8 +1,8 @@
-#include "catalogue/PadCatalogue.h"
+#include "core/catalogue/PadCatalogue.h"
 
-#include "catalogue/RecordFiles.h"
-#include "workspace/FileNames.h"
-#include "workspace/NameCompare.h"
+#include "core/catalogue/RecordFiles.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 

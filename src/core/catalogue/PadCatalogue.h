@@ -2,8 +2,8 @@
 // gathering a stored application with its company for export. Both front ends use these.
 #pragma once
 
-#include "catalogue/PadFile.h"
-#include "workspace/GlobalWide.h"
+#include "core/catalogue/PadFile.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // a check of every written field against the format's rules.
 #pragma once
 
-#include "catalogue/AppRecord.h"
-#include "catalogue/CompanyRecord.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/catalogue/CompanyRecord.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "catalogue/EditRules.h"
-#include "catalogue/PadFile.h"
-#include "catalogue/PadTables.h"
-#include "workspace/CodePage.h"
+#include "core/catalogue/EditRules.h"
+#include "core/catalogue/PadFile.h"
+#include "core/catalogue/PadTables.h"
+#include "core/workspace/CodePage.h"
 
 #include <algorithm>
 #include <cctype>

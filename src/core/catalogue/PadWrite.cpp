@@ -1,6 +1,6 @@
-#include "catalogue/PadFile.h"
-#include "catalogue/PadTables.h"
-#include "workspace/CodePage.h"
+#include "core/catalogue/PadFile.h"
+#include "core/catalogue/PadTables.h"
+#include "core/workspace/CodePage.h"
 
 #include <pugixml.hpp>
 

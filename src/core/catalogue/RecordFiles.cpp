@@ -1,11 +1,11 @@
-#include "catalogue/RecordFiles.h"
+#include "core/catalogue/RecordFiles.h"
 
-#include "workspace/FileErrors.h"
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
-#include "workspace/NameCompare.h"
-#include "workspace/ProfileFile.h"
-#include "workspace/ProfileReader.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/NameCompare.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/ProfileReader.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // data folder, a company's ".dat" in the companies folder, and the company list.
 #pragma once
 
-#include "catalogue/AppRecord.h"
-#include "catalogue/CompanyRecord.h"
-#include "workspace/GlobalWide.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/catalogue/CompanyRecord.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 // The FTP transport on libcurl.
 #pragma once
 
-#include "net/FtpClient.h"
+#include "core/net/FtpClient.h"
 
 #include <cstdint>
 #include <memory>

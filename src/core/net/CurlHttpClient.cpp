@@ -1,7 +1,7 @@
-#include "net/CurlHttpClient.h"
+#include "core/net/CurlHttpClient.h"
 
-#include "net/CurlSupport.h"
-#include "net/TlsTrust.h"
+#include "core/net/CurlSupport.h"
+#include "core/net/TlsTrust.h"
 
 #include <algorithm>
 #include <array>

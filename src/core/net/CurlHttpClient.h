@@ -1,7 +1,7 @@
 // The HTTP transport on libcurl.
 #pragma once
 
-#include "net/HttpClient.h"
+#include "core/net/HttpClient.h"
 
 #include <memory>
 #include <optional>

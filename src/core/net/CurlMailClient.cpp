@@ -1,7 +1,7 @@
-#include "net/CurlMailClient.h"
+#include "core/net/CurlMailClient.h"
 
-#include "net/CurlSupport.h"
-#include "net/TlsTrust.h"
+#include "core/net/CurlSupport.h"
+#include "core/net/TlsTrust.h"
 
 #include <algorithm>
 #include <array>

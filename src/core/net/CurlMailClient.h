@@ -1,7 +1,7 @@
 // The mail transport on libcurl: SMTP with a MIME message.
 #pragma once
 
-#include "net/MailClient.h"
+#include "core/net/MailClient.h"
 
 #include <optional>
 #include <string>

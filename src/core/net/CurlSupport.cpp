@@ -1,4 +1,4 @@
-#include "net/CurlSupport.h"
+#include "core/net/CurlSupport.h"
 
 #include <cstdio>
 

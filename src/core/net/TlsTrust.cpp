@@ -1,4 +1,4 @@
-#include "net/TlsTrust.h"
+#include "core/net/TlsTrust.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "net/ZipReader.h"
+#include "core/net/ZipReader.h"
 
 #include <zip.h>
 

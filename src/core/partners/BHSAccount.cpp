@@ -1,9 +1,9 @@
-#include "partners/BHSAccount.h"
+#include "core/partners/BHSAccount.h"
 
-#include "app/Session.h"
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
-#include "workspace/NameCompare.h"
+#include "core/app/Session.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 

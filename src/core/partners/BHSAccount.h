@@ -2,10 +2,10 @@
 // form for a new account, and storing the account number in the current company.
 #pragma once
 
-#include "app/Endpoints.h"
-#include "app/Prompts.h"
-#include "catalogue/CompanyRecord.h"
-#include "net/HttpClient.h"
+#include "core/app/Endpoints.h"
+#include "core/catalogue/CompanyRecord.h"
+#include "core/net/HttpClient.h"
+#include "core/ports/Prompts.h"
 
 #include <array>
 #include <functional>

@@ -2,7 +2,7 @@
 // rules for the two Simtel sites.
 #pragma once
 
-#include "app/Endpoints.h"
+#include "core/app/Endpoints.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "partners/SimtelPassword.h"
+#include "core/partners/SimtelPassword.h"
 
-#include "workspace/ProfileFile.h"
+#include "core/workspace/ProfileFile.h"
 
 namespace postrix {
 namespace {

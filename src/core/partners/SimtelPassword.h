@@ -1,7 +1,7 @@
 // The one upload password the two Simtel sites share, kept in both sites' settings files.
 #pragma once
 
-#include "workspace/GlobalWide.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <functional>
 #include <string>

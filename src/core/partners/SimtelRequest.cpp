@@ -1,11 +1,11 @@
-#include "partners/SimtelRequest.h"
+#include "core/partners/SimtelRequest.h"
 
-#include "app/Messages.h"
-#include "app/Session.h"
-#include "partners/SimtelMessages.h"
-#include "partners/SimtelPassword.h"
-#include "workspace/LineFile.h"
-#include "workspace/TextHelpers.h"
+#include "core/app/Session.h"
+#include "core/partners/SimtelMessages.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 

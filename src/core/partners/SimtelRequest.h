@@ -2,9 +2,9 @@
 // to the session: the Simtel rows it unmarks, the mail settings it keeps, the password it accepts.
 #pragma once
 
-#include "app/Endpoints.h"
-#include "net/MailClient.h"
-#include "submit/SiteSelection.h"
+#include "core/app/Endpoints.h"
+#include "core/net/MailClient.h"
+#include "core/submit/SiteSelection.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "reports/ReportFolders.h"
+#include "core/reports/ReportFolders.h"
 
-#include "app/Publisher.h"
+#include "core/app/Publisher.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
-#include "reports/ReportWriter.h"
+#include "core/reports/ReportWriter.h"
 
-#include "app/Messages.h"
-#include "app/Publisher.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/CodePage.h"
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
+#include "core/app/Publisher.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,9 +2,9 @@
 // MainReport.htm (the summary), LogReport.htm (the run log) and one page per site and channel.
 #pragma once
 
-#include "app/Clock.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/TextHelpers.h"
+#include "core/ports/Clock.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,15 +1,15 @@
 // Template expansion: %NAME% variables replaced by the current application's, company's and site's values.
-#include "sites/EngineBuilder.h"
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
-#include "workspace/TextHelpers.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "scripts/Variables.h"
+#include "core/scripts/Variables.h"
 
 namespace postrix {
 namespace {

@@ -1,8 +1,8 @@
-#include "scripts/ScriptCheck.h"
+#include "core/scripts/ScriptCheck.h"
 
-#include "scripts/ScriptText.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
+#include "core/scripts/ScriptText.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
 
 #include <optional>
 

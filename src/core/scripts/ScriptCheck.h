@@ -1,7 +1,7 @@
 // The Engine Checker's pass over every stored script, and Mass Change's replacement in all of them.
 #pragma once
 
-#include "sites/EngineBuilder.h"
+#include "core/sites/EngineBuilder.h"
 
 #include <filesystem>
 #include <string>

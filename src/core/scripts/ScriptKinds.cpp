@@ -1,8 +1,8 @@
-#include "scripts/ScriptKinds.h"
+#include "core/scripts/ScriptKinds.h"
 
-#include "scripts/ScriptText.h"
-#include "workspace/LineFile.h"
-#include "workspace/TextHelpers.h"
+#include "core/scripts/ScriptText.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 namespace postrix {
 namespace {

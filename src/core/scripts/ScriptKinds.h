@@ -3,7 +3,7 @@
 // preview use these same functions, so what a preview shows is what a run sends.
 #pragma once
 
-#include "sites/EngineBuilder.h"
+#include "core/sites/EngineBuilder.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "scripts/Variables.h"
+#include "core/scripts/Variables.h"
 
 namespace postrix {
 

@@ -1,9 +1,9 @@
 // The template variables: their names and descriptions, and what an expansion reads its values from.
 #pragma once
 
-#include "app/Clock.h"
-#include "catalogue/AppRecord.h"
-#include "catalogue/CompanyRecord.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/catalogue/CompanyRecord.h"
+#include "core/ports/Clock.h"
 
 #include <array>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "sites/Contribution.h"
+#include "core/sites/Contribution.h"
 
-#include "scripts/Variables.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/FileErrors.h"
-#include "workspace/NameCompare.h"
+#include "core/scripts/Variables.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 #include <array>

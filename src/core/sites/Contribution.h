@@ -2,10 +2,10 @@
 // site a user added can come back to everyone with a later data-file update.
 #pragma once
 
-#include "app/Endpoints.h"
-#include "catalogue/CompanyRecord.h"
-#include "net/MailClient.h"
-#include "sites/EngineBuilder.h"
+#include "core/app/Endpoints.h"
+#include "core/catalogue/CompanyRecord.h"
+#include "core/net/MailClient.h"
+#include "core/sites/EngineBuilder.h"
 
 #include <filesystem>
 #include <string>

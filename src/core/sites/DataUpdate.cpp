@@ -1,14 +1,14 @@
-#include "sites/DataUpdate.h"
+#include "core/sites/DataUpdate.h"
 
-#include "app/Messages.h"
-#include "net/ZipReader.h"
-#include "partners/SimtelPassword.h"
-#include "sites/SiteDefinition.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/FileErrors.h"
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
-#include "workspace/NameCompare.h"
+#include "core/net/ZipReader.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,10 +2,10 @@
 // copied over the user's library. What it replaces is kept in a dated backup, so the update can be undone.
 #pragma once
 
-#include "app/Clock.h"
-#include "net/HttpClient.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/Settings.h"
+#include "core/net/HttpClient.h"
+#include "core/ports/Clock.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/Settings.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,14 +1,14 @@
-#include "sites/EngineBuilder.h"
+#include "core/sites/EngineBuilder.h"
 
-#include "app/Messages.h"
-#include "scripts/ScriptText.h"
-#include "workspace/FileErrors.h"
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
-#include "workspace/NameCompare.h"
-#include "workspace/ProfileFile.h"
-#include "workspace/ProfileReader.h"
-#include "workspace/TextHelpers.h"
+#include "core/ports/Messages.h"
+#include "core/scripts/ScriptText.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/NameCompare.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/ProfileReader.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <iterator>

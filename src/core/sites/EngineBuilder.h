@@ -2,10 +2,10 @@
 // list, create, load, save, clear and delete site definitions.
 #pragma once
 
-#include "app/Prompts.h"
-#include "scripts/Variables.h"
-#include "sites/SiteDefinition.h"
-#include "workspace/GlobalWide.h"
+#include "core/ports/Prompts.h"
+#include "core/scripts/Variables.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <filesystem>
 #include <optional>

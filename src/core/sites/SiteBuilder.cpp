@@ -1,7 +1,7 @@
 // The Site Builder's operations on the session: sites selected, created, saved and deleted.
-#include "app/Messages.h"
-#include "app/Session.h"
-#include "partners/SimtelPassword.h"
+#include "core/app/Session.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
 
 namespace postrix {
 

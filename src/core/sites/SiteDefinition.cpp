@@ -1,6 +1,6 @@
-#include "sites/SiteDefinition.h"
+#include "core/sites/SiteDefinition.h"
 
-#include "workspace/TextHelpers.h"
+#include "core/workspace/TextHelpers.h"
 
 namespace postrix {
 

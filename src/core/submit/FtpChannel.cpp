@@ -1,11 +1,11 @@
-#include "submit/FtpChannel.h"
+#include "core/submit/FtpChannel.h"
 
-#include "app/Endpoints.h"
-#include "app/Messages.h"
-#include "partners/SimtelMessages.h"
-#include "partners/SimtelPassword.h"
-#include "submit/Packaging.h"
-#include "workspace/AtomicFile.h"
+#include "core/app/Endpoints.h"
+#include "core/partners/SimtelMessages.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/submit/Packaging.h"
+#include "core/workspace/AtomicFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,12 +4,12 @@
 // the site up.
 #pragma once
 
-#include "net/FtpClient.h"
-#include "scripts/ScriptKinds.h"
-#include "sites/EngineBuilder.h"
-#include "submit/ChannelOutput.h"
-#include "submit/SendPlan.h"
-#include "workspace/Settings.h"
+#include "core/net/FtpClient.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/ChannelOutput.h"
+#include "core/submit/SendPlan.h"
+#include "core/workspace/Settings.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "submit/HostGate.h"
+#include "core/submit/HostGate.h"
 
 #include <algorithm>
 #include <cctype>

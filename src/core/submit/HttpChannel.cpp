@@ -1,8 +1,8 @@
-#include "submit/HttpChannel.h"
+#include "core/submit/HttpChannel.h"
 
-#include "app/Messages.h"
-#include "scripts/ScriptKinds.h"
-#include "workspace/LineFile.h"
+#include "core/ports/Messages.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/workspace/LineFile.h"
 
 namespace postrix {
 namespace {

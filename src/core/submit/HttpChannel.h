@@ -2,10 +2,10 @@
 // through the transport; its status, log and report lines; the site's reply kept for the report.
 #pragma once
 
-#include "net/HttpClient.h"
-#include "sites/EngineBuilder.h"
-#include "submit/ChannelOutput.h"
-#include "workspace/Settings.h"
+#include "core/net/HttpClient.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/ChannelOutput.h"
+#include "core/workspace/Settings.h"
 
 #include <atomic>
 #include <string>

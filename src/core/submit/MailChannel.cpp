@@ -1,12 +1,12 @@
-#include "submit/MailChannel.h"
+#include "core/submit/MailChannel.h"
 
-#include "app/Messages.h"
-#include "scripts/ScriptKinds.h"
-#include "submit/SendPlan.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
-#include "workspace/TextHelpers.h"
+#include "core/ports/Messages.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/submit/SendPlan.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <exception>

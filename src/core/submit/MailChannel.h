@@ -2,12 +2,12 @@
 // for, sent through the user's SMTP server; its status, log and report lines.
 #pragma once
 
-#include "net/MailClient.h"
-#include "scripts/ScriptKinds.h"
-#include "sites/EngineBuilder.h"
-#include "submit/ChannelOutput.h"
-#include "submit/SendPlan.h"
-#include "workspace/Settings.h"
+#include "core/net/MailClient.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/ChannelOutput.h"
+#include "core/submit/SendPlan.h"
+#include "core/workspace/Settings.h"
 
 #include <array>
 #include <atomic>

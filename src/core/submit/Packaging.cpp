@@ -1,4 +1,4 @@
-#include "submit/Packaging.h"
+#include "core/submit/Packaging.h"
 
 #include <zip.h>
 

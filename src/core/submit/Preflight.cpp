@@ -1,15 +1,16 @@
-#include "submit/Preflight.h"
+#include "core/submit/Preflight.h"
+#include "core/ports/SilentPrompts.h"
 
-#include "net/CurlFtpClient.h"
-#include "net/CurlMailClient.h"
-#include "partners/SimtelPassword.h"
-#include "scripts/ScriptCheck.h"
-#include "scripts/ScriptKinds.h"
-#include "sites/EngineBuilder.h"
-#include "submit/RunChecks.h"
-#include "submit/SendPlan.h"
-#include "workspace/FirstOfEach.h"
-#include "workspace/TextHelpers.h"
+#include "core/net/CurlFtpClient.h"
+#include "core/net/CurlMailClient.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/scripts/ScriptCheck.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/RunChecks.h"
+#include "core/submit/SendPlan.h"
+#include "core/workspace/FirstOfEach.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -41,16 +42,6 @@ constexpr std::string_view kContactMail = "App Info > Company Information: Conta
 constexpr std::string_view kSmtp = "Settings: SMTP Server";
 constexpr std::string_view kSender = "Settings: Email Address";
 constexpr std::string_view kSenderName = "Settings: Your Name";
-
-// The run asks no questions; loading a site never does either.
-class NoPrompts : public Prompts {
-public:
-    Answer ask(std::string_view, Buttons) override { return Answer::No; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -484,7 +475,7 @@ private:
     const RunInput& input_;
     HttpClient& http_;
     const PreflightOptions& options_;
-    NoPrompts prompts_;
+    SilentPrompts prompts_; // loading a site never asks
     TEngBuild engine_;
     PreflightReport report_;
     std::size_t row_ = 0;

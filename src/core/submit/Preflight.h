@@ -3,9 +3,9 @@
 // addresses are well-formed, and the application's file and download addresses agree with its record.
 #pragma once
 
-#include "net/HttpClient.h"
-#include "submit/SubmissionRun.h"
-#include "workspace/GlobalWide.h"
+#include "core/net/HttpClient.h"
+#include "core/submit/SubmissionRun.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <cstdint>
 #include <functional>

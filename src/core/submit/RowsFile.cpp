@@ -1,6 +1,6 @@
-#include "submit/RowsFile.h"
+#include "core/submit/RowsFile.h"
 
-#include "workspace/CodePage.h"
+#include "core/workspace/CodePage.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // writes cost no more per site than a short one's.
 #pragma once
 
-#include "submit/SiteSelection.h"
-#include "workspace/AtomicFile.h"
+#include "core/submit/SiteSelection.h"
+#include "core/workspace/AtomicFile.h"
 
 #include <cstddef>
 #include <filesystem>

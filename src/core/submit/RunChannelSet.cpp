@@ -1,11 +1,11 @@
-#include "submit/RunChannelSet.h"
+#include "core/submit/RunChannelSet.h"
 
-#include "net/CurlFtpClient.h"
-#include "net/CurlHttpClient.h"
-#include "net/CurlMailClient.h"
-#include "submit/FtpChannel.h"
-#include "submit/HttpChannel.h"
-#include "submit/MailChannel.h"
+#include "core/net/CurlFtpClient.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/net/CurlMailClient.h"
+#include "core/submit/FtpChannel.h"
+#include "core/submit/HttpChannel.h"
+#include "core/submit/MailChannel.h"
 
 namespace postrix {
 

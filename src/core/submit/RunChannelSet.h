@@ -3,13 +3,13 @@
 // view.
 #pragma once
 
-#include "net/FtpClient.h"
-#include "net/HttpClient.h"
-#include "net/MailClient.h"
-#include "submit/ChannelOutput.h"
-#include "submit/FtpChannel.h"
-#include "submit/RunView.h"
-#include "submit/SubmissionRun.h"
+#include "core/net/FtpClient.h"
+#include "core/net/HttpClient.h"
+#include "core/net/MailClient.h"
+#include "core/submit/ChannelOutput.h"
+#include "core/submit/FtpChannel.h"
+#include "core/submit/RunView.h"
+#include "core/submit/SubmissionRun.h"
 
 #include <atomic>
 #include <functional>

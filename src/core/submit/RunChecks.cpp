@@ -1,6 +1,6 @@
-#include "submit/RunChecks.h"
+#include "core/submit/RunChecks.h"
 
-#include "app/Messages.h"
+#include "core/ports/Messages.h"
 
 #include <filesystem>
 #include <system_error>

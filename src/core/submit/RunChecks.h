@@ -1,9 +1,9 @@
 // The checks a submission run makes before it sends anything, and the run's own compatibility rule.
 #pragma once
 
-#include "catalogue/AppRecord.h"
-#include "sites/SiteDefinition.h"
-#include "submit/SiteSelection.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/submit/SiteSelection.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "submit/RunJournal.h"
+#include "core/submit/RunJournal.h"
 
-#include "workspace/AppendFile.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/CodePage.h"
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
+#include "core/workspace/AppendFile.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
 
 #include <array>
 #include <system_error>

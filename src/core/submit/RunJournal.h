@@ -4,7 +4,7 @@
 // site is its entry), and a run starts by rewriting the file with one line a site.
 #pragma once
 
-#include "workspace/GlobalWide.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <filesystem>
 #include <map>

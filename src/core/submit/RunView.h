@@ -3,7 +3,7 @@
 // hands each call over to its user-interface thread.
 #pragma once
 
-#include "submit/SiteSelection.h"
+#include "core/submit/SiteSelection.h"
 
 #include <atomic>
 #include <chrono>

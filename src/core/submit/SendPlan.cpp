@@ -1,6 +1,6 @@
-#include "submit/SendPlan.h"
+#include "core/submit/SendPlan.h"
 
-#include "workspace/LineFile.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <cctype>

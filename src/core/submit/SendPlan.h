@@ -2,10 +2,10 @@
 // attachments in order, and the archive an upload stages and the files it sends with their remote names.
 #pragma once
 
-#include "catalogue/AppRecord.h"
-#include "scripts/ScriptKinds.h"
-#include "sites/SiteDefinition.h"
-#include "workspace/GlobalWide.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/workspace/GlobalWide.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "submit/SiteSelection.h"
+#include "core/submit/SiteSelection.h"
 
-#include "workspace/FileErrors.h"
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileReader.h"
-#include "workspace/TextHelpers.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileReader.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <unordered_map>
 

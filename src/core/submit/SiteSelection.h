@@ -2,7 +2,7 @@
 // the rule that says whether the application may go to a site, and the totals to post.
 #pragma once
 
-#include "sites/EngineBuilder.h"
+#include "core/sites/EngineBuilder.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "submit/SiteSelectionList.h"
+#include "core/submit/SiteSelectionList.h"
 
-#include "app/Messages.h"
-#include "sites/SiteDefinition.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
+#include "core/ports/Messages.h"
+#include "core/sites/SiteDefinition.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,10 +2,10 @@
 // not yet written, with every rule the Sites page and the command line apply when the rows are edited.
 #pragma once
 
-#include "app/Clock.h"
-#include "app/Prompts.h"
-#include "sites/EngineBuilder.h"
-#include "submit/SiteSelection.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Prompts.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/SiteSelection.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "submit/SubmissionRun.h"
+#include "core/submit/SubmissionRun.h"
 
-#include "app/Messages.h"
-#include "net/MailClient.h"
-#include "partners/SimtelPassword.h"
-#include "submit/RunChecks.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
-#include "workspace/TextHelpers.h"
+#include "core/net/MailClient.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/submit/RunChecks.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <chrono>

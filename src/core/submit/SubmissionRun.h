@@ -4,20 +4,20 @@
 // setting "ParallelSites" above 1 it posts that many sites at once, each on a lane of its own.
 #pragma once
 
-#include "app/Clock.h"
-#include "app/Prompts.h"
-#include "catalogue/AppRecord.h"
-#include "catalogue/CompanyRecord.h"
-#include "reports/ReportWriter.h"
-#include "sites/EngineBuilder.h"
-#include "submit/HostGate.h"
-#include "submit/RowsFile.h"
-#include "submit/RunJournal.h"
-#include "submit/RunView.h"
-#include "submit/SiteSelection.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/Settings.h"
+#include "core/catalogue/AppRecord.h"
+#include "core/catalogue/CompanyRecord.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Prompts.h"
+#include "core/reports/ReportWriter.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/submit/HostGate.h"
+#include "core/submit/RowsFile.h"
+#include "core/submit/RunJournal.h"
+#include "core/submit/RunView.h"
+#include "core/submit/SiteSelection.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/Settings.h"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "workspace/AppendFile.h"
+#include "core/workspace/AppendFile.h"
 
-#include "workspace/FileErrors.h"
+#include "core/workspace/FileErrors.h"
 
 #include <cerrno>
 #include <fcntl.h>

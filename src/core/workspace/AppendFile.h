@@ -1,7 +1,7 @@
 // Appends to a record file: one record a call, on disk before the call returns when asked.
 #pragma once
 
-#include "workspace/AtomicFile.h"
+#include "core/workspace/AtomicFile.h"
 
 #include <filesystem>
 #include <string_view>

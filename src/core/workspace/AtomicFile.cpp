@@ -1,6 +1,6 @@
-#include "workspace/AtomicFile.h"
+#include "core/workspace/AtomicFile.h"
 
-#include "workspace/FileErrors.h"
+#include "core/workspace/FileErrors.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "workspace/CodePage.h"
+#include "core/workspace/CodePage.h"
 
 #include <array>
 #include <cstdint>

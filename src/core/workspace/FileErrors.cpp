@@ -1,4 +1,4 @@
-#include "workspace/FileErrors.h"
+#include "core/workspace/FileErrors.h"
 
 #include <cstring>
 

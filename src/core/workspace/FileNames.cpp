@@ -1,4 +1,4 @@
-#include "workspace/FileNames.h"
+#include "core/workspace/FileNames.h"
 
 namespace postrix {
 

@@ -1,7 +1,7 @@
-#include "workspace/FileSecretStore.h"
+#include "core/workspace/FileSecretStore.h"
 
-#include "workspace/FileErrors.h"
-#include "workspace/ProfileFile.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/ProfileFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

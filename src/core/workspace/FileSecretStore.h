@@ -2,14 +2,14 @@
 // when no desktop keyring answers.
 #pragma once
 
-#include "workspace/SecretStore.h"
+#include "core/ports/SecretStore.h"
 
 #include <filesystem>
 
 namespace postrix {
 
 class FileSecretStore : public SecretStore {
-  public:
+public:
     explicit FileSecretStore(std::filesystem::path file) : file_(std::move(file)) {}
 
     const std::filesystem::path& file() const { return file_; }
@@ -17,7 +17,7 @@ class FileSecretStore : public SecretStore {
     std::optional<std::string> Read(std::string_view key) override;
     void Write(std::string_view key, std::string_view secret) override;
 
-  private:
+private:
     std::filesystem::path file_;
 };
 

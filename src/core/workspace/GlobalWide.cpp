@@ -1,8 +1,8 @@
-#include "workspace/GlobalWide.h"
+#include "core/workspace/GlobalWide.h"
 
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
-#include "workspace/NameCompare.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "workspace/LineFile.h"
+#include "core/workspace/LineFile.h"
 
-#include "workspace/AtomicFile.h"
-#include "workspace/CodePage.h"
-#include "workspace/FileErrors.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/FileErrors.h"
 
 namespace postrix {
 

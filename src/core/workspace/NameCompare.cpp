@@ -1,4 +1,4 @@
-#include "workspace/NameCompare.h"
+#include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "workspace/ProfileFile.h"
-#include "workspace/ProfileReader.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/ProfileReader.h"
 
-#include "workspace/AtomicFile.h"
-#include "workspace/CodePage.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "workspace/Settings.h"
+#include "core/workspace/Settings.h"
 
-#include "workspace/ProfileFile.h"
-#include "workspace/ProfileReader.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/ProfileReader.h"
 
 #include <algorithm>
 #include <charconv>

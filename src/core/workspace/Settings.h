@@ -1,7 +1,7 @@
 // The user's installation settings: section "SETTINGS" of "settings.dat" in the workspace root.
 #pragma once
 
-#include "workspace/SecretStore.h"
+#include "core/ports/SecretStore.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "workspace/ShippedData.h"
+#include "core/workspace/ShippedData.h"
 
 namespace postrix {
 

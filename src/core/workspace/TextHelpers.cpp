@@ -1,7 +1,7 @@
-#include "workspace/TextHelpers.h"
+#include "core/workspace/TextHelpers.h"
 
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "workspace/UserConfig.h"
+#include "core/workspace/UserConfig.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,6 +1,6 @@
-#include "workspace/UserMarks.h"
+#include "core/workspace/UserMarks.h"
 
-#include "workspace/ProfileFile.h"
+#include "core/workspace/ProfileFile.h"
 
 namespace postrix {
 

@@ -1,6 +1,6 @@
-#include "workspace/WindowPlace.h"
+#include "core/workspace/WindowPlace.h"
 
-#include "workspace/ProfileFile.h"
+#include "core/workspace/ProfileFile.h"
 
 #include <string>
 

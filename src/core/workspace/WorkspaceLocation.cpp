@@ -1,7 +1,7 @@
-#include "workspace/WorkspaceLocation.h"
+#include "core/workspace/WorkspaceLocation.h"
 
-#include "workspace/GlobalWide.h"
-#include "workspace/ShippedData.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/ShippedData.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "app/DesktopShell.h"
+#include "gui/app/DesktopShell.h"
 
 #include <QDesktopServices>
 #include <QString>

@@ -1,12 +1,12 @@
 // Opens addresses and files with the desktop's chosen program.
 #pragma once
 
-#include "app/Shell.h"
+#include "core/ports/Shell.h"
 
 namespace postrix::gui {
 
 class DesktopShell : public Shell {
-  public:
+public:
     bool OpenUrl(std::string_view url) override;
 };
 

@@ -1,4 +1,4 @@
-#include "app/Hints.h"
+#include "gui/app/Hints.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,10 +1,10 @@
-#include "app/QtPrompts.h"
+#include "gui/app/QtPrompts.h"
 
 #include "QtText.h"
-#include "app/BusyCursor.h"
-#include "app/Messages.h"
-#include "app/TErrorForm.h"
-#include "app/TSiteEntryFrm.h"
+#include "core/ports/Messages.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/app/TErrorForm.h"
+#include "gui/app/TSiteEntryFrm.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The core's questions, messages, error box and name prompt, answered with modal Qt dialogs.
 #pragma once
 
-#include "app/Prompts.h"
+#include "core/ports/Prompts.h"
 
 #include <QMessageBox>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "app/TAboutBox.h"
-#include "app/Resources.h"
+#include "gui/app/TAboutBox.h"
+#include "gui/app/Resources.h"
 
 #include "ui_TAboutBox.h"
 
-#include "app/ProductVersion.h"
-#include "app/Publisher.h"
-#include "app/Shell.h"
+#include "core/app/ProductVersion.h"
+#include "core/app/Publisher.h"
+#include "core/ports/Shell.h"
 
 #include <QFontMetrics>
 #include <QPixmap>

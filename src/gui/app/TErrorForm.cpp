@@ -1,8 +1,8 @@
-#include "app/TErrorForm.h"
+#include "gui/app/TErrorForm.h"
 
 #include "ui_TErrorForm.h"
 
-#include "app/Messages.h"
+#include "core/ports/Messages.h"
 
 #include <QStyle>
 

@@ -1,9 +1,9 @@
 // TMainFrm: the main window holding the four pages, the menus, the shared dialogs and the session.
 #pragma once
 
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "app/Shell.h"
+#include "core/app/Session.h"
+#include "core/ports/Prompts.h"
+#include "core/ports/Shell.h"
 
 #include <QMainWindow>
 

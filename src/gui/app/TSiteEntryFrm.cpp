@@ -1,4 +1,4 @@
-#include "app/TSiteEntryFrm.h"
+#include "gui/app/TSiteEntryFrm.h"
 
 #include "ui_TSiteEntryFrm.h"
 

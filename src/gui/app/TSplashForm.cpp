@@ -1,5 +1,5 @@
-#include "app/TSplashForm.h"
-#include "app/Resources.h"
+#include "gui/app/TSplashForm.h"
+#include "gui/app/Resources.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -1,15 +1,15 @@
-#include "catalogue/AppInfoPage.h"
+#include "gui/catalogue/AppInfoPage.h"
 
 #include "QtText.h"
 #include "ui_AppInfoPage.h"
 
-#include "app/BusyCursor.h"
-#include "app/Messages.h"
-#include "app/Publisher.h"
-#include "partners/BHSAccount.h"
-#include "partners/TBHSFrm.h"
-#include "sites/MemoText.h"
-#include "workspace/FileErrors.h"
+#include "core/app/Publisher.h"
+#include "core/partners/BHSAccount.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/FileErrors.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/partners/TBHSFrm.h"
+#include "gui/sites/MemoText.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
 // AppInfoPage: the App Info page, whose four tabs show and edit the current application and company.
 #pragma once
 
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "catalogue/EditRules.h"
+#include "core/app/Session.h"
+#include "core/catalogue/EditRules.h"
+#include "core/ports/Prompts.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "catalogue/FitColumns.h"
+#include "gui/catalogue/FitColumns.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

@@ -1,12 +1,12 @@
-#include "catalogue/PadFileCommands.h"
+#include "gui/catalogue/PadFileCommands.h"
 
 #include "QtText.h"
-#include "app/BusyCursor.h"
-#include "app/Messages.h"
-#include "catalogue/TPadCheckFrm.h"
-#include "catalogue/TPadImportFrm.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/FileErrors.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileErrors.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/catalogue/TPadCheckFrm.h"
+#include "gui/catalogue/TPadImportFrm.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,9 +2,9 @@
 // asks before existing records are updated) or the list of fields that break the PAD rules before an export.
 #pragma once
 
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "catalogue/PadCatalogue.h"
+#include "core/app/Session.h"
+#include "core/catalogue/PadCatalogue.h"
+#include "core/ports/Prompts.h"
 
 #include <QObject>
 #include <QString>

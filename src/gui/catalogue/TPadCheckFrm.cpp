@@ -1,7 +1,7 @@
-#include "catalogue/TPadCheckFrm.h"
+#include "gui/catalogue/TPadCheckFrm.h"
 
 #include "QtText.h"
-#include "catalogue/FitColumns.h"
+#include "gui/catalogue/FitColumns.h"
 #include "ui_TPadCheckFrm.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // The fields a PAD export would write against the PAD rules: "Export Anyway" writes the file regardless.
 #pragma once
 
-#include "catalogue/PadCatalogue.h"
+#include "core/catalogue/PadCatalogue.h"
 
 #include <QDialog>
 

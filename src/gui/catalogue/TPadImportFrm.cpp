@@ -1,7 +1,7 @@
-#include "catalogue/TPadImportFrm.h"
+#include "gui/catalogue/TPadImportFrm.h"
 
 #include "QtText.h"
-#include "catalogue/FitColumns.h"
+#include "gui/catalogue/FitColumns.h"
 #include "ui_TPadImportFrm.h"
 
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // mended in it. Before an update it asks ("Update" / "Cancel"); after a new import it only shows ("Close").
 #pragma once
 
-#include "catalogue/PadCatalogue.h"
+#include "core/catalogue/PadCatalogue.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "partners/TBHSFrm.h"
+#include "gui/partners/TBHSFrm.h"
 
 #include "QtText.h"
 #include "ui_TBHSFrm.h"
 
-#include "partners/TBHSNewAccountFrm.h"
+#include "gui/partners/TBHSNewAccountFrm.h"
 
 #include <QHeaderView>
 #include <QPushButton>

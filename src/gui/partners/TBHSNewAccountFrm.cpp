@@ -1,4 +1,4 @@
-#include "partners/TBHSNewAccountFrm.h"
+#include "gui/partners/TBHSNewAccountFrm.h"
 
 #include "QtText.h"
 #include "ui_TBHSNewAccountFrm.h"

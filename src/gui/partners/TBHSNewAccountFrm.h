@@ -2,12 +2,12 @@
 // new account number, empty when none was given.
 #pragma once
 
-#include "app/BackgroundCall.h"
-#include "app/Endpoints.h"
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "net/CurlHttpClient.h"
-#include "partners/BHSAccount.h"
+#include "core/app/Endpoints.h"
+#include "core/app/Session.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/partners/BHSAccount.h"
+#include "core/ports/Prompts.h"
+#include "gui/app/BackgroundCall.h"
 
 #include <QDialog>
 

@@ -1,17 +1,17 @@
-#include "partners/Tsimtellpassfrm.h"
+#include "gui/partners/Tsimtellpassfrm.h"
 
 #include "QtText.h"
 #include "ui_Tsimtellpassfrm.h"
 
-#include "app/BusyCursor.h"
-#include "app/Endpoints.h"
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "net/CurlMailClient.h"
-#include "partners/SimtelMessages.h"
-#include "partners/SimtelRequest.h"
-#include "submit/MailChannel.h"
-#include "workspace/FileErrors.h"
+#include "core/app/Endpoints.h"
+#include "core/app/Session.h"
+#include "core/net/CurlMailClient.h"
+#include "core/partners/SimtelMessages.h"
+#include "core/partners/SimtelRequest.h"
+#include "core/ports/Prompts.h"
+#include "core/submit/MailChannel.h"
+#include "core/workspace/FileErrors.h"
+#include "gui/app/BusyCursor.h"
 
 #include <QEventLoop>
 #include <QMouseEvent>

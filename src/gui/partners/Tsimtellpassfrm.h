@@ -2,7 +2,7 @@
 // once Simtel has sent it. Closing it without a password takes the Simtel sites out of the run.
 #pragma once
 
-#include "net/MailClient.h"
+#include "core/net/MailClient.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "reports/LogPrinter.h"
+#include "gui/reports/LogPrinter.h"
 
-#include "app/Messages.h"
+#include "core/ports/Messages.h"
 
 #include <QFont>
 #include <QFontMetricsF>

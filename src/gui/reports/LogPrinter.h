@@ -1,7 +1,7 @@
 // Print Log: the run log's lines on a printer, in the log list's font, page after page.
 #pragma once
 
-#include "app/Prompts.h"
+#include "core/ports/Prompts.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "reports/TReportsListFrm.h"
+#include "gui/reports/TReportsListFrm.h"
 
 #include "QtText.h"
-#include "app/Messages.h"
+#include "core/ports/Messages.h"
 
 #include "ui_TReportsListFrm.h"
 

@@ -2,9 +2,9 @@
 // workspace's reports folder; it opens a run's main page in the web browser and deletes reports.
 #pragma once
 
-#include "app/Prompts.h"
-#include "app/Shell.h"
-#include "reports/ReportFolders.h"
+#include "core/ports/Prompts.h"
+#include "core/ports/Shell.h"
+#include "core/reports/ReportFolders.h"
 
 #include <QDialog>
 

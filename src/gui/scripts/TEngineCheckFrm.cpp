@@ -1,13 +1,13 @@
-#include "scripts/TEngineCheckFrm.h"
+#include "gui/scripts/TEngineCheckFrm.h"
 
 #include "QtText.h"
 #include "ui_TEngineCheckFrm.h"
 
-#include "app/BusyCursor.h"
-#include "app/Messages.h"
-#include "scripts/TMassChangeFrm.h"
-#include "sites/MemoText.h"
-#include "workspace/LineFile.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/LineFile.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/scripts/TMassChangeFrm.h"
+#include "gui/sites/MemoText.h"
 
 #include <QFile>
 

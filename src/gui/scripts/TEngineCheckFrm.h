@@ -2,9 +2,9 @@
 // fail, lets the user edit and save one, and replaces a variable in all of them (Mass Change).
 #pragma once
 
-#include "app/Prompts.h"
-#include "scripts/ScriptCheck.h"
-#include "sites/EngineBuilder.h"
+#include "core/ports/Prompts.h"
+#include "core/scripts/ScriptCheck.h"
+#include "core/sites/EngineBuilder.h"
 
 #include <QDialog>
 

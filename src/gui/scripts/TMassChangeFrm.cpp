@@ -1,8 +1,8 @@
-#include "scripts/TMassChangeFrm.h"
+#include "gui/scripts/TMassChangeFrm.h"
 
 #include "ui_TMassChangeFrm.h"
 
-#include "scripts/Variables.h"
+#include "core/scripts/Variables.h"
 
 namespace postrix::gui {
 

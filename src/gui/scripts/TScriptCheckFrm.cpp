@@ -1,10 +1,10 @@
-#include "scripts/TScriptCheckFrm.h"
+#include "gui/scripts/TScriptCheckFrm.h"
 
 #include "ui_TScriptCheckFrm.h"
 
-#include "scripts/ScriptCheck.h"
-#include "sites/MemoText.h"
-#include "workspace/LineFile.h"
+#include "core/scripts/ScriptCheck.h"
+#include "core/workspace/LineFile.h"
+#include "gui/sites/MemoText.h"
 
 namespace postrix::gui {
 

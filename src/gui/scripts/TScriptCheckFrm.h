@@ -2,7 +2,7 @@
 // Builder's "Test Script" buttons show it.
 #pragma once
 
-#include "sites/EngineBuilder.h"
+#include "core/sites/EngineBuilder.h"
 
 #include <QDialog>
 

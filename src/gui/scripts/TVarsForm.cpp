@@ -1,9 +1,9 @@
-#include "scripts/TVarsForm.h"
+#include "gui/scripts/TVarsForm.h"
 
 #include "QtText.h"
 #include "ui_TVarsForm.h"
 
-#include "scripts/Variables.h"
+#include "core/scripts/Variables.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,16 +1,16 @@
-#include "sites/SiteBuilderPage.h"
+#include "gui/sites/SiteBuilderPage.h"
 
 #include "QtText.h"
 #include "ui_SiteBuilderPage.h"
 
-#include "app/BusyCursor.h"
-#include "app/Messages.h"
-#include "scripts/TScriptCheckFrm.h"
-#include "sites/MemoText.h"
-#include "sites/TContributeFrm.h"
-#include "sites/TMatchUpFrm.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/scripts/TScriptCheckFrm.h"
+#include "gui/sites/MemoText.h"
+#include "gui/sites/TContributeFrm.h"
+#include "gui/sites/TMatchUpFrm.h"
 
 #include <QButtonGroup>
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 // and deletes sites and puts the default scripts into a site's scripts.
 #pragma once
 
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "sites/SiteDefinition.h"
+#include "core/app/Session.h"
+#include "core/ports/Prompts.h"
+#include "core/sites/SiteDefinition.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "sites/TContributeFrm.h"
+#include "gui/sites/TContributeFrm.h"
 
 #include "ui_TContributeFrm.h"
 
-#include "app/BusyCursor.h"
+#include "gui/app/BusyCursor.h"
 
 #include <QPushButton>
 

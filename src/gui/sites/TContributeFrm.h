@@ -2,12 +2,12 @@
 // everyone with a later data-file update.
 #pragma once
 
-#include "app/BackgroundCall.h"
-#include "app/Endpoints.h"
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "net/CurlMailClient.h"
-#include "sites/Contribution.h"
+#include "core/app/Endpoints.h"
+#include "core/app/Session.h"
+#include "core/net/CurlMailClient.h"
+#include "core/ports/Prompts.h"
+#include "core/sites/Contribution.h"
+#include "gui/app/BackgroundCall.h"
 
 #include <QDialog>
 

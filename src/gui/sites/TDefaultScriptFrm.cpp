@@ -1,11 +1,11 @@
-#include "sites/TDefaultScriptFrm.h"
+#include "gui/sites/TDefaultScriptFrm.h"
 
 #include "ui_TDefaultScriptFrm.h"
 
-#include "app/Messages.h"
-#include "sites/MemoText.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
+#include "gui/sites/MemoText.h"
 
 #include <QTimer>
 

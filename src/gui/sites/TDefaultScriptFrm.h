@@ -2,8 +2,8 @@
 // Update), which the Site Builder's "Default Script" buttons copy into a site.
 #pragma once
 
-#include "app/Prompts.h"
-#include "sites/EngineBuilder.h"
+#include "core/ports/Prompts.h"
+#include "core/sites/EngineBuilder.h"
 
 #include <QDialog>
 

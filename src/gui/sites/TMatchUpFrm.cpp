@@ -1,9 +1,9 @@
-#include "sites/TMatchUpFrm.h"
+#include "gui/sites/TMatchUpFrm.h"
 
 #include "QtText.h"
 #include "ui_TMatchUpFrm.h"
 
-#include "catalogue/AppRecord.h"
+#include "core/catalogue/AppRecord.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // TMatchUpFrm: the Field Translations dialog, which edits what one site calls each pick-list value.
 #pragma once
 
-#include "sites/SiteDefinition.h"
+#include "core/sites/SiteDefinition.h"
 
 #include <QDialog>
 

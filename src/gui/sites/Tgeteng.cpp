@@ -1,4 +1,4 @@
-#include "sites/Tgeteng.h"
+#include "gui/sites/Tgeteng.h"
 
 #include "QtText.h"
 #include "ui_Tgeteng.h"

@@ -2,10 +2,10 @@
 // repainting; its statuses reach the controls through queued calls.
 #pragma once
 
-#include "app/Clock.h"
-#include "app/Prompts.h"
-#include "net/CurlHttpClient.h"
-#include "sites/DataUpdate.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Prompts.h"
+#include "core/sites/DataUpdate.h"
 
 #include <QDialog>
 #include <QThread>

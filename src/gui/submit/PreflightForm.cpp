@@ -1,4 +1,4 @@
-#include "submit/PreflightForm.h"
+#include "gui/submit/PreflightForm.h"
 
 #include "QtText.h"
 #include "ui_PreflightForm.h"

@@ -1,7 +1,7 @@
 // The pre-flight check's result: a table of the problems, row by row, with where to fix each.
 #pragma once
 
-#include "submit/Preflight.h"
+#include "core/submit/Preflight.h"
 
 #include <QDialog>
 

@@ -1,14 +1,15 @@
-#include "submit/RunController.h"
+#include "gui/submit/RunController.h"
+#include "core/ports/SilentPrompts.h"
 
 #include "QtText.h"
-#include "app/BackgroundCall.h"
-#include "app/BusyCursor.h"
-#include "app/Messages.h"
-#include "app/RunPreparation.h"
-#include "partners/Tsimtellpassfrm.h"
-#include "submit/PreflightForm.h"
-#include "submit/SubmitPage.h"
-#include "submit/TSubmissionVerifyFrm.h"
+#include "core/app/RunPreparation.h"
+#include "core/ports/Messages.h"
+#include "gui/app/BackgroundCall.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/partners/Tsimtellpassfrm.h"
+#include "gui/submit/PreflightForm.h"
+#include "gui/submit/SubmitPage.h"
+#include "gui/submit/TSubmissionVerifyFrm.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -51,16 +52,6 @@ namespace {
 
 // A check that ends this soon shows no window of its own; the clicks meanwhile are held back.
 constexpr int kQuietCheckMs = 400;
-
-// The run's questions would come from a thread without windows; nothing in a run asks.
-class NoPrompts : public Prompts {
-public:
-    Answer ask(std::string_view, Buttons) override { return Answer::No; }
-    void message(std::string_view) override {}
-    void beep() override {}
-    void showErrorForm(std::string_view, std::string_view, std::string_view) override {}
-    std::optional<std::string> promptForName(std::string_view) override { return std::nullopt; }
-};
 
 // Hands every call of the run's thread to the page on the user-interface thread, in order.
 class QueuedRunView : public RunView {
@@ -232,7 +223,7 @@ struct RunController::ActiveRun {
     }
 
     std::optional<std::string> failure; // written by the run's thread, read after it has ended
-    NoPrompts prompts;
+    SilentPrompts prompts;              // nothing in a run asks; a run thread has no window to ask in
     RunFlags flags;
     QueuedRunView view;
     ReportWriter report;

@@ -3,11 +3,11 @@
 // the user-interface thread: the rows the run changes come back to it there.
 #pragma once
 
-#include "app/Clock.h"
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "app/Shell.h"
-#include "submit/RunChannelSet.h"
+#include "core/app/Session.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Prompts.h"
+#include "core/ports/Shell.h"
+#include "core/submit/RunChannelSet.h"
 
 #include <QObject>
 

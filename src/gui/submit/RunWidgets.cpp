@@ -1,4 +1,4 @@
-#include "submit/RunWidgets.h"
+#include "gui/submit/RunWidgets.h"
 
 #include <QPainter>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "submit/SiteRowsModel.h"
+#include "gui/submit/SiteRowsModel.h"
 
 namespace postrix::gui {
 namespace {

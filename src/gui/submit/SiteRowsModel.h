@@ -1,7 +1,7 @@
 // SiteRowsModel: the Sites page's grid as a read-only table over the session's site rows.
 #pragma once
 
-#include "submit/SiteSelection.h"
+#include "core/submit/SiteSelection.h"
 
 #include <QAbstractTableModel>
 

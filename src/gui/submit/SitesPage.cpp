@@ -1,12 +1,12 @@
-#include "submit/SitesPage.h"
+#include "gui/submit/SitesPage.h"
 
 #include "QtText.h"
 #include "ui_SitesPage.h"
 
-#include "app/BusyCursor.h"
-#include "app/Messages.h"
-#include "sites/SiteDefinition.h"
-#include "submit/SiteRowsModel.h"
+#include "core/ports/Messages.h"
+#include "core/sites/SiteDefinition.h"
+#include "gui/app/BusyCursor.h"
+#include "gui/submit/SiteRowsModel.h"
 
 #include <QComboBox>
 #include <QHeaderView>

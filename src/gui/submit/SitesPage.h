@@ -1,10 +1,10 @@
 // SitesPage: the Sites tab, where the user picks the application's sites, New or Update, and categories.
 #pragma once
 
-#include "app/Clock.h"
-#include "app/Prompts.h"
-#include "app/Session.h"
-#include "app/Shell.h"
+#include "core/app/Session.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Prompts.h"
+#include "core/ports/Shell.h"
 
 #include <QString>
 #include <QWidget>

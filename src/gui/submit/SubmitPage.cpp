@@ -1,6 +1,6 @@
-#include "submit/SubmitPage.h"
+#include "gui/submit/SubmitPage.h"
 
-#include "submit/RunWidgets.h"
+#include "gui/submit/RunWidgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 // The Submit page: the run's buttons, its progress, counters, lamps, channel statuses and the two lists.
 #pragma once
 
-#include "submit/RunView.h"
+#include "core/submit/RunView.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "submit/TSubmissionVerifyFrm.h"
+#include "gui/submit/TSubmissionVerifyFrm.h"
 
-#include "submit/PreflightForm.h"
+#include "gui/submit/PreflightForm.h"
 #include "ui_TSubmissionVerifyFrm.h"
 
 #include <QFont>

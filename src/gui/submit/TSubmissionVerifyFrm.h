@@ -2,9 +2,9 @@
 // pre-flight check that found problems, also the problems and a start without the failing sites.
 #pragma once
 
-#include "app/RunPreparation.h"
-#include "submit/Preflight.h"
-#include "submit/SiteSelection.h"
+#include "core/app/RunPreparation.h"
+#include "core/submit/Preflight.h"
+#include "core/submit/SiteSelection.h"
 
 #include <QDialog>
 

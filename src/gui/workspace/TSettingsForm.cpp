@@ -1,13 +1,13 @@
-#include "workspace/TSettingsForm.h"
+#include "gui/workspace/TSettingsForm.h"
 
 #include "QtText.h"
 #include "ui_TSettingsForm.h"
 
-#include "app/Hints.h"
-#include "app/Messages.h"
-#include "app/Publisher.h"
-#include "workspace/FileErrors.h"
-#include "workspace/Settings.h"
+#include "core/app/Publisher.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/Settings.h"
+#include "gui/app/Hints.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 // The machine's clock and the texts written for a moment (each Last Post date, the journal's and the
 // reports' stamps): the real ones, not the fixed clock the other tests use.
-#include "app/Clock.h"
+#include "core/ports/Clock.h"
 
 #include "support/ScopedEnv.h"
 

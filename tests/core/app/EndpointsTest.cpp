@@ -1,4 +1,4 @@
-#include "app/Endpoints.h"
+#include "core/app/Endpoints.h"
 
 #include "support/TempDir.h"
 

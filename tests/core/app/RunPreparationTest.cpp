@@ -1,6 +1,6 @@
-#include "app/RunPreparation.h"
-#include "workspace/FileSecretStore.h"
-#include "workspace/ProfileFile.h"
+#include "core/app/RunPreparation.h"
+#include "core/workspace/FileSecretStore.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/EditRows.h"

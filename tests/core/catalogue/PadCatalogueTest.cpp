@@ -1,5 +1,5 @@
-#include "catalogue/PadCatalogue.h"
-#include "catalogue/RecordFiles.h"
+#include "core/catalogue/PadCatalogue.h"
+#include "core/catalogue/RecordFiles.h"
 
 #include "support/TempDir.h"
 

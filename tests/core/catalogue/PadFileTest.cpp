@@ -1,4 +1,4 @@
-#include "catalogue/PadFile.h"
+#include "core/catalogue/PadFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The FTP transport against a real pyftpdlib on loopback: the server address forms, the bytes stored for
 // binary and text uploads, the trail with the password masked, the listing, the refusal of line breaks
 // before anything is sent, active and passive mode, and an abort that takes effect within a second.
-#include "net/CurlFtpClient.h"
+#include "core/net/CurlFtpClient.h"
 
 #include "support/PyFtpServer.h"
 #include "support/QuirkyFtpServer.h"

@@ -1,6 +1,6 @@
 // The HTTP client's download side: the body handed to a sink piece by piece, the header and connection
 // notes, and a sink that cannot take more ending the transfer.
-#include "net/CurlHttpClient.h"
+#include "core/net/CurlHttpClient.h"
 
 #include "core/net/LoopbackHttpServer.h"
 

@@ -1,7 +1,7 @@
 // The mail transport against a real loopback SMTP server: what the server receives, the refusals made
 // before anything is sent, a refused recipient, an abort while the server holds back its answer, and a
 // server that stops reading the message.
-#include "net/CurlMailClient.h"
+#include "core/net/CurlMailClient.h"
 
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"

@@ -1,6 +1,6 @@
 // Files uploaded over explicit TLS to a real vsftpd that refuses anything in the clear: the bytes on the
 // server's disk, the trail, a plain log-on turned away, and a cut upload resumed.
-#include "net/CurlFtpClient.h"
+#include "core/net/CurlFtpClient.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

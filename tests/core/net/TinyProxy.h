@@ -2,7 +2,7 @@
 // through a real proxy.
 #pragma once
 
-#include "net/HttpClient.h"
+#include "core/net/HttpClient.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "support/TempDir.h"

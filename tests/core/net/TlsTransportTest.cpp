@@ -1,10 +1,10 @@
 // Mail, FTP and HTTP over TLS against real loopback servers with a test authority: STARTTLS with a log-on
 // that happens only once the connection is encrypted, implicit TLS, explicit FTPS, https, certificates that
 // do not verify, and a log-on that would go out in the clear, refused before anything is sent.
-#include "net/CurlFtpClient.h"
-#include "net/CurlHttpClient.h"
-#include "net/CurlMailClient.h"
-#include "net/TlsTrust.h"
+#include "core/net/CurlFtpClient.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/net/CurlMailClient.h"
+#include "core/net/TlsTrust.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "support/TempDir.h"

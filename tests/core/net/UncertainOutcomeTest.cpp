@@ -1,8 +1,8 @@
 // Which failures leave the site's outcome unknown: a request or mail that went out whole and whose answer
 // never came is "uncertain" (sending it again may post twice); one that never left, or left only in part,
 // is a plain failure. Real clients against loopback servers that misbehave on purpose.
-#include "net/CurlHttpClient.h"
-#include "net/CurlMailClient.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/net/CurlMailClient.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/MisbehavingServer.h"

@@ -1,8 +1,8 @@
 // The BHS exchange against a real loopback HTTP server: the list page's option lines, the new-account form as
 // it is posted, the account number in the reply, the progress texts and an unreachable server.
-#include "partners/BHSAccount.h"
+#include "core/partners/BHSAccount.h"
 
-#include "net/CurlHttpClient.h"
+#include "core/net/CurlHttpClient.h"
 
 #include "core/net/LoopbackHttpServer.h"
 

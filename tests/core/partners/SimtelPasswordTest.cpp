@@ -1,5 +1,5 @@
-#include "partners/SimtelPassword.h"
-#include "workspace/ProfileFile.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

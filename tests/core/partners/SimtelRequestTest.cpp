@@ -1,11 +1,11 @@
 // The Simtel request: its checks, the message text for every choice of the form, the mail as a real SMTP
 // server receives it, and what the form's operations do to a real workspace.
-#include "partners/SimtelRequest.h"
+#include "core/partners/SimtelRequest.h"
 
-#include "app/Session.h"
-#include "net/CurlMailClient.h"
-#include "workspace/FileSecretStore.h"
-#include "workspace/ProfileFile.h"
+#include "core/app/Session.h"
+#include "core/net/CurlMailClient.h"
+#include "core/workspace/FileSecretStore.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "core/net/LoopbackSmtpServer.h"

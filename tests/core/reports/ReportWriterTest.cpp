@@ -1,7 +1,7 @@
-#include "reports/ReportWriter.h"
+#include "core/reports/ReportWriter.h"
 
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
 
 #include "core/FileBytes.h"
 #include "support/FixedClock.h"

@@ -1,5 +1,5 @@
-#include "scripts/Variables.h"
-#include "sites/EngineBuilder.h"
+#include "core/scripts/Variables.h"
+#include "core/sites/EngineBuilder.h"
 
 #include "core/scripts/ScriptFixture.h"
 

@@ -1,5 +1,5 @@
-#include "scripts/ScriptCheck.h"
-#include "workspace/LineFile.h"
+#include "core/scripts/ScriptCheck.h"
+#include "core/workspace/LineFile.h"
 
 #include "core/FileBytes.h"
 #include "core/scripts/ScriptFixture.h"

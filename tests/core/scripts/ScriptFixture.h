@@ -2,8 +2,8 @@
 // clock that stands still.
 #pragma once
 
-#include "app/Clock.h"
-#include "sites/EngineBuilder.h"
+#include "core/ports/Clock.h"
+#include "core/sites/EngineBuilder.h"
 
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"

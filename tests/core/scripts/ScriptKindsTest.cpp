@@ -1,4 +1,4 @@
-#include "scripts/ScriptKinds.h"
+#include "core/scripts/ScriptKinds.h"
 
 #include "core/scripts/ScriptFixture.h"
 

@@ -1,8 +1,8 @@
 // Contributing a site against a real loopback SMTP server: which files go, in which order, the settings
 // copy without a typed password, the contact check, and the outcome of a refused or unreachable send.
-#include "sites/Contribution.h"
+#include "core/sites/Contribution.h"
 
-#include "net/CurlMailClient.h"
+#include "core/net/CurlMailClient.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"

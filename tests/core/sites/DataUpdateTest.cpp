@@ -1,18 +1,18 @@
-#include "sites/DataUpdate.h"
+#include "core/sites/DataUpdate.h"
 
-#include "app/Endpoints.h"
-#include "app/Messages.h"
+#include "core/app/Endpoints.h"
+#include "core/net/CurlHttpClient.h"
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/MisbehavingServer.h"
-#include "net/CurlHttpClient.h"
-#include "partners/SimtelPassword.h"
+#include "core/partners/SimtelPassword.h"
+#include "core/ports/Messages.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/ProfileFile.h"
 #include "support/FixedClock.h"
 #include "support/ImmutableFolder.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
-#include "workspace/AtomicFile.h"
-#include "workspace/FileErrors.h"
-#include "workspace/ProfileFile.h"
 
 #include <gtest/gtest.h>
 

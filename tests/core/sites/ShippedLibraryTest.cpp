@@ -1,7 +1,7 @@
-#include "sites/EngineBuilder.h"
-#include "workspace/GlobalWide.h"
-#include "workspace/LineFile.h"
-#include "workspace/ShippedData.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ShippedData.h"
 
 #include "core/FileBytes.h"
 #include "support/ScriptedPrompts.h"

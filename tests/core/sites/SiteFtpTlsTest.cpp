@@ -1,6 +1,6 @@
 // A site's choice of FTP over TLS: off for site files without the key, kept by a save, and cleared again.
-#include "sites/EngineBuilder.h"
-#include "workspace/ProfileFile.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/ScriptedPrompts.h"

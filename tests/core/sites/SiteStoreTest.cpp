@@ -1,6 +1,6 @@
-#include "sites/EngineBuilder.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
+#include "core/sites/EngineBuilder.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/ScriptedPrompts.h"

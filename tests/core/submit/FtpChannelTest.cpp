@@ -2,10 +2,10 @@
 // FTP list and log lines, the replies that give a site up, retries, abort and the refusals that keep line
 // breaks out of commands and files inside the files folder. A scripted transport stands in only for replies
 // the server cannot be made to give (452, 553, 421).
-#include "submit/FtpChannel.h"
+#include "core/submit/FtpChannel.h"
 
-#include "net/CurlFtpClient.h"
-#include "submit/Packaging.h"
+#include "core/net/CurlFtpClient.h"
+#include "core/submit/Packaging.h"
 
 #include "support/PyFtpServer.h"
 #include "support/ScriptedPrompts.h"

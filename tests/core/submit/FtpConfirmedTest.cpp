@@ -1,6 +1,6 @@
 // A run's FTP channel remembers, for the row being posted, that the server confirmed the row's main file,
 // though a later file of the attempt failed; the next row starts without it. Real servers on loopback.
-#include "submit/RunChannelSet.h"
+#include "core/submit/RunChannelSet.h"
 
 #include "core/FileBytes.h"
 #include "support/FixedClock.h"

@@ -3,10 +3,10 @@
 // bytes of that archive; on servers that keep an older file under the name, write uploads under another
 // name until they are whole, or append by writing anew, the retry sends the whole file. An upload the server
 // refused before taking any of it was not cut: its retry sends the whole file too.
-#include "submit/FtpChannel.h"
+#include "core/submit/FtpChannel.h"
 
-#include "net/CurlFtpClient.h"
-#include "submit/Packaging.h"
+#include "core/net/CurlFtpClient.h"
+#include "core/submit/Packaging.h"
 
 #include "core/FileBytes.h"
 #include "support/QuirkyFtpServer.h"

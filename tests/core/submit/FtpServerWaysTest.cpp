@@ -2,9 +2,9 @@
 // none, names a server will not take, a server that turns every connection away or cannot be reached, and a
 // listing without end. What the server confirmed counts as delivered; every error line carries the failing
 // command's own reply; the FTP list shows the protocol, not libcurl's workings.
-#include "submit/FtpChannel.h"
+#include "core/submit/FtpChannel.h"
 
-#include "net/CurlFtpClient.h"
+#include "core/net/CurlFtpClient.h"
 
 #include "core/FileBytes.h"
 #include "support/PyFtpServer.h"

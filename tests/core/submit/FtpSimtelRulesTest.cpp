@@ -1,9 +1,9 @@
 // The FTP channel's rules for the two Simtel sites, against a real pyftpdlib on loopback: the password
 // message on a refused log-on, the size check of every file sent, and the refusal to overwrite a file the
 // server holds (a reply the test server cannot be made to give, so a scripted transport gives it).
-#include "submit/FtpChannel.h"
+#include "core/submit/FtpChannel.h"
 
-#include "net/CurlFtpClient.h"
+#include "core/net/CurlFtpClient.h"
 
 #include "core/FileBytes.h"
 #include "support/PyFtpServer.h"

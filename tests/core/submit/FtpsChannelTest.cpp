@@ -1,8 +1,8 @@
 // The FTP channel for a site that uploads over TLS: the site's choice and the user's extra CA file reach the
 // transport, which logs on to a server that takes nothing in the clear.
-#include "submit/FtpChannel.h"
+#include "core/submit/FtpChannel.h"
 
-#include "net/CurlFtpClient.h"
+#include "core/net/CurlFtpClient.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"

@@ -1,5 +1,5 @@
 // The host a connection counts against, and the gate that gives each host one connection at a time.
-#include "submit/HostGate.h"
+#include "core/submit/HostGate.h"
 
 #include <gtest/gtest.h>
 

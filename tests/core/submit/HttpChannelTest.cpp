@@ -1,9 +1,9 @@
 // The HTTP channel against a real loopback server: what goes on the wire, and the status, log and report
 // lines of a post that succeeds, one that has nothing to send and one the transport fails.
-#include "submit/HttpChannel.h"
+#include "core/submit/HttpChannel.h"
 
-#include "app/Messages.h"
-#include "net/CurlHttpClient.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/ports/Messages.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/TinyProxy.h"

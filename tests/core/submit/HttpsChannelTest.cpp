@@ -1,8 +1,8 @@
 // The HTTP channel posting to an https form whose certificate comes from an authority the user added: the
 // CA file from the settings reaches the transport.
-#include "submit/HttpChannel.h"
+#include "core/submit/HttpChannel.h"
 
-#include "net/CurlHttpClient.h"
+#include "core/net/CurlHttpClient.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"

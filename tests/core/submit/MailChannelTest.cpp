@@ -1,10 +1,10 @@
 // The e-mail channel against a real loopback SMTP server: the mail as it arrives (recipient, subject, body,
 // signature, attachments), the script attachment rule, the copy, and the status, log and report lines of a
 // mail that goes out, one the server refuses, one that is refused before sending and one that is skipped.
-#include "submit/MailChannel.h"
+#include "core/submit/MailChannel.h"
 
-#include "app/Messages.h"
-#include "net/CurlMailClient.h"
+#include "core/net/CurlMailClient.h"
+#include "core/ports/Messages.h"
 
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"

@@ -1,11 +1,11 @@
 // Sites posted at once: the run's lanes with scripted channels that take their time, so the test sees what
 // overlaps, what waits for a host, what Skip and Cancel reach, and how each site's lines are kept together.
-#include "submit/SubmissionRun.h"
+#include "core/submit/SubmissionRun.h"
 
-#include "scripts/ScriptKinds.h"
-#include "submit/HostGate.h"
-#include "submit/RunChannelSet.h"
-#include "submit/RunJournal.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/submit/HostGate.h"
+#include "core/submit/RunChannelSet.h"
+#include "core/submit/RunJournal.h"
 
 #include "core/FileBytes.h"
 #include "support/FixedClock.h"

@@ -1,9 +1,9 @@
 // The pre-flight check on a real workspace in a temporary folder: sites saved as the Site Builder saves
 // them, the application's file on disk, and its download addresses answered by a loopback HTTP server.
-#include "submit/Preflight.h"
+#include "core/submit/Preflight.h"
 
-#include "net/CurlHttpClient.h"
-#include "sites/EngineBuilder.h"
+#include "core/net/CurlHttpClient.h"
+#include "core/sites/EngineBuilder.h"
 
 #include "core/FileBytes.h"
 #include "core/net/LoopbackHttpServer.h"

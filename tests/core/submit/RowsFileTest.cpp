@@ -1,6 +1,6 @@
 // The rows file as a run writes it: the same bytes as the whole-file writer, whatever code page each row
 // needs, also after rows change; and a write with nothing new is passed over.
-#include "submit/RowsFile.h"
+#include "core/submit/RowsFile.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"
@@ -47,7 +47,8 @@ TEST(RowsFileWriter, WritesWhatTheWholeFileWriterWritesAsRowsChange) {
     writer.Update(0, rows[0]);
     writer.Update(7, Row("Nowhere")); // no such row: nothing changes
     expect_same("a changed row, and one that is not there");
-    rows[0] = Row("\xEF\xBB\xBF" "Alpha \xE2\x9C\x93"); // a site whose own name starts with U+FEFF
+    rows[0] = Row("\xEF\xBB\xBF"
+                  "Alpha \xE2\x9C\x93"); // a site whose own name starts with U+FEFF
     writer.Update(0, rows[0]);
     expect_same("a first row that starts with U+FEFF");
     std::vector<SiteSelection> read_back = rows;

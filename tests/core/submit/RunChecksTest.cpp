@@ -1,5 +1,5 @@
 // What stops a submission run before anything is sent, and which loaded sites the run passes over.
-#include "submit/RunChecks.h"
+#include "core/submit/RunChecks.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

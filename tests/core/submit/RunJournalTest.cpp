@@ -1,8 +1,8 @@
 // The run journal on real files: what a run left is read back as it was, a run killed inside a channel
 // reads as uncertain, and names from outside never break the file's lines.
-#include "submit/RunJournal.h"
+#include "core/submit/RunJournal.h"
 
-#include "workspace/FileErrors.h"
+#include "core/workspace/FileErrors.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 // What a run's mail carries besides its text, and what an upload stages and sends: one plan for the run and
 // for the preview.
-#include "submit/SendPlan.h"
+#include "core/submit/SendPlan.h"
 
 #include "support/TempDir.h"
 

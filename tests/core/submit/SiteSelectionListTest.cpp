@@ -1,9 +1,9 @@
 // The rules of the site rows as the Sites page and the commands apply them: marking a row to post, the bulk
 // buttons, the last post date, the category choices, the unsaved mark, and the rows a run hands back.
-#include "submit/SiteSelectionList.h"
+#include "core/submit/SiteSelectionList.h"
 
-#include "app/Messages.h"
 #include "core/FileBytes.h"
+#include "core/ports/Messages.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // The site rows of an application: built from the library, merged with the stored choices, written back.
-#include "submit/SiteSelection.h"
-#include "app/Session.h"
-#include "workspace/FileSecretStore.h"
+#include "core/submit/SiteSelection.h"
+#include "core/app/Session.h"
+#include "core/workspace/FileSecretStore.h"
 
 #include "core/FileBytes.h"
 #include "support/ScriptedPrompts.h"

@@ -1,13 +1,13 @@
 // The run's walk over the rows with scripted channels: which channels run, how the rows' books are kept, and
 // what Skip and Cancel do in the middle of a channel.
-#include "submit/SubmissionRun.h"
+#include "core/submit/SubmissionRun.h"
 
-#include "app/Messages.h"
-#include "app/Publisher.h"
-#include "submit/RunChannelSet.h"
-#include "submit/RunChecks.h"
-#include "submit/RunJournal.h"
-#include "workspace/FileErrors.h"
+#include "core/app/Publisher.h"
+#include "core/ports/Messages.h"
+#include "core/submit/RunChannelSet.h"
+#include "core/submit/RunChecks.h"
+#include "core/submit/RunJournal.h"
+#include "core/workspace/FileErrors.h"
 
 #include "core/FileBytes.h"
 #include "core/net/LoopbackSmtpServer.h"

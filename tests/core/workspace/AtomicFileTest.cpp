@@ -1,7 +1,7 @@
-#include "workspace/AtomicFile.h"
-#include "workspace/FileErrors.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
+#include "core/workspace/AtomicFile.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

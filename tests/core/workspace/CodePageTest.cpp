@@ -1,6 +1,6 @@
-#include "workspace/CodePage.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // Each value once in its first order, and the work it takes: counted through a value type that counts
 // its own comparisons and hashes, so a search that grows with the square of the list fails here without
 // any clock.
-#include "workspace/FirstOfEach.h"
+#include "core/workspace/FirstOfEach.h"
 
 #include <gtest/gtest.h>
 

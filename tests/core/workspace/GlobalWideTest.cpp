@@ -1,7 +1,7 @@
-#include "workspace/GlobalWide.h"
-#include "workspace/FileErrors.h"
-#include "workspace/FileNames.h"
-#include "workspace/LineFile.h"
+#include "core/workspace/GlobalWide.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/FileNames.h"
+#include "core/workspace/LineFile.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"
@@ -85,7 +85,7 @@ TEST(TGWide, AppListRoundTrip) {
 }
 
 class ConvertAppLists : public testing::Test {
-  protected:
+protected:
     ConvertAppLists() : gwide_(tmp_.path()) { gwide_.CreateDirectories(); }
 
     std::filesystem::path OldList(const std::string& company) const {

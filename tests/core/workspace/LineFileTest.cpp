@@ -1,5 +1,5 @@
-#include "workspace/LineFile.h"
-#include "workspace/FileErrors.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/FileErrors.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
-#include "workspace/ProfileFile.h"
-#include "workspace/CodePage.h"
-#include "workspace/ProfileReader.h"
+#include "core/workspace/ProfileFile.h"
+#include "core/workspace/CodePage.h"
+#include "core/workspace/ProfileReader.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

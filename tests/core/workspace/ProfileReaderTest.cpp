@@ -1,5 +1,5 @@
-#include "workspace/ProfileReader.h"
-#include "workspace/ProfileFile.h"
+#include "core/workspace/ProfileReader.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

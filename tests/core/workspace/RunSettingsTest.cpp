@@ -1,9 +1,9 @@
 // The run's settings ("PreflightCheck", "SkipPostedSites", "ParallelSites", "HostGapMs") and the update's
 // download limit ("UpdateLimitMB"): read within their ranges whatever the file says, and written only once
 // they are used, so an older settings file keeps its bytes.
-#include "workspace/FileSecretStore.h"
-#include "workspace/LineFile.h"
-#include "workspace/Settings.h"
+#include "core/workspace/FileSecretStore.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/Settings.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

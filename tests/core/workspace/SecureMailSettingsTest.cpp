@@ -1,9 +1,9 @@
 // The secure mail settings: stored only once used, the SMTP password in the per-user secret store alone, and
 // the transport the mail channel builds from them.
-#include "submit/MailChannel.h"
-#include "workspace/FileSecretStore.h"
-#include "workspace/LineFile.h"
-#include "workspace/Settings.h"
+#include "core/submit/MailChannel.h"
+#include "core/workspace/FileSecretStore.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/Settings.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

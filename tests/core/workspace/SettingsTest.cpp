@@ -1,8 +1,8 @@
-#include "workspace/Settings.h"
-#include "workspace/FileErrors.h"
-#include "workspace/FileSecretStore.h"
-#include "workspace/LineFile.h"
-#include "workspace/ProfileFile.h"
+#include "core/workspace/Settings.h"
+#include "core/workspace/FileErrors.h"
+#include "core/workspace/FileSecretStore.h"
+#include "core/workspace/LineFile.h"
+#include "core/workspace/ProfileFile.h"
 
 #include "core/FileBytes.h"
 #include "support/TempDir.h"

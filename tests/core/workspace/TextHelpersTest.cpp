@@ -1,4 +1,4 @@
-#include "workspace/TextHelpers.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <gtest/gtest.h>
 

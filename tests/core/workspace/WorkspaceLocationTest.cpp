@@ -1,4 +1,4 @@
-#include "workspace/WorkspaceLocation.h"
+#include "core/workspace/WorkspaceLocation.h"
 
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 // The time source, injected so that stamps in reports and scripts are testable to the millisecond.
 #pragma once
 
-#include "workspace/TextHelpers.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Opening a web address or a local file with the program the desktop chooses for it.
 #pragma once
 
-#include "app/Messages.h"
-#include "app/Prompts.h"
+#include "core/ports/Messages.h"
+#include "core/ports/Prompts.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // The texts the program shows, in one place, so the core and every front end say the same.
 #pragma once
 
-#include "app/ProductVersion.h"
+#include "core/app/ProductVersion.h"
 
 #include <cstdint>
 #include <string>
