@@ -306,7 +306,25 @@ TEST(AtomicWrite, LeftoverTemporariesOfTheFileGoAndLiveOnesAndOtherFilesStay) {
     };
     std::string const ended = std::to_string(EndedProcessId());
     std::string const own = std::to_string(::getpid());
-    std::string const parent = std::to_string(::getppid());
+    // Another process writing the file: a child that waits, which must still be waiting afterwards (asking
+    // whether a process lives must not signal it).
+    pid_t const writer = ::fork();
+    if (writer == 0) {
+        for (int i = 0; i < 600; ++i) {
+            ::usleep(100000);
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(writer, 0);
+    struct Reaped {
+        pid_t pid;
+        ~Reaped() {
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    } const reaped{writer};
+    std::string const parent = std::to_string(writer);
     for (auto const& way : ways) {
         TempDir tmp;
         auto const path = tmp / "Tool_JOURNAL.dat";
@@ -349,6 +367,8 @@ TEST(AtomicWrite, LeftoverTemporariesOfTheFileGoAndLiveOnesAndOtherFilesStay) {
         for (auto const& name : kept) {
             EXPECT_EQ(ReadBytes(tmp / name), "mine") << way.name << " " << name;
         }
+        int status = 0;
+        EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << way.name << ": the other writer was stopped";
     }
 }
 
