@@ -16,7 +16,9 @@
 //   bench_run_scaling --only-run N     one run of N sites after a short warm-up, for a profiler (the server
 //                                      in this process)
 #include "SiteLibraryFixture.h"
+#include "support/ChildServer.h"
 #include "support/PyFtpServer.h"
+#include "support/TempDir.h"
 
 #include "core/net/CurlHttpClient.h"
 #include "core/ports/Clock.h"
@@ -226,23 +228,11 @@ size_t Keep(char* data, size_t size, size_t count, void* answer) {
 // site's path is). The process ends with this object, or with the benchmark if that is killed.
 class PythonHttpServer : public RecordingServer {
 public:
-    PythonHttpServer() : port_(postrix::test::FreeLoopbackPort()) {
-        pid_ = postrix::test::SpawnQuietly(
-            {"/usr/bin/python3", "-c", kScript, std::to_string(port_), std::string(kRecordPath)});
-        if (pid_ < 0) {
-            throw std::runtime_error("cannot start /usr/bin/python3");
-        }
-        for (int i = 0; i < kStartPolls && !postrix::test::Accepts(port_); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!postrix::test::Accepts(port_)) {
-            Stop();
-            throw std::runtime_error("Python's http.server did not start on port " + std::to_string(port_));
-        }
-    }
-    ~PythonHttpServer() override { Stop(); }
-    PythonHttpServer(const PythonHttpServer&) = delete;
-    PythonHttpServer& operator=(const PythonHttpServer&) = delete;
+    PythonHttpServer()
+        : port_(postrix::test::FreeLoopbackPort()),
+          server_("Python's http.server",
+                  {"/usr/bin/python3", "-c", kScript, std::to_string(port_), std::string(kRecordPath)}, port_,
+                  folder_.path() / "http.server.out") {}
 
     std::string Url(std::string_view path) const override { return LoopbackUrl(port_, path); }
 
@@ -263,12 +253,10 @@ public:
     }
 
 private:
-    static constexpr int kStartPolls = 100; // of 100 ms each
     static constexpr char kRecordPath[] = "/_record";
-    // Asks to be ended when its parent ends (prctl PR_SET_PDEATHSIG, SIGTERM), then serves until killed.
+    // Serves until killed.
     static constexpr char kScript[] = R"(
-import ctypes, http.server, sys, threading
-ctypes.CDLL(None).prctl(1, 15)
+import http.server, sys, threading
 lock = threading.Lock()
 record = []
 
@@ -330,16 +318,9 @@ server.serve_forever()
         return bytes;
     }
 
-    void Stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-    int port_ = 0;
-    pid_t pid_ = -1;
+    postrix::test::TempDir folder_;
+    int port_;
+    postrix::test::ChildServer server_;
 };
 
 // `text` with the value of each "KEY=" line named in `values` replaced.

@@ -191,7 +191,7 @@ void ShowAndWait(QWidget& window) {
     }
 }
 
-SiteDefinition HttpSite(std::string name, const std::string& url) {
+SiteDefinition HttpSite(std::string name, const std::string& url, const std::string& script) {
     SiteDefinition site;
     site.name = std::move(name);
     site.SITE_TYPE = 2;
@@ -199,8 +199,8 @@ SiteDefinition HttpSite(std::string name, const std::string& url) {
     site.USE_HTTP_POST = true;
     site.HTTP_NEW_SCRIPT_URL = url;
     site.HTTP_UPDATE_SCRIPT_URL = url;
-    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
-    site.script(ScriptKind::HTTP_UPDATE) = "name=%APPNAME%";
+    site.script(ScriptKind::HTTP_NEW) = script;
+    site.script(ScriptKind::HTTP_UPDATE) = script;
     return site;
 }
 

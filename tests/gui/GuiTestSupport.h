@@ -5,12 +5,15 @@
 #include "core/sites/SiteDefinition.h"
 #include "core/workspace/FileSecretStore.h"
 #include "gui/app/TMainFrm.h"
+#include "gui/submit/RunController.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -102,8 +105,9 @@ void SavePicture(QWidget& window, const QString& name);
 
 // ---- A main window over a workspace in a temporary folder ----
 
-// A site that takes a form post at `url`, new or update, with the application's name.
-SiteDefinition HttpSite(std::string name, const std::string& url);
+// A site that takes a form post at `url`, new or update, with `script` (the application's name unless told).
+SiteDefinition HttpSite(std::string name, const std::string& url,
+                        const std::string& script = "name=%APPNAME%");
 
 // A workspace under `root` for a run: the application "Tool" 1.5 (Shareware, its archive files/tool.zip) of
 // the company "Acme", and settings.dat with a mail server that refuses, the sender, and `settings` lines
@@ -139,6 +143,33 @@ template <typename PromptsT = ScriptedPrompts, typename ShellT = RecordingShell>
     void ShowWindow() const { ShowAndWait(*window); }
     // Clicks the main window's page tab at index.
     void ClickPage(int index) const { ClickTab(Child<QTabWidget>(*window, "PageControl1"), index); }
+};
+
+// A main window over the run workspace a test wrote under root, shown on the Submit page with the run's clock
+// fixed, and the window's controls by name.
+template <typename PromptsT = ScriptedPrompts> struct SubmitPageFixture : MainWindowFixture<PromptsT> {
+    FixedClock clock;
+
+    void OpenOnSubmitPage() {
+        auto& window = this->window;
+        window = this->OpenWindow();
+        window->runController().SetClock(clock);
+        this->ShowWindow();
+        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
+        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+    }
+    template <typename T> T& find(const char* name) {
+        return Child<T>(*this->window, QString::fromLatin1(name));
+    }
+    // The texts of the list called list_name, in order.
+    QStringList Lines(const char* list_name) {
+        QStringList lines;
+        auto& list = find<QListWidget>(list_name);
+        for (int i = 0; i < list.count(); ++i) {
+            lines << list.item(i)->text();
+        }
+        return lines;
+    }
 };
 
 } // namespace postrix::test

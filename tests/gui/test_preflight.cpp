@@ -11,8 +11,6 @@
 #include "support/EditRows.h"
 #include "support/FixedClock.h"
 
-#include "core/FileBytes.h"
-
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -24,50 +22,21 @@ using namespace postrix::test;
 
 namespace {
 
-SiteDefinition HttpSite(std::string name, const std::string& url, std::string script) {
-    SiteDefinition site;
-    site.name = std::move(name);
-    site.USE_HTTP_POST = true;
-    site.HTTP_NEW_SCRIPT_URL = url;
-    site.script(ScriptKind::HTTP_NEW) = std::move(script);
-    return site;
-}
-
 // "Tool" of "Acme" with three sites: "Good" posts cleanly, "Broken" uses a variable that does not exist and
 // "Faxless" one the company leaves empty.
 void WriteWorkspace(const std::filesystem::path& root, const LoopbackHttpServer& server) {
-    for (auto const* dir : {"data", "companies", "files"}) {
-        std::filesystem::create_directories(root / dir);
-    }
-    WriteBytes(root / "files" / "tool.zip", "PK");
-    WriteBytes(root / "data" / "Applications.dat", "Tool\r\n");
-    WriteBytes(root / "data" / "Tool.dat",
-               "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
-               "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
-                   (root / "files" / "tool.zip").string() + "\r\n");
-    WriteBytes(root / "companies" / "companies.dat", "Acme\r\n");
-    WriteBytes(root / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
-    WriteBytes(root / "settings.dat",
-               "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\nNAME=Me\r\nHTTPTimeOut=30\r\n");
+    WriteToolWorkspace(root, "HTTPTimeOut=30\r\n");
     WriteSiteLibrary(root, {"Broken", "Faxless", "Good"}, {},
                      {HttpSite("Broken", server.Url("/broken"), "name=%APPNAME%&v=%VERSION%"),
                       HttpSite("Faxless", server.Url("/faxless"), "name=%APPNAME%&fax=%CONTFAX%"),
                       HttpSite("Good", server.Url("/good"), "name=%APPNAME%&ver=%APPVERSION%")});
 }
 
-struct Fixture : MainWindowFixture<> {
+struct Fixture : SubmitPageFixture<> {
     explicit Fixture(const LoopbackHttpServer& server) {
         WriteWorkspace(root.path(), server);
-        window = OpenWindow();
-        window->runController().SetClock(clock);
-        ShowWindow();
-        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
-        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+        OpenOnSubmitPage();
     }
-
-    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
-
-    FixedClock clock;
 };
 
 // The table's rows as "site | problem | where".

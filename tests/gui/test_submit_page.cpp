@@ -31,34 +31,13 @@ using postrix::test::FixedClock;
 
 namespace {
 
-SiteDefinition HttpSite(std::string name, const std::string& url) {
-    SiteDefinition site;
-    site.name = std::move(name);
-    site.SITE_TYPE = 2;
-    site.SITE_SYSTEM = 3;
-    site.USE_HTTP_POST = true;
-    site.HTTP_NEW_SCRIPT_URL = url;
-    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%&ver=%APPVERSION%";
-    return site;
-}
-
 // A workspace with the application "Tool" of "Acme", its two sites posting to server.
 void WriteWorkspace(const std::filesystem::path& root, const LoopbackHttpServer& server) {
-    for (auto const* dir : {"data", "companies", "files"}) {
-        std::filesystem::create_directories(root / dir);
-    }
-    WriteBytes(root / "files" / "tool.zip", "PK");
-    WriteBytes(root / "data" / "Applications.dat", "Tool\r\n");
-    WriteBytes(root / "data" / "Tool.dat",
-               "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1.5\r\n8CHAR=tool\r\nPLATFORM=Windows 95\r\n"
-               "DSTATUS=Full\r\nSTATUS=Shareware\r\nPATH=" +
-                   (root / "files" / "tool.zip").string() + "\r\n");
-    WriteBytes(root / "companies" / "companies.dat", "Acme\r\n");
-    WriteBytes(root / "companies" / "Acme.dat", "[COMPANY]\r\nCONAME=Acme\r\n");
-    WriteBytes(root / "settings.dat",
-               "[SETTINGS]\r\nSMTP=127.0.0.1:1\r\nEMAIL=me@example.com\r\nNAME=Me\r\nHTTPTimeOut=30\r\n");
-    WriteSiteLibrary(root, {"One", "Two"}, {},
-                     {HttpSite("One", server.Url("/one")), HttpSite("Two", server.Url("/two"))});
+    WriteToolWorkspace(root, "HTTPTimeOut=30\r\n");
+    std::string const script = "name=%APPNAME%&ver=%APPVERSION%";
+    WriteSiteLibrary(
+        root, {"One", "Two"}, {},
+        {HttpSite("One", server.Url("/one"), script), HttpSite("Two", server.Url("/two"), script)});
 }
 
 // The window's own questions, real modal boxes, for what a user sees while questions are open.
@@ -66,27 +45,13 @@ struct WindowPrompts : gui::QtPrompts {
     WindowPrompts() : QtPrompts(nullptr) {}
 };
 
-template <typename PromptsT = ScriptedPrompts> struct Fixture : MainWindowFixture<PromptsT> {
-    using MainWindowFixture<PromptsT>::root;
-    using MainWindowFixture<PromptsT>::window;
+template <typename PromptsT = ScriptedPrompts> struct Fixture : SubmitPageFixture<PromptsT> {
     explicit Fixture(const LoopbackHttpServer& server) {
-        WriteWorkspace(root.path(), server);
-        window = this->OpenWindow();
-        window->runController().SetClock(clock);
-        this->ShowWindow();
-        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
-        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+        WriteWorkspace(this->root.path(), server);
+        this->OpenOnSubmitPage();
     }
 
-    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
-    QStringList Log() {
-        QStringList lines;
-        auto& log = find<QListWidget>("log");
-        for (int i = 0; i < log.count(); ++i) {
-            lines << log.item(i)->text();
-        }
-        return lines;
-    }
+    QStringList Log() { return this->Lines("log"); }
     // Save/Submit, with "Start Submission" chosen in the verification, which must show these totals.
     void Submit(const QString& total) {
         QString shown;
@@ -94,11 +59,9 @@ template <typename PromptsT = ScriptedPrompts> struct Fixture : MainWindowFixtur
             shown = Child<QLabel>(form, "TotalSites").text();
             Child<QPushButton>(form, "StartBtn").click();
         });
-        find<QPushButton>("submitBtn").click();
+        this->template find<QPushButton>("submitBtn").click();
         QCOMPARE(shown, total);
     }
-
-    FixedClock clock;
 };
 
 } // namespace

@@ -3,18 +3,16 @@
 // and the most connections any one port had open at once, so a test can see what reached the wire.
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
+#include "support/LoopbackPort.h"
+
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -32,18 +30,8 @@ public:
             throw std::runtime_error("cannot make a pipe");
         }
         for (int k = 0; k < count; ++k) {
-            int const fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof address;
-            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                ::listen(fd, 64) != 0 ||
-                ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-                throw std::runtime_error("cannot listen on a loopback port");
-            }
-            listeners_.push_back(fd);
-            ports_.push_back(ntohs(address.sin_port));
+            listeners_.push_back(std::make_unique<BoundLoopbackSocket>(SOCK_NONBLOCK | SOCK_CLOEXEC));
+            listeners_.back()->Listen(64);
         }
         thread_ = std::thread([this] { Loop(); });
     }
@@ -55,16 +43,13 @@ public:
         for (Connection const& c : connections_) {
             ::close(c.fd);
         }
-        for (int const fd : listeners_) {
-            ::close(fd);
-        }
         ::close(wake_[0]);
         ::close(wake_[1]);
     }
     SlowHttpFarm(const SlowHttpFarm&) = delete;
     SlowHttpFarm& operator=(const SlowHttpFarm&) = delete;
 
-    int Port(int k) const { return ports_[static_cast<std::size_t>(k)]; }
+    int Port(int k) const { return listeners_[static_cast<std::size_t>(k)]->Port(); }
     std::string Url(int k, const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(Port(k)) + path;
     }
@@ -102,8 +87,8 @@ private:
         while (!stop_) {
             polled.clear();
             polled.push_back({wake_[0], POLLIN, 0});
-            for (int const fd : listeners_) {
-                polled.push_back({fd, POLLIN, 0});
+            for (auto const& listener : listeners_) {
+                polled.push_back({listener->Fd(), POLLIN, 0});
             }
             for (Connection const& c : connections_) {
                 polled.push_back({c.fd, static_cast<short>(c.due == Clock::time_point{} ? POLLIN : 0), 0});
@@ -134,7 +119,7 @@ private:
 
     void Accept(std::size_t port) {
         for (;;) {
-            int const fd = ::accept4(listeners_[port], nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            int const fd = ::accept4(listeners_[port]->Fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 return;
             }
@@ -192,8 +177,7 @@ private:
     }
 
     std::chrono::milliseconds const delay_;
-    std::vector<int> listeners_;
-    std::vector<int> ports_;
+    std::vector<std::unique_ptr<BoundLoopbackSocket>> listeners_;
     std::vector<int> open_;
     std::vector<Connection> connections_;
     int wake_[2] = {-1, -1};

@@ -5,8 +5,7 @@
 
 #include "support/PyFtpServer.h"
 
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 namespace postrix::test {
 
@@ -23,83 +22,47 @@ public:
 
     // `kind`: "smtp", "ftps" or "https"; `mode` (smtp): "plain", "starttls" or "tls"; `cert`: "server" or
     // "rogue".
-    TlsServer(std::filesystem::path dir, std::string kind, std::string mode = "starttls",
-              std::string cert = "server")
-        : dir_(std::move(dir)) {
-        std::filesystem::create_directories(dir_ / "out");
-        port_ = FreeLoopbackPort();
-        std::vector<std::string> args{
-            "/usr/bin/python3",
-            (std::filesystem::path(__FILE__).parent_path() / "tls_servers.py").string(),
-            kind,
-            "--mode",
-            mode,
-            "--port",
-            std::to_string(port_),
-            "--cert",
-            TlsFixture(cert + ".pem").string(),
-            "--key",
-            TlsFixture(cert + "-key.pem").string(),
-            "--user",
-            kUser,
-            "--password",
-            kPassword,
-            "--out",
-            (dir_ / "out").string(),
-            "--log",
-            (dir_ / "log.txt").string()};
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT, 0600);
-        int const spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            throw std::runtime_error("cannot start the TLS test server");
-        }
-        for (int i = 0; i < 100 && !Accepts(port_); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!Accepts(port_)) {
-            Stop();
-            throw std::runtime_error("the TLS test server did not start: " + Read(dir_ / "stderr.txt"));
-        }
-    }
-    ~TlsServer() { Stop(); }
-    TlsServer(const TlsServer&) = delete;
-    TlsServer& operator=(const TlsServer&) = delete;
+    TlsServer(std::filesystem::path dir, const std::string& kind, const std::string& mode = "starttls",
+              const std::string& cert = "server")
+        : dir_(MadeFolder(std::move(dir))), port_(FreeLoopbackPort()),
+          server_("the TLS test server (" + kind + ")", Args(kind, mode, cert), port_, dir_ / "server.out") {}
 
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string Address() const { return server_.Address(); }
     std::string LocalhostAddress() const { return "localhost:" + std::to_string(port_); }
     std::filesystem::path Out() const { return dir_ / "out"; }
     // What the server noted: "AUTH PLAIN tls=True user=...", "DATA tls=True auth=True", one a line.
     std::string Log() const { return Read(dir_ / "log.txt"); }
 
-    static std::string Read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    static std::string Read(const std::filesystem::path& path) { return ChildServer::Read(path); }
 
 private:
-    void Stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+    std::vector<std::string> Args(const std::string& kind, const std::string& mode,
+                                  const std::string& cert) const {
+        std::filesystem::create_directories(dir_ / "out");
+        return {"/usr/bin/python3",
+                (std::filesystem::path(__FILE__).parent_path() / "tls_servers.py").string(),
+                kind,
+                "--mode",
+                mode,
+                "--port",
+                std::to_string(port_),
+                "--cert",
+                TlsFixture(cert + ".pem").string(),
+                "--key",
+                TlsFixture(cert + "-key.pem").string(),
+                "--user",
+                kUser,
+                "--password",
+                kPassword,
+                "--out",
+                (dir_ / "out").string(),
+                "--log",
+                (dir_ / "log.txt").string()};
     }
 
     std::filesystem::path dir_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+    int port_;
+    ChildServer server_;
 };
 
 } // namespace postrix::test

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace postrix::test {
 
@@ -31,30 +30,27 @@ public:
         return {};
     }
 
-    explicit VsftpdServer(std::filesystem::path dir) : dir_(std::move(dir)) {
-        // The served root must not be writable by the session's user; its upload folder must be.
+    explicit VsftpdServer(std::filesystem::path dir)
+        : dir_(std::move(dir)), port_(FreeLoopbackPort()),
+          server_("vsftpd", {kBinary, Configured().string()}, port_, dir_ / "vsftpd.out") {}
+
+    std::string Address() const { return server_.Address(); }
+    std::filesystem::path Incoming() const { return dir_ / "root" / "incoming"; }
+    // The server's protocol log: every command and reply, passwords included.
+    std::string Log() const { return ChildServer::Read(dir_ / "vsftpd.log"); }
+
+private:
+    // The folders and the configuration file, made before the server starts: the served root must not be
+    // writable by the session's user; its upload folder must be.
+    std::filesystem::path Configured() const {
         std::filesystem::create_directories(Incoming());
         std::filesystem::create_directories(dir_ / "empty");
         ::chmod(dir_.c_str(), 0755);
         ::chmod((dir_ / "root").c_str(), 0755);
         ::chmod((dir_ / "empty").c_str(), 0755);
         ::chmod(Incoming().c_str(), 0777);
-        port_ = FreeLoopbackPort();
-        WriteConfig();
-        Start();
-    }
-    ~VsftpdServer() { Stop(); }
-    VsftpdServer(const VsftpdServer&) = delete;
-    VsftpdServer& operator=(const VsftpdServer&) = delete;
-
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::filesystem::path Incoming() const { return dir_ / "root" / "incoming"; }
-    // The server's protocol log: every command and reply, passwords included.
-    std::string Log() const { return TlsServer::Read(dir_ / "vsftpd.log"); }
-
-private:
-    void WriteConfig() const {
-        std::ofstream conf(dir_ / "vsftpd.conf");
+        std::filesystem::path const path = dir_ / "vsftpd.conf";
+        std::ofstream conf(path);
         conf << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port_
              << "\nbackground=NO\nseccomp_sandbox=NO\n"
              << "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\nwrite_enable=YES\n"
@@ -71,47 +67,12 @@ private:
              << "ssl_ciphers=HIGH\nrequire_ssl_reuse=NO\nssl_request_cert=NO\nstrict_ssl_read_eof=YES\n"
              << "rsa_cert_file=" << TlsFixture("server.pem").string() << "\n"
              << "rsa_private_key_file=" << TlsFixture("server-key.pem").string() << "\n";
-    }
-
-    void Start() {
-        std::string const conf = (dir_ / "vsftpd.conf").string();
-        std::string const errors = (dir_ / "stderr.txt").string();
-        std::vector<std::string> args{kBinary, conf};
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, errors.c_str(), O_WRONLY | O_CREAT, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        int const spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            throw std::runtime_error("cannot start vsftpd");
-        }
-        for (int i = 0; i < 100 && !Accepts(port_); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!Accepts(port_)) {
-            Stop();
-            throw std::runtime_error("vsftpd did not start: " + TlsServer::Read(errors));
-        }
-    }
-
-    void Stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        return path;
     }
 
     std::filesystem::path dir_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+    int port_;
+    ChildServer server_;
 };
 
 } // namespace postrix::test

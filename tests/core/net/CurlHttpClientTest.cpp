@@ -22,6 +22,7 @@ namespace postrix {
 namespace {
 
 using namespace std::chrono_literals;
+using test::BoundLoopbackSocket;
 using test::LoopbackHttpServer;
 using test::RefusingPort;
 
@@ -433,32 +434,23 @@ TEST(CurlHttpClient, AnExceptionFromACallbackReachesTheCaller) {
 class KeepAliveServer {
 public:
     KeepAliveServer() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot start the keep-alive server");
-        }
-        fds_.push_back({fd, POLLIN, 0});
-        port_ = ntohs(address.sin_port);
+        listening_.Listen(8);
+        fds_.push_back({listening_.Fd(), POLLIN, 0});
         thread_ = std::thread([this] { Run(); });
     }
     ~KeepAliveServer() {
         stop_ = true;
         thread_.join();
-        for (const pollfd& entry : fds_) {
-            if (entry.fd >= 0) {
-                ::close(entry.fd);
+        for (std::size_t i = 1; i < fds_.size(); ++i) {
+            if (fds_[i].fd >= 0) {
+                ::close(fds_[i].fd);
             }
         }
     }
     KeepAliveServer(const KeepAliveServer&) = delete;
     KeepAliveServer& operator=(const KeepAliveServer&) = delete;
 
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(listening_.Port()) + "/"; }
     std::vector<int> RequestsPerConnection() const {
         std::lock_guard const lock(mutex_);
         return requests_;
@@ -505,8 +497,8 @@ private:
         }
     }
 
+    BoundLoopbackSocket listening_;
     std::vector<pollfd> fds_; // the listening socket, then each connection in the order accepted
-    int port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<int> requests_;

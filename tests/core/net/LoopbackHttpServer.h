@@ -2,13 +2,8 @@
 // answers each with one scripted reply, optionally after a delay (to force a time-out or let an abort act).
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/LoopbackListener.h"
 
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -21,32 +16,6 @@
 #include <vector>
 
 namespace postrix::test {
-
-// A loopback port that refuses connections for as long as the object lives: the socket is bound, so no
-// one else gets the port, but it never listens.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot bind a loopback port");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // What the server answers to every request, after `delay` unless the client hangs up first.
 struct ScriptedReply {
@@ -71,31 +40,10 @@ public:
         responder_ = std::move(responder);
     }
 
-    explicit LoopbackHttpServer(Reply reply = {}) : reply_(std::move(reply)) {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listen_fd_ < 0 ||
-            ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listen_fd_, 8) != 0 ||
-            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot start the loopback HTTP server");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~LoopbackHttpServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_fd_);
-    }
-    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+    explicit LoopbackHttpServer(Reply reply = {}) : reply_(std::move(reply)) {}
 
-    int Port() const { return port_; }
-    std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    int Port() const { return listener_.Port(); }
+    std::string HostPort() const { return listener_.HostPort(); }
     std::string Url(std::string_view path) const { return "http://" + HostPort() + std::string(path); }
 
     // Each request as it arrived, head and body, recorded before the reply goes out.
@@ -105,26 +53,10 @@ public:
     }
 
 private:
-    static constexpr std::chrono::milliseconds kTick{20};
     static constexpr std::chrono::seconds kReadLimit{10};
 
-    bool Readable(int fd) const {
-        pollfd entry{fd, POLLIN, 0};
-        return ::poll(&entry, 1, static_cast<int>(kTick.count())) > 0;
-    }
-
-    void Run() {
-        while (!stop_) {
-            if (!Readable(listen_fd_)) {
-                continue;
-            }
-            int const connection = ::accept(listen_fd_, nullptr, nullptr);
-            if (connection >= 0) {
-                Serve(connection);
-                ::close(connection);
-            }
-        }
-    }
+    static bool Readable(int fd) { return LoopbackListener::Readable(fd); }
+    bool Stopping() const { return listener_.Stopping(); }
 
     void Serve(int connection) {
         std::string const request = ReadRequest(connection);
@@ -167,7 +99,7 @@ private:
     std::string ReadRequest(int connection) const {
         std::string bytes;
         auto const give_up = std::chrono::steady_clock::now() + kReadLimit;
-        while (!stop_ && std::chrono::steady_clock::now() < give_up && !Complete(bytes)) {
+        while (!Stopping() && std::chrono::steady_clock::now() < give_up && !Complete(bytes)) {
             if (!Readable(connection)) {
                 continue;
             }
@@ -198,13 +130,13 @@ private:
     // False when the client hung up (time-out, abort) before the delay ran out.
     bool WaitUnlessClientLeaves(int connection) const {
         auto const until = std::chrono::steady_clock::now() + reply_.delay;
-        while (!stop_ && std::chrono::steady_clock::now() < until) {
+        while (!Stopping() && std::chrono::steady_clock::now() < until) {
             char probe;
             if (Readable(connection) && ::recv(connection, &probe, 1, MSG_PEEK) <= 0) {
                 return false;
             }
         }
-        return !stop_;
+        return !Stopping();
     }
 
     Responder CurrentResponder() const {
@@ -214,12 +146,9 @@ private:
 
     Reply const reply_;
     Responder responder_;
-    int listen_fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
-    std::thread thread_;
+    LoopbackListener listener_{[this](int connection) { Serve(connection); }};
 };
 
 } // namespace postrix::test

@@ -3,13 +3,8 @@
 // abort act). One connection at a time; every wait is bounded.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/LoopbackListener.h"
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -35,30 +30,9 @@ struct SmtpBehaviour {
 
 class LoopbackSmtpServer {
 public:
-    explicit LoopbackSmtpServer(SmtpBehaviour behaviour = {}) : behaviour_(std::move(behaviour)) {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listen_fd_ < 0 ||
-            ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listen_fd_, 8) != 0 ||
-            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot start the loopback SMTP server");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~LoopbackSmtpServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_fd_);
-    }
-    LoopbackSmtpServer(const LoopbackSmtpServer&) = delete;
-    LoopbackSmtpServer& operator=(const LoopbackSmtpServer&) = delete;
+    explicit LoopbackSmtpServer(SmtpBehaviour behaviour = {}) : behaviour_(std::move(behaviour)) {}
 
-    std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string HostPort() const { return listener_.HostPort(); }
 
     // The messages the server accepted, in order.
     std::vector<ReceivedMail> Mails() const {
@@ -78,26 +52,10 @@ public:
     }
 
 private:
-    static constexpr std::chrono::milliseconds kTick{20};
     static constexpr std::chrono::seconds kSessionLimit{10};
 
-    bool Readable(int fd) const {
-        pollfd entry{fd, POLLIN, 0};
-        return ::poll(&entry, 1, static_cast<int>(kTick.count())) > 0;
-    }
-
-    void Run() {
-        while (!stop_) {
-            if (!Readable(listen_fd_)) {
-                continue;
-            }
-            int const connection = ::accept(listen_fd_, nullptr, nullptr);
-            if (connection >= 0) {
-                Serve(connection);
-                ::close(connection);
-            }
-        }
-    }
+    static bool Readable(int fd) { return LoopbackListener::Readable(fd); }
+    bool Stopping() const { return listener_.Stopping(); }
 
     static void Reply(int connection, std::string_view line) {
         std::string const text = std::string(line) + "\r\n";
@@ -107,7 +65,7 @@ private:
     // The next line (or the DATA block up to its lone "."), or nothing when the client left or time ran out.
     bool ReadUntil(int connection, std::string& buffer, std::string_view end, std::string& out) {
         auto const give_up = std::chrono::steady_clock::now() + kSessionLimit;
-        while (!stop_ && std::chrono::steady_clock::now() < give_up) {
+        while (!Stopping() && std::chrono::steady_clock::now() < give_up) {
             if (auto const at = buffer.find(end); at != std::string::npos) {
                 out = buffer.substr(0, at);
                 buffer.erase(0, at + end.size());
@@ -153,13 +111,13 @@ private:
     // False when the client left before the held-back answer.
     bool Stall(int connection) const {
         auto const until = std::chrono::steady_clock::now() + behaviour_.stall;
-        while (!stop_ && std::chrono::steady_clock::now() < until) {
+        while (!Stopping() && std::chrono::steady_clock::now() < until) {
             char probe;
             if (Readable(connection) && ::recv(connection, &probe, 1, MSG_PEEK) <= 0) {
                 return false;
             }
         }
-        return !stop_;
+        return !Stopping();
     }
 
     void Serve(int connection) {
@@ -214,13 +172,10 @@ private:
     }
 
     SmtpBehaviour const behaviour_;
-    int listen_fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<ReceivedMail> mails_;
     std::vector<std::string> commands_;
-    std::thread thread_;
+    LoopbackListener listener_{[this](int connection) { Serve(connection); }};
 };
 
 } // namespace postrix::test

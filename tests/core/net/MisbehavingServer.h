@@ -3,11 +3,7 @@
 // stop reading halfway.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/LoopbackListener.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,8 +34,7 @@ public:
             if (stop_ || std::chrono::steady_clock::now() > give_up) {
                 return false;
             }
-            pollfd entry{fd_, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0) {
+            if (!LoopbackListener::Readable(fd_)) {
                 continue;
             }
             char chunk[4096];
@@ -69,34 +64,11 @@ public:
     // `receive_buffer`, when not 0, is the size of each connection's receive buffer in bytes: small, it lets
     // a server that stops reading stop the client's sending at once (the kernel would otherwise take in more
     // for seconds).
-    explicit MisbehavingServer(Handler handler, int receive_buffer = 0) : handler_(std::move(handler)) {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receive_buffer > 0) {
-            ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listen_fd_ < 0 ||
-            ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listen_fd_, 8) != 0 ||
-            ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot start the loopback server");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~MisbehavingServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_fd_);
-    }
-    MisbehavingServer(const MisbehavingServer&) = delete;
-    MisbehavingServer& operator=(const MisbehavingServer&) = delete;
+    explicit MisbehavingServer(Handler handler, int receive_buffer = 0)
+        : handler_(std::move(handler)), listener_([this](int fd) { Serve(fd); }, receive_buffer) {}
 
-    int Port() const { return port_; }
-    std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    int Port() const { return listener_.Port(); }
+    std::string HostPort() const { return listener_.HostPort(); }
     int Connections() const { return connections_.load(); }
     // What each connection's client sent, in order.
     std::vector<std::string> Received() const {
@@ -105,33 +77,19 @@ public:
     }
 
 private:
-    void Run() {
-        while (!stop_) {
-            pollfd entry{listen_fd_, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0) {
-                continue;
-            }
-            int const fd = ::accept(listen_fd_, nullptr, nullptr);
-            if (fd < 0) {
-                continue;
-            }
-            ++connections_;
-            Peer peer(fd, stop_);
-            handler_(peer);
-            ::close(fd);
-            std::lock_guard const lock(mutex_);
-            received_.push_back(peer.received);
-        }
+    void Serve(int fd) {
+        ++connections_;
+        Peer peer(fd, listener_.Stopping());
+        handler_(peer);
+        std::lock_guard const lock(mutex_);
+        received_.push_back(peer.received);
     }
 
     Handler handler_;
-    int listen_fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> received_;
-    std::thread thread_;
+    LoopbackListener listener_;
 };
 
 } // namespace postrix::test
