@@ -22,30 +22,14 @@ using namespace postrix::test;
 
 namespace {
 
-struct Fixture : MainWindowFixture<> {
+struct Fixture : SubmitPageFixture<> {
     explicit Fixture(const SlowHttpFarm& farm) {
         WriteToolWorkspace(root.path(), "HTTPTimeOut=20\r\nParallelSites=3\r\n");
         WriteSiteLibrary(root.path(), {"One", "Three", "Two"}, {},
                          {HttpSite("One", farm.Url(0, "/one")), HttpSite("Three", farm.Url(2, "/three")),
                           HttpSite("Two", farm.Url(1, "/two"))});
-        window = OpenWindow();
-        window->runController().SetClock(clock);
-        ShowWindow();
-        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
-        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+        OpenOnSubmitPage();
     }
-
-    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
-    QStringList Items(const char* list_name) {
-        QStringList lines;
-        auto& list = find<QListWidget>(list_name);
-        for (int i = 0; i < list.count(); ++i) {
-            lines << list.item(i)->text();
-        }
-        return lines;
-    }
-
-    FixedClock clock;
 };
 
 } // namespace
@@ -66,19 +50,19 @@ private slots:
         f.find<QPushButton>("submitBtn").click();
 
         // All three at once: listed in the order they started, the page following the first.
-        QTRY_COMPARE_WITH_TIMEOUT(f.Items("underWayList").size(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.Lines("underWayList").size(), 3, 5000);
         QVERIFY(under_way.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(f.find<QLabel>("currentsite").text() == f.Items("underWayList").first(),
+        QTRY_VERIFY_WITH_TIMEOUT(f.find<QLabel>("currentsite").text() == f.Lines("underWayList").first(),
                                  2000);
 
         // The user chooses Two: the page follows it, and Skip stops it alone.
-        under_way.setCurrentRow(static_cast<int>(f.Items("underWayList").indexOf(QStringLiteral("Two"))));
+        under_way.setCurrentRow(static_cast<int>(f.Lines("underWayList").indexOf(QStringLiteral("Two"))));
         QTRY_COMPARE_WITH_TIMEOUT(f.find<QLabel>("currentsite").text(), QStringLiteral("Two"), 2000);
         test::SavePicture(*f.window, QStringLiteral("parallel-submit-page"));
         f.find<QPushButton>("skip").click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.window->session().Posting, 15000);
 
-        QStringList const log = f.Items("log");
+        QStringList const log = f.Lines("log");
         QVERIFY2(log.contains(QStringLiteral("SKIPPED -> Two - ")), qPrintable(log.join('\n')));
         auto const& rows = f.window->session().selection.rows();
         for (auto const& row : rows) {

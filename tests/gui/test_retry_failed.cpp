@@ -24,30 +24,18 @@ using namespace postrix::test;
 
 namespace {
 
-struct Fixture : MainWindowFixture<> {
+struct Fixture : SubmitPageFixture<> {
     Fixture(const LoopbackHttpServer& server, int refusing_port) {
         WriteToolWorkspace(root.path(), "HTTPTimeOut=5\r\nResetToNoPost=0\r\n");
         Library(server, "http://127.0.0.1:" + std::to_string(refusing_port) + "/two");
-        window = OpenWindow();
-        window->runController().SetClock(clock);
-        ShowWindow();
-        auto& tabs = Child<QTabWidget>(*window, "PageControl1");
-        ClickTab(tabs, tabs.indexOf(&Child<QWidget>(*window, "SubmitSheet")));
+        OpenOnSubmitPage();
     }
     void Library(const LoopbackHttpServer& server, const std::string& second_url) {
         WriteSiteLibrary(root.path(), {"One", "Two"}, {},
                          {HttpSite("One", server.Url("/one")), HttpSite("Two", second_url)});
     }
 
-    template <typename T> T& find(const char* name) { return Child<T>(*window, QString::fromLatin1(name)); }
-    QStringList Log() {
-        QStringList lines;
-        auto& log = find<QListWidget>("log");
-        for (int i = 0; i < log.count(); ++i) {
-            lines << log.item(i)->text();
-        }
-        return lines;
-    }
+    QStringList Log() { return Lines("log"); }
     // Clicks `button` and starts the run in the verification, which must show `total` sites.
     void Run(QPushButton& button, const QString& total) {
         QString shown;
@@ -60,8 +48,6 @@ struct Fixture : MainWindowFixture<> {
         QCOMPARE(shown, total);
         QTRY_VERIFY_WITH_TIMEOUT(!window->session().Posting, 15000);
     }
-
-    FixedClock clock;
 };
 
 QStringList Paths(const LoopbackHttpServer& server) {
