@@ -17,7 +17,6 @@
 //                                      in this process)
 #include "SiteLibraryFixture.h"
 #include "support/ChildServer.h"
-#include "support/PyFtpServer.h"
 #include "support/TempDir.h"
 
 #include "core/net/CurlHttpClient.h"

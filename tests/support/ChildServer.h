@@ -24,6 +24,12 @@
 
 namespace postrix::test {
 
+// A server's folder, made if it is not there yet.
+inline std::filesystem::path MadeFolder(std::filesystem::path folder) {
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 class ChildServer {
 public:
     static constexpr std::chrono::seconds kStartLimit{10};

@@ -10,12 +10,6 @@
 
 namespace postrix::test {
 
-// `folder`, made if it is not there yet.
-inline std::filesystem::path MadeFolder(std::filesystem::path folder) {
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 class PyFtpServer {
 public:
     static constexpr const char* kUser = "poster";

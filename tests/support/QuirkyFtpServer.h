@@ -2,7 +2,7 @@
 // this file names the ways), on a free port, stopped when the object goes.
 #pragma once
 
-#include "support/PyFtpServer.h"
+#include "support/ChildServer.h"
 
 #include <fstream>
 #include <string>

@@ -3,7 +3,7 @@
 // certificates from tests/fixtures/tls. Started on a free port and stopped when the object goes.
 #pragma once
 
-#include "support/PyFtpServer.h"
+#include "support/ChildServer.h"
 
 #include <string_view>
 

@@ -3,7 +3,6 @@
 // every data connection (the test certificate), passive and active mode. Stopped when the object goes.
 #pragma once
 
-#include "support/PyFtpServer.h"
 #include "support/TlsServer.h"
 
 #include <sys/stat.h>

@@ -3,10 +3,7 @@
 # folders that take files but show and give none, names refused with 553, a listing without end, a
 # greeting that turns every connection away, and a first upload refused before any of it is taken.
 import argparse
-import ctypes
 import os
-
-ctypes.CDLL(None).prctl(1, 15)  # ends with the test process, even when that is killed
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import BufferedIteratorProducer, DTPHandler, FTPHandler

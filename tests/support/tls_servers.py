@@ -17,7 +17,6 @@ Run with Debian's interpreter (aiosmtpd, pyftpdlib and pyOpenSSL are Debian pack
 
 import argparse
 import asyncio
-import ctypes
 import os
 import ssl
 
@@ -135,8 +134,6 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--log", required=True)
     args = parser.parse_args()
-    # The server ends with the test process, even when that is killed before its teardown.
-    ctypes.CDLL(None).prctl(1, 15)
     {"smtp": run_smtp, "ftps": run_ftps, "https": run_https}[args.kind](args)
 
 
