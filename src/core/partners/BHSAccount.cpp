@@ -1,6 +1,5 @@
 #include "core/partners/BHSAccount.h"
 
-#include "core/app/Session.h"
 #include "core/workspace/CodePage.h"
 #include "core/workspace/LineFile.h"
 #include "core/workspace/NameCompare.h"
@@ -181,15 +180,14 @@ Reply RequestNewAccount(HttpClient& client, const Endpoints& endpoints, const st
     return Exchange(client, std::move(request), progress, kSendingData, " bytes");
 }
 
-bool WantsAccountDialog(Session& session) {
-    Prompts& prompts = session.prompts();
-    if (session.currentCompany.empty()) {
+bool WantsAccountDialog(Prompts& prompts, std::string_view current_company, const CompanyRecord& company) {
+    if (current_company.empty()) {
         prompts.showErrorForm("", kNoCompanyName);
         return false;
     }
-    if (!session.company.BHSID.empty()) {
+    if (!company.BHSID.empty()) {
         prompts.beep();
-        prompts.message(std::string(kYourIdLead) + session.company.BHSID);
+        prompts.message(std::string(kYourIdLead) + company.BHSID);
         return false;
     }
     return true;
@@ -200,11 +198,12 @@ bool ConfirmAccountName(Prompts& prompts, std::string_view selected, std::string
            prompts.ask(kNameMismatch, Buttons::YesNo) == Answer::Yes;
 }
 
-void StoreAccountNumber(Session& session, const std::string& number) {
-    session.company.BHSID = number;
-    session.prompts().beep();
-    session.prompts().message(std::string(kYourIdLead) + number);
-    session.CompanyChanged = true;
+void StoreAccountNumber(Prompts& prompts, CompanyRecord& company, bool& company_changed,
+                        const std::string& number) {
+    company.BHSID = number;
+    prompts.beep();
+    prompts.message(std::string(kYourIdLead) + number);
+    company_changed = true;
 }
 
 } // namespace postrix::bhs

@@ -15,8 +15,6 @@
 
 namespace postrix {
 
-class Session;
-
 namespace bhs {
 
 inline constexpr std::string_view kListPath = "/additem1.asp";
@@ -101,14 +99,16 @@ Reply RequestNewAccount(HttpClient& client, const Endpoints& endpoints, const st
 
 // The BHS ID# button before any dialog: no company name gives the error box, a stored ID is shown. True
 // when neither applies and the account dialog is wanted.
-bool WantsAccountDialog(Session& session);
+bool WantsAccountDialog(Prompts& prompts, std::string_view current_company, const CompanyRecord& company);
 
 // "Use Selected": a company name other than the current company's (letter case aside) is taken only when
 // the user says so.
 bool ConfirmAccountName(Prompts& prompts, std::string_view selected, std::string_view company_name);
 
-// The company's BHS ID := number, shown to the user; the company counts as changed until it is saved.
-void StoreAccountNumber(Session& session, const std::string& number);
+// The company's BHS ID := number, shown to the user; the company counts as changed (`company_changed`) until
+// it is saved.
+void StoreAccountNumber(Prompts& prompts, CompanyRecord& company, bool& company_changed,
+                        const std::string& number);
 
 } // namespace bhs
 } // namespace postrix

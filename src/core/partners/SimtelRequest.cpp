@@ -1,10 +1,12 @@
 #include "core/partners/SimtelRequest.h"
 
-#include "core/app/Session.h"
 #include "core/partners/SimtelMessages.h"
 #include "core/partners/SimtelPassword.h"
 #include "core/ports/Messages.h"
+#include "core/submit/SiteSelectionList.h"
+#include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
+#include "core/workspace/Settings.h"
 #include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
@@ -131,26 +133,28 @@ bool UnmarkSimtelRows(std::vector<SiteSelection>& rows) {
     return changed;
 }
 
-void UnmarkSimtelRows(Session& session) {
-    session.selection.UnmarkWhere([](const SiteSelection& row) { return IsSimtelSite(row.Site); });
+void UnmarkSimtelRows(SiteSelectionList& selection) {
+    selection.UnmarkWhere([](const SiteSelection& row) { return IsSimtelSite(row.Site); });
 }
 
-void SimtelRequestSent(Session& session, const SimtelRequest& request) {
-    UnmarkSimtelRows(session);
+void SimtelRequestSent(SiteSelectionList& selection, Settings& settings, const SettingsStore& store,
+                       const SimtelRequest& request) {
+    UnmarkSimtelRows(selection);
     SimtelRequest const r = Tidied(request);
-    session.settings.SMTP = r.smtp;
-    session.settings.EMAIL = r.email;
-    session.settings.NAME = r.name;
-    session.settingsStore().SaveSettings(session.settings);
+    settings.SMTP = r.smtp;
+    settings.EMAIL = r.email;
+    settings.NAME = r.name;
+    store.SaveSettings(settings);
 }
 
-void AcceptSimtelPassword(Session& session, std::string_view password) {
+void AcceptSimtelPassword(SiteSelectionList& selection, std::string& simtel_password, const TGWide& gwide,
+                          std::string_view password) {
     if (password.empty()) {
-        UnmarkSimtelRows(session);
+        UnmarkSimtelRows(selection);
         return;
     }
-    session.SimtelPassword = password;
-    StoreSimtelPassword(session.gwide(), password);
+    simtel_password = password;
+    StoreSimtelPassword(gwide, password);
 }
 
 } // namespace postrix

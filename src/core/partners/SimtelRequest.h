@@ -1,5 +1,5 @@
 // The request for Simtel's upload instructions that the Simtel password form mails, and what the form does
-// to the session: the Simtel rows it unmarks, the mail settings it keeps, the password it accepts.
+// with what it is given: the Simtel rows it unmarks, the mail settings it keeps, the password it accepts.
 #pragma once
 
 #include "core/app/Endpoints.h"
@@ -13,7 +13,10 @@
 
 namespace postrix {
 
-class Session;
+class SiteSelectionList;
+class SettingsStore;
+class TGWide;
+struct Settings;
 
 enum class SimtelPlatform { Win95, Win31, MsDos, WinNT };
 enum class SimtelStatus { Shareware, Freeware, Demo, PublicDomain };
@@ -57,15 +60,17 @@ MailMessage SimtelRequestMail(const SimtelRequest& request, const Endpoints& end
 // Every row of a Simtel site marked to post is unmarked. True when a row changed.
 bool UnmarkSimtelRows(std::vector<SiteSelection>& rows);
 
-// Unmarks the session's Simtel rows; a change is a change of the selection to be saved.
-void UnmarkSimtelRows(Session& session);
+// Unmarks the list's Simtel rows; a change is a change of the selection to be saved.
+void UnmarkSimtelRows(SiteSelectionList& selection);
 
 // After the request went: the Simtel rows are unmarked, and the mail server, e-mail address and name go back
-// into the settings, saved as the Settings dialog saves them. Throws WriteError.
-void SimtelRequestSent(Session& session, const SimtelRequest& request);
+// into `settings`, saved to `store` as the Settings dialog saves them. Throws WriteError.
+void SimtelRequestSent(SiteSelectionList& selection, Settings& settings, const SettingsStore& store,
+                       const SimtelRequest& request);
 
-// "Accept Password": an empty password unmarks the Simtel rows; any other becomes the session's Simtel
-// password and is stored into both Simtel sites' files at once. Throws WriteError.
-void AcceptSimtelPassword(Session& session, std::string_view password);
+// "Accept Password": an empty password unmarks the Simtel rows; any other becomes `simtel_password` (the one
+// the program holds while it runs) and is stored into both Simtel sites' files at once. Throws WriteError.
+void AcceptSimtelPassword(SiteSelectionList& selection, std::string& simtel_password, const TGWide& gwide,
+                          std::string_view password);
 
 } // namespace postrix

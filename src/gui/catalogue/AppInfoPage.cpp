@@ -512,7 +512,7 @@ void AppInfoPage::SaveCompanyBtnClick() {
 }
 
 void AppInfoPage::BHSIDBtnClick() {
-    if (!bhs::WantsAccountDialog(session_)) {
+    if (!bhs::WantsAccountDialog(session_.prompts(), session_.currentCompany, session_.company)) {
         return;
     }
     TBHSFrm dialog(session_, prompts_, this);

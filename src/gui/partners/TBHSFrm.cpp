@@ -120,7 +120,7 @@ void TBHSFrm::GetNewAccountBtnClick() {
 }
 
 void TBHSFrm::Store(const std::string& number) {
-    bhs::StoreAccountNumber(session_, number);
+    bhs::StoreAccountNumber(session_.prompts(), session_.company, session_.CompanyChanged, number);
     accept();
 }
 

@@ -183,7 +183,7 @@ void Tsimtellpassfrm::Button1Click() {
     }
     prompts_.message(postrix::msg::kSimtelRequestSent);
     try {
-        postrix::SimtelRequestSent(session_, request);
+        postrix::SimtelRequestSent(session_.selection, session_.settings, session_.settingsStore(), request);
     } catch (const postrix::WriteError& e) {
         // The request went: the form's work is done even when the settings could not be kept.
         prompts_.message(e.what());
@@ -193,7 +193,8 @@ void Tsimtellpassfrm::Button1Click() {
 
 void Tsimtellpassfrm::Button2Click() {
     try {
-        postrix::AcceptSimtelPassword(session_, FromQt(ui_->Edit4->text()));
+        postrix::AcceptSimtelPassword(session_.selection, session_.SimtelPassword, session_.gwide(),
+                                      FromQt(ui_->Edit4->text()));
     } catch (const postrix::WriteError& e) {
         prompts_.message(e.what());
         return;
@@ -206,7 +207,7 @@ void Tsimtellpassfrm::reject() {
         return;
     }
     if (ui_->Edit4->text().isEmpty()) {
-        postrix::UnmarkSimtelRows(session_);
+        postrix::UnmarkSimtelRows(session_.selection);
     }
     QDialog::reject();
 }

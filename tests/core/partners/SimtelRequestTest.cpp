@@ -235,19 +235,19 @@ TEST_F(SimtelFormOperations, UnmarkingLeavesOtherSitesAlone) {
             }
         }
     });
-    UnmarkSimtelRows(*session_);
+    UnmarkSimtelRows(session_->selection);
     EXPECT_EQ(PostMarks(), (Posts{{"Simtel", "N"}, {"Simtel 16bit", "N"}, {"simtel", "Y"}}));
     EXPECT_TRUE(session_->selection.changed());
 
     session_->selection.ClearChanged();
-    UnmarkSimtelRows(*session_);
+    UnmarkSimtelRows(session_->selection);
     EXPECT_FALSE(session_->selection.changed()) << "nothing left to change";
 }
 
 TEST_F(SimtelFormOperations, ASentRequestKeepsTheMailSettings) {
     SimtelRequest r = Filled();
     r.name = " Ann\nAuthor ";
-    SimtelRequestSent(*session_, r);
+    SimtelRequestSent(session_->selection, session_->settings, session_->settingsStore(), r);
     EXPECT_EQ(PostMarks(), (Posts{{"Simtel", "N"}, {"Simtel 16bit", "N"}, {"Other", "Y"}}));
     ProfileFile const settings(root_ / "settings.dat");
     EXPECT_EQ(settings.ReadText("SETTINGS", "SMTP", ""), "mail.example.com");
@@ -258,7 +258,7 @@ TEST_F(SimtelFormOperations, ASentRequestKeepsTheMailSettings) {
 }
 
 TEST_F(SimtelFormOperations, AcceptPasswordStoresItIntoBothSites) {
-    AcceptSimtelPassword(*session_, "");
+    AcceptSimtelPassword(session_->selection, session_->SimtelPassword, session_->gwide(), "");
     EXPECT_EQ(PostMarks(), (Posts{{"Simtel", "N"}, {"Simtel 16bit", "N"}, {"Other", "Y"}}));
     EXPECT_EQ(session_->SimtelPassword, "");
 
@@ -267,7 +267,7 @@ TEST_F(SimtelFormOperations, AcceptPasswordStoresItIntoBothSites) {
             row.Post = "Y";
         }
     });
-    AcceptSimtelPassword(*session_, "up load");
+    AcceptSimtelPassword(session_->selection, session_->SimtelPassword, session_->gwide(), "up load");
     EXPECT_EQ(session_->SimtelPassword, "up load");
     EXPECT_EQ(StoredPassword("Simtel"), "up load");
     EXPECT_EQ(StoredPassword("Simtel 16bit"), "up load");
