@@ -27,9 +27,11 @@ std::string FoldLineBreaks(std::string text) {
     return text;
 }
 
-// A reader drops the blanks that open a header's value, so they are dropped here, before the cut.
+// A reader drops the blanks that open a header's value, so they are dropped here, before the cut. A value
+// of one line from a line file (%APPLONGDESC% of a one-line description) ends with its line end, which the
+// subject does not keep; a second line is folded onto the first.
 std::string SubjectLine(const std::string& subject) {
-    std::string folded = FoldLineBreaks(subject);
+    std::string folded = FoldLineBreaks(std::string(WithoutFinalLineEnd(subject)));
     folded.erase(0, std::min(folded.find_first_not_of(" \t"), folded.size()));
     return std::string(Utf8Prefix(folded, kMaxSubjectChars));
 }

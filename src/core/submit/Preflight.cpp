@@ -336,9 +336,13 @@ private:
         CheckVariables();
     }
 
+    // What a one-line field makes of the line end that closes its value.
+    enum class FinalLineEnd { Break, Dropped };
+
     // A one-line text of the site as the run expands it; a failure is a problem. Nothing on failure.
     std::optional<std::string> ExpandLine(const std::string& text, std::string_view what,
-                                          std::string_view where) {
+                                          std::string_view where,
+                                          FinalLineEnd final_line_end = FinalLineEnd::Break) {
         used_texts_.push_back(text);
         std::string expanded = engine_.ExpandText(text, ExpansionMode::Run);
         if (engine_.ExpansionError) {
@@ -346,7 +350,8 @@ private:
                 where);
             return std::nullopt;
         }
-        if (HasLineBreak(expanded)) {
+        if (HasLineBreak(final_line_end == FinalLineEnd::Dropped ? WithoutFinalLineEnd(expanded)
+                                                                 : std::string_view(expanded))) {
             Add(std::string(what) + " holds a line break", where);
         }
         return expanded;
@@ -430,7 +435,7 @@ private:
         std::string const& subject =
             is_new || site.EMAIL_SUBJECT_UPDATE.empty() ? site.EMAIL_SUBJECT : site.EMAIL_SUBJECT_UPDATE;
         if (!TrimLeadingSpaces(subject).empty()) {
-            ExpandLine(TrimLeadingSpaces(subject), "The e-mail subject", kMailSubject);
+            ExpandLine(TrimLeadingSpaces(subject), "The e-mail subject", kMailSubject, FinalLineEnd::Dropped);
         }
         used_texts_.push_back(site.script(is_new ? ScriptKind::EMAIL_NEW : ScriptKind::EMAIL_UPDATE));
         if (site.EMAIL_SEND_COPY && !IsMailAddress(input_.company.conmail)) {

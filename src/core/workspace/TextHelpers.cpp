@@ -78,6 +78,15 @@ std::string TrimTrailingSpaces(std::string_view text) {
     return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
+std::string_view WithoutFinalLineEnd(std::string_view text) {
+    if (text.ends_with("\r\n")) {
+        text.remove_suffix(2);
+    } else if (text.ends_with('\n') || text.ends_with('\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::string TrimSpaces(std::string_view text) {
     return TrimLeadingSpaces(TrimTrailingSpaces(text));
 }

@@ -19,6 +19,9 @@ std::string TimestampText(const LocalDateTime& when);
 
 std::string TrimLeadingSpaces(std::string_view text);
 std::string TrimTrailingSpaces(std::string_view text);
+// The text without the one line end it may close with ("\r\n", "\n" or "\r"), as every line of a line file
+// does: a one-line value taken from such a file ends there, and a one-line field does not keep it.
+std::string_view WithoutFinalLineEnd(std::string_view text);
 std::string TrimSpaces(std::string_view text);
 std::string SpacesToPercent20(std::string_view text);
 std::string LineBreaksToPercent20(std::string_view text);

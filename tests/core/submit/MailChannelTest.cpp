@@ -242,6 +242,9 @@ TEST_F(MailChannelTest, SubjectsAreFoldedCutAndEncoded) {
              {std::string("Hi\r\nBcc: evil@x.example\nX:\0y", 28), "Hi  Bcc: evil@x.example X: y"},
              {long_subject, long_subject.substr(0, 260)},
              {"Nouveauté für Ärzte ✓", "Nouveauté für Ärzte ✓"},
+             // A one-line value from a line file keeps no line end; a second line is folded on.
+             {"New: Renames photos.\r\n", "New: Renames photos."},
+             {"New: Renames photos.\r\nUndo included.\r\n", "New: Renames photos.  Undo included."},
          }) {
         server_.Clear();
         engine_.site.EMAIL_SUBJECT = c.subject;
@@ -250,6 +253,9 @@ TEST_F(MailChannelTest, SubjectsAreFoldedCutAndEncoded) {
 
         test::MailPart const mail = Received();
         EXPECT_EQ(test::DecodeEncodedWords(mail.headers.at("subject")), c.received);
+        std::string const& sent = server_.Mails().at(0).data;
+        EXPECT_EQ(sent.substr(0, sent.find("\r\n\r\n")).find(" \r\n"), std::string::npos)
+            << "a header line ends in a blank";
         EXPECT_EQ(mail.headers.count("bcc"), 0u);
         EXPECT_EQ(server_.Mails().at(0).to, Lines{"new@site.example"});
     }

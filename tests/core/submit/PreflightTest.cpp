@@ -154,7 +154,11 @@ protected:
 
 TEST_F(PreflightTest, ARunThatWouldGoThroughHasNoProblemAndChecksOnlyTheRowsItWouldPost) {
     AddRow(HttpSite("Alpha"));
-    AddRow(MailSite("Bravo"));
+    // A one-line long description ends with its line end, as a line file stores it: the subject drops it.
+    input_.app.longdesc = {"Renames photos."};
+    SiteDefinition mail = MailSite("Bravo");
+    mail.EMAIL_SUBJECT = "New: %APPLONGDESC%";
+    AddRow(mail);
     SiteDefinition ftp = FtpSite("Charlie");
     ftp.LOGIN_PASSWORD = "s3%cr%et"; // no variable: a secret goes out as written
     AddRow(ftp);
@@ -223,6 +227,13 @@ TEST_F(PreflightTest, EachProblemOfASiteIsReportedOnItsRowWithWhereToFixIt) {
              s = MailSite("Site");
              s.EMAIL_SUBJECT = "New: %APPSHORTDESC%";
              in.app.shortdesc = "two\nlines";
+         },
+         "The e-mail subject holds a line break", "Site Builder > E-mail: Subject"},
+        {"second line of the long description into the subject",
+         [](SiteDefinition& s, RunInput& in) {
+             s = MailSite("Site");
+             s.EMAIL_SUBJECT = "New: %APPLONGDESC%";
+             in.app.longdesc = {"Renames photos.", "Undo included."};
          },
          "The e-mail subject holds a line break", "Site Builder > E-mail: Subject"},
         {"subject that does not expand",
