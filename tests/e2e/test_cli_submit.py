@@ -316,7 +316,7 @@ class SubmitTest(CliTestCase):
                                   if key == "filename" and isinstance(value, tuple)],
                                  [name for name in names if not name.isascii()])
         self.assertEqual(previews["Odd Mail"]["subject"],
-                         "My Tool =?UTF-8?B?SGk=?= ✓ Packs files.  Second line.  ")
+                         "My Tool =?UTF-8?B?SGk=?= ✓ Packs files.  Second line.")
         self.assertEqual([a["name"] for a in previews["Odd Mail"]["attachments"]], [odd_file.name])
         self.assertEqual(previews["Update Mail"]["subject"], "Update 1.0 =?UTF-8?B?SGk=?=")
         self.assertEqual(previews["Odd Mail"]["fromName"], "Ann =?UTF-8?B?SGk=?= Smith")
