@@ -67,7 +67,7 @@ public:
     // files are read: the application's rows, which read every site of the library, are not built.
     void Select(const Invocation& invocation) {
         session.LoadAppRecord(FindListed(session.appList, *invocation.option("--app"), "application list"));
-        session.SelectSite(
+        session.siteBuilder.Select(
             FindListed(session.engine.lists.SiteList, *invocation.option("--site"), "site list"));
     }
 

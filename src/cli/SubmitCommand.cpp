@@ -228,7 +228,8 @@ int SubmitCommand(Invocation& invocation) {
     }
     session.FirstShow();
     session.LoadApp(FindListed(session.appList, *invocation.option("--app"), "application list"));
-    session.AppChanged = session.CompanyChanged = session.SiteChanged = false;
+    session.AppChanged = session.CompanyChanged = false;
+    session.siteBuilder.ClearChanged();
 
     std::optional<RunInput> input;
     {

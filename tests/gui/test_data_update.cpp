@@ -141,7 +141,8 @@ private slots:
         PointUpdatesAt(f.root.path(), server);
         Session& session = f.window->session();
         session.SimtelPassword = "upload-pw";
-        session.AppChanged = session.CompanyChanged = session.SiteChanged = true; // no question may come
+        session.AppChanged = session.CompanyChanged = true; // no question may come
+        session.siteBuilder.MarkChanged();
 
         auto& update = Action(*f.window, "Mnu_UpdateDataFiles");
         auto& undo = Action(*f.window, "Mnu_UndoDataUpdate");

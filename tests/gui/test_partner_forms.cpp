@@ -60,7 +60,7 @@ struct Fixture : test::MainWindowFixture<> {
         session().engine.site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%\r\n";
         session().engine.site.LOGIN_NAME = "jo-account";
         session().engine.site.LOGIN_PASSWORD = "typed-secret";
-        session().SiteChanged = true;
+        session().siteBuilder.MarkChanged();
         prompts.log.clear();
     }
 };
@@ -159,7 +159,7 @@ private slots:
                 "(hidden)"}));
         QCOMPARE(f.prompts.log, (Lines{"beep", "message:Submission Sent. Thank You!"}));
         QVERIFY(contribute.isHidden());
-        QVERIFY(!f.session().SiteChanged);
+        QVERIFY(!f.session().siteBuilder.changed());
         QVERIFY(QApplication::overrideCursor() == nullptr);
 
         auto const mails = server.Mails();
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(!shown);
         QCOMPARE(f.prompts.log.size(), std::size_t{1});
         QVERIFY2(f.prompts.log[0].starts_with("message:Unable to write to "), f.prompts.log[0].c_str());
-        QVERIFY(f.session().SiteChanged);
+        QVERIFY(f.session().siteBuilder.changed());
         QTest::qWait(1100); // the watch for the dialog ends before the next test
     }
 };

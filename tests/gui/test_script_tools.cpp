@@ -407,7 +407,7 @@ private slots:
         caret.setPosition(9); // after "Program: "
         memo.setTextCursor(caret);
         memo.setFocus();
-        f.session->SiteChanged = false;
+        f.session->siteBuilder.ClearChanged();
         RightClick(memo);
         gui::TVarsForm& vars = *f.Vars();
         QTRY_VERIFY(vars.isVisible());
@@ -433,7 +433,7 @@ private slots:
         // The edit went into the site like typing would.
         QCOMPARE(f.session->engine.site.script(ScriptKind::FTP_NEW),
                  std::string("Program: %APPNAME%\r\nAuthor: Acme\r\n"));
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
         QVERIFY(f.prompts.log.empty());
     }
 
@@ -483,12 +483,12 @@ private slots:
         QString const before = memo.toPlainText();
         bool const checked = check.isChecked();
         QString const text = check.text();
-        f.session->SiteChanged = false;
+        f.session->siteBuilder.ClearChanged();
         QTest::mouseClick(&Child<QPushButton>(vars, "UseBtn"), Qt::LeftButton);
         QCOMPARE(memo.toPlainText(), before);
         QCOMPARE(check.isChecked(), checked);
         QCOMPARE(check.text(), text);
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
         QVERIFY(vars.isVisible());
         QVERIFY(f.prompts.log.empty());
     }

@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentText(), QStringLiteral("FileHaven"));
         QCOMPARE(f.C<QLineEdit>("EB_SitesWebUrlEdit").text(),
                  QStringLiteral("https://www.filehaven.example/"));
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
 
         // Coming back keeps the site the user picked, unsaved edits included.
         f.Select("ZipDepot");
@@ -369,7 +369,7 @@ private slots:
         f.OpenSiteBuilder();
         QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentText(), QStringLiteral("ZipDepot"));
         QCOMPARE(f.C<QLineEdit>("EB_FTPServerEdit").text(), QStringLiteral("ftp.zipdepot.example.net"));
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
         QVERIFY(f.prompts.log.empty());
     }
 
@@ -431,7 +431,7 @@ private slots:
         f.Select("FileHaven");
         QCOMPARE(f.session->engine.site.name, std::string("FileHaven"));
         QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentText(), QStringLiteral("FileHaven"));
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
 
         QCOMPARE(f.C<QLineEdit>("EB_SitesWebUrlEdit").text(),
                  QStringLiteral("https://www.filehaven.example/"));
@@ -488,7 +488,7 @@ private slots:
         server.selectAll();
         QTest::keyClicks(&server, "ftp.example.org");
         QCOMPARE(site.FTP_SERVER, std::string("ftp.example.org"));
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
 
         // Each kind of control writes its member: radios, checks, memos.
         struct Click {
@@ -504,20 +504,20 @@ private slots:
                  {"EB_UseCatagory2", [](auto const& s) { return s.USE_CAT2; }},
                  {"EB_UseEmail", [](auto const& s) { return s.USE_EMAIL; }},
              }) {
-            f.session->SiteChanged = false;
+            f.session->siteBuilder.ClearChanged();
             auto& button = f.C<QAbstractButton>(c.control);
             button.click();
             QVERIFY2(c.written(site), c.control);
-            QVERIFY2(f.session->SiteChanged, c.control);
+            QVERIFY2(f.session->siteBuilder.changed(), c.control);
         }
 
-        f.session->SiteChanged = false;
+        f.session->siteBuilder.ClearChanged();
         f.ShowTab("EmailSheet");
         TypeInto(f.C<QPlainTextEdit>("EB_Email_NewSubmissionScriptMemo"), "Hello");
         QTest::keyClick(&f.C<QPlainTextEdit>("EB_Email_NewSubmissionScriptMemo"), Qt::Key_Return);
         QTest::keyClicks(&f.C<QPlainTextEdit>("EB_Email_NewSubmissionScriptMemo"), "%APPNAME%");
         QCOMPARE(site.script(ScriptKind::EMAIL_NEW), std::string("Hello\r\n%APPNAME%\r\n"));
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
 
         f.ShowTab("DetailsSheet");
         auto& categories = f.C<QPlainTextEdit>("EB_CatagoriesMemo2");
@@ -575,10 +575,10 @@ private slots:
         }
         auto& box = Child<QCheckBox>(*f.page, check);
         for (bool const on : {true, false}) {
-            f.session->SiteChanged = false;
+            f.session->siteBuilder.ClearChanged();
             box.click();
             QCOMPARE(box.isChecked(), on);
-            QVERIFY(f.session->SiteChanged);
+            QVERIFY(f.session->siteBuilder.changed());
             for (auto const& name : enabled) {
                 QVERIFY2(Child<QWidget>(*f.page, name).isEnabled() == on, qPrintable(name));
             }
@@ -588,7 +588,7 @@ private slots:
         }
         // A site whose files say the channel is on shows its controls enabled at once.
         box.click();
-        f.session->SaveSite();
+        f.session->siteBuilder.Save();
         f.Select("ZipDepot");
         f.Select("Simtel");
         for (auto const& name : enabled) {
@@ -614,21 +614,21 @@ private slots:
         QCOMPARE(site.placement, Placement::Both);
 
         // Dropping the zip file takes the text file out of it.
-        f.session->SiteChanged = false;
+        f.session->siteBuilder.ClearChanged();
         zip.click();
         QVERIFY(!site.USE_ZIP_FILE);
         QVERIFY(add.isChecked() && !both.isChecked() && !include.isChecked());
         QCOMPARE(site.placement, Placement::AddToUpload);
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
 
         // Without one, asking for the zip leaves the text file beside the upload.
         for (QRadioButton* radio : {&include, &both}) {
-            f.session->SiteChanged = false;
+            f.session->siteBuilder.ClearChanged();
             radio->click();
             QVERIFY(add.isChecked());
             QVERIFY(!radio->isChecked());
             QCOMPARE(site.placement, Placement::AddToUpload);
-            QVERIFY(f.session->SiteChanged);
+            QVERIFY(f.session->siteBuilder.changed());
         }
 
         // Checking the zip again keeps the placement; then "Include in Zip" is taken.
@@ -636,7 +636,7 @@ private slots:
         QVERIFY(add.isChecked());
         include.click();
         QCOMPARE(site.placement, Placement::IncludeInZip);
-        f.session->SaveSite();
+        f.session->siteBuilder.Save();
         QCOMPARE(f.Ini("FileHaven", "INCLUDE_IN_ZIP"), std::string("1"));
         QCOMPARE(f.Ini("FileHaven", "ADDED_TEXT_BOTH"), std::string("0"));
     }
@@ -683,12 +683,12 @@ private slots:
         auto& url = f.C<QLineEdit>("EB_SitesWebUrlEdit");
         url.selectAll();
         QTest::keyClicks(&url, "https://elsewhere.example/");
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
         f.C<QPushButton>("EB_MatchUpFields").setFocus();
 
         f.Select("ZipDepot");
         QVERIFY(f.prompts.log.empty());
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
         QCOMPARE(f.C<QLineEdit>("EB_FTPServerEdit").text(), QStringLiteral("ftp.zipdepot.example"));
 
         f.Select("FileHaven");
@@ -709,10 +709,10 @@ private slots:
         f.ShowTab("EmailSheet");
         f.C<QCheckBox>("EB_UseEmail").click();
         TypeInto(f.C<QPlainTextEdit>("EB_Email_UpdateSubmissionScriptMemo"), "Updated.");
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
 
         f.C<QPushButton>("EB_UpdateSiteBtn").click();
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
         QCOMPARE(f.Ini("ZipDepot", "REMOTE_PATH"), std::string("/pub/incoming"));
         QCOMPARE(f.Ini("ZipDepot", "BYTE_FORMAT"), std::string("3"));
         QCOMPARE(f.Ini("ZipDepot", "USE_EMAIL"), std::string("1"));
@@ -732,7 +732,7 @@ private slots:
         f.C<QPushButton>("EB_UpdateSiteBtn").click();
         QCOMPARE(f.prompts.log.size(), std::size_t{1});
         QVERIFY2(f.prompts.log[0].starts_with("message:Unable to write to "), f.prompts.log[0].c_str());
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
     }
 
     void newSiteAsksForANameUntilOneIsAdded() {
@@ -748,7 +748,7 @@ private slots:
         QCOMPARE(Items(combo), (QStringList{"FileHaven", "Simtel", "Simtel 16bit", "ZipDepot"}));
         QCOMPARE(combo.currentText(), QStringLiteral("Simtel"));
         QVERIFY(contribute.isHidden());
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
         QCOMPARE(ReadFileBytes(f.Sites() / "User_Sites.dat"), std::optional<std::string>("FileHaven\r\n"));
 
         // A duplicate is reported and the prompt comes back; the next name is added.
@@ -849,7 +849,7 @@ private slots:
         Child<QPushButton>(*f.page, button).click();
         QCOMPARE(f.prompts.log, (std::vector<std::string>{"ask:Sure you want to do this?"}));
         QCOMPARE(script, before);
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
 
         // Yes with the file there: its lines replace the script.
         SaveLineList(default_file, {"Name: %APPNAME%", "", "%APPLONGDESC%"});
@@ -857,7 +857,7 @@ private slots:
         Child<QPushButton>(*f.page, button).click();
         QCOMPARE(editor.toPlainText(), QStringLiteral("Name: %APPNAME%\n\n%APPLONGDESC%"));
         QCOMPARE(script, std::string("Name: %APPNAME%\r\n\r\n%APPLONGDESC%\r\n"));
-        QVERIFY(f.session->SiteChanged);
+        QVERIFY(f.session->siteBuilder.changed());
 
         // Yes with the file gone: the memo is emptied and the error box names the file.
         fs::remove(default_file);
@@ -975,7 +975,7 @@ private slots:
         QCOMPARE(shown[0], QStringLiteral("Windows 3.1"));
         QCOMPARE(translations[13], std::string("B"));
         QCOMPARE(translations[1], std::string("2"));
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
 
         // One of the three empty: every edit starts from its default, and closing the dialog with the
         // close box, without typing, makes all 18 the defaults.
@@ -984,7 +984,7 @@ private slots:
         WhenModalShown<gui::TMatchUpFrm>([](gui::TMatchUpFrm& dialog) { dialog.close(); });
         f.C<QPushButton>("EB_MatchUpFields").click();
         QCOMPARE(translations, defaults);
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
 
         // The close box keeps an edit just like Ok; an emptied edit stays empty.
         WhenModalShown<gui::TMatchUpFrm>([](gui::TMatchUpFrm& dialog) {
@@ -1062,7 +1062,7 @@ private slots:
         f.prompts.answers = {Answer::Yes};
         QVERIFY(f.Close());
         QCOMPARE(f.Ini("ZipDepot", "FTP_FILENAME"), std::string("%APPNAME%.TXT"));
-        QVERIFY(!f.session->SiteChanged);
+        QVERIFY(!f.session->siteBuilder.changed());
     }
 
     void contributeButtonAndMenuOpenTheContributionDialog() {

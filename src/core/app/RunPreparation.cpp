@@ -114,7 +114,8 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
     if (!OfferSave(prompts, session.AppChanged, session.currentApp, [&] { session.SaveAppRecord(); }) ||
         !OfferSave(prompts, session.CompanyChanged, msg::kChangedCompanyInfo,
                    [&] { session.SaveCompany(); }) ||
-        !OfferSave(prompts, session.SiteChanged, msg::kChangedEngineInfo, [&] { session.SaveSite(); })) {
+        !OfferSave(prompts, session.siteBuilder.changed(), msg::kChangedEngineInfo,
+                   [&] { session.siteBuilder.Save(); })) {
         return std::nullopt;
     }
 

@@ -29,8 +29,9 @@ const std::string& AppToShow(const std::vector<std::string>& apps, const std::st
 } // namespace
 
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
-    : engine(gwide_, prompts), selection(engine, gwide_, prompts, options.read_only),
-      gwide_(options.root_dir), marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
+    : engine(gwide_, prompts), siteBuilder(engine, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
+      selection(engine, gwide_, prompts, options.read_only), gwide_(options.root_dir),
+      marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
       shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.
     engine.sources.app = &app;
@@ -106,7 +107,7 @@ void Session::FirstShow() {
     }
     AppChanged = false;
     CompanyChanged = false;
-    SiteChanged = false;
+    siteBuilder.ClearChanged();
     CountSitesToPost();
     SimtelPassword = LoadSimtelPassword(gwide_);
 }
@@ -146,7 +147,8 @@ bool Session::RequestClose() {
             return false;
         }
         // Cancel at the site question keeps the window, but the last application is still recorded.
-        bool const may_close = offer_save(SiteChanged, msg::kChangedEngineInfo, [this] { SaveSite(); });
+        bool const may_close =
+            offer_save(siteBuilder.changed(), msg::kChangedEngineInfo, [this] { siteBuilder.Save(); });
         settings_store_.SaveLastApp(currentApp);
         settings.LastAppLoaded = currentApp;
         if (!may_close) {

@@ -6,6 +6,7 @@
 #include "core/catalogue/CompanyRecord.h"
 #include "core/ports/Prompts.h"
 #include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteBuilder.h"
 #include "core/submit/SiteSelection.h"
 #include "core/submit/SiteSelectionList.h"
 #include "core/workspace/GlobalWide.h"
@@ -97,23 +98,11 @@ public:
     AppRecord app;
     CompanyRecord company;
 
-    // The Site Builder (defined in sites/SiteBuilder.cpp), over `engine`'s current definition.
-
-    // Makes the site current from its files and drops unsaved edits; clears SiteChanged.
-    void SelectSite(const std::string& name);
-    // Asks for a name until one is added or the user gives up; the new site is saved at once with
-    // cleared values. True when a site was added.
-    bool NewSite();
-    // Saves the current site and rebuilds the application's rows; nothing while no site is shown.
-    void SaveSite();
-    // Asks, deletes the current site's files and name, shows the first site left.
-    void DeleteSite();
-    // Any edit of the Site Builder: sets SiteChanged; on a Simtel site the login password is the Simtel one.
-    void EngineInfoChanged();
-    // Rebuilds the current application's site rows (after the library changed).
-    void RebuildSiteRows();
-
+    // The site library and the definition being edited; expansion reads the records above through it.
     TEngBuild engine;
+    // The Site Builder over `engine`'s current definition; a site added, saved or deleted rebuilds the
+    // current application's site rows.
+    SiteBuilder siteBuilder;
 
     // The site choices of the current application, judged by its platform and status.
 
@@ -135,7 +124,6 @@ public:
 
     bool AppChanged = false;
     bool CompanyChanged = false;
-    bool SiteChanged = false;
     bool Posting = false;
     bool RestartPending = false;
     std::string SimtelPassword;

@@ -1,59 +1,75 @@
-// The Site Builder's operations on the session: sites selected, created, saved and deleted.
-#include "core/app/Session.h"
+#include "core/sites/SiteBuilder.h"
+
 #include "core/partners/SimtelPassword.h"
 #include "core/ports/Messages.h"
 
+#include <utility>
+
 namespace postrix {
 
-void Session::SelectSite(const std::string& name) {
-    engine.LoadSite(name);
-    SiteChanged = false;
+SiteBuilder::SiteBuilder(TEngBuild& engine, Prompts& prompts, std::string& simtel_password,
+                         std::function<void()> library_changed)
+    : engine_(engine), prompts_(prompts), simtel_password_(simtel_password),
+      library_changed_(std::move(library_changed)) {}
+
+void SiteBuilder::Select(const std::string& name) {
+    engine_.LoadSite(name);
+    changed_ = false;
 }
 
-bool Session::NewSite() {
+bool SiteBuilder::New() {
     while (true) {
         auto typed = prompts_.promptForName(msg::kNewSiteCaption);
         if (!typed || typed->empty()) {
             return false;
         }
-        if (engine.AddSite(*typed)) {
+        if (engine_.AddSite(*typed)) {
             break;
         }
     }
-    engine.ClearSite();
-    SiteChanged = true;
-    engine.SaveSite();
-    RebuildSiteRows();
+    engine_.ClearSite();
+    changed_ = true;
+    engine_.SaveSite();
+    library_changed_();
     return true;
 }
 
-void Session::SaveSite() {
-    if (engine.site.name.empty()) {
+void SiteBuilder::Save() {
+    if (engine_.site.name.empty()) {
         return;
     }
-    engine.SaveSite();
-    RebuildSiteRows();
-    SiteChanged = false;
+    engine_.SaveSite();
+    library_changed_();
+    changed_ = false;
 }
 
-void Session::DeleteSite() {
-    if (engine.site.name.empty() || prompts_.ask(msg::kDeleteSite, Buttons::YesNo) != Answer::Yes) {
+void SiteBuilder::Delete() {
+    if (engine_.site.name.empty() || prompts_.ask(msg::kDeleteSite, Buttons::YesNo) != Answer::Yes) {
         return;
     }
-    engine.DeleteSite();
-    SiteChanged = false;
-    RebuildSiteRows();
+    engine_.DeleteSite();
+    changed_ = false;
+    library_changed_();
 }
 
-void Session::EngineInfoChanged() {
-    if (IsSimtelSite(engine.site.name)) {
-        SimtelPassword = engine.site.LOGIN_PASSWORD;
+void SiteBuilder::Edited() {
+    if (IsSimtelSite(engine_.site.name)) {
+        simtel_password_ = engine_.site.LOGIN_PASSWORD;
     }
-    SiteChanged = true;
+    changed_ = true;
 }
 
-void Session::RebuildSiteRows() {
-    LoadSiteSelection();
+void SiteBuilder::ZipChoiceChanged() {
+    MarkChanged();
+    if (!engine_.site.USE_ZIP_FILE) {
+        engine_.site.placement = Placement::AddToUpload;
+    }
+}
+
+Placement SiteBuilder::PlaceAddedText(Placement clicked) {
+    MarkChanged();
+    engine_.site.placement = engine_.site.USE_ZIP_FILE ? clicked : Placement::AddToUpload;
+    return engine_.site.placement;
 }
 
 } // namespace postrix

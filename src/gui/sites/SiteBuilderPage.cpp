@@ -64,7 +64,7 @@ SiteBuilderPage::SiteBuilderPage(Session& session, Prompts& prompts, QWidget* pa
     // Shown only for a site the user has just created (a new site is the one worth offering).
     ui_->ContributeBtn->hide();
 
-    SiteDefinition& site = session_.engine.site;
+    SiteDefinition& site = session_.siteBuilder.site();
     BindEdit(ui_->EB_SitesWebUrlEdit, site.SITES_WEB_URL);
     BindCheck(ui_->EB_UseCatagory1, site.USE_CAT1, &SiteBuilderPage::EB_ReactFromCheckBox);
     BindCheck(ui_->EB_UseCatagory2, site.USE_CAT2, &SiteBuilderPage::EB_ReactFromCheckBox);
@@ -202,11 +202,12 @@ void SiteBuilderPage::BindPlacement() {
     placement_->addButton(ui_->EB_AddFileToUploadChk, static_cast<int>(Placement::AddToUpload));
     placement_->addButton(ui_->EB_IncludeInZipChk, static_cast<int>(Placement::IncludeInZip));
     placement_->addButton(ui_->EB_AddedTextBoth, static_cast<int>(Placement::Both));
-    fills_.emplace_back([this] { ShowChoice(placement_, static_cast<int>(session_.engine.site.placement)); });
+    fills_.emplace_back(
+        [this] { ShowChoice(placement_, static_cast<int>(session_.siteBuilder.site().placement)); });
     connect(placement_, &QButtonGroup::idClicked, this, [this](int id) {
         auto const clicked = static_cast<Placement>(id);
         if (clicked == Placement::AddToUpload) {
-            session_.engine.site.placement = clicked;
+            session_.siteBuilder.site().placement = clicked;
             EngineInfoChanged();
         } else {
             EB_IncludeInZipChkClick(clicked);
@@ -230,19 +231,19 @@ void SiteBuilderPage::BindScript(QPlainTextEdit* memo, ScriptKind kind) {
     // The site holds a script as text with CR LF after every line; the memo shows its lines.
     fills_.emplace_back([this, memo, kind] {
         QSignalBlocker const block(memo);
-        memo->setPlainText(MemoText(SplitLines(session_.engine.site.script(kind))));
+        memo->setPlainText(MemoText(SplitLines(session_.siteBuilder.site().script(kind))));
     });
     connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, kind] {
-        session_.engine.site.script(kind) = JoinLines(MemoLines(*memo));
+        session_.siteBuilder.site().script(kind) = JoinLines(MemoLines(*memo));
         EngineInfoChanged();
     });
 }
 
 void SiteBuilderPage::ShowSite() {
-    SiteLibrary const& lists = session_.engine.lists;
-    ShowList(ui_->EB_SiteNameCombo, lists.SiteList, session_.engine.site.name);
-    ShowList(ui_->EB_UserSiteNameCombo, lists.UserSiteList, session_.engine.site.name);
-    ShowList(ui_->EB_QuillmarkSiteNameCombo, lists.MakerSiteList, session_.engine.site.name);
+    SiteLibrary const& lists = session_.siteBuilder.lists();
+    ShowList(ui_->EB_SiteNameCombo, lists.SiteList, session_.siteBuilder.site().name);
+    ShowList(ui_->EB_UserSiteNameCombo, lists.UserSiteList, session_.siteBuilder.site().name);
+    ShowList(ui_->EB_QuillmarkSiteNameCombo, lists.MakerSiteList, session_.siteBuilder.site().name);
     for (auto const& fill : fills_) {
         fill();
     }
@@ -250,7 +251,7 @@ void SiteBuilderPage::ShowSite() {
 }
 
 void SiteBuilderPage::ActivatedByTab() {
-    if (session_.engine.site.name.empty() && !session_.engine.lists.SiteList.empty()) {
+    if (session_.siteBuilder.site().name.empty() && !session_.siteBuilder.lists().SiteList.empty()) {
         EB_SiteNameComboChange(0);
         return;
     }
@@ -258,7 +259,7 @@ void SiteBuilderPage::ActivatedByTab() {
 }
 
 void SiteBuilderPage::SelectSiteByName(const QString& name) {
-    auto const& sites = session_.engine.lists.SiteList;
+    auto const& sites = session_.siteBuilder.lists().SiteList;
     auto const found = std::find(sites.begin(), sites.end(), name.toStdString());
     if (found != sites.end()) {
         EB_SiteNameComboChange(static_cast<int>(found - sites.begin()));
@@ -320,23 +321,23 @@ bool SiteBuilderPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SiteBuilderPage::EngineInfoChanged() {
-    session_.EngineInfoChanged();
+    session_.siteBuilder.Edited();
 }
 
 void SiteBuilderPage::EB_SiteNameComboChange(int index) {
-    auto const& sites = session_.engine.lists.SiteList;
+    auto const& sites = session_.siteBuilder.lists().SiteList;
     if (index < 0 || static_cast<std::size_t>(index) >= sites.size()) {
         return;
     }
     BusyCursor const busy;
     ui_->ContributeBtn->hide();
-    session_.SelectSite(sites[static_cast<std::size_t>(index)]);
+    session_.siteBuilder.Select(sites[static_cast<std::size_t>(index)]);
     ShowSite();
 }
 
 void SiteBuilderPage::EB_AddNewSiteBtnClick() {
     bool added = false;
-    Run([this, &added] { added = session_.NewSite(); });
+    Run([this, &added] { added = session_.siteBuilder.New(); });
     if (added) {
         ui_->ContributeBtn->show();
     }
@@ -344,14 +345,14 @@ void SiteBuilderPage::EB_AddNewSiteBtnClick() {
 
 void SiteBuilderPage::EB_UpdateSiteBtnClick() {
     BusyCursor const busy;
-    Run([this] { session_.SaveSite(); });
+    Run([this] { session_.siteBuilder.Save(); });
 }
 
 void SiteBuilderPage::EB_DeleteSiteBtnClick() {
-    std::string const shown = session_.engine.site.name;
-    Run([this] { session_.DeleteSite(); });
+    std::string const shown = session_.siteBuilder.site().name;
+    Run([this] { session_.siteBuilder.Delete(); });
     // A deletion shows another site (or none), just as selecting one does.
-    if (session_.engine.site.name != shown) {
+    if (session_.siteBuilder.site().name != shown) {
         ui_->ContributeBtn->hide();
     }
 }
@@ -362,20 +363,14 @@ void SiteBuilderPage::EB_ReactFromCheckBox() {
 }
 
 void SiteBuilderPage::EB_UseZipFileChkClick() {
-    session_.SiteChanged = true;
-    if (!session_.engine.site.USE_ZIP_FILE) {
-        // Without a zip file there is nothing to put the text file into.
-        session_.engine.site.placement = Placement::AddToUpload;
+    session_.siteBuilder.ZipChoiceChanged();
+    if (!session_.siteBuilder.site().USE_ZIP_FILE) {
         ShowChoice(placement_, static_cast<int>(Placement::AddToUpload));
     }
 }
 
 void SiteBuilderPage::EB_IncludeInZipChkClick(Placement clicked) {
-    session_.SiteChanged = true;
-    // A text file can go into a zip file only when the site requires one.
-    Placement const placement = session_.engine.site.USE_ZIP_FILE ? clicked : Placement::AddToUpload;
-    session_.engine.site.placement = placement;
-    ShowChoice(placement_, static_cast<int>(placement));
+    ShowChoice(placement_, static_cast<int>(session_.siteBuilder.PlaceAddedText(clicked)));
 }
 
 void SiteBuilderPage::Eb_ScriptDefaultBtnClick(int kind, QPlainTextEdit* memo) {
@@ -398,7 +393,7 @@ void SiteBuilderPage::Eb_ScriptDefaultBtnClick(int kind, QPlainTextEdit* memo) {
 }
 
 void SiteBuilderPage::EB_MatchUpFieldsClick() {
-    TMatchUpFrm dialog(session_.engine.site.translations, this);
+    TMatchUpFrm dialog(session_.siteBuilder.site().translations, this);
     dialog.exec();
 }
 
@@ -421,11 +416,11 @@ void SiteBuilderPage::ContributeBtnClick() {
 }
 
 void SiteBuilderPage::Contribute() {
-    if (session_.SiteChanged) {
+    if (session_.siteBuilder.changed()) {
         // What goes out is what is on disk: unsaved edits are saved first, as Save Site does. A save that
         // failed has said so; the old files are not sent in place of what the user sees.
         EB_UpdateSiteBtnClick();
-        if (session_.SiteChanged) {
+        if (session_.siteBuilder.changed()) {
             return;
         }
     }

@@ -32,7 +32,7 @@ class SiteBuilderPage : public QWidget {
     Q_OBJECT
 
 public:
-    // The page works on session.engine's current site and asks through prompts for as long as it lives.
+    // The page works on the session's Site Builder and asks through prompts for as long as it lives.
     SiteBuilderPage(Session& session, Prompts& prompts, QWidget* parent = nullptr);
     ~SiteBuilderPage() override;
 

@@ -11,7 +11,7 @@ namespace postrix::gui {
 TContributeFrm::TContributeFrm(Session& session, Prompts& prompts, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::TContributeFrm>()), session_(session), prompts_(prompts),
-      endpoints_(ReadEndpoints(session.gwide().RootDir())), site_(session.engine.site.name) {
+      endpoints_(ReadEndpoints(session.gwide().RootDir())), site_(session.siteBuilder.site().name) {
     ui_->setupUi(this);
     // Before anything is sent the user sees which files go, and that the log-on typed for the site stays.
     std::string const notice = ContributionNotice(session.engine, site_);

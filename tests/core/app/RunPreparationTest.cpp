@@ -75,7 +75,8 @@ protected:
         session_->FirstShow();
         session_->LoadApp("Tool");
         ASSERT_EQ(session_->selection.rows().size(), 2u);
-        session_->AppChanged = session_->CompanyChanged = session_->SiteChanged = false;
+        session_->AppChanged = session_->CompanyChanged = false;
+        session_->siteBuilder.ClearChanged();
     }
 
     std::optional<RunInput> Prepare() { return PrepareRun(*session_, view_); }

@@ -182,7 +182,7 @@ TEST_F(SessionTest, FirstShowLoadsTheSettingsAndStartsWithCleanMarks) {
     session->hooks().rowsChanged = [&session] {
         session->AppChanged = true;
         session->CompanyChanged = true;
-        session->SiteChanged = true;
+        session->siteBuilder.MarkChanged();
     };
     ASSERT_TRUE(session->LoadWorkspace());
 
@@ -190,7 +190,7 @@ TEST_F(SessionTest, FirstShowLoadsTheSettingsAndStartsWithCleanMarks) {
 
     EXPECT_FALSE(session->AppChanged);
     EXPECT_FALSE(session->CompanyChanged);
-    EXPECT_FALSE(session->SiteChanged);
+    EXPECT_FALSE(session->siteBuilder.changed());
     EXPECT_EQ(session->currentApp, "Alpha");
     EXPECT_EQ(session->settings.FTPRetries, 7);
     EXPECT_TRUE(session->settings.UseGridLines);
@@ -223,7 +223,7 @@ protected:
         ASSERT_EQ(session_->currentCompany, "A");
         session_->AppChanged = false;
         session_->CompanyChanged = false;
-        session_->SelectSite("Simtel");
+        session_->siteBuilder.Select("Simtel");
         session_->SimtelPassword = "up-pw";
         calls_.clear();
     }
@@ -232,7 +232,7 @@ protected:
         session_->CompanyChanged = true;
         session_->AppChanged = true;
         session_->selection.MarkChanged();
-        session_->SiteChanged = true;
+        session_->siteBuilder.MarkChanged();
     }
 
     // The password as both Simtel sites' files hold it, or "none" where a file is missing.
@@ -285,7 +285,7 @@ TEST_F(CloseSequence, AsksOnlyForWhatChanged) {
         session_->CompanyChanged = c.company;
         session_->AppChanged = c.app;
         c.selection ? session_->selection.MarkChanged() : session_->selection.ClearChanged();
-        session_->SiteChanged = c.site;
+        c.site ? session_->siteBuilder.MarkChanged() : session_->siteBuilder.ClearChanged();
         prompts_.log.clear();
         prompts_.answers.assign(c.questions.size(), Answer::No);
         calls_.clear();
@@ -423,7 +423,7 @@ TEST_F(SessionTest, StartUpWritesOnlyTheShownApplicationsChoices) {
     EXPECT_EQ(ReadBytes(root_ / "data" / "Beta_SITES.dat"),
               "Example\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
     EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "Alpha_SITES.dat"));
-    EXPECT_FALSE(session->AppChanged || session->CompanyChanged || session->SiteChanged);
+    EXPECT_FALSE(session->AppChanged || session->CompanyChanged || session->siteBuilder.changed());
 }
 
 } // namespace
