@@ -7,6 +7,7 @@
 #include "core/net/CurlFtpClient.h"
 #include "core/submit/Packaging.h"
 
+#include "support/LoopbackPort.h"
 #include "support/PyFtpServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
@@ -383,7 +384,8 @@ TEST_F(FtpChannelTest, FatalRepliesGiveTheSiteUp) {
 }
 
 TEST_F(FtpChannelTest, AFailedConnectionLeavesTheSiteToTheNextAttempt) {
-    engine_.site.FTP_SERVER = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+    test::RefusingPort const nobody; // held bound without listening: no other test takes it meanwhile
+    engine_.site.FTP_SERVER = "127.0.0.1:" + std::to_string(nobody.Port());
     EXPECT_FALSE(Attempt());
     EXPECT_FALSE(skip_);
     EXPECT_EQ(ftp_error_, "");

@@ -4,6 +4,7 @@
 
 #include "core/FileBytes.h"
 #include "support/FixedClock.h"
+#include "support/LoopbackPort.h"
 #include "support/QuirkyFtpServer.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
@@ -75,10 +76,11 @@ TEST(FtpConfirmed, HeldForTheRowWhoseMainFileTheServerConfirmedAndClearedForTheN
     struct Site {
         std::string name, server, text_file;
     };
-    // "Picky" takes the program and refuses the text file; "Unreachable" has no server at all.
-    for (Site const& site :
-         {Site{"Picky", server.Address(), "readme.txt"},
-          Site{"Unreachable", "127.0.0.1:" + std::to_string(test::FreeLoopbackPort()), ""}}) {
+    // "Picky" takes the program and refuses the text file; "Unreachable" has no server at all: a port held
+    // bound without listening, which no other test can take meanwhile.
+    test::RefusingPort const nobody;
+    for (Site const& site : {Site{"Picky", server.Address(), "readme.txt"},
+                             Site{"Unreachable", "127.0.0.1:" + std::to_string(nobody.Port()), ""}}) {
         test::WriteBytes(gwide.SitesDir() / (site.name + ".ini"),
                          "[SETTINGS]\r\nUSE_FTP_UPLOAD=1\r\nFTP_SERVER=" + site.server + "\r\nLOGIN_NAME=" +
                              QuirkyFtpServer::kUser + "\r\nLOGIN_PASSWORD=" + QuirkyFtpServer::kPassword +

@@ -7,6 +7,7 @@
 #include "core/net/CurlFtpClient.h"
 
 #include "core/FileBytes.h"
+#include "support/LoopbackPort.h"
 #include "support/PyFtpServer.h"
 #include "support/QuirkyFtpServer.h"
 #include "support/ScriptedPrompts.h"
@@ -169,9 +170,10 @@ TEST_F(FtpServerWays, ALogOnThatFailsIsLoggedWithTheSiteAndTheReason) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
+        test::RefusingPort const nobody; // held bound without listening: no other test takes it meanwhile
         if (c.options.empty()) {
             server_.reset();
-            engine_.site.FTP_SERVER = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+            engine_.site.FTP_SERVER = "127.0.0.1:" + std::to_string(nobody.Port());
         } else {
             Serve(c.options);
         }
