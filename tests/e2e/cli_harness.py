@@ -1,10 +1,12 @@
 """Shared by the postrix-cli end-to-end tests: the programs under test, a private temporary folder and
 environment per test, and a snapshot of a folder's files to tell that nothing was written."""
 
+import http.server
 import os
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
@@ -16,6 +18,31 @@ def snapshot(folder):
     return {p.relative_to(folder).as_posix(): (p.read_bytes() if p.is_file() else None)
             for p in sorted(Path(folder).rglob("*"))}
 
+
+
+class QuietHandler(http.server.BaseHTTPRequestHandler):
+    """A request handler that keeps the test's output free of the server's access lines."""
+
+    def log_message(self, *args):
+        pass
+
+
+class ServedHttp:
+    """A loopback HTTP server for `handler` (a request handler class) on a free port, answering from a thread
+    of its own until stop()."""
+
+    def __init__(self, handler):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}"
+        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(5)
 
 class CliTestCase(unittest.TestCase):
     def setUp(self):

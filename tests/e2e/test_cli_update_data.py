@@ -5,12 +5,10 @@ with a local archive. Checks the status lines, the exit status and what the libr
 Usage: test_cli_update_data.py PATH-TO-postrix-cli [unittest options]
 """
 
-import http.server
 import io
-import threading
 import zipfile
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import CliTestCase, QuietHandler, ServedHttp, main, snapshot
 
 ARCHIVE_PATH = "/postrix/engines/pxsites.zip"
 
@@ -47,7 +45,7 @@ class EndlessServer:
         self.sent = 0
         owner = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
+        class Handler(QuietHandler):
             protocol_version = "HTTP/1.0"
 
             def do_GET(self):
@@ -61,18 +59,11 @@ class EndlessServer:
                 except OSError:
                     pass
 
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
-        self.thread.start()
+        self.served = ServedHttp(Handler)
+        self.url = self.served.url
 
     def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join()
+        self.served.stop()
 
 
 class ArchiveServer:
@@ -82,7 +73,7 @@ class ArchiveServer:
         self.requests = []
         owner = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
+        class Handler(QuietHandler):
             protocol_version = "HTTP/1.1"
 
             def do_GET(self):
@@ -107,18 +98,11 @@ class ArchiveServer:
                     self.end_headers()
                     self.wfile.write(body)
 
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
-        self.thread.start()
+        self.served = ServedHttp(Handler)
+        self.url = self.served.url
 
     def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join()
+        self.served.stop()
 
 
 class UpdateDataTest(CliTestCase):

@@ -8,20 +8,18 @@ Usage: test_report_pages.py PATH-TO-postrix-cli [unittest options]
 """
 
 import html.parser
-import http.server
 import json
 import os
 import select
 import shutil
 import subprocess
-import threading
 import time
 import unittest
 import urllib.parse
 import urllib.request
 from pathlib import Path
 
-from cli_harness import CliTestCase, main
+from cli_harness import CliTestCase, QuietHandler, ServedHttp, main
 from test_cli_scripts import REPO, cp1252_lines, record, site_settings, stored_rows
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
@@ -59,7 +57,7 @@ class ReplySite:
         self.local_image = ""
         outer = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
+        class Handler(QuietHandler):
             def _serve(self):
                 length = int(self.headers.get("Content-Length") or 0)
                 if length:
@@ -79,19 +77,11 @@ class ReplySite:
 
             do_GET = do_POST = _serve
 
-            def log_message(self, *args):
-                pass
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
-        self.thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
-        self.thread.start()
+        self.served = ServedHttp(Handler)
+        self.base = self.served.url
 
     def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(5)
+        self.served.stop()
 
 
 class Browser:
