@@ -91,6 +91,11 @@ protected:
 
 TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
     session_->app.longdesc = {std::string(100, 'x')};
+    session_->app.NotesToReviewer = {std::string(100, 'y')};
+    // What the pre-flight check looks at is the run's input before the run: the company goes with it.
+    RunInput const before = SessionSnapshot(*session_);
+    EXPECT_EQ(before.company.conname, "Ann");
+    EXPECT_EQ(before.company_name, "Acme");
     test::EditRows(session_->selection,
                    [](auto& rows) { rows[1].Post = "N"; }); // counted afresh, not as last shown
     auto const input = Prepare();
@@ -107,6 +112,8 @@ TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
     // The wrapped description goes back to the editor too.
     EXPECT_EQ(session_->app.longdesc.size(), 2u);
     EXPECT_EQ(input->app.longdesc, session_->app.longdesc);
+    EXPECT_EQ(session_->app.NotesToReviewer.size(), 2u) << "the notes to the reviewer are wrapped too";
+    EXPECT_EQ(input->app.NotesToReviewer, session_->app.NotesToReviewer);
 }
 
 TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
