@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Commands.h"
+#include "Completion.h"
 
 #include "core/ports/Messages.h"
 #include "core/workspace/WorkspaceLocation.h"
@@ -26,6 +27,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool man = false; // the manual page, written by the build from the same table as the help
+    std::optional<std::string> completion; // a shell's completion script, written by the build likewise
     std::optional<std::string> command;
     std::vector<std::string> args;
     NamedOptions named;
@@ -253,6 +255,11 @@ Options Parse(int argc, char** argv) {
             options.json = true;
         } else if (arg == "--man") {
             options.man = true;
+        } else if (arg == "--completion") {
+            if (i + 1 >= argc) {
+                throw UsageError{"--completion needs bash, zsh or fish"};
+            }
+            options.completion = argv[++i];
         } else if (arg == "--workspace" || arg.starts_with("--workspace=")) {
             std::string_view value;
             if (arg == "--workspace") {
@@ -330,6 +337,12 @@ int RunCli(int& argc, char** argv, std::ostream& out, std::ostream& err) {
         options = Parse(argc, argv);
         if (options.man) {
             PrintManPage(out);
+            return kExitOk;
+        }
+        if (options.completion) {
+            if (!PrintCompletion(out, *options.completion)) {
+                throw UsageError{"--completion needs bash, zsh or fish"};
+            }
             return kExitOk;
         }
         if (PrintAskedHelp(out, options)) {

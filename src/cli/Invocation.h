@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,22 @@ class QCoreApplication;
 namespace postrix {
 
 class KeychainSecretStore;
+
+// Writes through to another stream, with a prefix at the start of every line.
+class LinePrefixBuffer : public std::streambuf {
+public:
+    LinePrefixBuffer(std::ostream& target, std::string prefix);
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    std::ostream& target_;
+    std::string prefix_;
+    bool line_start_ = true;
+};
 
 enum ExitCode : int {
     kExitOk = 0,
@@ -58,7 +76,8 @@ public:
     bool flag(std::string_view name) const { return options_.contains(name); }
     bool json() const { return json_; }
     std::ostream& out() { return streams_.out; }
-    std::ostream& err() { return streams_.err; }
+    // Errors and warnings: every line begins with "postrix-cli: ", as the user's shell expects of a tool.
+    std::ostream& err() { return err_; }
 
     // The desktop keyring, else the per-user fallback file, exactly as the desktop program uses them.
     // The first call starts Qt's core application: the keyring's jobs need its event loop, and
@@ -71,6 +90,8 @@ private:
     NamedOptions options_;
     bool json_;
     Streams streams_;
+    LinePrefixBuffer err_buffer_;
+    std::ostream err_;
     int& argc_;
     char** argv_;
     // Declared before the store so that the store goes first: its jobs belong to the application.

@@ -10,6 +10,9 @@
 
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 namespace postrix {
 namespace {
@@ -79,10 +82,19 @@ std::optional<TGWide> OpenWorkspace(Invocation& invocation) {
 } // namespace
 
 int ImportPadCommand(Invocation& invocation) {
+    // "-" is standard input, so a PAD file can come from a pipe (curl ... | postrix-cli import-pad -).
     std::filesystem::path const file = invocation.args().front();
-    auto const bytes = ReadFileBytes(file);
+    std::optional<std::string> bytes;
+    if (file == "-") {
+        bytes.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            bytes.reset();
+        }
+    } else {
+        bytes = ReadFileBytes(file);
+    }
     if (!bytes) {
-        invocation.err() << "Unable to read " << file.string() << '\n';
+        invocation.err() << "Unable to read " << (file == "-" ? "standard input" : file.string()) << '\n';
         return kExitFailure;
     }
     auto gwide = OpenWorkspace(invocation);
@@ -156,7 +168,7 @@ int ExportPadCommand(Invocation& invocation) {
     }
 
     std::string const pad = RecordsToPad(*records, version);
-    if (!output) {
+    if (!output || *output == "-") {
         invocation.out() << pad;
         return kExitOk;
     }

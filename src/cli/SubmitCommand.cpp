@@ -13,6 +13,7 @@
 #include "core/workspace/FileErrors.h"
 #include "core/workspace/UserConfig.h"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <csignal>
@@ -172,13 +173,46 @@ private:
     std::string site_; // of the events being told
 };
 
-// Ctrl+C cancels the run as the Cancel button does: the transfer under way ends and the report is written.
+// Ctrl+C (SIGINT) and SIGTERM cancel the run as the Cancel button does: the transfer under way ends, the
+// journal and the report are written, and the command ends with 128 + the signal's number, as a shell
+// expects of a program a signal stopped. A second signal ends the program at once: the journal still holds
+// every site that was reached.
 std::atomic<bool>* g_cancel = nullptr;
-extern "C" void OnInterrupt(int) {
+std::atomic<int> g_signal{0};
+extern "C" void OnInterrupt(int signal) {
+    g_signal.store(signal);
     if (g_cancel != nullptr) {
         g_cancel->store(true);
     }
+    std::signal(signal, SIG_DFL);
 }
+
+// Sets the handler for SIGINT and SIGTERM while it lives, and puts back what was there before.
+class InterruptHandlers {
+public:
+    explicit InterruptHandlers(std::atomic<bool>& cancel) {
+        g_signal.store(0);
+        g_cancel = &cancel;
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            previous_[i] = std::signal(kSignals[i], OnInterrupt);
+        }
+    }
+    ~InterruptHandlers() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            std::signal(kSignals[i], previous_[i]);
+        }
+        g_cancel = nullptr;
+    }
+    InterruptHandlers(const InterruptHandlers&) = delete;
+    InterruptHandlers& operator=(const InterruptHandlers&) = delete;
+
+    // The signal that cancelled the run, or 0.
+    static int Received() { return g_signal.load(); }
+
+private:
+    static constexpr std::array<int, 2> kSignals = {SIGINT, SIGTERM};
+    std::array<void (*)(int), 2> previous_{};
+};
 
 std::optional<RunRows> ParseOnly(std::string_view text) {
     if (text.empty()) {
@@ -253,8 +287,7 @@ int SubmitCommand(Invocation& invocation) {
     SubmissionRun run(session.gwide(), run_prompts, clock, std::move(*input), view, report, flags);
     RunTransports const transports = CurlTransports();
 
-    g_cancel = &flags.CancelRequested;
-    auto const previous = std::signal(SIGINT, OnInterrupt);
+    std::optional<InterruptHandlers> handlers(std::in_place, flags.CancelRequested);
     // A failure the run does not handle itself (a report folder or journal that cannot be made) stops the
     // command with its message; one at the start means nothing was sent.
     std::optional<std::string> failure;
@@ -266,8 +299,8 @@ int SubmitCommand(Invocation& invocation) {
         }
     });
     worker.join();
-    std::signal(SIGINT, previous);
-    g_cancel = nullptr;
+    int const signal = InterruptHandlers::Received();
+    handlers.reset();
     if (failure) {
         prompts.showErrorForm(msg::kRunStoppedTitle, *failure, {});
         return kStopped;
@@ -286,6 +319,9 @@ int SubmitCommand(Invocation& invocation) {
             invocation.out() << "Stopped: " << Printable(run.Stopped()) << '\n';
         }
         invocation.out() << "Report: " << report_path << '\n';
+    }
+    if (signal != 0) {
+        return 128 + signal;
     }
     // A run stopped by a record it could not write sent part of its sites at most.
     return report.FailureCount() == 0 && !run.Cancelled() && run.Stopped().empty() ? kAllPosted : kSomeFailed;

@@ -615,7 +615,7 @@ class ExpandTest(ScriptsTestCase):
                 result = self.expand("--app", "My Tool", "--site", site, "--text", text)
                 self.assertEqual(result.returncode, 3)
                 self.assertEqual(result.stdout, b"")
-                self.assertEqual(result.stderr.decode("utf-8"), f"Script Error! -> [{error_text}]\n")
+                self.assertEqual(result.stderr.decode("utf-8"), f"postrix-cli: Script Error! -> [{error_text}]\n")
                 as_json = self.expand("--app", "My Tool", "--site", site, "--text", text, "--json")
                 self.assertEqual(as_json.returncode, 3)
                 self.assertEqual(json.loads(as_json.stdout), {"error": True, "errorText": error_text})

@@ -244,7 +244,7 @@ class CommandLine(SettingsTestCase):
             ("preview", "preview --app NAME --site NAME [--new] [--update] [--cat1 LABEL] [--cat2 LABEL] [--json]",
              "[MAIL] OUTCOME"),
             ("submit", "submit --app NAME [--yes] [--only failed|uncertain] [--post-again] [--parallel N] [--json]",
-             "Ctrl+C cancels the run"),
+             "Ctrl+C or SIGTERM cancels the run"),
         ]
         missing = str(self.tmp / "missing")  # help reads no workspace
         for command, synopsis, detail in cases:

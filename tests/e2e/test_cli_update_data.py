@@ -122,7 +122,13 @@ class UpdateDataTest(CliTestCase):
 
     def update(self, *args):
         result = self.run_cli("--workspace", str(self.workspace), "update-data", *args)
-        return result.returncode, result.stdout.decode(), result.stderr.decode()
+        # Every line on stderr carries the program's name (but the usage hint that may follow an error);
+        # the tests below compare what follows it.
+        prefix = "postrix-cli: "
+        lines = [line for line in result.stderr.decode().splitlines(keepends=True)
+                 if not line.startswith("Try 'postrix-cli --help'.")]
+        self.assertTrue(all(line.startswith(prefix) for line in lines), lines)
+        return result.returncode, result.stdout.decode(), "".join(line[len(prefix):] for line in lines)
 
     def library(self):
         return {k: v for k, v in snapshot(self.workspace).items() if not k.startswith("sites/backups")}
