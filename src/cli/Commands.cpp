@@ -15,16 +15,17 @@ constexpr std::array kExpandOptions = {
     OptionSpec{"--file", "FILE"},
 };
 constexpr std::array kSelectionOptions = {OptionSpec{"--app", "NAME", true}};
-constexpr std::array kCheckOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--timeout", "SECONDS"}};
+constexpr std::array kCheckOptions = {OptionSpec{"--app", "NAME", true},
+                                      OptionSpec{"--timeout", "SECONDS"}};
 constexpr std::array kSubmitOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--yes", ""},
                                        OptionSpec{"--only", "failed|uncertain"},
-                                       OptionSpec{"--post-again", ""}, OptionSpec{"--parallel", "N"}};
+                                       OptionSpec{"--post-again", ""},
+                                       OptionSpec{"--parallel", "N"}};
 constexpr std::array kUpdateDataOptions = {OptionSpec{"--url", "URL"}, OptionSpec{"--file", "ZIP"}};
 constexpr std::array kImportPadOptions = {OptionSpec{"--app", "NAME"}, OptionSpec{"--dry-run", ""},
                                           OptionSpec{"--yes", ""}};
-constexpr std::array kExportPadOptions = {OptionSpec{"--app", "NAME", true},
-                                          OptionSpec{"--version", "3.11|4.0"}, OptionSpec{"-o", "FILE"},
-                                          OptionSpec{"--force", ""}};
+constexpr std::array kExportPadOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--version", "3.11|4.0"},
+                                          OptionSpec{"-o", "FILE"}, OptionSpec{"--force", ""}};
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -127,32 +128,31 @@ constexpr std::array kCommands = {
         "\"counts\": {\"total\", \"new\", \"update\", \"http\", \"ftp\", \"ftpZipped\", \"email\"}}; the\n"
         "Y/N columns (H, F, Z, E, P) are true or false.",
         kSelectionOptions},
-    Command{
-        "submit", "", 0, 0, true, "Save/Submit without a window: the application posted to its sites.",
-        &SubmitCommand,
-        "--app: matched as for app. The run is the program's: the same preparation (mail settings,\n"
-        "the application's checks, the rows' categories; a stop prints its message on stderr and exits\n"
-        "with status 2), then the verification's seven counts, then every row marked to post, each\n"
-        "site's FTP upload, HTTP post and e-mail, the rows' bookkeeping saved and the reports written\n"
-        "as the window writes them. Nothing is sent without --yes, which answers every question of the\n"
-        "preparation with Yes and starts the run. Ctrl+C or SIGTERM cancels the run as its Cancel\n"
-        "button does (a second one ends the program at once; the journal still holds every site reached).\n"
-        "The run journal (<app>_JOURNAL.dat beside the rows' file) keeps each site's outcome per\n"
-        "version: a site already posted with this version, or whose post may have arrived, is passed\n"
-        "over with a log line (setting SkipPostedSites) unless --post-again is given. --only failed\n"
-        "posts only the rows whose last run for this version failed, and lists the uncertain ones\n"
-        "(\"CHECK BY HAND -> site - web address\") instead of posting them; --only uncertain posts those.\n"
-        "--parallel N: posts up to N sites at once (1 to 16; default: the setting ParallelSites, 1),\n"
-        "never two connections to one host at a time and HostGapMs between two; each site's log\n"
-        "lines and FTP list then come together when the site is done.\n"
-        "Plain: the verification (Application:, Company:, Total Sites:, New:, Update:, HTTP:, FTP:,\n"
-        "FTP w/Zips:, EMAIL:), every run log line as it happens, then Succeeded:, Failed: and Report:.\n"
-        "JSON: one object a line with \"event\": verification (app, company, total, new, update, http,\n"
-        "ftp, ftpZipped, email), site (site), status (channel, text), counters (toPost, processed),\n"
-        "log (text), ftp (text), done (succeeded, failed, cancelled, report).\n"
-        "Status 0: every site processed succeeded; 1: one failed or the run was cancelled; 2: stopped\n"
-        "before anything was sent; 130 (Ctrl+C) or 143 (SIGTERM): cancelled by that signal.",
-        kSubmitOptions},
+    Command{"submit", "", 0, 0, true, "Save/Submit without a window: the application posted to its sites.",
+            &SubmitCommand,
+            "--app: matched as for app. The run is the program's: the same preparation (mail settings,\n"
+            "the application's checks, the rows' categories; a stop prints its message on stderr and exits\n"
+            "with status 2), then the verification's seven counts, then every row marked to post, each\n"
+            "site's FTP upload, HTTP post and e-mail, the rows' bookkeeping saved and the reports written\n"
+            "as the window writes them. Nothing is sent without --yes, which answers every question of the\n"
+            "preparation with Yes and starts the run. Ctrl+C or SIGTERM cancels the run as its Cancel\n"
+            "button does (a second one ends the program at once; the journal still holds every site reached).\n"
+            "The run journal (<app>_JOURNAL.dat beside the rows' file) keeps each site's outcome per\n"
+            "version: a site already posted with this version, or whose post may have arrived, is passed\n"
+            "over with a log line (setting SkipPostedSites) unless --post-again is given. --only failed\n"
+            "posts only the rows whose last run for this version failed, and lists the uncertain ones\n"
+            "(\"CHECK BY HAND -> site - web address\") instead of posting them; --only uncertain posts those.\n"
+            "--parallel N: posts up to N sites at once (1 to 16; default: the setting ParallelSites, 1),\n"
+            "never two connections to one host at a time and HostGapMs between two; each site's log\n"
+            "lines and FTP list then come together when the site is done.\n"
+            "Plain: the verification (Application:, Company:, Total Sites:, New:, Update:, HTTP:, FTP:,\n"
+            "FTP w/Zips:, EMAIL:), every run log line as it happens, then Succeeded:, Failed: and Report:.\n"
+            "JSON: one object a line with \"event\": verification (app, company, total, new, update, http,\n"
+            "ftp, ftpZipped, email), site (site), status (channel, text), counters (toPost, processed),\n"
+            "log (text), ftp (text), done (succeeded, failed, cancelled, report).\n"
+            "Status 0: every site processed succeeded; 1: one failed or the run was cancelled; 2: stopped\n"
+            "before anything was sent; 130 (Ctrl+C) or 143 (SIGTERM): cancelled by that signal.",
+            kSubmitOptions},
     Command{"check", "", 0, 0, true, "The pre-flight check of the next run, sending nothing.", &CheckCommand,
             "--app: matched as for app. Every row a run would post (marked to post, its site compatible,\n"
             "a Simtel site only with its password) is checked as the run would expand it: every script of\n"
@@ -171,13 +171,12 @@ constexpr std::array kCommands = {
             "Status 0: no problem; 1: problems found; 2: the check could not run (no workspace, no such\n"
             "application, a bad option).",
             kCheckOptions},
-    Command{
-        "reports", "", 0, 0, true, "The run reports, as the report browser lists them.", &ReportsCommand,
-        "The application folders under the reports folder by name, each one's run folders newest first;\n"
-        "only real folders count (no files, no links).\n"
-        "Plain: a line naming the columns, then one line a run: Application, Run and Report (the path of\n"
-        "its MainReport.htm) separated by tabs; an application folder without runs shows empty Run and\n"
-        "Report. JSON: [{\"application\", \"runs\": [{\"run\", \"report\"}, ...]}, ...]."},
+    Command{"reports", "", 0, 0, true, "The run reports, as the report browser lists them.", &ReportsCommand,
+            "The application folders under the reports folder by name, each one's run folders newest first;\n"
+            "only real folders count (no files, no links).\n"
+            "Plain: a line naming the columns, then one line a run: Application, Run and Report (the path of\n"
+            "its MainReport.htm) separated by tabs; an application folder without runs shows empty Run and\n"
+            "Report. JSON: [{\"application\", \"runs\": [{\"run\", \"report\"}, ...]}, ...]."},
     Command{"update-data", "", 0, 0, false, "The data-file update: the publisher's site library installed.",
             &UpdateDataCommand,
             "Downloads the site library archive from the update server (settings.dat, [ENDPOINTS]\n"
@@ -201,8 +200,7 @@ constexpr std::array kCommands = {
         "field takes (kept whole) or without a place in the records; then each section the format does\n"
         "not define (affiliate, press release and vendor blocks), which is not imported.\n"
         "JSON: {\"app\", \"company\", \"version\", \"appExists\", \"companyExists\", \"written\",\n"
-        "\"repairs\": [...], \"fields\": [{\"note\", \"padField\", \"recordField\", \"value\", \"result\"}, "
-        "...],\n"
+        "\"repairs\": [...], \"fields\": [{\"note\", \"padField\", \"recordField\", \"value\", \"result\"}, ...],\n"
         "\"unknownSections\": [...]};\n"
         "note is imported, mapped, tooLong (with limit) or noPlace.\n"
         "Status 0: imported (or, with --dry-run, importable); 1: nothing written (not a PAD file, an\n"
@@ -212,8 +210,7 @@ constexpr std::array kCommands = {
             &ExportPadCommand,
             "--app: matched as for app; the stored records are written, as File, Export PAD File writes the\n"
             "ones on screen. --version: the PAD version, 3.11 (the default) or 4.0. -o FILE: the file to\n"
-            "write (replaced whole); without it, or with -o -, the PAD file goes to stdout. Before writing, "
-            "every field is\n"
+            "write (replaced whole); without it, or with -o -, the PAD file goes to stdout. Before writing, every field is\n"
             "checked against the format's rules (length, allowed characters, URL and e-mail shapes, date\n"
             "parts, required fields); each field that breaks one goes to stderr as \"field: rule (value:\n"
             "\"...\")\".\n"
