@@ -23,7 +23,7 @@ std::vector<std::string> AppList(const TGWide& gwide) {
 
 int PrintList(Invocation& invocation, const std::vector<std::string>& list) {
     if (invocation.json()) {
-        invocation.out() << Json(list).dump(2) << '\n';
+        PrintJson(invocation.out(), Json(list));
     } else {
         for (const auto& entry : list) {
             invocation.out() << Printable(entry) << '\n';
@@ -62,7 +62,7 @@ int AppCommand(Invocation& invocation) {
         }
         object["longDesc"] = record.longdesc;
         object["notesToReviewer"] = record.NotesToReviewer;
-        invocation.out() << object.dump(2) << '\n';
+        PrintJson(invocation.out(), object);
         return kExitOk;
     }
     std::ostream& out = invocation.out();
@@ -94,7 +94,7 @@ int CompanyCommand(Invocation& invocation) {
         for (const CompanyKey& key : kCompanyKeys) {
             fields[std::string(key.key)] = value(key);
         }
-        invocation.out() << object.dump(2) << '\n';
+        PrintJson(invocation.out(), object);
         return kExitOk;
     }
     invocation.out() << '[' << kCompanySection << "]\n";

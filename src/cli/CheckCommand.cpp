@@ -83,8 +83,7 @@ int CheckCommand(Invocation& invocation) {
         return kNotRun;
     }
     if (invocation.json()) {
-        invocation.out() << ReportJson(app, report).dump(2, ' ', false, Json::error_handler_t::replace)
-                         << '\n';
+        PrintJson(invocation.out(), ReportJson(app, report));
     } else {
         PrintTable(invocation.out(), report);
     }

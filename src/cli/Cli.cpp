@@ -72,7 +72,8 @@ constexpr std::array kGlobalOptions = {
     GlobalOption{"--workspace DIR",
                  "The workspace folder (default: the folder of this program for a portable copy,\n"
                  "else $XDG_DATA_HOME/Postrix, made with the shipped data on first use)."},
-    GlobalOption{"--json", "Print JSON (an object, or an array for a list) instead of lines of text."},
+    GlobalOption{"--json", "Print JSON (an object, or an array for a list) instead of lines of text. Every\n"
+                           "object carries \"schema\": 1, the version of its layout; dates are ISO 8601."},
     GlobalOption{"-h, --help", "Show this help, or after a command that command's help."},
     GlobalOption{"--version", "Show the version and the workspace in use (portable, installed or chosen)."},
 };

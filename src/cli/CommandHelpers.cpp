@@ -102,6 +102,28 @@ Json ToJson(const FieldValue& value) {
     return std::visit([](const auto& v) { return Json(v); }, value);
 }
 
+Json WithSchema(Json value) {
+    if (value.is_array()) {
+        for (Json& element : value) {
+            element = WithSchema(std::move(element));
+        }
+        return value;
+    }
+    if (!value.is_object()) {
+        return value;
+    }
+    Json versioned = Json::object();
+    versioned["schema"] = kJsonSchema;
+    for (auto& [key, field] : value.items()) {
+        versioned[key] = std::move(field);
+    }
+    return versioned;
+}
+
+void PrintJson(std::ostream& out, Json value, int indent) {
+    out << WithSchema(std::move(value)).dump(indent, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
 void PrintCountedLines(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines) {
     out << '[' << heading << "] " << lines.size() << '\n';
     for (const auto& line : lines) {

@@ -48,6 +48,16 @@ std::string Printable(std::string_view text, Tabs tabs = Tabs::Keep);
 std::string PlainText(const FieldValue& value);
 Json ToJson(const FieldValue& value);
 
+// The version of the JSON layouts. A change that could break a reader (a key renamed, removed or given
+// another type) raises it; new keys do not.
+inline constexpr int kJsonSchema = 1;
+
+// `value` with "schema" first among its keys; each object of an array gets it likewise.
+Json WithSchema(Json value);
+// A command's JSON output, with its schema, indented (`indent` -1: one line, as the submit events are).
+// Text that is not UTF-8 is written with replacement characters rather than failing the command.
+void PrintJson(std::ostream& out, Json value, int indent = 2);
+
 // A block of lines in the plain layout: "[heading] N", then exactly N lines, each as Printable, so that no
 // line of the block can pass for a heading.
 void PrintCountedLines(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines);

@@ -29,7 +29,11 @@ constexpr std::array kExportPadOptions = {OptionSpec{"--app", "NAME", true}, Opt
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
-    Command{"settings", "", 0, 0, true, "Every setting as the program reads it.", &SettingsCommand},
+    Command{"settings", "", 0, 0, true, "Every setting as the program reads it.", &SettingsCommand,
+            "Plain: one KEY=value a line, the passwords as ********; then [ENDPOINTS] and the addresses the\n"
+            "program talks to on its own behalf (update server, contribution mail, BHS, Simtel), as\n"
+            "settings.dat section ENDPOINTS sets them or built in.\n"
+            "JSON: {\"schema\", the keys..., \"endpoints\": {...}}."},
     Command{"apps", "", 0, 0, true, "The application list, in its order.", &AppsCommand},
     Command{
         "app", "NAME", 1, 1, true, "One application's record as the program loads it.", &AppCommand,

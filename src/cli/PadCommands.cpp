@@ -126,7 +126,7 @@ int ImportPadCommand(Invocation& invocation) {
     }
 
     if (invocation.json()) {
-        invocation.out() << PlanJson(plan, written).dump(2) << '\n';
+        PrintJson(invocation.out(), PlanJson(plan, written));
     } else {
         PrintPlan(invocation.out(), plan);
     }

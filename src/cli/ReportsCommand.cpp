@@ -45,7 +45,7 @@ int ReportsCommand(Invocation& invocation) {
         }
     }
     if (invocation.json()) {
-        invocation.out() << array.dump(2) << '\n';
+        PrintJson(invocation.out(), array);
     }
     return kExitOk;
 }

@@ -350,7 +350,7 @@ int PreviewCommand(Invocation& invocation) {
 
     std::ostream& out = invocation.out();
     if (invocation.json()) {
-        out << preview.dump(2) << '\n';
+        PrintJson(out, preview);
         return kExitOk;
     }
     out << "[PREVIEW]\n";
@@ -383,15 +383,14 @@ int ExpandCommand(Invocation& invocation) {
     std::string const expanded = engine.ExpandText(text, mode);
     if (engine.ExpansionError) {
         if (invocation.json()) {
-            invocation.out() << Json{{"error", true}, {"errorText", engine.ExpansionErrorText}}.dump(2)
-                             << '\n';
+            PrintJson(invocation.out(), Json{{"error", true}, {"errorText", engine.ExpansionErrorText}});
         } else {
             invocation.err() << ScriptErrorText(engine.ExpansionErrorText) << '\n';
         }
         return kExitExpansion;
     }
     if (invocation.json()) {
-        invocation.out() << Json{{"error", false}, {"text", expanded}}.dump(2) << '\n';
+        PrintJson(invocation.out(), Json{{"error", false}, {"text", expanded}});
     } else {
         invocation.out() << expanded;
     }
@@ -410,7 +409,7 @@ int CheckScriptsCommand(Invocation& invocation) {
             array.push_back(
                 {{"site", problem.site}, {"errorText", problem.error_text}, {"file", problem.file.string()}});
         }
-        invocation.out() << array.dump(2) << '\n';
+        PrintJson(invocation.out(), array);
         return kExitOk;
     }
     if (problems.empty()) {

@@ -45,7 +45,7 @@ int SelectionCommand(Invocation& invocation) {
                           {"status", s.app.status},
                           {"rows", std::move(rows)},
                           {"counts", CountsJson(s.selection.counts())}};
-        invocation.out() << object.dump(2) << '\n';
+        PrintJson(invocation.out(), object);
         return 0;
     }
 

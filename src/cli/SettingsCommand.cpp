@@ -1,6 +1,7 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
+#include "core/app/Endpoints.h"
 #include "core/workspace/Settings.h"
 
 #include <ostream>
@@ -42,15 +43,34 @@ std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
     };
 }
 
+// The addresses the program talks to on its own behalf, as "settings.dat" section ENDPOINTS sets them or
+// built in, in a fixed order.
+std::vector<std::pair<std::string_view, std::string>> EndpointFields(const Endpoints& e) {
+    return {
+        {"UpdateServer", e.UpdateServer},
+        {"ContributionServer", e.ContributionServer},
+        {"ContributionMailbox", e.ContributionMailbox},
+        {"BHSServer", e.BHSServer},
+        {"SimtelInfoMailbox", e.SimtelInfoMailbox},
+        {"SimtelMaintainerMailbox", e.SimtelMaintainerMailbox},
+        {"SimtelRulesPage", e.SimtelRulesPage},
+    };
+}
+
 } // namespace
 
 int SettingsCommand(Invocation& invocation) {
     SettingsStore const store(invocation.workspace(), invocation.Secrets());
     auto const fields = Fields(store.LoadSettings());
+    auto const endpoints = EndpointFields(ReadEndpoints(invocation.workspace()));
 
     if (!invocation.json()) {
         for (const auto& [key, value] : fields) {
             invocation.out() << key << '=' << PlainText(value) << '\n';
+        }
+        invocation.out() << '[' << kEndpointsSection << "]\n";
+        for (const auto& [key, value] : endpoints) {
+            invocation.out() << key << '=' << Printable(value) << '\n';
         }
         return kExitOk;
     }
@@ -58,7 +78,11 @@ int SettingsCommand(Invocation& invocation) {
     for (const auto& [key, value] : fields) {
         object[std::string(key)] = ToJson(value);
     }
-    invocation.out() << object.dump(2) << '\n';
+    Json& listed = object["endpoints"] = Json::object();
+    for (const auto& [key, value] : endpoints) {
+        listed[std::string(key)] = value;
+    }
+    PrintJson(invocation.out(), object);
     return kExitOk;
 }
 

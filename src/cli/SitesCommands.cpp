@@ -81,7 +81,7 @@ int SitesCommand(Invocation& invocation) {
         }
     }
     if (invocation.json()) {
-        invocation.out() << array.dump(2) << '\n';
+        PrintJson(invocation.out(), array);
     }
     return kExitOk;
 }
@@ -108,7 +108,7 @@ int SiteCommand(Invocation& invocation) {
         for (std::size_t k = 0; k < kScriptKinds; ++k) {
             scripts[KindName(k)] = SplitLines(s.scripts[k]);
         }
-        invocation.out() << object.dump(2) << '\n';
+        PrintJson(invocation.out(), object);
         return kExitOk;
     }
     std::ostream& out = invocation.out();

@@ -39,7 +39,7 @@ public:
         if (json_) {
             Json line = {{"event", kind}};
             line.update(fields);
-            out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+            PrintJson(out_, std::move(line), -1);
         } else if (kind == "log") {
             out_ << Printable(fields["text"].get<std::string>()) << '\n';
         }

@@ -2,6 +2,7 @@
 environment per test, and a snapshot of a folder's files to tell that nothing was written."""
 
 import http.server
+import json
 import os
 import subprocess
 import sys
@@ -18,6 +19,21 @@ def snapshot(folder):
     return {p.relative_to(folder).as_posix(): (p.read_bytes() if p.is_file() else None)
             for p in sorted(Path(folder).rglob("*"))}
 
+
+
+def cli_json(text):
+    """A command's JSON output parsed, after checking that every object (the output itself, or each of a
+    list) names its layout's version first: "schema": 1. The objects come back without that key."""
+    value = json.loads(text)
+
+    def unversioned(item):
+        if not isinstance(item, dict):
+            return item
+        if list(item)[:1] != ["schema"] or item["schema"] != 1:
+            raise AssertionError(f"no \"schema\": 1 first in {item!r}")
+        return {key: v for key, v in item.items() if key != "schema"}
+
+    return [unversioned(item) for item in value] if isinstance(value, list) else unversioned(value)
 
 
 class QuietHandler(http.server.BaseHTTPRequestHandler):

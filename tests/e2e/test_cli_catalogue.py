@@ -4,10 +4,9 @@ builds in a temporary folder.
 Usage: test_cli_catalogue.py PATH-TO-postrix-cli [unittest options]
 """
 
-import json
 import re
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import CliTestCase, cli_json, main, snapshot
 
 # The order the program writes the keys in, which the commands must keep whatever order a file has.
 APP_KEYS = [
@@ -90,7 +89,7 @@ class CatalogueTestCase(CliTestCase):
             self.assertEqual(result.stderr, b"")
         self.assertEqual(snapshot(self.workspace), before)
         # Strict decoding: anything but UTF-8 on the output fails here.
-        return results[0].stdout.decode("utf-8").split("\n")[:-1], json.loads(results[1].stdout.decode("utf-8"))
+        return results[0].stdout.decode("utf-8").split("\n")[:-1], cli_json(results[1].stdout.decode("utf-8"))
 
     def refused(self, *args):
         """Runs a command that must fail in both forms; returns its message."""

@@ -6,10 +6,9 @@ Usage: test_cli_check.py PATH-TO-postrix-cli [unittest options]
 """
 
 import http.server
-import json
 import threading
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import CliTestCase, cli_json, main, snapshot
 from test_cli_scripts import cp1252_lines, record, site_settings, stored_rows
 
 APP_BYTES = b"MZ" + bytes(range(256)) * 40
@@ -140,7 +139,7 @@ class CheckTest(CliTestCase):
     def test_json_names_the_failing_sites_and_a_clean_application_passes(self):
         result = self.cli("check", "--app", "My Tool", "--json")
         self.assertEqual(result.returncode, 1, result.stderr)
-        report = json.loads(result.stdout)
+        report = cli_json(result.stdout)
         self.assertEqual(report["app"], "My Tool")
         self.assertEqual(report["checkedSites"], ["Bad Script", "Mail Site", "Post Site"])
         self.assertEqual(report["failingSites"], ["Bad Script", "Mail Site"])

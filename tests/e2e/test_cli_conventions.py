@@ -5,7 +5,6 @@ output for the PAD commands, and a run that SIGINT or SIGTERM cancels with its j
 Usage: test_cli_conventions.py PATH-TO-postrix-cli [unittest options]
 """
 
-import json
 import shutil
 import signal
 import subprocess
@@ -13,7 +12,7 @@ import threading
 import time
 from pathlib import Path
 
-from cli_harness import PROGRAMS, CliTestCase, QuietHandler, ServedHttp, main, snapshot
+from cli_harness import CliTestCase, PROGRAMS, QuietHandler, ServedHttp, cli_json, main, snapshot
 from test_cli_scripts import cp1252_lines, record, site_settings, stored_rows
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
@@ -155,7 +154,7 @@ class ConventionsTest(CliTestCase):
         done = subprocess.run([PROGRAMS["cli"], "--workspace", str(self.workspace), "--json", "import-pad", "-"],
                               input=source, env=self.env, capture_output=True, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
-        name = json.loads(done.stdout)["app"]
+        name = cli_json(done.stdout)["app"]
         to_stdout = self.cli("export-pad", "--app", name, "-o", "-", "--force")
         plain = self.cli("export-pad", "--app", name, "--force")
         self.assertEqual(to_stdout.returncode, 0, to_stdout.stderr)

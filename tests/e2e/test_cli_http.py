@@ -8,7 +8,6 @@ Usage: test_cli_http.py PATH-TO-postrix-cli [unittest options]
 
 import html
 import http.server
-import json
 import os
 import socket
 import subprocess
@@ -17,7 +16,7 @@ import time
 import urllib.parse
 from pathlib import Path
 
-from cli_harness import PROGRAMS, CliTestCase, main
+from cli_harness import CliTestCase, PROGRAMS, cli_json, main
 from test_cli_scripts import cp1252_lines, record, site_settings, stored_rows
 
 BIG_REPLY = 50 * 1024 * 1024
@@ -229,8 +228,8 @@ class FormValuesTest(HttpTestCase):
         self.assertIn(b"desc=Caf%C3%A9%20au%20lait%0D%0ASecond%20line.%0D%0A&", post_body)
 
         # Preview shows exactly what went on the wire, in both layouts.
-        post_preview = json.loads(previews["Form Post"].stdout)["http"]
-        get_preview = json.loads(previews["Form Get"].stdout)["http"]
+        post_preview = cli_json(previews["Form Post"].stdout)["http"]
+        get_preview = cli_json(previews["Form Get"].stdout)["http"]
         self.assertEqual(post_preview["body"].encode(), post_body)
         self.assertEqual(post_preview["url"], self.site.base + post_path)
         self.assertEqual(get_preview["url"], self.site.base + get_path)

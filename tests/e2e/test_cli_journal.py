@@ -7,14 +7,13 @@ Usage: test_cli_journal.py PATH-TO-postrix-cli [unittest options]
 """
 
 import http.server
-import json
 import os
 import signal
 import subprocess
 import threading
 import time
 
-from cli_harness import PROGRAMS, CliTestCase, main
+from cli_harness import CliTestCase, PROGRAMS, cli_json, main
 from test_cli_scripts import cp1252_lines, record, site_settings, stored_rows
 
 
@@ -183,7 +182,7 @@ class JournalTest(CliTestCase):
         (self.workspace / "data" / "My Tool_SITES.dat").write_bytes(stored_rows(
             [(n, "New", "N/A", "N/A", "Y") for n in names]))
         result = self.cli("--json", "submit", "--app", "My Tool", "--yes", "--parallel", "4")
-        events = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        events = [cli_json(line) for line in result.stdout.decode().splitlines()]
         self.assertEqual(result.returncode, 0, result.stdout)
         started = [e["site"] for e in events if e["event"] == "site"]
         self.assertEqual(sorted(started), names)

@@ -5,10 +5,9 @@ press-release block) and a small 4.0 file with CDATA.
 Usage: test_cli_pad.py PATH-TO-postrix-cli [unittest options]
 """
 
-import json
 from pathlib import Path
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import CliTestCase, cli_json, main, snapshot
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures" / "pad"
 
@@ -29,7 +28,7 @@ class PadTest(CliTestCase):
     def record(self, kind, name, workspace=None):
         result = self.cli(kind, name, "--json", workspace=workspace)
         self.assertEqual(result.returncode, 0, result.stderr)
-        return json.loads(result.stdout)
+        return cli_json(result.stdout)
 
     def test_a_full_file_creates_both_records_and_says_what_it_did(self):
         result = self.cli("import-pad", str(FIXTURES / "acme-zipper-3.11.xml"))
@@ -57,7 +56,7 @@ class PadTest(CliTestCase):
     def test_a_file_as_found_is_mended_and_reported_in_json(self):
         result = self.cli("import-pad", str(FIXTURES / "cafe-brew-timer-2.01.xml"), "--json")
         self.assertEqual(result.returncode, 0, result.stderr)
-        report = json.loads(result.stdout)
+        report = cli_json(result.stdout)
         self.assertEqual((report["app"], report["company"], report["version"], report["written"]),
                          ("Brew Timer", "Café & Co", "2.01", True))
         self.assertGreaterEqual(len(report["repairs"]), 2)  # the raw "&" and the Windows-1252 bytes

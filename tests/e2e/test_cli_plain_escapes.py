@@ -5,9 +5,8 @@ text as it is (its own escapes).
 Usage: test_cli_plain_escapes.py PATH-TO-postrix-cli [unittest options]
 """
 
-import json
 
-from cli_harness import CliTestCase, main
+from cli_harness import CliTestCase, cli_json, main
 
 # Text as it is held, and as a line of the plain form must show it. "›", which an old file's byte 0x9B
 # reads as, is no control character and stays; so does a tab, but in a cell of a tab-separated row, where
@@ -48,7 +47,7 @@ class PlainEscapes(CliTestCase):
         for result in results:
             self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         plain = results[0].stdout.decode("utf-8")
-        return plain.split("\n")[:-1], json.loads(results[1].stdout.decode("utf-8"))
+        return plain.split("\n")[:-1], cli_json(results[1].stdout.decode("utf-8"))
 
     def assertNoRawControls(self, lines):
         for line in lines:

@@ -4,10 +4,9 @@ applications' runs, a file and a link to be left out.
 Usage: test_cli_reports.py PATH-TO-postrix-cli [unittest options]
 """
 
-import json
 import os
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import CliTestCase, cli_json, main, snapshot
 
 OLD = "2026-03-01-09-00-00-500"
 NEW = "2026-03-01-10-00-00-07"  # newer, though its millisecond is shorter and sorts first as text
@@ -39,7 +38,7 @@ class ReportsTest(CliTestCase):
         ])
         result = self.run_cli("--workspace", str(self.workspace), "reports", "--json")
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(json.loads(result.stdout), [
+        self.assertEqual(cli_json(result.stdout), [
             {"application": "alpha", "runs": []},
             {"application": "My Tool", "runs": [{"run": NEW, "report": self.report("My Tool", NEW)},
                                                 {"run": OLD, "report": self.report("My Tool", OLD)}]},
@@ -50,7 +49,7 @@ class ReportsTest(CliTestCase):
         other = self.tmp / "fresh"
         other.mkdir()
         result = self.run_cli("--workspace", str(other), "reports", "--json")
-        self.assertEqual((result.returncode, json.loads(result.stdout)), (0, []))
+        self.assertEqual((result.returncode, cli_json(result.stdout)), (0, []))
         self.assertFalse((other / "reports").exists())
         self.assertIn("newest first", self.run_cli("reports", "--help").stdout.decode())
 

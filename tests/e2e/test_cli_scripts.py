@@ -10,7 +10,7 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from cli_harness import PROGRAMS, CliTestCase, main, snapshot
+from cli_harness import CliTestCase, PROGRAMS, cli_json, main, snapshot
 
 REPO = Path(__file__).resolve().parents[2]
 SEP = "\u00b1"
@@ -254,7 +254,7 @@ class ScriptsTestCase(CliTestCase):
             self.assertEqual(result.stderr, b"")
         self.assertEqual(snapshot(self.workspace), before)
         self.assertEqual((snapshot(self.home), snapshot(self.config)), ({}, {}))
-        preview = json.loads(as_json.stdout.decode("utf-8"))
+        preview = cli_json(as_json.stdout.decode("utf-8"))
         # The two forms are two runs: a script that sends the time may see the next second in the second run.
         self.assertEqual(without_clock(parse_plain(plain.stdout)), without_clock(plain_from_json(preview)))
         return preview
@@ -492,7 +492,7 @@ class PreviewTest(ScriptsTestCase):
              "--workspace", str(self.workspace), "preview", "--app", "My Tool", "--site", "Ftp Site", "--json"],
             env=self.env, capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        self.assertEqual(json.loads(result.stdout), expected)
+        self.assertEqual(cli_json(result.stdout), expected)
         opened = set()
         for line in trace.read_text(errors="replace").splitlines():
             if m := re.search(r'open(?:at)?\((?:AT_FDCWD, )?"([^"]*)"', line):
@@ -599,7 +599,7 @@ class ExpandTest(ScriptsTestCase):
                 self.assertEqual(result.stdout.decode("utf-8"), expected)
                 as_json = self.expand(*args, "--text", text, "--json")
                 self.assertEqual(as_json.returncode, 0)
-                self.assertEqual(json.loads(as_json.stdout), {"error": False, "text": expected})
+                self.assertEqual(cli_json(as_json.stdout), {"error": False, "text": expected})
 
     def test_a_text_that_does_not_expand_exits_3_with_the_error_text(self):
         cases = [
@@ -618,7 +618,7 @@ class ExpandTest(ScriptsTestCase):
                 self.assertEqual(result.stderr.decode("utf-8"), f"postrix-cli: Script Error! -> [{error_text}]\n")
                 as_json = self.expand("--app", "My Tool", "--site", site, "--text", text, "--json")
                 self.assertEqual(as_json.returncode, 3)
-                self.assertEqual(json.loads(as_json.stdout), {"error": True, "errorText": error_text})
+                self.assertEqual(cli_json(as_json.stdout), {"error": True, "errorText": error_text})
 
     def test_a_file_is_read_as_a_script_file(self):
         template = self.tmp / "template.scp"
@@ -659,7 +659,7 @@ class CheckScriptsTest(ScriptsTestCase):
         ]
         self.assertEqual(self.check().split("\n")[:-1], [
             f"{site}{SEP}Error! -> [{text}]{SEP}{sites / f'{site} {kind}.scp'}" for site, text, kind in expected])
-        self.assertEqual(json.loads(self.check("--json")), [
+        self.assertEqual(cli_json(self.check("--json")), [
             {"site": site, "errorText": text, "file": str(sites / f"{site} {kind}.scp")}
             for site, text, kind in expected])
 
@@ -668,7 +668,7 @@ class CheckScriptsTest(ScriptsTestCase):
             for kind in KINDS:
                 (self.workspace / "sites" / f"{name} {kind}.scp").unlink(missing_ok=True)
         self.assertEqual(self.check(), "No Errors found! :)\n")
-        self.assertEqual(json.loads(self.check("--json")), [])
+        self.assertEqual(cli_json(self.check("--json")), [])
 
 
 class SampleLibraryTest(ScriptsTestCase):

@@ -4,9 +4,8 @@ whose site choices were stored by an earlier session.
 Usage: test_cli_selection.py PATH-TO-postrix-cli [unittest options]
 """
 
-import json
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import CliTestCase, cli_json, main, snapshot
 
 SEP = b"\xb1"
 
@@ -92,7 +91,7 @@ class SelectionTest(CliTestCase):
         self.assertEqual(plain, expected)
 
         # The application named without regard to case, as the pick list finds it.
-        data = json.loads(self.cli("--app", "my tool", "--json"))
+        data = cli_json(self.cli("--app", "my tool", "--json"))
         keys = ["site", "type", "submit", "category1", "category2", "http", "ftp", "zip", "email", "lastPost",
                 "post"]
         flags = {"http", "ftp", "zip", "email", "post"}  # the page's Y/N columns are JSON booleans
@@ -106,7 +105,7 @@ class SelectionTest(CliTestCase):
 
     def test_application_without_stored_choices_is_not_given_a_file(self):
         before = snapshot(self.workspace)
-        data = json.loads(self.cli("--app", "First App", "--json"))
+        data = cli_json(self.cli("--app", "First App", "--json"))
         # No record: an empty platform is not Windows 3.1, so 16-bit sites do not fit; nor, without a
         # status, do "Free" sites.
         self.assertEqual([(r["site"], r["submit"], r["post"], r["compatible"]) for r in data["rows"]], [

@@ -7,7 +7,7 @@ import json
 import subprocess
 from pathlib import Path
 
-from cli_harness import PROGRAMS, CliTestCase, main, snapshot
+from cli_harness import CliTestCase, PROGRAMS, cli_json, main, snapshot
 
 KEY_ORDER = [
     "LastAppLoaded", "SMTP", "EMAIL", "NAME", "PROXY", "PROXYUSERNAME", "PROXYPASSWORD",
@@ -42,8 +42,11 @@ class SettingsTestCase(CliTestCase):
         as_json = self.run_cli("--workspace", ws, "settings", "--json", *extra, cwd=cwd)
         self.assertEqual(as_json.returncode, 0, as_json.stderr.decode(errors="replace"))
         lines = text.stdout.decode("utf-8").splitlines()
-        parsed = json.loads(as_json.stdout.decode("utf-8"))
-        return lines, parsed, [text.stdout, text.stderr, as_json.stdout, as_json.stderr]
+        parsed = cli_json(as_json.stdout.decode("utf-8"))
+        # The addresses come last, in both forms; the tests of the settings compare what comes before.
+        at = lines.index("[ENDPOINTS]")
+        self.endpoints = (lines[at + 1:], parsed.pop("endpoints"))
+        return lines[:at], parsed, [text.stdout, text.stderr, as_json.stdout, as_json.stderr]
 
     def assertSettings(self, lines, parsed, expected):
         self.assertEqual(lines, [f"{key}={plain(expected[key])}" for key in KEY_ORDER])
@@ -60,6 +63,20 @@ class SettingsListing(SettingsTestCase):
         self.assertSettings(lines, parsed, DEFAULTS)
         self.assertEqual(snapshot(self.workspace), {})
         self.assertEqual(snapshot(self.config), {})
+
+    def test_endpoints_follow_built_in_or_as_the_file_sets_them(self):
+        self.settings()
+        lines, parsed = self.endpoints
+        self.assertEqual([line.split("=", 1)[0] for line in lines], list(parsed))
+        self.assertEqual(parsed["UpdateServer"], "http://www.quillmark.com")
+        self.assertEqual(len(parsed), 7)
+        (self.workspace / "settings.dat").write_bytes(
+            b"[ENDPOINTS]\r\nUpdateServer=  http://127.0.0.1:8080 \r\nContributionServer=\r\n")
+        self.settings()
+        lines, parsed = self.endpoints
+        self.assertIn("UpdateServer=http://127.0.0.1:8080", lines)
+        self.assertEqual(parsed["UpdateServer"], "http://127.0.0.1:8080")
+        self.assertEqual(parsed["ContributionServer"], "mail.quillmark.com")
 
     def test_settings_files_read_as_the_program_reads_them(self):
         cases = [

@@ -6,12 +6,11 @@ Usage: test_cli_sites.py PATH-TO-postrix-cli [unittest options]
 
 import ctypes
 import ctypes.util
-import json
 import os
 import re
 import struct
 
-from cli_harness import CliTestCase, main, snapshot
+from cli_harness import CliTestCase, cli_json, main, snapshot
 
 TRANSLATIONS = [
     ("MUF_Windows31", "Windows 3.1"), ("MUF_Windows95", "Windows 95"), ("MUF_WindowsNT", "Windows NT"),
@@ -189,7 +188,7 @@ class SitesTestCase(CliTestCase):
             # The listing names its columns first, also when it lists no site.
             self.assertEqual(lines[0], "Site\tType\tH\tF\tZ\tE")
             lines = lines[1:]
-        return lines, json.loads(results[1].stdout.decode("utf-8"))
+        return lines, cli_json(results[1].stdout.decode("utf-8"))
 
     def refused(self, args, code):
         """Runs a command that must fail with `code` in both forms; returns its message."""

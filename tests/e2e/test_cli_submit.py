@@ -10,7 +10,6 @@ import email
 import email.policy
 import email.utils
 import http.server
-import json
 import os
 import socket
 import ssl
@@ -24,7 +23,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
-from cli_harness import CliTestCase, main
+from cli_harness import CliTestCase, cli_json, main
 from test_cli_scripts import cp1252_lines, record, site_settings, stored_rows
 
 SECRET = "ftp-s3cret"
@@ -199,7 +198,7 @@ class SubmitTest(CliTestCase):
         return {line.split("\u00b1")[0]: line.split("\u00b1")[1:] for line in text.splitlines()}
 
     def test_whole_run_sends_what_preview_says_and_keeps_the_books(self):
-        previews = {site: json.loads(self.cli("preview", "--app", "My Tool", "--site", site, "--json").stdout)
+        previews = {site: cli_json(self.cli("preview", "--app", "My Tool", "--site", site, "--json").stdout)
                     for site in ("Post Site", "Mail Site", "Ftp Site")}
         result = self.cli("submit", "--app", "My Tool", "--yes")
         out = result.stdout.decode()
@@ -284,7 +283,7 @@ class SubmitTest(CliTestCase):
         (ws / "data" / "My Tool_SITES.dat").write_bytes(stored_rows([
             ("Odd Mail", "New", "N/A", "N/A", "Y"), ("Update Mail", "Update", "N/A", "N/A", "Y")]))
 
-        previews = {site: json.loads(self.cli("preview", "--app", "My Tool", "--site", site, "--json").stdout)
+        previews = {site: cli_json(self.cli("preview", "--app", "My Tool", "--site", site, "--json").stdout)
                     ["mail"] for site in ("Odd Mail", "Update Mail")}
         result = self.cli("submit", "--app", "My Tool", "--yes")
         out = result.stdout.decode()
@@ -323,7 +322,7 @@ class SubmitTest(CliTestCase):
 
     def test_json_events_and_a_second_run_with_nothing_to_post(self):
         result = self.cli("submit", "--app", "my tool", "--yes", "--json")
-        events = [json.loads(line) for line in result.stdout.decode().splitlines()]
+        events = [cli_json(line) for line in result.stdout.decode().splitlines()]
         self.assertEqual(events[0]["event"], "verification")
         self.assertEqual(events[0]["total"], 5)
         self.assertEqual(events[-1]["event"], "done")
