@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace postrix {
@@ -200,8 +201,9 @@ TEST_F(CatalogueStateTest, NewApplicationNames) {
         Start();
         prompts_.names = c.typed;
 
-        state_->NewApp();
+        bool const added = state_->NewApp();
 
+        EXPECT_EQ(added, c.list_after.size() > c.listed.size()) << c.what;
         EXPECT_EQ(state_->appList(), c.list_after) << c.what;
         EXPECT_EQ(LoadLineList(Data("Applications.dat")), c.list_after) << c.what;
         Lines errors;
@@ -246,6 +248,7 @@ TEST_F(Catalogue, DeletingApplications) {
     EXPECT_EQ(ReadBytes(Data("Applications.dat")), "");
     EXPECT_EQ(session_->catalogue.appName(), "");
     EXPECT_EQ(session_->catalogue.app().version, "");
+    EXPECT_FALSE(session_->catalogue.appChanged()); // closing asks about no application
     session_->catalogue.SaveAppRecord();
     EXPECT_EQ(ReadBytes(Data("B.dat")), "[APPINFO]\r\nVERSION=2\r\n");
 
@@ -412,6 +415,14 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     ASSERT_EQ(session_->selection.rows().size(), 1u);
     ASSERT_EQ(session_->selection.rows()[0].Submit, "Update");
 
+    // No name given: the application shown keeps its rows and its stored choices.
+    prompts_.names = {std::nullopt};
+    session_->NewApp();
+    EXPECT_EQ(session_->catalogue.appName(), "Used");
+    ASSERT_EQ(session_->selection.rows().size(), 1u);
+    EXPECT_EQ(session_->selection.rows()[0].Submit, "Update");
+    EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
+
     std::string const fresh = "Alpha\xB1New\xB1NOT SET!\xB1N/A\xB1Unknown\xB1Y\r\n";
     prompts_.names = {"Fresh"};
     session_->NewApp();
@@ -435,6 +446,92 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     session_->NewApp();
     ASSERT_EQ(session_->selection.rows().size(), 1u);
     EXPECT_EQ(ReadBytes(Data("Again_SITES.dat")), fresh);
+}
+
+TEST_F(CatalogueStateTest, OnlyEditsOfTheShownRecordCountAsUnsaved) {
+    struct Case {
+        const char* what;
+        std::function<void(CatalogueState&)> change;
+        bool unsaved;
+    };
+    auto const edit = [](std::string version) {
+        return [version](CatalogueState& state) {
+            state.editableApp().version = version;
+            state.AppInfoChanged();
+        };
+    };
+    for (auto const& c : std::vector<Case>{
+             {"a load alone", [](CatalogueState&) {}, false},
+             {"an edit", edit("1.1"), true},
+             {"an edit typed back", edit("1"), false},
+             {"a field written without a change call",
+              [](CatalogueState& state) { state.editableApp().version = "1.1"; }, true},
+             {"marks cleared",
+              [](CatalogueState& state) {
+                  state.editableApp().version = "1.1";
+                  state.ClearChangeMarks();
+              },
+              false},
+             {"no application left",
+              [&](CatalogueState& state) {
+                  prompts_.answers = {Answer::Yes};
+                  ASSERT_TRUE(state.ConfirmDeleteApp());
+                  state.RemoveApp();
+                  state.editableApp().version = "1.1";
+                  state.AppInfoChanged();
+              },
+              false},
+         }) {
+        PrepareFolders();
+        WriteBytes(Data("Applications.dat"), "A\r\n");
+        WriteBytes(Data("A.dat"), "[APPINFO]\r\nVERSION=1\r\nPLATFORM=Windows 95\r\n");
+        prompts_ = {};
+        Start();
+        state_->LoadAppRecord("A");
+        c.change(*state_);
+
+        EXPECT_EQ(state_->HasUnsavedAppEdits(), c.unsaved) << c.what;
+        prompts_.answers = {Answer::No};
+        prompts_.log.clear();
+        EXPECT_TRUE(state_->OfferToSaveApp()) << c.what;
+        EXPECT_EQ(prompts_.log.size(), c.unsaved ? 1u : 0u) << c.what;
+    }
+}
+
+// A run posts the descriptions word-wrapped: that is no edit of the user's.
+TEST_F(CatalogueStateTest, WrappingTheDescriptionsKeepsTheMarks) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "Tool\r\n");
+    Start();
+    for (bool const edited : {false, true}) {
+        state_->editableApp().longdesc = {"hello world foo"};
+        state_->editableApp().NotesToReviewer = {"aaa bbb ccc ddd"};
+        state_->ClearChangeMarks();
+        if (edited) {
+            state_->AppInfoChanged();
+        }
+        state_->WrapDescriptions(10);
+        EXPECT_EQ(state_->app().longdesc, (Lines{"hello ", "world foo"})) << edited;
+        EXPECT_EQ(state_->app().NotesToReviewer, (Lines{"aaa bbb ", "ccc ddd"})) << edited;
+        EXPECT_EQ(state_->appChanged(), edited);
+        EXPECT_FALSE(state_->companyChanged());
+    }
+}
+
+TEST_F(CatalogueStateTest, AnAccountNumberChangesTheCompanyUntilItIsSaved) {
+    Start();
+    prompts_.names = {"Acme"};
+    state_->NewCompany();
+    ASSERT_FALSE(state_->companyChanged());
+
+    state_->SetBhsId("42");
+
+    EXPECT_EQ(state_->company().BHSID, "42");
+    EXPECT_TRUE(state_->companyChanged());
+    EXPECT_FALSE(state_->appChanged());
+    EXPECT_EQ(ProfileFile(Companies("Acme.dat")).ReadText("COMPANY", "BHSID", "?"), "");
+    state_->SaveCompany();
+    EXPECT_EQ(ProfileFile(Companies("Acme.dat")).ReadText("COMPANY", "BHSID", "?"), "42");
 }
 
 TEST_F(Catalogue, SwitchingApplicationsAsksBeforeEditsAreLost) {
