@@ -1,5 +1,6 @@
 #include "core/catalogue/CatalogueState.h"
 
+#include "core/catalogue/PadCatalogue.h"
 #include "core/catalogue/RecordFiles.h"
 #include "core/ports/Messages.h"
 #include "core/workspace/FileNames.h"

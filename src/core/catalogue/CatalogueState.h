@@ -4,7 +4,6 @@
 
 #include "core/catalogue/AppRecord.h"
 #include "core/catalogue/CompanyRecord.h"
-#include "core/catalogue/PadCatalogue.h"
 #include "core/ports/Prompts.h"
 #include "core/workspace/GlobalWide.h"
 
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace postrix {
+
+struct PadImportPlan;
 
 // Failed writes throw WriteError ("Unable to write to <path>"); what was changed in memory before the
 // write stays changed.
