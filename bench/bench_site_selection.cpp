@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
     bench::GeneratedLibrary const library = bench::WriteGeneratedLibrary(session.gwide(), kSites, kApp);
     fs::path const choices = library.files.back();
     session.engine.LoadSiteLists();
-    session.currentApp = kApp;
-    session.app.platforms = "Windows 95";
-    session.app.status = "Freeware";
+    session.catalogue.LoadAppRecord(std::string(kApp));
+    session.catalogue.editableApp().platforms = "Windows 95";
+    session.catalogue.editableApp().status = "Freeware";
     session.LoadSiteSelection();
     if (!RebuildsAsWritten(session, library) ||
         BuildRows(session.engine, choices).size() != session.selection.rows().size()) {

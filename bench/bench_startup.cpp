@@ -73,7 +73,8 @@ public:
         splash.reset();
         QCoreApplication::processEvents(); // the first paint
         std::chrono::duration<double> const waited = std::chrono::steady_clock::now() - start;
-        rows = window->session().currentApp == kShownApp ? window->session().selection.rows().size() : 0;
+        rows = window->session().catalogue.appName() == kShownApp ? window->session().selection.rows().size()
+                                                                  : 0;
         return waited.count();
     }
 

@@ -74,8 +74,8 @@ int CheckCommand(Invocation& invocation) {
         Session& s = ro.session;
         // The settings (mail, proxy) and the Simtel password, as the window has them when a run starts.
         s.FirstShow();
-        s.LoadApp(FindListed(s.appList, *invocation.option("--app"), "application list"));
-        app = s.currentApp;
+        s.LoadApp(FindListed(s.catalogue.appList(), *invocation.option("--app"), "application list"));
+        app = s.catalogue.appName();
         CurlHttpClient http;
         report = RunPreflight(s.gwide(), SessionSnapshot(s), http, options);
     } catch (const std::exception& e) {

@@ -6,13 +6,10 @@
 #include "Invocation.h"
 
 #include "core/app/Session.h"
-#include "core/catalogue/RecordFiles.h"
 #include "core/ports/SecretStore.h"
 #include "core/sites/SiteDefinition.h"
 #include "core/submit/SiteSelection.h"
 #include "core/submit/SiteSelectionList.h"
-#include "core/workspace/LineFile.h"
-#include "core/workspace/TextHelpers.h"
 
 #include <filesystem>
 #include <optional>
@@ -50,15 +47,11 @@ public:
         : session(
               Session::Options{std::filesystem::absolute(workspace), {}, std::nullopt, /*read_only=*/true},
               prompts_, secrets_) {
-        TGWide const& gwide = session.gwide();
-        session.companyList = LoadCompanyList(gwide);
-        if (!session.companyList.empty()) {
-            session.LoadCompany(session.companyList.front());
-        }
-        gwide.LoadAppList(session.appList);
+        session.catalogue.LoadCompanies();
+        session.catalogue.LoadAppList();
         // Before the library is loaded its rows would be none, so the record alone is read.
-        if (!session.appList.empty()) {
-            session.LoadAppRecord(session.appList.front());
+        if (!session.catalogue.appList().empty()) {
+            session.LoadAppRecord(session.catalogue.appList().front());
         }
         session.engine.LoadSiteLists();
     }
@@ -66,17 +59,14 @@ public:
     // The application and site the command names, as the pick lists would select them. Only that site's
     // files are read: the application's rows, which read every site of the library, are not built.
     void Select(const Invocation& invocation) {
-        session.LoadAppRecord(FindListed(session.appList, *invocation.option("--app"), "application list"));
+        session.LoadAppRecord(
+            FindListed(session.catalogue.appList(), *invocation.option("--app"), "application list"));
         session.siteBuilder.Select(
             FindListed(session.engine.lists.SiteList, *invocation.option("--site"), "site list"));
     }
 
     // What the run does to the descriptions before its first site.
-    void WrapDescriptions() {
-        for (auto* lines : {&session.app.longdesc, &session.app.NotesToReviewer}) {
-            *lines = SplitLines(WrapText(JoinLines(*lines), kRunWrapWidth));
-        }
-    }
+    void WrapDescriptions() { session.catalogue.WrapDescriptions(kRunWrapWidth); }
 
     // The row a run would be processing: the given labels, else the Sites page's choice for a site that
     // uses the list (its first line) and "N/A" for one that does not.
@@ -98,7 +88,7 @@ public:
     // the row the site starts with when the library lists it without a settings file.
     SiteSelection StoredRow() const {
         SiteDefinition const& site = session.engine.site;
-        return session.selection.Row(session.currentApp, site.name).value_or(InitialRow(site));
+        return session.selection.Row(session.catalogue.appName(), site.name).value_or(InitialRow(site));
     }
 
     // Expansion reads these labels as the processed row's categories.

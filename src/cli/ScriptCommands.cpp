@@ -79,7 +79,7 @@ Json FtpPreview(ReadOnlySession& ro) {
     FtpLogon const logon = BuildFtpLogon(s.engine);
     AddedTextFile const added = BuildAddedTextFile(s.engine);
     std::string const added_error = s.engine.ExpansionErrorText;
-    UploadPlan const plan = PlanUpload(s.gwide(), s.engine.site, s.app, logon.remote_path, added);
+    UploadPlan const plan = PlanUpload(s.gwide(), s.engine.site, s.catalogue.app(), logon.remote_path, added);
 
     Json ftp = {{"host", logon.host},
                 {"user", logon.user},
@@ -128,14 +128,15 @@ Json HttpPreview(ReadOnlySession& ro, Submission kind) {
 // its recipient and subject alone.
 Json OneMail(ReadOnlySession& ro, const Settings& settings, Submission kind, bool copy) {
     Session& s = ro.session;
-    MailText const mail = BuildSubmissionMail(s.engine, kind, copy, s.company.conmail);
+    MailText const mail = BuildSubmissionMail(s.engine, kind, copy, s.catalogue.company().conmail);
     Json json = {{"outcome", OutcomeText(mail.outcome)}};
     if (mail.outcome == ScriptOutcome::ScriptError) {
         json["errorText"] = s.engine.ExpansionErrorText;
     }
     bool const ready = mail.outcome == ScriptOutcome::Ready;
     MailAttachments const files =
-        ready ? PlanMailAttachments(s.gwide(), s.engine.site, s.app, mail.body, copy) : MailAttachments{};
+        ready ? PlanMailAttachments(s.gwide(), s.engine.site, s.catalogue.app(), mail.body, copy)
+              : MailAttachments{};
     MailMessage const message = ComposeMail(settings, mail, files, copy);
     json["from"] = message.from_address;
     json["fromName"] = message.from_name;
@@ -334,10 +335,10 @@ int PreviewCommand(Invocation& invocation) {
     ro.UseCategories({row.Category1, row.Category2});
     Submission const kind =
         given_kind.value_or(IsNewSubmission(row.Submit) ? Submission::New : Submission::Update);
-    std::optional<std::string> const stop = RunStop(row, ro.session.app);
+    std::optional<std::string> const stop = RunStop(row, ro.session.catalogue.app());
 
-    Json preview = {{"app", ro.session.currentApp},
-                    {"company", ro.session.currentCompany},
+    Json preview = {{"app", ro.session.catalogue.appName()},
+                    {"company", ro.session.catalogue.companyName()},
                     {"site", site.name},
                     {"submission", kind == Submission::New ? cell::kNew : cell::kUpdate},
                     {"category1", row.Category1},

@@ -33,16 +33,16 @@ Json CountsJson(const PostCounts& c) {
 int SelectionCommand(Invocation& invocation) {
     ReadOnlySession ro(invocation.workspace());
     Session& s = ro.session;
-    s.LoadApp(FindListed(s.appList, *invocation.option("--app"), "application list"));
+    s.LoadApp(FindListed(s.catalogue.appList(), *invocation.option("--app"), "application list"));
 
     if (invocation.json()) {
         Json rows = Json::array();
         for (std::size_t i = 0; i < s.selection.size(); ++i) {
             rows.push_back(RowJson(s.selection.rows()[i], s.selection.IsCompatible(i)));
         }
-        Json const object{{"app", s.currentApp},
-                          {"platform", s.app.platforms},
-                          {"status", s.app.status},
+        Json const object{{"app", s.catalogue.appName()},
+                          {"platform", s.catalogue.app().platforms},
+                          {"status", s.catalogue.app().status},
                           {"rows", std::move(rows)},
                           {"counts", CountsJson(s.selection.counts())}};
         PrintJson(invocation.out(), object);
@@ -50,8 +50,9 @@ int SelectionCommand(Invocation& invocation) {
     }
 
     std::ostream& out = invocation.out();
-    out << "[SELECTION]\nAPP=" << Printable(s.currentApp) << "\nPLATFORM=" << Printable(s.app.platforms)
-        << "\nSTATUS=" << Printable(s.app.status) << '\n';
+    out << "[SELECTION]\nAPP=" << Printable(s.catalogue.appName())
+        << "\nPLATFORM=" << Printable(s.catalogue.app().platforms)
+        << "\nSTATUS=" << Printable(s.catalogue.app().status) << '\n';
     std::vector<std::string> lines;
     lines.reserve(s.selection.size());
     for (std::size_t i = 0; i < s.selection.size(); ++i) {

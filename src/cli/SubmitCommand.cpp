@@ -261,8 +261,8 @@ int SubmitCommand(Invocation& invocation) {
         return kStopped;
     }
     session.FirstShow();
-    session.LoadApp(FindListed(session.appList, *invocation.option("--app"), "application list"));
-    session.AppChanged = session.CompanyChanged = false;
+    session.LoadApp(FindListed(session.catalogue.appList(), *invocation.option("--app"), "application list"));
+    session.catalogue.ClearChangeMarks();
     session.siteBuilder.ClearChanged();
 
     std::optional<RunInput> input;

@@ -293,8 +293,8 @@ private slots:
             QCOMPARE(pick.currentIndex(), 0);
         }
         // No typed key loaded another application or company.
-        QCOMPARE(f.session().currentApp, std::string("Beta"));
-        QCOMPARE(f.session().currentCompany, std::string("Zeta"));
+        QCOMPARE(f.session().catalogue.appName(), std::string("Beta"));
+        QCOMPARE(f.session().catalogue.companyName(), std::string("Zeta"));
         QCOMPARE(f.Beeps(), 0L);
     }
 
@@ -352,7 +352,7 @@ private slots:
         Paste(size, QStringLiteral("4a5"));
         QCOMPARE(size.text(), QStringLiteral("14523"));
         QCOMPARE(size.cursorPosition(), 3);
-        QCOMPARE(f.session().app.bytesize32, std::string("14523"));
+        QCOMPARE(f.session().catalogue.app().bytesize32, std::string("14523"));
     }
 
     void descriptionsRefuseTheDollarSign() {
@@ -372,16 +372,16 @@ private slots:
             QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(memo.toPlainText(), QStringLiteral("Costs 5"));
         }
-        QCOMPARE(f.session().app.longdesc, (Lines{"Costs 5"}));
-        QCOMPARE(f.session().app.NotesToReviewer, (Lines{"Costs 5"}));
+        QCOMPARE(f.session().catalogue.app().longdesc, (Lines{"Costs 5"}));
+        QCOMPARE(f.session().catalogue.app().NotesToReviewer, (Lines{"Costs 5"}));
 
         // A no-break space the record holds stays one when the user types elsewhere in the memo.
-        f.session().app.longdesc = {"10\u00A0MB", "free"};
+        f.session().catalogue.editableApp().longdesc = {"10\u00A0MB", "free"};
         f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
         auto& memo = f.get<QPlainTextEdit>("longdesc");
         memo.moveCursor(QTextCursor::End);
         test::TypeText(memo, QStringLiteral("!"));
-        QCOMPARE(f.session().app.longdesc, (Lines{"10\u00A0MB", "free!"}));
+        QCOMPARE(f.session().catalogue.app().longdesc, (Lines{"10\u00A0MB", "free!"}));
     }
 
     void fieldsKeepTheirLengthLimits() {
@@ -413,11 +413,11 @@ private slots:
             ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", l.key, std::string(l.length + 5, '1'));
         }
         SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Long"});
-        f.session().appList = {"Alpha", "Long"};
+        f.session().catalogue.LoadAppList();
         f.click("SaveAppBtn1");
         f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
         QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
-        QCOMPARE(f.session().currentApp, std::string("Long"));
+        QCOMPARE(f.session().catalogue.appName(), std::string("Long"));
         for (auto const& l : limits) {
             auto& edit = f.edit(l.field);
             QString const whole(l.length + 5, QLatin1Char('1'));
@@ -443,7 +443,7 @@ private slots:
         foreign.WriteText("APPINFO", "STATUS", "shareware");
         foreign.WriteText("APPINFO", "installer", "Install/Uninstall");
         SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Foreign"});
-        f.session().appList = {"Alpha", "Foreign"};
+        f.session().catalogue.LoadAppList();
         f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
 
         QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
@@ -457,10 +457,10 @@ private slots:
 
         // Choosing one of the list's own entries is an ordinary change; another record drops the extra entry.
         f.pick("status").setCurrentIndex(f.pick("status").findText(QStringLiteral("Shareware")));
-        QCOMPARE(f.session().app.status, std::string("Shareware"));
+        QCOMPARE(f.session().catalogue.app().status, std::string("Shareware"));
         f.click("SaveAppBtn1");
         QTest::keyClick(&f.pick("AppName"), Qt::Key_Up);
-        QCOMPARE(f.session().currentApp, std::string("Alpha"));
+        QCOMPARE(f.session().catalogue.appName(), std::string("Alpha"));
         QCOMPARE(f.pick("platforms").count(), 4);
         QCOMPARE(f.pick("platforms").currentIndex(), -1);
     }
@@ -606,11 +606,11 @@ private slots:
                 QTRY_COMPARE(f.prompts.log, Lines{Message(msg::kChar8NameRefused)});
                 QCOMPARE(name.text(), QString());
                 QTRY_VERIFY(name.hasFocus()); // back in the field
-                QCOMPARE(f.session().app.char8name, std::string());
+                QCOMPARE(f.session().catalogue.app().char8name, std::string());
             } else {
                 QTRY_COMPARE(name.text(), QString::fromLatin1(c.kept));
                 QVERIFY(f.prompts.log.empty());
-                QCOMPARE(f.session().app.char8name, std::string(c.kept));
+                QCOMPARE(f.session().catalogue.app().char8name, std::string(c.kept));
             }
         }
     }
@@ -627,13 +627,13 @@ private slots:
         test::TypeText(f.edit("conname"), QStringLiteral("Jane Doe"));
         test::TypeText(f.edit("concountry"), QStringLiteral("US"));
         test::TypeText(f.edit("pubpage"), QStringLiteral("http://acme.example/ home"));
-        QVERIFY(f.session().CompanyChanged);
+        QVERIFY(f.session().catalogue.companyChanged());
 
         f.NewApp("  Widget Pro");
         QCOMPARE(f.prompts.log, (Lines{"name:New Company Name", "name:New Application Name"}));
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Widget Pro"));
         QCOMPARE(f.edit("specreq").text(), QString()); // a new application starts empty
-        QVERIFY(!f.session().CompanyChanged);          // the new application's save saved the company too
+        QVERIFY(!f.session().catalogue.companyChanged()); // the new application's save saved the company too
         QCOMPARE(f.CompanyValue("Acme Software", "CONTACT"), std::string("Jane Doe"));
 
         test::TypeText(f.edit("version"), QStringLiteral("2.1"));
@@ -649,10 +649,10 @@ private slots:
         QTest::keyClick(&longdesc, Qt::Key_Return);
         test::TypeText(longdesc, QStringLiteral("Line two"));
         test::TypeText(f.get<QPlainTextEdit>("NotesToReviewer"), QStringLiteral("Reg code on request"));
-        QVERIFY(f.session().AppChanged);
+        QVERIFY(f.session().catalogue.appChanged());
 
         f.click("SaveAppBtn2");
-        QVERIFY(!f.session().AppChanged);
+        QVERIFY(!f.session().catalogue.appChanged());
         std::string const app = "Widget Pro";
         QCOMPARE(f.AppValue(app, "NAME"), app);
         QCOMPARE(f.AppValue(app, "VERSION"), std::string("2.1"));
@@ -672,7 +672,7 @@ private slots:
         // The company's own button saves it alone.
         test::TypeText(f.edit("conphone"), QStringLiteral("555-0100"));
         f.click("SaveCompanyBtn");
-        QVERIFY(!f.session().CompanyChanged);
+        QVERIFY(!f.session().catalogue.companyChanged());
         QCOMPARE(f.CompanyValue("Acme Software", "CPHONE"), std::string("555-0100"));
         QCOMPARE(f.CompanyValue("Acme Software", "CURL"), std::string("http://acme.example/home"));
         QCOMPARE(f.CompanyValue("Acme Software", "CCOUNTRY"), std::string("US"));
@@ -715,7 +715,7 @@ private slots:
 
         // Choosing a company shows it; the application names the old one until it is saved.
         QTest::keyClick(&f.pick("compname"), Qt::Key_Up);
-        QCOMPARE(f.session().currentCompany, std::string("Acme"));
+        QCOMPARE(f.session().catalogue.companyName(), std::string("Acme"));
         QCOMPARE(f.edit("conname").text(), QString());
         QCOMPARE(ProfileFile(f.DataFile("Beta.dat")).ReadText("COMPANY", "CONAME", ""), std::string("Zeta"));
         f.click("SaveAppBtn4");
@@ -729,14 +729,14 @@ private slots:
         f.NewApp("Alpha");
         ProfileFile(f.DataFile("Old Tool.dat")).WriteText("APPINFO", "PLATFORM", "Windows 95 and NT");
         SaveLineList(f.root.path() / "data" / "Applications.dat", {"Alpha", "Old Tool"});
-        f.session().appList = {"Alpha", "Old Tool"};
+        f.session().catalogue.LoadAppList();
         f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
-        f.session().AppChanged = false;
+        f.session().catalogue.ClearChangeMarks();
 
         QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Old Tool"));
         QCOMPARE(f.pick("platforms").currentText(), QStringLiteral("Windows 95/98 and NT"));
-        QVERIFY(f.session().AppChanged);
+        QVERIFY(f.session().catalogue.appChanged());
         f.click("SaveAppBtn1");
         QCOMPARE(f.AppValue("Old Tool", "PLATFORM"), std::string("Windows 95/98 and NT"));
     }
@@ -806,18 +806,18 @@ private slots:
               Case{"GifFileBrowse", "GifFileEdit", "Select Gif File", "Gifs (*.GIF *.gif)", "GIF"}}) {
             auto& field = f.edit(c.field);
             field.setText(QStringLiteral("/old/path"));
-            f.session().AppChanged = false;
+            f.session().catalogue.ClearChangeMarks();
             asked.clear();
 
             answer.clear(); // cancelled
             f.click(c.button);
             QCOMPARE(field.text(), QStringLiteral("/old/path"));
-            QVERIFY(!f.session().AppChanged);
+            QVERIFY(!f.session().catalogue.appChanged());
 
             answer = Q((f.root.path() / "files" / "chosen.zip").string());
             f.click(c.button);
             QCOMPARE(field.text(), answer);
-            QVERIFY(f.session().AppChanged);
+            QVERIFY(f.session().catalogue.appChanged());
 
             QCOMPARE(asked.size(), std::size_t{2});
             QCOMPARE(asked.front().title, c.title);
@@ -845,7 +845,7 @@ private slots:
         QVERIFY(f.prompts.log.empty());
 
         ProfileFile(f.CompanyFile("Acme")).WriteText("COMPANY", "BHSID", "BH-4711");
-        f.session().LoadCompany("Acme");
+        f.session().catalogue.LoadCompany("Acme");
         f.click("BHSIDBtn");
         QCOMPARE(f.prompts.log, (Lines{"beep", "message:Your BHS ID# is: BH-4711"}));
     }
@@ -864,7 +864,7 @@ private slots:
         QCOMPARE(f.prompts.log.size(), std::size_t{1});
         QVERIFY(f.prompts.log.front().starts_with("message:Unable to write to "));
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(f.session().AppChanged);
+        QVERIFY(f.session().catalogue.appChanged());
         QCOMPARE(f.edit("version").text(), QStringLiteral("3"));
     }
 
@@ -952,8 +952,8 @@ private slots:
         QCOMPARE(f.edit("conname").text(), QStringLiteral("Zed"));
         QCOMPARE(f.get<QTabWidget>("AppInfoPages").currentWidget()->objectName(),
                  QStringLiteral("CompanySheet"));
-        QVERIFY(!f.session().AppChanged);
-        QVERIFY(!f.session().CompanyChanged);
+        QVERIFY(!f.session().catalogue.appChanged());
+        QVERIFY(!f.session().catalogue.companyChanged());
     }
 
     // Every control lies inside its tab, shows its whole text and overlaps no other; with

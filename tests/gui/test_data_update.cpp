@@ -141,7 +141,8 @@ private slots:
         PointUpdatesAt(f.root.path(), server);
         Session& session = f.window->session();
         session.SimtelPassword = "upload-pw";
-        session.AppChanged = session.CompanyChanged = true; // no question may come
+        session.AppInfoChanged(); // no question may come
+        session.catalogue.CompanyInfoChanged();
         session.siteBuilder.MarkChanged();
 
         auto& update = Action(*f.window, "Mnu_UpdateDataFiles");

@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "core/app/Publisher.h"
+#include "core/workspace/LineFile.h"
 #include "core/workspace/ProfileFile.h"
 #include "core/workspace/WindowPlace.h"
 #include "gui/app/Hints.h"
@@ -55,6 +56,13 @@ public:
 // A main window over a fresh workspace in a temporary folder.
 struct Fixture : test::MainWindowFixture<test::ScriptedPrompts, UrlRecorder> {
     Fixture() { window = OpenWindow(true); }
+    // Lists the application and shows its record (no site rows are built), as picking it would.
+    void ShowApp(const std::string& name) const {
+        Session& session = window->session();
+        SaveLineList(session.gwide().AppListFile(), {name});
+        session.catalogue.LoadAppList();
+        session.LoadAppRecord(name);
+    }
     template <typename T> T* find(const char* name) const {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
@@ -363,8 +371,9 @@ private slots:
 
         // With a company and an application shown, the Sites page asks for nothing either.
         f.window->session().Posting = false;
-        f.window->session().currentCompany = "Acme";
-        f.window->session().currentApp = "Widget Pro";
+        f.ShowApp("Widget Pro");
+        SaveLineList(f.window->session().gwide().CompaniesDir() / "companies.dat", {"Acme"});
+        f.window->session().catalogue.LoadCompanies();
         pages->setCurrentIndex(1);
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("SitesSheet"));
         QCOMPARE(f.prompts.log.size(), std::size_t{2});
@@ -373,8 +382,9 @@ private slots:
     void closingWithCancelKeepsTheWindowAndWritesNothing() {
         Fixture f;
         f.window->show();
-        f.window->session().currentApp = "Widget Pro";
-        f.window->session().CompanyChanged = true;
+        f.ShowApp("Widget Pro");
+        f.window->session().catalogue.ClearChangeMarks();
+        f.window->session().catalogue.CompanyInfoChanged();
         f.prompts.answers = {Answer::Cancel};
 
         QVERIFY(!f.window->close());

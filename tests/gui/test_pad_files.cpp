@@ -191,7 +191,7 @@ private slots:
         });
         f.Action("Mnu_ImportPad").trigger();
         Session& session = f.window->session();
-        session.app.version = "9.9";
+        session.catalogue.editableApp().version = "9.9";
         session.SaveApp();
 
         // An unsaved edit is offered for saving first; then the update asks, and Cancel keeps the record.
@@ -218,7 +218,7 @@ private slots:
         f.Action("Mnu_ImportPad").trigger();
         QCOMPARE(ReadAppRecord(session.gwide(), "Acme Zipper").version, std::string("2.1"));
         QCOMPARE(f.Text("version"), QStringLiteral("2.1"));
-        QCOMPARE(session.appList, std::vector<std::string>{"Acme Zipper"});
+        QCOMPARE(session.catalogue.appList(), std::vector<std::string>{"Acme Zipper"});
     }
 
     void aFileThatIsNotPadChangesNothingAndAMissingNameIsAskedFor() {
@@ -228,7 +228,7 @@ private slots:
         f.Action("Mnu_ImportPad").trigger();
         QCOMPARE(f.prompts.log.size(), std::size_t{1});
         QVERIFY(f.prompts.log.front().starts_with("error:Import PAD File|acme.xml: not a PAD file"));
-        QVERIFY(f.window->session().appList.empty());
+        QVERIFY(f.window->session().catalogue.appList().empty());
 
         f.prompts.log.clear();
         f.WritePad(SamplePad("Bad/Name"));

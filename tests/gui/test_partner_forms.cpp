@@ -135,8 +135,8 @@ private slots:
         f.SetEndpoint("ContributionServer", server.HostPort());
         f.SetEndpoint("ContributionMailbox", "engines@quillmark.example");
         f.NewCompany("Acme");
-        f.session().company.conname = "Jo Smith";
-        f.session().company.conmail = "jo@acme.example";
+        f.session().catalogue.editableCompany().conname = "Jo Smith";
+        f.session().catalogue.editableCompany().conmail = "jo@acme.example";
         f.NewSiteWithScript("Apple Basket");
         auto& contribute = f.get<QPushButton>("ContributeBtn");
         QVERIFY(contribute.isVisible());
@@ -182,8 +182,8 @@ private slots:
         f.SetEndpoint("ContributionServer", server.HostPort());
         f.SetEndpoint("ContributionMailbox", "engines@quillmark.example");
         f.NewCompany("Acme");
-        f.session().company.conname = "Jo Smith";
-        f.session().company.conmail = "jo@acme.example";
+        f.session().catalogue.editableCompany().conname = "Jo Smith";
+        f.session().catalogue.editableCompany().conmail = "jo@acme.example";
         f.NewSiteWithScript("Apple Basket");
         auto& contribute = f.get<QPushButton>("ContributeBtn");
 
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(contribute.isVisible());
 
         // A contact address without "@": the dialog closes after the message and nothing is sent.
-        f.session().company.conmail = "jo.acme.example";
+        f.session().catalogue.editableCompany().conmail = "jo.acme.example";
         f.prompts.log.clear();
         server.Clear();
         SubmitWhenShown(shown, false);
@@ -217,7 +217,7 @@ private slots:
         test::LoopbackHttpServer server(test::ScriptedReply{200, kAccountPage});
         f.SetEndpoint("BHSServer", "http://" + server.HostPort());
         f.NewCompany("Acme Software");
-        f.session().CompanyChanged = false;
+        f.session().catalogue.ClearChangeMarks();
 
         QStringList rows;
         BrowseThen(f.prompts, [&rows](gui::TBHSFrm& dialog) {
@@ -235,8 +235,8 @@ private slots:
         QCOMPARE(rows, (QStringList{"Other Corp</option>|31", "ACME SOFTWARE|42"}));
         QCOMPARE(f.prompts.log, (Lines{"ask:Are you currently connected to the Internet?", "beep",
                                        "message:Your BHS ID# is: 42"}));
-        QCOMPARE(f.session().company.BHSID, std::string("42"));
-        QVERIFY(f.session().CompanyChanged);
+        QCOMPARE(f.session().catalogue.company().BHSID, std::string("42"));
+        QVERIFY(f.session().catalogue.companyChanged());
         QVERIFY(server.Requests().at(0).starts_with("GET /additem1.asp "));
     }
 
@@ -254,13 +254,13 @@ private slots:
             Child<QPushButton>(dialog, "UseSelectedBtn").click();
             QVERIFY(dialog.isVisible());
             QCOMPARE(f.prompts.log.back(), mismatch);
-            QVERIFY(f.session().company.BHSID.empty());
+            QVERIFY(f.session().catalogue.company().BHSID.empty());
             f.prompts.answers.push_back(Answer::Yes);
             Child<QPushButton>(dialog, "UseSelectedBtn").click();
         });
         f.click("BHSIDBtn");
         QCOMPARE(f.prompts.log.back(), std::string("message:Your BHS ID# is: 31"));
-        QCOMPARE(f.session().company.BHSID, std::string("31"));
+        QCOMPARE(f.session().catalogue.company().BHSID, std::string("31"));
     }
 
     void anUnreachableServerClosesTheDialog() {
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(closed_by_itself);
         QCOMPARE(f.prompts.log, (Lines{"ask:Are you currently connected to the Internet?",
                                        "error:|Could not connect to BHS!|"}));
-        QVERIFY(f.session().company.BHSID.empty());
+        QVERIFY(f.session().catalogue.company().BHSID.empty());
     }
 
     void cancelEndsABrowseUnderWay() {
@@ -303,13 +303,13 @@ private slots:
         f.click("BHSIDBtn");
         QVERIFY(clock.elapsed() < 5000);
         QCOMPARE(f.prompts.log, (Lines{"ask:Are you currently connected to the Internet?"}));
-        QVERIFY(f.session().company.BHSID.empty());
+        QVERIFY(f.session().catalogue.company().BHSID.empty());
     }
 
     void cancelledNewAccountAssignsNothing() {
         Fixture f;
         f.NewCompany("Acme Software");
-        f.session().CompanyChanged = false;
+        f.session().catalogue.ClearChangeMarks();
         WhenModalShown<gui::TBHSFrm>([](gui::TBHSFrm& dialog) {
             WhenModalShown<gui::TBHSNewAccountFrm>([](gui::TBHSNewAccountFrm& form) {
                 QCOMPARE(Child<QLineEdit>(form, "CompanyNameEdit").text(), QStringLiteral("Acme Software"));
@@ -319,8 +319,8 @@ private slots:
         });
         f.click("BHSIDBtn");
         QCOMPARE(f.prompts.log, (Lines{"error:|Could not assign BHS account at this time!|"}));
-        QVERIFY(f.session().company.BHSID.empty());
-        QVERIFY(!f.session().CompanyChanged);
+        QVERIFY(f.session().catalogue.company().BHSID.empty());
+        QVERIFY(!f.session().catalogue.companyChanged());
     }
 
     void newAccountIsRequestedWithTheCompanysDetails() {
@@ -329,7 +329,7 @@ private slots:
             test::ScriptedReply{200, "<html>\r\n<input type=\"hidden\" name=\"id\" value=\"4711\">\r\n"});
         f.SetEndpoint("BHSServer", "http://" + server.HostPort());
         f.NewCompany("Smith & Sons");
-        CompanyRecord& company = f.session().company;
+        CompanyRecord& company = f.session().catalogue.editableCompany();
         company.conaddr = "1 Main St";
         company.concity = "Springfield";
         company.constate = "IL";
@@ -364,8 +364,8 @@ private slots:
         QCOMPARE(f.prompts.log, (Lines{"error:|You must fill in all fields!|",
                                        "ask:Are you currently connected to the Internet?", "beep",
                                        "message:Your BHS ID# is: 4711"}));
-        QCOMPARE(f.session().company.BHSID, std::string("4711"));
-        QVERIFY(f.session().CompanyChanged);
+        QCOMPARE(f.session().catalogue.company().BHSID, std::string("4711"));
+        QVERIFY(f.session().catalogue.companyChanged());
         std::string const request = server.Requests().at(0);
         QVERIFY(request.starts_with("POST /additem2.asp "));
         QVERIFY(
@@ -377,8 +377,8 @@ private slots:
     void aSiteThatCannotBeSavedIsNotContributed() {
         Fixture f;
         f.NewCompany("Acme");
-        f.session().company.conname = "Jo Smith";
-        f.session().company.conmail = "jo@acme.example";
+        f.session().catalogue.editableCompany().conname = "Jo Smith";
+        f.session().catalogue.editableCompany().conmail = "jo@acme.example";
         f.NewSiteWithScript("Apple Basket");
         std::filesystem::permissions(f.root.path() / "sites" / "Apple Basket.ini",
                                      std::filesystem::perms::owner_read);

@@ -137,9 +137,9 @@ struct Fixture : test::MainWindowFixture<WatchedPrompts> {
         page = &Child<gui::SiteBuilderPage>(*window, "SiteBuilderPage");
         ShowWindow();
         prompts.names = {std::string("Acme Tools"), std::string("Widget Pro")};
-        session->NewCompany();
+        session->catalogue.NewCompany();
         session->NewApp();
-        session->app.version = "2.5";
+        session->catalogue.editableApp().version = "2.5";
         ClickPage(3);
         prompts.log.clear();
     }
@@ -293,7 +293,7 @@ private slots:
         QFETCH(QString, shown);
         Fixture f;
         f.Select("FileHaven");
-        f.session->company.conname = "%APPNAME%";
+        f.session->catalogue.editableCompany().conname = "%APPNAME%";
         // Typed over the sound saved script: what is tested is what the editor shows now.
         auto& memo = f.C<QPlainTextEdit>("EB_Email_NewSubmissionScriptMemo");
         f.ShowTabOf(memo);

@@ -904,7 +904,7 @@ private slots:
         pick.showPopup();
         pick.view()->setCurrentIndex(pick.view()->model()->index(1, 0));
         QTest::keyClick(pick.view(), Qt::Key_Return);
-        QCOMPARE(QString::fromStdString(f.session->currentApp), QStringLiteral("GadgetLite"));
+        QCOMPARE(QString::fromStdString(f.session->catalogue.appName()), QStringLiteral("GadgetLite"));
         QVERIFY(!f.session->selection.changed());
         // The new application's rows: its own file, built fresh.
         QVERIFY(fs::exists(f.root.path() / "data" / "GadgetLite_SITES.dat"));

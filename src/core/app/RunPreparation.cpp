@@ -4,8 +4,6 @@
 #include "core/ports/Messages.h"
 #include "core/submit/RunChecks.h"
 #include "core/workspace/FileErrors.h"
-#include "core/workspace/LineFile.h"
-#include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
 #include <functional>
@@ -22,10 +20,6 @@ bool MailSettingsComplete(const Settings& s) {
 bool SimtelRowToPost(const std::vector<SiteSelection>& rows) {
     return std::any_of(rows.begin(), rows.end(),
                        [](const SiteSelection& row) { return IsMarked(row.Post) && IsSimtelSite(row.Site); });
-}
-
-std::vector<std::string> Wrapped(const std::vector<std::string>& lines) {
-    return SplitLines(WrapText(JoinLines(lines), kWrapColumns));
 }
 
 // One save question; false when the user cancelled. A save that fails stops the run as well: what is
@@ -52,10 +46,11 @@ bool Verify(Session& session, RunPreparationView& view, std::vector<std::string>
     std::optional<PreflightReport> const report =
         session.settings.PreflightCheck ? view.CheckBeforeRun(SessionSnapshot(session)) : std::nullopt;
     if (!report || report->Clean()) {
-        return view.VerifySubmission(session.currentApp, session.app.company, session.selection.counts());
+        return view.VerifySubmission(session.catalogue.appName(), session.catalogue.app().company,
+                                     session.selection.counts());
     }
-    switch (view.VerifyWithProblems(session.currentApp, session.app.company, session.selection.counts(),
-                                    *report)) {
+    switch (view.VerifyWithProblems(session.catalogue.appName(), session.catalogue.app().company,
+                                    session.selection.counts(), *report)) {
     case VerifyChoice::Stop:
         return false;
     case VerifyChoice::StartWithoutFailing:
@@ -75,10 +70,10 @@ bool Verify(Session& session, RunPreparationView& view, std::vector<std::string>
 
 RunInput SessionSnapshot(const Session& session) {
     RunInput input;
-    input.app_name = session.currentApp;
-    input.app = session.app;
-    input.company_name = session.app.company;
-    input.company = session.company;
+    input.app_name = session.catalogue.appName();
+    input.app = session.catalogue.app();
+    input.company_name = session.catalogue.app().company;
+    input.company = session.catalogue.company();
     input.rows = session.selection.rows();
     input.settings = session.settings;
     input.simtel_password = session.SimtelPassword;
@@ -106,22 +101,24 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
         }
     }
 
-    if (auto const stop = CheckApplicationForRun(session.app, session.currentApp, session.app.company)) {
+    if (auto const stop = CheckApplicationForRun(session.catalogue.app(), session.catalogue.appName(),
+                                                 session.catalogue.app().company)) {
         prompts.message(*stop);
         return std::nullopt;
     }
 
-    if (!OfferSave(prompts, session.AppChanged, session.currentApp, [&] { session.SaveAppRecord(); }) ||
-        !OfferSave(prompts, session.CompanyChanged, msg::kChangedCompanyInfo,
-                   [&] { session.SaveCompany(); }) ||
+    if (!OfferSave(prompts, session.catalogue.appChanged(), session.catalogue.appName(),
+                   [&] { session.catalogue.SaveAppRecord(); }) ||
+        !OfferSave(prompts, session.catalogue.companyChanged(), msg::kChangedCompanyInfo,
+                   [&] { session.catalogue.SaveCompany(); }) ||
         !OfferSave(prompts, session.siteBuilder.changed(), msg::kChangedEngineInfo,
                    [&] { session.siteBuilder.Save(); })) {
         return std::nullopt;
     }
 
     session.CountSitesToPost();
-    RowsCheck const check =
-        CheckRowsForRun(session.selection.rows(), session.app.platforms, session.app.status);
+    RowsCheck const check = CheckRowsForRun(session.selection.rows(), session.catalogue.app().platforms,
+                                            session.catalogue.app().status);
     if (check.verdict != RowsCheck::Verdict::Ready) {
         prompts.showErrorForm("", check.message());
         view.ShowSitesRow(check.row);
@@ -132,16 +129,8 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
         return std::nullopt;
     }
 
-    session.app.longdesc = Wrapped(session.app.longdesc);
-    session.app.NotesToReviewer = Wrapped(session.app.NotesToReviewer);
-    RunInput input;
-    input.app_name = session.currentApp;
-    input.app = session.app;
-    input.company_name = session.app.company;
-    input.company = session.company;
-    input.rows = session.selection.rows();
-    input.settings = session.settings;
-    input.simtel_password = session.SimtelPassword;
+    session.catalogue.WrapDescriptions(kWrapColumns);
+    RunInput input = SessionSnapshot(session);
     input.left_out = std::move(left_out);
     return input;
 }

@@ -29,15 +29,16 @@ const std::string& AppToShow(const std::vector<std::string>& apps, const std::st
 } // namespace
 
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
-    : engine(gwide_, prompts), siteBuilder(engine, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
+    : catalogue(gwide_, prompts), engine(gwide_, prompts),
+      siteBuilder(engine, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
       selection(engine, gwide_, prompts, options.read_only), gwide_(options.root_dir),
       marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
       shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.
-    engine.sources.app = &app;
-    engine.sources.app_name = &currentApp;
-    engine.sources.company = &company;
-    engine.sources.company_name = &currentCompany;
+    engine.sources.app = &catalogue.app();
+    engine.sources.app_name = &catalogue.appName();
+    engine.sources.company = &catalogue.company();
+    engine.sources.company_name = &catalogue.companyName();
     engine.sources.row = [this]() -> std::optional<RowCategories> {
         auto const& rows = selection.rows();
         if (CurrentRowIndex < 0 || static_cast<std::size_t>(CurrentRowIndex) >= rows.size()) {
@@ -68,26 +69,23 @@ bool Session::LoadWorkspace() {
             return false;
         }
 
-        companyList = LoadCompanyList(gwide_);
-        if (!companyList.empty()) {
-            LoadCompany(companyList.front());
-        }
+        catalogue.LoadCompanies();
 
         if (!marks_.ConvertDone()) {
-            gwide_.ConvertAppLists(companyList);
+            gwide_.ConvertAppLists(catalogue.companyList());
             marks_.SetConvertDone();
         }
 
         // The site library comes before the first application, whose rows are built from it.
         engine.LoadSiteLists();
-        gwide_.LoadAppList(appList);
-        if (!appList.empty()) {
+        catalogue.LoadAppList();
+        if (!catalogue.appList().empty()) {
             // The application the first showing opens is the one loaded here: a large library's rows are
             // then built and written once at start-up, not for the first application and again for the
             // last one.
             std::string const last_app =
                 ProfileFile(settings_store_.file()).ReadText(SettingsStore::kSection, "LastAppLoaded", "");
-            LoadApp(AppToShow(appList, last_app));
+            LoadApp(AppToShow(catalogue.appList(), last_app));
         }
         return true;
     } catch (const std::exception&) {
@@ -98,28 +96,97 @@ bool Session::LoadWorkspace() {
 void Session::FirstShow() {
     assert(std::this_thread::get_id() == owner_);
     settings = settings_store_.LoadSettings();
-    if (!appList.empty()) {
+    if (!catalogue.appList().empty()) {
         // Start-up has loaded this application already unless the settings changed in between.
-        std::string const pick = AppToShow(appList, settings.LastAppLoaded);
-        if (pick != currentApp) {
+        std::string const pick = AppToShow(catalogue.appList(), settings.LastAppLoaded);
+        if (pick != catalogue.appName()) {
             LoadApp(pick);
         }
     }
-    AppChanged = false;
-    CompanyChanged = false;
+    catalogue.ClearChangeMarks();
     siteBuilder.ClearChanged();
     CountSitesToPost();
     SimtelPassword = LoadSimtelPassword(gwide_);
 }
 
 void Session::LoadSiteSelection() {
-    selection.JudgeBy(app.platforms, app.status);
-    selection.Load(currentApp);
+    JudgeSelection();
+    selection.Load(catalogue.appName());
 }
 
 void Session::CountSitesToPost() {
-    selection.JudgeBy(app.platforms, app.status);
+    JudgeSelection();
     selection.Recount();
+}
+
+void Session::LoadApp(const std::string& name) {
+    LoadAppRecord(name);
+    LoadSiteSelection();
+}
+
+void Session::LoadAppRecord(const std::string& name) {
+    catalogue.LoadAppRecord(name);
+    JudgeSelection();
+}
+
+bool Session::SwitchApp(const std::string& name) {
+    if (name == catalogue.appName()) {
+        return true;
+    }
+    if (!catalogue.OfferToSaveApp()) {
+        return false;
+    }
+    LoadApp(name);
+    return true;
+}
+
+void Session::SaveApp() {
+    catalogue.SaveAppRecord();
+    catalogue.SaveCompany();
+    if (selection.empty() && !catalogue.appName().empty()) {
+        LoadSiteSelection();
+    }
+}
+
+void Session::NewApp() {
+    if (!catalogue.NewApp()) {
+        return;
+    }
+    // A new application starts from the library's rows: none are carried over from the application shown
+    // before, nor from choices left on disk by an earlier application of the same name.
+    DropSiteChoices();
+    selection.Discard();
+    SaveApp();
+}
+
+void Session::DeleteApp() {
+    if (!catalogue.ConfirmDeleteApp()) {
+        return;
+    }
+    DropSiteChoices();
+    catalogue.RemoveApp();
+    if (catalogue.appList().empty()) {
+        // No rows stay to be saved under the next application's name.
+        selection.Discard();
+        return;
+    }
+    LoadApp(catalogue.appList().front());
+}
+
+void Session::AppInfoChanged() {
+    catalogue.AppInfoChanged();
+    JudgeSelection();
+}
+
+void Session::JudgeSelection() {
+    selection.JudgeBy(catalogue.app().platforms, catalogue.app().status);
+}
+
+void Session::DropSiteChoices() const {
+    if (auto const sites = AppFile(gwide_, catalogue.appName(), "_SITES.dat")) {
+        std::error_code ec;
+        std::filesystem::remove(*sites, ec);
+    }
 }
 
 bool Session::RequestClose() {
@@ -141,16 +208,18 @@ bool Session::RequestClose() {
             }
             return answer != Answer::Cancel;
         };
-        if (!offer_save(CompanyChanged, msg::kChangedCompanyInfo, [this] { SaveCompany(); }) ||
-            !offer_save(AppChanged, currentApp, [this] { SaveAppRecord(); }) ||
-            !offer_save(selection.changed(), msg::kSiteEngineInfo, [this] { selection.Save(currentApp); })) {
+        if (!offer_save(catalogue.companyChanged(), msg::kChangedCompanyInfo,
+                        [this] { catalogue.SaveCompany(); }) ||
+            !offer_save(catalogue.appChanged(), catalogue.appName(), [this] { catalogue.SaveAppRecord(); }) ||
+            !offer_save(selection.changed(), msg::kSiteEngineInfo,
+                        [this] { selection.Save(catalogue.appName()); })) {
             return false;
         }
         // Cancel at the site question keeps the window, but the last application is still recorded.
         bool const may_close =
             offer_save(siteBuilder.changed(), msg::kChangedEngineInfo, [this] { siteBuilder.Save(); });
-        settings_store_.SaveLastApp(currentApp);
-        settings.LastAppLoaded = currentApp;
+        settings_store_.SaveLastApp(catalogue.appName());
+        settings.LastAppLoaded = catalogue.appName();
         if (!may_close) {
             return false;
         }

@@ -1,9 +1,8 @@
-// The session: what the main window owns while the program runs (the workspace, the settings, the pick
-// lists, the current records, the change marks and the run flags), and the start-up and close sequences.
+// The session: what the main window owns while the program runs (the workspace, the settings, the
+// catalogue, the site library and rows, and the run flags), and the sequences that cross them.
 #pragma once
 
-#include "core/catalogue/AppRecord.h"
-#include "core/catalogue/CompanyRecord.h"
+#include "core/catalogue/CatalogueState.h"
 #include "core/ports/Prompts.h"
 #include "core/sites/EngineBuilder.h"
 #include "core/sites/SiteBuilder.h"
@@ -57,12 +56,14 @@ public:
     // The close sequence with its save questions. True when the window may close.
     bool RequestClose();
 
-    // The catalogue (defined in catalogue/Catalogue.cpp). Each works on the current application and
-    // company as the App Info page shows them; the page shows the session's state again afterwards.
-    // Failed writes throw WriteError ("Unable to write to <path>").
+    // The current application and company, their pick lists and change marks.
+    CatalogueState catalogue;
 
-    // Makes the application current and fills `app` from its files (a missing file gives empty fields),
-    // selects its company, and builds its site rows.
+    // The catalogue's operations that reach the site rows as well. Failed writes throw WriteError
+    // ("Unable to write to <path>"); the App Info page shows the state again afterwards.
+
+    // Makes the application current with its company (see CatalogueState::LoadAppRecord), and builds its
+    // site rows.
     void LoadApp(const std::string& name);
     // LoadApp without the site rows, which read every site of the library: for a front end that looks at
     // one site only.
@@ -70,33 +71,15 @@ public:
     // The user picked another application: unsaved edits of the current one are offered for saving first
     // ("Would you like to save <name>?"). False when the user cancelled: the current application stays.
     bool SwitchApp(const std::string& name);
-    // Whether the App Info fields hold edits that the record files do not.
-    bool HasUnsavedAppEdits() const;
-    // Writes the record file, ".lds" and ".nts" of the current application; clears AppChanged.
-    void SaveAppRecord();
-    // SaveAppRecord, SaveCompany, and the site rows when the Sites page has none.
+    // Saves the application record and the company, and the site rows when the Sites page has none.
     void SaveApp();
-    // Asks for a name (again after a duplicate or an unusable name), adds it, empties the fields, saves.
+    // Asks for a name, adds it with empty fields and the library's rows (none carried over), saves.
     void NewApp();
     // Asks, removes the current application from the list with its site choices, loads the first left.
     void DeleteApp();
-
-    // Makes the company current and fills `company` from its file (a missing file gives empty fields).
-    void LoadCompany(const std::string& name);
-    // Writes the current company's record file; clears CompanyChanged.
-    void SaveCompany();
-    void NewCompany();
-    void DeleteCompany();
-    // Empties every company field but the name.
-    void ClearCompanyFields();
-
-    // An App Info field of the first three tabs changed: sets AppChanged, upgrades old platform names.
+    // An App Info field of the first three tabs changed (see CatalogueState::AppInfoChanged); the rows are
+    // judged again.
     void AppInfoChanged();
-    // A company field changed.
-    void CompanyInfoChanged();
-
-    AppRecord app;
-    CompanyRecord company;
 
     // The site library and the definition being edited; expansion reads the records above through it.
     TEngBuild engine;
@@ -117,19 +100,17 @@ public:
     // The settings in memory.
     Settings settings;
 
-    std::vector<std::string> companyList; // sorted without regard to case
-    std::vector<std::string> appList;     // in creation order
-    std::string currentCompany;           // the company pick list's text; empty when none is shown
-    std::string currentApp;               // the application pick list's text; empty when none is current
-
-    bool AppChanged = false;
-    bool CompanyChanged = false;
     bool Posting = false;
     bool RestartPending = false;
     std::string SimtelPassword;
 
 private:
     void Run(const std::function<void()>& step) const;
+    // The rows are judged by the application's platform and status as the page shows them, unsaved edits
+    // included.
+    void JudgeSelection();
+    // Removes the current application's stored site choices.
+    void DropSiteChoices() const;
 
     TGWide gwide_;
     UserMarks marks_;

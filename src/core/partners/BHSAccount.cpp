@@ -198,12 +198,10 @@ bool ConfirmAccountName(Prompts& prompts, std::string_view selected, std::string
            prompts.ask(kNameMismatch, Buttons::YesNo) == Answer::Yes;
 }
 
-void StoreAccountNumber(Prompts& prompts, CompanyRecord& company, bool& company_changed,
-                        const std::string& number) {
-    company.BHSID = number;
+void StoreAccountNumber(Prompts& prompts, CatalogueState& catalogue, const std::string& number) {
+    catalogue.SetBhsId(number);
     prompts.beep();
     prompts.message(std::string(kYourIdLead) + number);
-    company_changed = true;
 }
 
 } // namespace postrix::bhs

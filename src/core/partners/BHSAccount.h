@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/app/Endpoints.h"
+#include "core/catalogue/CatalogueState.h"
 #include "core/catalogue/CompanyRecord.h"
 #include "core/net/HttpClient.h"
 #include "core/ports/Prompts.h"
@@ -105,10 +106,9 @@ bool WantsAccountDialog(Prompts& prompts, std::string_view current_company, cons
 // the user says so.
 bool ConfirmAccountName(Prompts& prompts, std::string_view selected, std::string_view company_name);
 
-// The company's BHS ID := number, shown to the user; the company counts as changed (`company_changed`) until
-// it is saved.
-void StoreAccountNumber(Prompts& prompts, CompanyRecord& company, bool& company_changed,
-                        const std::string& number);
+// The current company's BHS ID := number, shown to the user; the company counts as changed until it is
+// saved.
+void StoreAccountNumber(Prompts& prompts, CatalogueState& catalogue, const std::string& number);
 
 } // namespace bhs
 } // namespace postrix

@@ -328,14 +328,14 @@ void TMainFrm::PageControl1Changing(int index) {
 
 void TMainFrm::CheckPageBroughtToFront(QWidget* page) {
     if (page == ui_->AppInfoSheet) {
-        if (session_->currentCompany.empty()) {
+        if (session_->catalogue.companyName().empty()) {
             AskForCompany();
         }
     } else if (page == ui_->SitesSheet) {
-        if (session_->currentCompany.empty()) {
+        if (session_->catalogue.companyName().empty()) {
             BringToFront(ui_->AppInfoSheet);
             AskForCompany();
-        } else if (session_->currentApp.empty()) {
+        } else if (session_->catalogue.appName().empty()) {
             prompts_.beep();
             prompts_.message(msg::kNoApplication);
             BringToFront(ui_->AppInfoSheet);

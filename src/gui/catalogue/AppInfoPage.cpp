@@ -233,7 +233,8 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     ui_->CompanySheet->setProperty("helpContext", kHelpCompanyInfo);
     ReserveLongDateWidth();
 
-    AppRecord& app = session_.app;
+    // The editors write the records' fields and then tell the catalogue (FieldChanged).
+    AppRecord& app = session_.catalogue.editableApp();
     BindEdit(ui_->version, app.version, Owner::App);
     BindEdit(ui_->month, app.month, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
     BindEdit(ui_->day, app.day, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
@@ -275,7 +276,7 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     BindLines(ui_->longdesc, app.longdesc);
     BindLines(ui_->NotesToReviewer, app.NotesToReviewer);
 
-    CompanyRecord& company = session_.company;
+    CompanyRecord& company = session_.catalogue.editableCompany();
     BindEdit(ui_->conname, company.conname, Owner::Company);
     BindEdit(ui_->contitle, company.contitle, Owner::Company);
     BindEdit(ui_->conmail, company.conmail, Owner::Company);
@@ -403,12 +404,12 @@ void AppInfoPage::BindLines(QPlainTextEdit* memo, std::vector<std::string>& line
 
 void AppInfoPage::FieldChanged(Owner owner) {
     if (owner == Owner::Company) {
-        session_.CompanyInfoChanged();
+        session_.catalogue.CompanyInfoChanged();
         return;
     }
     session_.AppInfoChanged();
     // AppInfoChanged gives an old platform name its current form.
-    ShowPick(ui_->platforms, session_.app.platforms, static_cast<int>(kPlatforms.size()));
+    ShowPick(ui_->platforms, session_.catalogue.app().platforms, static_cast<int>(kPlatforms.size()));
 }
 
 void AppInfoPage::ReserveLongDateWidth() {
@@ -424,13 +425,14 @@ void AppInfoPage::ReserveLongDateWidth() {
 }
 
 void AppInfoPage::ShowLongDate() {
-    AppRecord const& app = session_.app;
+    AppRecord const& app = session_.catalogue.app();
     ui_->ldatel->setText(ToQt(LongDate(app.day, app.month, app.year)));
 }
 
 void AppInfoPage::ShowRecords() {
-    ShowList(ui_->AppName, session_.appList, session_.currentApp);
-    ShowList(ui_->compname, session_.companyList, session_.currentCompany);
+    CatalogueState const& catalogue = session_.catalogue;
+    ShowList(ui_->AppName, catalogue.appList(), catalogue.appName());
+    ShowList(ui_->compname, catalogue.companyList(), catalogue.companyName());
     for (auto const& fill : fills_) {
         fill();
     }
@@ -468,7 +470,7 @@ void AppInfoPage::Run(Busy busy, const std::function<void()>& operation) {
 void AppInfoPage::AppNameChange(int index) {
     session_.selection.ClearChanged();
     std::string const name = FromQt(ui_->AppName->itemText(index));
-    if (name == session_.currentApp) {
+    if (name == session_.catalogue.appName()) {
         return;
     }
     // On Cancel the pick list goes back to the current application as the page is shown again.
@@ -477,10 +479,10 @@ void AppInfoPage::AppNameChange(int index) {
 
 void AppInfoPage::compnameChange(int index) {
     std::string const name = FromQt(ui_->compname->itemText(index));
-    if (name == session_.currentCompany) {
+    if (name == session_.catalogue.companyName()) {
         return;
     }
-    Run(Busy::Yes, [this, &name] { session_.LoadCompany(name); });
+    Run(Busy::Yes, [this, &name] { session_.catalogue.LoadCompany(name); });
 }
 
 void AppInfoPage::NewAppBtnClick() {
@@ -496,7 +498,7 @@ void AppInfoPage::SaveAppBtnClick() {
 }
 
 void AppInfoPage::NewCompany() {
-    Run(Busy::No, [this] { session_.NewCompany(); });
+    Run(Busy::No, [this] { session_.catalogue.NewCompany(); });
 }
 
 void AppInfoPage::NewCompanyBtnClick() {
@@ -504,15 +506,16 @@ void AppInfoPage::NewCompanyBtnClick() {
 }
 
 void AppInfoPage::DelCompanyBtnClick() {
-    Run(Busy::No, [this] { session_.DeleteCompany(); });
+    Run(Busy::No, [this] { session_.catalogue.DeleteCompany(); });
 }
 
 void AppInfoPage::SaveCompanyBtnClick() {
-    Run(Busy::Yes, [this] { session_.SaveCompany(); });
+    Run(Busy::Yes, [this] { session_.catalogue.SaveCompany(); });
 }
 
 void AppInfoPage::BHSIDBtnClick() {
-    if (!bhs::WantsAccountDialog(session_.prompts(), session_.currentCompany, session_.company)) {
+    if (!bhs::WantsAccountDialog(session_.prompts(), session_.catalogue.companyName(),
+                                 session_.catalogue.company())) {
         return;
     }
     TBHSFrm dialog(session_, prompts_, this);

@@ -53,8 +53,8 @@ bool PadFileCommands::Import() {
         return false;
     }
     // The import loads the application it fills: unsaved edits of the one shown are offered first.
-    if (session_.HasUnsavedAppEdits()) {
-        switch (prompts_.ask(msg::WouldYouLikeToSave(session_.currentApp), Buttons::YesNoCancel)) {
+    if (session_.catalogue.HasUnsavedAppEdits()) {
+        switch (prompts_.ask(msg::WouldYouLikeToSave(session_.catalogue.appName()), Buttons::YesNoCancel)) {
         case Answer::Cancel:
             return false;
         case Answer::Yes:
@@ -80,7 +80,8 @@ bool PadFileCommands::Import() {
     while (true) {
         {
             BusyCursor const busy;
-            result = PlanPadImport(session_.gwide(), *bytes, name, session_.appList, session_.companyList);
+            result = PlanPadImport(session_.gwide(), *bytes, name, session_.catalogue.appList(),
+                                   session_.catalogue.companyList());
         }
         if (result.plan || !result.needsName) {
             break;
@@ -102,7 +103,7 @@ bool PadFileCommands::Import() {
         return false;
     }
     try {
-        ApplyPadImport(session_.gwide(), plan, session_.appList, session_.companyList);
+        session_.catalogue.ApplyPadImport(plan);
         session_.LoadApp(plan.import.records.appName);
     } catch (const WriteError& error) {
         prompts_.message(error.what());
@@ -116,16 +117,17 @@ bool PadFileCommands::Import() {
 }
 
 bool PadFileCommands::Export() {
-    if (session_.currentApp.empty()) {
+    CatalogueState const& catalogue = session_.catalogue;
+    if (catalogue.appName().empty()) {
         prompts_.message("There is no application to export.");
         return false;
     }
     PadRecords records;
-    records.appName = session_.currentApp;
-    records.app = session_.app;
-    records.app.company = session_.currentCompany;
-    records.companyName = session_.currentCompany;
-    records.company = session_.company;
+    records.appName = catalogue.appName();
+    records.app = catalogue.app();
+    records.app.company = catalogue.companyName();
+    records.companyName = catalogue.companyName();
+    records.company = catalogue.company();
 
     QString version;
     QString const suggested = QDir::home().filePath(ToQt(records.appName) + QStringLiteral(".xml"));

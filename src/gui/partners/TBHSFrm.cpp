@@ -98,7 +98,7 @@ void TBHSFrm::UseSelectedBtnClick() {
         return;
     }
     if (!bhs::ConfirmAccountName(prompts_, item->text(kCompanyColumn).toStdString(),
-                                 session_.currentCompany)) {
+                                 session_.catalogue.companyName())) {
         return;
     }
     Store(item->text(kNumberColumn).toStdString());
@@ -120,7 +120,7 @@ void TBHSFrm::GetNewAccountBtnClick() {
 }
 
 void TBHSFrm::Store(const std::string& number) {
-    bhs::StoreAccountNumber(session_.prompts(), session_.company, session_.CompanyChanged, number);
+    bhs::StoreAccountNumber(session_.prompts(), session_.catalogue, number);
     accept();
 }
 

@@ -16,7 +16,8 @@ TBHSNewAccountFrm::TBHSNewAccountFrm(Session& session, Prompts& prompts, QWidget
     edits_ = {ui_->CompanyNameEdit,  ui_->Address1Edit, ui_->Address2Edit, ui_->CityEdit,
               ui_->StateCountryEdit, ui_->ZipCodeEdit,  ui_->PhoneEdit,    ui_->EmailEdit,
               ui_->FTPEdit,          ui_->WebEdit};
-    bhs::AccountForm const prefill = bhs::PrefillForm(session.currentCompany, session.company);
+    bhs::AccountForm const prefill =
+        bhs::PrefillForm(session.catalogue.companyName(), session.catalogue.company());
     for (std::size_t i = 0; i < bhs::kFieldCount; ++i) {
         edits_[i]->setMaxLength(static_cast<int>(bhs::kFields[i].max_length));
         edits_[i]->setText(ToQt(prefill[i]));

@@ -30,7 +30,7 @@ void TContributeFrm::reject() {
 }
 
 void TContributeFrm::SubmitBtnClick() {
-    company_ = session_.company;
+    company_ = session_.catalogue.company();
     if (!HasContributionContact(company_)) {
         prompts_.beep();
         prompts_.message(ContributionMessage(ContributionOutcome::NoContact));

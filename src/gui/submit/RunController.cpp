@@ -390,8 +390,8 @@ void RunController::Finished() {
 }
 
 void RunController::RefreshRetryable() {
-    if (!active_ && !session_.currentApp.empty()) {
-        UpdateRetryable(session_.currentApp, session_.app.version);
+    if (!active_ && !session_.catalogue.appName().empty()) {
+        UpdateRetryable(session_.catalogue.appName(), session_.catalogue.app().version);
     }
 }
 

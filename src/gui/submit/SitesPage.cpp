@@ -448,7 +448,7 @@ void SitesPage::AppSiteChangeBtnClick() {
     }
     try {
         BusyCursor const busy;
-        session_.selection.Save(session_.currentApp);
+        session_.selection.Save(session_.catalogue.appName());
     } catch (const std::exception& error) {
         // A failed write (WriteError) above all; nothing may unwind through Qt's event loop.
         prompts_.message(error.what());

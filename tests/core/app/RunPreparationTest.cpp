@@ -75,7 +75,7 @@ protected:
         session_->FirstShow();
         session_->LoadApp("Tool");
         ASSERT_EQ(session_->selection.rows().size(), 2u);
-        session_->AppChanged = session_->CompanyChanged = false;
+        session_->catalogue.ClearChangeMarks();
         session_->siteBuilder.ClearChanged();
     }
 
@@ -90,8 +90,8 @@ protected:
 };
 
 TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
-    session_->app.longdesc = {std::string(100, 'x')};
-    session_->app.NotesToReviewer = {std::string(100, 'y')};
+    session_->catalogue.editableApp().longdesc = {std::string(100, 'x')};
+    session_->catalogue.editableApp().NotesToReviewer = {std::string(100, 'y')};
     // What the pre-flight check looks at is the run's input before the run: the company goes with it.
     RunInput const before = SessionSnapshot(*session_);
     EXPECT_EQ(before.company.conname, "Ann");
@@ -110,10 +110,11 @@ TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
     EXPECT_EQ(input->rows.size(), 2u);
     EXPECT_EQ(input->settings.SMTP, "mail.example");
     // The wrapped description goes back to the editor too.
-    EXPECT_EQ(session_->app.longdesc.size(), 2u);
-    EXPECT_EQ(input->app.longdesc, session_->app.longdesc);
-    EXPECT_EQ(session_->app.NotesToReviewer.size(), 2u) << "the notes to the reviewer are wrapped too";
-    EXPECT_EQ(input->app.NotesToReviewer, session_->app.NotesToReviewer);
+    EXPECT_EQ(session_->catalogue.app().longdesc.size(), 2u);
+    EXPECT_EQ(input->app.longdesc, session_->catalogue.app().longdesc);
+    EXPECT_EQ(session_->catalogue.app().NotesToReviewer.size(), 2u)
+        << "the notes to the reviewer are wrapped too";
+    EXPECT_EQ(input->app.NotesToReviewer, session_->catalogue.app().NotesToReviewer);
 }
 
 TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
@@ -125,11 +126,11 @@ TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
     };
     std::vector<Case> const cases = {
         {"no platform",
-         [](Session& s, auto&) { s.app.platforms.clear(); },
+         [](Session& s, auto&) { s.catalogue.editableApp().platforms.clear(); },
          {"message:You have not selected the platform for this application"},
          {"clear"}},
         {"missing file",
-         [](Session& s, auto&) { s.app.localpath += ".gone"; },
+         [](Session& s, auto&) { s.catalogue.editableApp().localpath += ".gone"; },
          {"message:You have selected an invalid local path for this application's file."},
          {"clear"}},
         {"category not set",
@@ -189,14 +190,15 @@ TEST_F(RunPreparationTest, SettingsDialogComesBackUntilTheMailSettingsAreComplet
 }
 
 TEST_F(RunPreparationTest, SaveQuestionsInOrderAndCancelStops) {
-    session_->AppChanged = session_->CompanyChanged = true;
-    session_->app.version = "2.0";
+    session_->catalogue.editableApp().version = "2.0";
+    session_->AppInfoChanged();
+    session_->catalogue.CompanyInfoChanged();
     prompts_.answers = {Answer::Yes, Answer::No};
     ASSERT_TRUE(Prepare());
     EXPECT_EQ(prompts_.log, (Lines{"ask:Would you like to save Tool?",
                                    "ask:Would you like to save Changed Company Info?"}));
     EXPECT_EQ(ProfileFile(root_ / "data" / "Tool.dat").ReadText("APPINFO", "VERSION", ""), "2.0");
-    EXPECT_TRUE(session_->CompanyChanged);
+    EXPECT_TRUE(session_->catalogue.companyChanged());
 
     prompts_.log.clear();
     view_.calls.clear();

@@ -44,7 +44,7 @@ protected:
             Session::Options{root_.path(), UserConfigDir(), shipped_.path()}, prompts_, secrets_);
         SessionHooks& h = session->hooks();
         auto record = [this](std::string what) { return [this, what] { calls_.push_back(what); }; };
-        h.rowsChanged = [this, s = session.get()] { calls_.push_back("rows:" + s->currentApp); };
+        h.rowsChanged = [this, s = session.get()] { calls_.push_back("rows:" + s->catalogue.appName()); };
         h.countsChanged = record("count");
         return session;
     }
@@ -72,10 +72,10 @@ TEST_F(SessionTest, FirstStartInAnEmptyFolder) {
                             gwide.UpdatesDir(), gwide.FilesDir(), gwide.ReportsDir(), gwide.ImagesDir()}) {
         EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
     }
-    EXPECT_TRUE(session->companyList.empty());
-    EXPECT_TRUE(session->appList.empty());
-    EXPECT_EQ(session->currentCompany, "");
-    EXPECT_EQ(session->currentApp, "");
+    EXPECT_TRUE(session->catalogue.companyList().empty());
+    EXPECT_TRUE(session->catalogue.appList().empty());
+    EXPECT_EQ(session->catalogue.companyName(), "");
+    EXPECT_EQ(session->catalogue.appName(), "");
     EXPECT_TRUE(marks.ConvertDone());
     EXPECT_FALSE(std::filesystem::exists(gwide.AppListFile()));
     EXPECT_FALSE(std::filesystem::exists(gwide.CompanyListFile()));
@@ -115,11 +115,11 @@ TEST_F(SessionTest, OldApplicationListsAreConvertedOnce) {
     EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "A Apps.dat"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "B Apps.dat"));
     EXPECT_TRUE(UserMarks(UserConfigDir()).ConvertDone());
-    EXPECT_EQ(first->companyList, (Lines{"A", "B"}));
-    EXPECT_EQ(first->appList, (Lines{"X", "Y", "Z"}));
+    EXPECT_EQ(first->catalogue.companyList(), (Lines{"A", "B"}));
+    EXPECT_EQ(first->catalogue.appList(), (Lines{"X", "Y", "Z"}));
     // X has no record yet, so it names no company and none stays shown.
-    EXPECT_EQ(first->currentCompany, "");
-    EXPECT_EQ(first->currentApp, "X");
+    EXPECT_EQ(first->catalogue.companyName(), "");
+    EXPECT_EQ(first->catalogue.appName(), "X");
     EXPECT_EQ(calls_, (Lines{"rows:X", "count"}));
 
     // A later start leaves an old list that turns up again where it is.
@@ -129,7 +129,7 @@ TEST_F(SessionTest, OldApplicationListsAreConvertedOnce) {
 
     EXPECT_EQ(ReadBytes(root_ / "data" / "A Apps.dat"), "W\r\n");
     EXPECT_EQ(ReadBytes(root_ / "data" / "Applications.dat"), "X\r\nY\r\nZ\r\n");
-    EXPECT_EQ(second->appList, (Lines{"X", "Y", "Z"}));
+    EXPECT_EQ(second->catalogue.appList(), (Lines{"X", "Y", "Z"}));
 }
 
 TEST_F(SessionTest, StartUpFailsWhenTheUserFolderCannotBeMade) {
@@ -162,7 +162,7 @@ TEST_F(SessionTest, FirstShowOpensTheLastApplication) {
 
         session->FirstShow();
 
-        EXPECT_EQ(session->currentApp, c.expected) << "LastAppLoaded=" << c.last_app;
+        EXPECT_EQ(session->catalogue.appName(), c.expected) << "LastAppLoaded=" << c.last_app;
         // Over the whole start-up the rows are built once, for the application shown.
         Lines expected_calls{"count"};
         if (!c.expected.empty()) {
@@ -180,18 +180,18 @@ TEST_F(SessionTest, FirstShowLoadsTheSettingsAndStartsWithCleanMarks) {
     auto session = MakeSession();
     // Loading a record fills the page fields, and every filled field sets its mark.
     session->hooks().rowsChanged = [&session] {
-        session->AppChanged = true;
-        session->CompanyChanged = true;
+        session->catalogue.AppInfoChanged();
+        session->catalogue.CompanyInfoChanged();
         session->siteBuilder.MarkChanged();
     };
     ASSERT_TRUE(session->LoadWorkspace());
 
     session->FirstShow();
 
-    EXPECT_FALSE(session->AppChanged);
-    EXPECT_FALSE(session->CompanyChanged);
+    EXPECT_FALSE(session->catalogue.appChanged());
+    EXPECT_FALSE(session->catalogue.companyChanged());
     EXPECT_FALSE(session->siteBuilder.changed());
-    EXPECT_EQ(session->currentApp, "Alpha");
+    EXPECT_EQ(session->catalogue.appName(), "Alpha");
     EXPECT_EQ(session->settings.FTPRetries, 7);
     EXPECT_TRUE(session->settings.UseGridLines);
     EXPECT_FALSE(session->settings.ShowHints);
@@ -220,17 +220,16 @@ protected:
         ASSERT_TRUE(session_->LoadWorkspace());
         session_->FirstShow();
         session_->LoadApp("Beta");
-        ASSERT_EQ(session_->currentCompany, "A");
-        session_->AppChanged = false;
-        session_->CompanyChanged = false;
+        ASSERT_EQ(session_->catalogue.companyName(), "A");
+        session_->catalogue.ClearChangeMarks();
         session_->siteBuilder.Select("Simtel");
         session_->SimtelPassword = "up-pw";
         calls_.clear();
     }
 
     void MarkEverythingChanged() {
-        session_->CompanyChanged = true;
-        session_->AppChanged = true;
+        session_->catalogue.CompanyInfoChanged();
+        session_->catalogue.AppInfoChanged();
         session_->selection.MarkChanged();
         session_->siteBuilder.MarkChanged();
     }
@@ -282,8 +281,13 @@ TEST_F(CloseSequence, AsksOnlyForWhatChanged) {
         {true, false, false, true, {kCompanyQuestion, kSiteQuestion}},
     };
     for (auto const& c : cases) {
-        session_->CompanyChanged = c.company;
-        session_->AppChanged = c.app;
+        session_->catalogue.ClearChangeMarks();
+        if (c.company) {
+            session_->catalogue.CompanyInfoChanged();
+        }
+        if (c.app) {
+            session_->catalogue.AppInfoChanged();
+        }
         c.selection ? session_->selection.MarkChanged() : session_->selection.ClearChanged();
         c.site ? session_->siteBuilder.MarkChanged() : session_->siteBuilder.ClearChanged();
         prompts_.log.clear();
@@ -341,8 +345,8 @@ TEST_F(CloseSequence, StoredSimtelPasswordSurvivesARestart) {
 
 TEST_F(CloseSequence, NoLeavesEachRecordAsItIsOnDisk) {
     // Edits in memory that the user chose not to keep.
-    session_->company.conname = "Unsaved contact";
-    session_->app.version = "9.9";
+    session_->catalogue.editableCompany().conname = "Unsaved contact";
+    session_->catalogue.editableApp().version = "9.9";
     MarkEverythingChanged();
     auto const company_file = root_ / "companies" / "A.dat";
     auto const app_file = root_ / "data" / "Beta.dat";
@@ -380,8 +384,8 @@ TEST_F(CloseSequence, FailedSaveKeepsTheWindowOpenWithTheMessage) {
     auto const company_file = root_ / "companies" / "A.dat";
     WriteBytes(company_file, "[COMPANY]\r\nCONAME=A\r\n");
     ::chmod(company_file.c_str(), 0444);
-    session_->CompanyChanged = true;
-    session_->AppChanged = true;
+    session_->catalogue.CompanyInfoChanged();
+    session_->catalogue.AppInfoChanged();
     prompts_.answers = {Answer::Yes};
 
     EXPECT_FALSE(session_->RequestClose());
@@ -415,7 +419,7 @@ TEST_F(SessionTest, StartUpWritesOnlyTheShownApplicationsChoices) {
     ASSERT_TRUE(session->LoadWorkspace());
     session->FirstShow();
 
-    EXPECT_EQ(session->currentApp, "Beta");
+    EXPECT_EQ(session->catalogue.appName(), "Beta");
     EXPECT_EQ(calls_, (Lines{"rows:Beta", "count", "count"}));
     ASSERT_EQ(session->selection.rows().size(), 1u);
     EXPECT_EQ(session->selection.rows()[0].E, "Y");
@@ -423,7 +427,8 @@ TEST_F(SessionTest, StartUpWritesOnlyTheShownApplicationsChoices) {
     EXPECT_EQ(ReadBytes(root_ / "data" / "Beta_SITES.dat"),
               "Example\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
     EXPECT_FALSE(std::filesystem::exists(root_ / "data" / "Alpha_SITES.dat"));
-    EXPECT_FALSE(session->AppChanged || session->CompanyChanged || session->siteBuilder.changed());
+    EXPECT_FALSE(session->catalogue.appChanged() || session->catalogue.companyChanged() ||
+                 session->siteBuilder.changed());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/app/Session.h"
+#include "core/catalogue/CatalogueState.h"
 #include "core/catalogue/RecordFiles.h"
 #include "core/workspace/FileErrors.h"
 #include "core/workspace/FileSecretStore.h"
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 namespace postrix {
 namespace {
@@ -23,15 +26,9 @@ using test::TempDir;
 using test::WriteBytes;
 using Lines = std::vector<std::string>;
 
-// A started session over a workspace in a temporary folder, with answers queued in `prompts_`.
-class Catalogue : public testing::Test {
+// A workspace in a temporary folder, with answers queued in `prompts_`.
+class Workspace : public testing::Test {
 protected:
-    void Start() {
-        session_ = std::make_unique<Session>(Session::Options{root_.path(), user_.path(), std::nullopt},
-                                             prompts_, secrets_);
-        ASSERT_TRUE(session_->LoadWorkspace());
-        session_->FirstShow();
-    }
     std::filesystem::path Data(const std::string& file) const { return root_ / "data" / file; }
     std::filesystem::path Companies(const std::string& file) const { return root_ / "companies" / file; }
     void PrepareFolders() const {
@@ -40,9 +37,40 @@ protected:
     }
 
     TempDir root_;
+    test::ScriptedPrompts prompts_;
+};
+
+// The catalogue alone, started as the program starts it: the company list with its first company, the
+// application list with its first application, nothing marked changed. Start again for a restart.
+class CatalogueStateTest : public Workspace {
+protected:
+    void Start() {
+        gwide_.CreateDirectories();
+        state_.emplace(gwide_, prompts_);
+        state_->LoadCompanies();
+        state_->LoadAppList();
+        if (!state_->appList().empty()) {
+            state_->LoadAppRecord(state_->appList().front());
+        }
+        state_->ClearChangeMarks();
+    }
+
+    TGWide gwide_{root_.path()};
+    std::optional<CatalogueState> state_;
+};
+
+// A started session, for the catalogue's sequences that reach the site rows as well.
+class Catalogue : public Workspace {
+protected:
+    void Start() {
+        session_ = std::make_unique<Session>(Session::Options{root_.path(), user_.path(), std::nullopt},
+                                             prompts_, secrets_);
+        ASSERT_TRUE(session_->LoadWorkspace());
+        session_->FirstShow();
+    }
+
     TempDir user_;
     FileSecretStore secrets_{user_ / "secrets.dat"};
-    test::ScriptedPrompts prompts_;
     std::unique_ptr<Session> session_;
 };
 
@@ -93,7 +121,7 @@ std::string StoredRecord() {
     return s;
 }
 
-TEST_F(Catalogue, RecordRoundTripsByteForByte) {
+TEST_F(CatalogueStateTest, RecordRoundTripsByteForByte) {
     PrepareFolders();
     WriteBytes(Data("Applications.dat"), "Zip Tool\r\n");
     WriteBytes(Companies("companies.dat"), "Quillmark Software\r\n");
@@ -105,28 +133,28 @@ TEST_F(Catalogue, RecordRoundTripsByteForByte) {
     WriteBytes(Data("Zip Tool.nts"), "Reg code on request\r\n");
     Start();
 
-    ASSERT_EQ(session_->currentApp, "Zip Tool");
-    EXPECT_EQ(session_->currentCompany, "Quillmark Software");
-    EXPECT_EQ(session_->app.shortdesc, "Caf\xC3\xA9-fast ZIP tool");
-    ASSERT_EQ(session_->app.longdesc.size(), 4u);
-    EXPECT_EQ(session_->app.longdesc[0], long_line);
-    EXPECT_EQ(session_->app.NotesToReviewer, Lines{"Reg code on request"});
+    ASSERT_EQ(state_->appName(), "Zip Tool");
+    EXPECT_EQ(state_->companyName(), "Quillmark Software");
+    EXPECT_EQ(state_->app().shortdesc, "Caf\xC3\xA9-fast ZIP tool");
+    ASSERT_EQ(state_->app().longdesc.size(), 4u);
+    EXPECT_EQ(state_->app().longdesc[0], long_line);
+    EXPECT_EQ(state_->app().NotesToReviewer, Lines{"Reg code on request"});
 
-    EXPECT_EQ(session_->app.specreq, "None"); // written before the record kept it
+    EXPECT_EQ(state_->app().specreq, "None"); // written before the record kept it
 
-    session_->SaveAppRecord();
+    state_->SaveAppRecord();
 
     // Keys the record did not have yet are added with their defaults.
     EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored + "SPECREQ=None\r\nPADURL=\r\n");
     EXPECT_EQ(ReadBytes(Data("Zip Tool.lds")), lds);
     EXPECT_EQ(ReadBytes(Data("Zip Tool.nts")), "Reg code on request\r\n");
-    EXPECT_FALSE(session_->AppChanged);
+    EXPECT_FALSE(state_->appChanged());
 }
 
 TEST_F(Catalogue, NewRecordsListEveryKeyInStoredOrder) {
     Start();
     prompts_.names = {"Acme", "Zip Tool"};
-    session_->NewCompany();
+    session_->catalogue.NewCompany();
     session_->NewApp();
 
     std::string expected_app = "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\n";
@@ -140,11 +168,11 @@ TEST_F(Catalogue, NewRecordsListEveryKeyInStoredOrder) {
               "[COMPANY]\r\nCONAME=Acme\r\nBHSID=\r\nCONTACT=\r\nCTITLE=\r\nCEMAIL=\r\nCPHONE=\r\nCFAX=\r\n"
               "CADDR=\r\nCCITY=\r\nCSTATE=\r\nCZIP=\r\nCCOUNTRY=\r\nCURL=\r\nCCMAIL=\r\n");
     EXPECT_EQ(ReadBytes(Data("Applications.dat")), "Zip Tool\r\n");
-    EXPECT_FALSE(session_->AppChanged);
-    EXPECT_FALSE(session_->CompanyChanged);
+    EXPECT_FALSE(session_->catalogue.appChanged());
+    EXPECT_FALSE(session_->catalogue.companyChanged());
 }
 
-TEST_F(Catalogue, NewApplicationNames) {
+TEST_F(CatalogueStateTest, NewApplicationNames) {
     struct Case {
         const char* what;
         Lines listed;
@@ -173,9 +201,10 @@ TEST_F(Catalogue, NewApplicationNames) {
         Start();
         prompts_.names = c.typed;
 
-        session_->NewApp();
+        bool const added = state_->NewApp();
 
-        EXPECT_EQ(session_->appList, c.list_after) << c.what;
+        EXPECT_EQ(added, c.list_after.size() > c.listed.size()) << c.what;
+        EXPECT_EQ(state_->appList(), c.list_after) << c.what;
         EXPECT_EQ(LoadLineList(Data("Applications.dat")), c.list_after) << c.what;
         Lines errors;
         for (auto const& line : prompts_.log) {
@@ -198,11 +227,11 @@ TEST_F(Catalogue, DeletingApplications) {
     WriteBytes(Data("A.dat"), "[APPINFO]\r\nVERSION=1\r\n");
     WriteBytes(Data("B.dat"), "[APPINFO]\r\nVERSION=2\r\n");
     Start();
-    ASSERT_EQ(session_->currentApp, "A");
+    ASSERT_EQ(session_->catalogue.appName(), "A");
 
     prompts_.answers = {Answer::No};
     session_->DeleteApp();
-    EXPECT_EQ(session_->appList, (Lines{"A", "B"}));
+    EXPECT_EQ(session_->catalogue.appList(), (Lines{"A", "B"}));
 
     prompts_.answers = {Answer::Yes};
     session_->DeleteApp();
@@ -210,16 +239,17 @@ TEST_F(Catalogue, DeletingApplications) {
     EXPECT_EQ(ReadBytes(Data("Applications.dat")), "B\r\n");
     EXPECT_FALSE(std::filesystem::exists(Data("A_SITES.dat")));
     EXPECT_TRUE(std::filesystem::exists(Data("A.dat"))); // the record stays
-    EXPECT_EQ(session_->currentApp, "B");
-    EXPECT_EQ(session_->app.version, "2");
+    EXPECT_EQ(session_->catalogue.appName(), "B");
+    EXPECT_EQ(session_->catalogue.app().version, "2");
 
     // The last one: the list is written empty and no name is left to save under.
     prompts_.answers = {Answer::Yes};
     session_->DeleteApp();
     EXPECT_EQ(ReadBytes(Data("Applications.dat")), "");
-    EXPECT_EQ(session_->currentApp, "");
-    EXPECT_EQ(session_->app.version, "");
-    session_->SaveAppRecord();
+    EXPECT_EQ(session_->catalogue.appName(), "");
+    EXPECT_EQ(session_->catalogue.app().version, "");
+    EXPECT_FALSE(session_->catalogue.appChanged()); // closing asks about no application
+    session_->catalogue.SaveAppRecord();
     EXPECT_EQ(ReadBytes(Data("B.dat")), "[APPINFO]\r\nVERSION=2\r\n");
 
     // Recreating a deleted name writes its record anew, descriptions emptied.
@@ -230,7 +260,7 @@ TEST_F(Catalogue, DeletingApplications) {
     EXPECT_EQ(ReadBytes(Data("A.lds")), "");
 }
 
-TEST_F(Catalogue, OldPlatformNamesLoadAsTodaysAndAreWrittenBack) {
+TEST_F(CatalogueStateTest, OldPlatformNamesLoadAsTodaysAndAreWrittenBack) {
     PrepareFolders();
     WriteBytes(Data("Applications.dat"), "Old95\r\nOldNT\r\n");
     WriteBytes(Data("Old95.dat"), "[APPINFO]\r\nPLATFORM=Windows 95\r\n");
@@ -239,71 +269,71 @@ TEST_F(Catalogue, OldPlatformNamesLoadAsTodaysAndAreWrittenBack) {
 
     for (auto const& [name, now] :
          {std::pair{"Old95", "Windows 95/98"}, std::pair{"OldNT", "Windows 95/98 and NT"}}) {
-        session_->LoadApp(name);
-        EXPECT_EQ(session_->app.platforms, now);
-        EXPECT_TRUE(session_->AppChanged);
-        session_->SaveAppRecord();
+        state_->LoadAppRecord(name);
+        EXPECT_EQ(state_->app().platforms, now);
+        EXPECT_TRUE(state_->appChanged());
+        state_->SaveAppRecord();
         EXPECT_EQ(ProfileFile(Data(std::string(name) + ".dat")).ReadText("APPINFO", "PLATFORM", ""), now);
     }
 }
 
-TEST_F(Catalogue, CompaniesStaySortedWithoutRegardToCase) {
+TEST_F(CatalogueStateTest, CompaniesStaySortedWithoutRegardToCase) {
     Start();
     prompts_.names = {"Zeta", "alpha", "Mid", "  beta"};
     for (int i = 0; i < 4; ++i) {
-        session_->NewCompany();
+        state_->NewCompany();
     }
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "alpha\r\nbeta\r\nMid\r\nZeta\r\n");
-    EXPECT_EQ(session_->currentCompany, "beta");
+    EXPECT_EQ(state_->companyName(), "beta");
     EXPECT_TRUE(std::filesystem::exists(Companies("beta.dat")));
 
     prompts_.names = {"Mid", std::nullopt};
-    session_->NewCompany();
+    state_->NewCompany();
     EXPECT_EQ(prompts_.log.back(), "name:New Company Name");
     EXPECT_NE(std::find(prompts_.log.begin(), prompts_.log.end(),
                         "error:COMPANY NAME DUPLICATE|The company name you entered is already on the list!|"),
               prompts_.log.end());
 }
 
-TEST_F(Catalogue, NewCompanyStartsEmpty) {
+TEST_F(CatalogueStateTest, NewCompanyStartsEmpty) {
     Start();
     prompts_.names = {"Acme", "Beta Soft"};
-    session_->NewCompany();
-    session_->company.conname = "Jo";
-    session_->company.conmail = "jo@acme.example";
-    session_->CompanyInfoChanged();
-    session_->NewCompany(); // the unsaved contact of Acme is not carried over
+    state_->NewCompany();
+    state_->editableCompany().conname = "Jo";
+    state_->editableCompany().conmail = "jo@acme.example";
+    state_->CompanyInfoChanged();
+    state_->NewCompany(); // the unsaved contact of Acme is not carried over
 
-    EXPECT_EQ(session_->currentCompany, "Beta Soft");
-    EXPECT_EQ(session_->company, CompanyRecord{});
+    EXPECT_EQ(state_->companyName(), "Beta Soft");
+    EXPECT_EQ(state_->company(), CompanyRecord{});
     EXPECT_EQ(ProfileFile(Companies("Beta Soft.dat")).ReadText("COMPANY", "CONTACT", "?"), "");
     EXPECT_EQ(ProfileFile(Companies("Beta Soft.dat")).ReadText("COMPANY", "CEMAIL", "?"), "");
 }
 
-TEST_F(Catalogue, DeletingCompanies) {
+TEST_F(CatalogueStateTest, DeletingCompanies) {
     Start();
     prompts_.names = {"Acme"};
-    session_->NewCompany();
-    session_->company.conname = "Jo";
-    session_->SaveCompany();
+    state_->NewCompany();
+    state_->editableCompany().conname = "Jo";
+    state_->SaveCompany();
     prompts_.names = {"Beta Soft"};
-    session_->NewCompany();
+    state_->NewCompany();
 
     prompts_.answers = {Answer::Yes};
-    session_->DeleteCompany();
+    state_->DeleteCompany();
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "Acme\r\n");
-    EXPECT_EQ(session_->currentCompany, "Acme");
-    EXPECT_EQ(session_->company.conname, "Jo");
+    EXPECT_EQ(state_->companyName(), "Acme");
+    EXPECT_EQ(state_->company().conname, "Jo");
     EXPECT_TRUE(std::filesystem::exists(Companies("Beta Soft.dat"))); // the record stays
 
     prompts_.answers = {Answer::Yes};
-    session_->DeleteCompany();
+    state_->DeleteCompany();
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "");
-    EXPECT_EQ(session_->currentCompany, "");
+    EXPECT_EQ(state_->companyName(), "");
     EXPECT_EQ(prompts_.log.back(), "ask:Delete This Company ?");
 }
 
-TEST_F(Catalogue, ApplicationShowsItsCompanyOrNone) {
+TEST_F(CatalogueStateTest, ApplicationShowsItsCompanyOrNone) {
     PrepareFolders();
     WriteBytes(Data("Applications.dat"), "Tool\r\nOrphan\r\nNew\r\n");
     WriteBytes(Data("Tool.dat"), "[COMPANY]\r\nCONAME=acme\r\n");
@@ -312,28 +342,28 @@ TEST_F(Catalogue, ApplicationShowsItsCompanyOrNone) {
     WriteBytes(Companies("Acme.dat"), "[COMPANY]\r\nCONAME=Acme\r\nCONTACT=Jo\r\nBHSID=77\r\n");
     Start();
 
-    session_->LoadApp("Tool"); // the stored name matches the list without regard to case
-    EXPECT_EQ(session_->currentCompany, "Acme");
-    EXPECT_EQ(session_->company.conname, "Jo");
-    EXPECT_EQ(session_->company.BHSID, "77");
+    state_->LoadAppRecord("Tool"); // the stored name matches the list without regard to case
+    EXPECT_EQ(state_->companyName(), "Acme");
+    EXPECT_EQ(state_->company().conname, "Jo");
+    EXPECT_EQ(state_->company().BHSID, "77");
 
-    session_->LoadApp("Orphan"); // its company was deleted from the list
-    EXPECT_EQ(session_->currentCompany, "");
-    EXPECT_EQ(session_->company, CompanyRecord{});
-    session_->SaveApp();
+    state_->LoadAppRecord("Orphan"); // its company was deleted from the list
+    EXPECT_EQ(state_->companyName(), "");
+    EXPECT_EQ(state_->company(), CompanyRecord{});
+    state_->SaveAppRecord();
     EXPECT_EQ(ProfileFile(Data("Orphan.dat")).ReadText("COMPANY", "CONAME", "?"), "");
 
     // A listed company without a record file shows empty fields, not the previous company's.
-    session_->LoadCompany("Acme");
-    session_->LoadCompany("NoFile");
-    EXPECT_EQ(session_->company, CompanyRecord{});
-    EXPECT_EQ(session_->currentCompany, "NoFile");
+    state_->LoadCompany("Acme");
+    state_->LoadCompany("NoFile");
+    EXPECT_EQ(state_->company(), CompanyRecord{});
+    EXPECT_EQ(state_->companyName(), "NoFile");
 
     // An application without descriptions on disk does not keep the previous one's.
     WriteBytes(Data("Tool.lds"), "Tool text\r\n");
-    session_->LoadApp("Tool");
-    session_->LoadApp("New");
-    EXPECT_TRUE(session_->app.longdesc.empty());
+    state_->LoadAppRecord("Tool");
+    state_->LoadAppRecord("New");
+    EXPECT_TRUE(state_->app().longdesc.empty());
 }
 
 TEST_F(Catalogue, SpecialRequirementsAreKeptWithEachApplication) {
@@ -342,32 +372,32 @@ TEST_F(Catalogue, SpecialRequirementsAreKeptWithEachApplication) {
     WriteBytes(Data("Old.dat"), "[APPINFO]\r\nVERSION=1\r\n");
     WriteBytes(Data("Other.dat"), "[APPINFO]\r\nVERSION=2\r\nSPECREQ=\r\n");
     Start();
-    EXPECT_EQ(session_->app.specreq, "None"); // a record from before the key existed
+    EXPECT_EQ(session_->catalogue.app().specreq, "None"); // a record from before the key existed
 
-    session_->app.specreq = "Needs a mouse";
-    session_->SaveAppRecord();
+    session_->catalogue.editableApp().specreq = "Needs a mouse";
+    session_->catalogue.SaveAppRecord();
     EXPECT_EQ(ProfileFile(Data("Old.dat")).ReadText("APPINFO", "SPECREQ", "?"), "Needs a mouse");
     session_->LoadApp("Other");
-    EXPECT_EQ(session_->app.specreq, ""); // stored empty stays empty
+    EXPECT_EQ(session_->catalogue.app().specreq, ""); // stored empty stays empty
     session_->LoadApp("Old");
-    EXPECT_EQ(session_->app.specreq, "Needs a mouse");
+    EXPECT_EQ(session_->catalogue.app().specreq, "Needs a mouse");
 
     // A restart brings it back.
     Start();
     session_->LoadApp("Old");
-    EXPECT_EQ(session_->app.specreq, "Needs a mouse");
+    EXPECT_EQ(session_->catalogue.app().specreq, "Needs a mouse");
 
     prompts_.names = {"Fresh"};
     session_->NewApp();
-    EXPECT_EQ(session_->app.specreq, "");
+    EXPECT_EQ(session_->catalogue.app().specreq, "");
 
     prompts_.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
     session_->LoadApp("Old");
     for (int i = 0; i < 3; ++i) {
         session_->DeleteApp();
     }
-    ASSERT_TRUE(session_->appList.empty());
-    EXPECT_EQ(session_->app.specreq, "");
+    ASSERT_TRUE(session_->catalogue.appList().empty());
+    EXPECT_EQ(session_->catalogue.app().specreq, "");
 }
 
 TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
@@ -384,6 +414,14 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     Start();
     ASSERT_EQ(session_->selection.rows().size(), 1u);
     ASSERT_EQ(session_->selection.rows()[0].Submit, "Update");
+
+    // No name given: the application shown keeps its rows and its stored choices.
+    prompts_.names = {std::nullopt};
+    session_->NewApp();
+    EXPECT_EQ(session_->catalogue.appName(), "Used");
+    ASSERT_EQ(session_->selection.rows().size(), 1u);
+    EXPECT_EQ(session_->selection.rows()[0].Submit, "Update");
+    EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
 
     std::string const fresh = "Alpha\xB1New\xB1NOT SET!\xB1N/A\xB1Unknown\xB1Y\r\n";
     prompts_.names = {"Fresh"};
@@ -410,6 +448,92 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     EXPECT_EQ(ReadBytes(Data("Again_SITES.dat")), fresh);
 }
 
+TEST_F(CatalogueStateTest, OnlyEditsOfTheShownRecordCountAsUnsaved) {
+    struct Case {
+        const char* what;
+        std::function<void(CatalogueState&)> change;
+        bool unsaved;
+    };
+    auto const edit = [](std::string version) {
+        return [version](CatalogueState& state) {
+            state.editableApp().version = version;
+            state.AppInfoChanged();
+        };
+    };
+    for (auto const& c : std::vector<Case>{
+             {"a load alone", [](CatalogueState&) {}, false},
+             {"an edit", edit("1.1"), true},
+             {"an edit typed back", edit("1"), false},
+             {"a field written without a change call",
+              [](CatalogueState& state) { state.editableApp().version = "1.1"; }, true},
+             {"marks cleared",
+              [](CatalogueState& state) {
+                  state.editableApp().version = "1.1";
+                  state.ClearChangeMarks();
+              },
+              false},
+             {"no application left",
+              [&](CatalogueState& state) {
+                  prompts_.answers = {Answer::Yes};
+                  ASSERT_TRUE(state.ConfirmDeleteApp());
+                  state.RemoveApp();
+                  state.editableApp().version = "1.1";
+                  state.AppInfoChanged();
+              },
+              false},
+         }) {
+        PrepareFolders();
+        WriteBytes(Data("Applications.dat"), "A\r\n");
+        WriteBytes(Data("A.dat"), "[APPINFO]\r\nVERSION=1\r\nPLATFORM=Windows 95\r\n");
+        prompts_ = {};
+        Start();
+        state_->LoadAppRecord("A");
+        c.change(*state_);
+
+        EXPECT_EQ(state_->HasUnsavedAppEdits(), c.unsaved) << c.what;
+        prompts_.answers = {Answer::No};
+        prompts_.log.clear();
+        EXPECT_TRUE(state_->OfferToSaveApp()) << c.what;
+        EXPECT_EQ(prompts_.log.size(), c.unsaved ? 1u : 0u) << c.what;
+    }
+}
+
+// A run posts the descriptions word-wrapped: that is no edit of the user's.
+TEST_F(CatalogueStateTest, WrappingTheDescriptionsKeepsTheMarks) {
+    PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "Tool\r\n");
+    Start();
+    for (bool const edited : {false, true}) {
+        state_->editableApp().longdesc = {"hello world foo"};
+        state_->editableApp().NotesToReviewer = {"aaa bbb ccc ddd"};
+        state_->ClearChangeMarks();
+        if (edited) {
+            state_->AppInfoChanged();
+        }
+        state_->WrapDescriptions(10);
+        EXPECT_EQ(state_->app().longdesc, (Lines{"hello ", "world foo"})) << edited;
+        EXPECT_EQ(state_->app().NotesToReviewer, (Lines{"aaa bbb ", "ccc ddd"})) << edited;
+        EXPECT_EQ(state_->appChanged(), edited);
+        EXPECT_FALSE(state_->companyChanged());
+    }
+}
+
+TEST_F(CatalogueStateTest, AnAccountNumberChangesTheCompanyUntilItIsSaved) {
+    Start();
+    prompts_.names = {"Acme"};
+    state_->NewCompany();
+    ASSERT_FALSE(state_->companyChanged());
+
+    state_->SetBhsId("42");
+
+    EXPECT_EQ(state_->company().BHSID, "42");
+    EXPECT_TRUE(state_->companyChanged());
+    EXPECT_FALSE(state_->appChanged());
+    EXPECT_EQ(ProfileFile(Companies("Acme.dat")).ReadText("COMPANY", "BHSID", "?"), "");
+    state_->SaveCompany();
+    EXPECT_EQ(ProfileFile(Companies("Acme.dat")).ReadText("COMPANY", "BHSID", "?"), "42");
+}
+
 TEST_F(Catalogue, SwitchingApplicationsAsksBeforeEditsAreLost) {
     struct Case {
         const char* what;
@@ -433,34 +557,34 @@ TEST_F(Catalogue, SwitchingApplicationsAsksBeforeEditsAreLost) {
         Start();
         session_->LoadApp("B");
         session_->LoadApp("A"); // a load marks the record changed; the question needs a real edit
-        ASSERT_TRUE(session_->AppChanged);
+        ASSERT_TRUE(session_->catalogue.appChanged());
         if (c.edit) {
-            session_->app.version = "1.1";
+            session_->catalogue.editableApp().version = "1.1";
             session_->AppInfoChanged();
         }
         prompts_.answers = c.answers;
 
         EXPECT_EQ(session_->SwitchApp("B"), c.switched) << c.what;
 
-        EXPECT_EQ(session_->currentApp, c.switched ? "B" : "A") << c.what;
-        EXPECT_EQ(session_->app.version, c.switched ? "2" : "1.1") << c.what;
+        EXPECT_EQ(session_->catalogue.appName(), c.switched ? "B" : "A") << c.what;
+        EXPECT_EQ(session_->catalogue.app().version, c.switched ? "2" : "1.1") << c.what;
         EXPECT_EQ(ProfileFile(Data("A.dat")).ReadText("APPINFO", "VERSION", "?"), c.stored_version) << c.what;
         Lines const asked = c.edit ? Lines{"ask:Would you like to save A?"} : Lines{};
         EXPECT_EQ(prompts_.log, asked) << c.what;
     }
 }
 
-TEST_F(Catalogue, CompanyListIsSortedAsItLoads) {
+TEST_F(CatalogueStateTest, CompanyListIsSortedAsItLoads) {
     PrepareFolders();
     WriteBytes(Companies("companies.dat"), "Zeta\r\nmid\r\nAcme\r\n");
     WriteBytes(Companies("Acme.dat"), "[COMPANY]\r\nCONTACT=Jo\r\n");
     Start();
-    EXPECT_EQ(session_->companyList, (Lines{"Acme", "mid", "Zeta"}));
-    EXPECT_EQ(session_->currentCompany, "Acme");
-    EXPECT_EQ(session_->company.conname, "Jo");
+    EXPECT_EQ(state_->companyList(), (Lines{"Acme", "mid", "Zeta"}));
+    EXPECT_EQ(state_->companyName(), "Acme");
+    EXPECT_EQ(state_->company().conname, "Jo");
 
     prompts_.names = {"beta"};
-    session_->NewCompany();
+    state_->NewCompany();
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "Acme\r\nbeta\r\nmid\r\nZeta\r\n");
 }
 
@@ -469,42 +593,42 @@ TEST_F(Catalogue, DeletingRemovesTheExactNameOnly) {
     WriteBytes(Data("Applications.dat"), "zip tool\r\nZip Tool\r\n");
     WriteBytes(Companies("companies.dat"), "acme\r\nAcme\r\n");
     Start();
-    ASSERT_EQ(session_->currentApp, "zip tool");
+    ASSERT_EQ(session_->catalogue.appName(), "zip tool");
     prompts_.answers = {Answer::Yes};
     session_->DeleteApp();
-    EXPECT_EQ(session_->appList, Lines{"Zip Tool"});
+    EXPECT_EQ(session_->catalogue.appList(), Lines{"Zip Tool"});
     EXPECT_EQ(ReadBytes(Data("Applications.dat")), "Zip Tool\r\n");
 
-    session_->LoadCompany("Acme");
+    session_->catalogue.LoadCompany("Acme");
     prompts_.answers = {Answer::Yes};
-    session_->DeleteCompany();
-    EXPECT_EQ(session_->companyList, Lines{"acme"});
+    session_->catalogue.DeleteCompany();
+    EXPECT_EQ(session_->catalogue.companyList(), Lines{"acme"});
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "acme\r\n");
 }
 
-TEST_F(Catalogue, LoadingACompanyMarksItChanged) {
+TEST_F(CatalogueStateTest, LoadingACompanyMarksItChanged) {
     PrepareFolders();
     WriteBytes(Companies("companies.dat"), "Acme\r\nBeta\r\n");
     Start();
-    ASSERT_FALSE(session_->CompanyChanged);
-    session_->LoadCompany("Beta");
-    EXPECT_TRUE(session_->CompanyChanged);
+    ASSERT_FALSE(state_->companyChanged());
+    state_->LoadCompany("Beta");
+    EXPECT_TRUE(state_->companyChanged());
 }
 
-TEST_F(Catalogue, SaveThatCannotWriteReportsThePath) {
+TEST_F(CatalogueStateTest, SaveThatCannotWriteReportsThePath) {
     Start();
     prompts_.names = {"Acme"};
-    session_->NewCompany();
+    state_->NewCompany();
     ::chmod(Companies("Acme.dat").c_str(), 0444);
-    session_->company.conname = "Jo";
-    session_->CompanyInfoChanged();
+    state_->editableCompany().conname = "Jo";
+    state_->CompanyInfoChanged();
     try {
-        session_->SaveCompany();
+        state_->SaveCompany();
         FAIL() << "no error";
     } catch (const WriteError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + Companies("Acme.dat").string());
     }
-    EXPECT_TRUE(session_->CompanyChanged);
+    EXPECT_TRUE(state_->companyChanged());
 }
 
 } // namespace

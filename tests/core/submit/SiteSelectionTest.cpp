@@ -68,9 +68,9 @@ protected:
     void Load(const std::string& app, const std::string& platform = "Windows 95",
               const std::string& status = "Shareware") {
         Session& s = *session_;
-        s.currentApp = app;
-        s.app.platforms = platform;
-        s.app.status = status;
+        s.catalogue.LoadAppRecord(app);
+        s.catalogue.editableApp().platforms = platform;
+        s.catalogue.editableApp().status = status;
         s.engine.LoadSiteLists();
         s.LoadSiteSelection();
     }
@@ -422,14 +422,14 @@ TEST_F(SiteSelectionTest, OneSitesRowIsTheRowTheWholeLibraryGives) {
                              [&name](const SiteSelection& r) { return r.Site == name; });
             std::optional<SiteSelection> const whole =
                 row == session_->selection.rows().end() ? std::nullopt : std::optional<SiteSelection>(*row);
-            EXPECT_EQ(session_->selection.Row(session_->currentApp, name), whole);
+            EXPECT_EQ(session_->selection.Row(session_->catalogue.appName(), name), whole);
         }
     }
     // Without stored choices each row is the one its site starts with.
     std::filesystem::remove(Stored("Tool"));
     Load("Tool");
-    EXPECT_EQ(session_->selection.Row(session_->currentApp, "Kept"), session_->selection.rows()[2]);
-    EXPECT_EQ(session_->selection.Row(session_->currentApp, "Kept")->Submit, "New");
+    EXPECT_EQ(session_->selection.Row(session_->catalogue.appName(), "Kept"), session_->selection.rows()[2]);
+    EXPECT_EQ(session_->selection.Row(session_->catalogue.appName(), "Kept")->Submit, "New");
 }
 
 TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {
