@@ -9,17 +9,23 @@
 #include "gui/app/TAboutBox.h"
 #include "gui/app/TMainFrm.h"
 #include "gui/app/TSplashForm.h"
+#include "gui/workspace/TSettingsForm.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -565,6 +571,83 @@ private slots:
         f.find<QAction>("Mnu_QuillmarkHomePage")->trigger();
         QCOMPARE(f.shell.urls,
                  (std::vector<std::string>{std::string(kProductHomePage), std::string(kPublisherHomePage)}));
+    }
+
+    // The help section of each page explains every field the page shows, by the caption the user sees.
+    void theHelpOfEachPageNamesEveryFieldOnIt() {
+        Fixture f;
+        gui::TSettingsForm settings(f.window->session().settingsStore(), f.window->session().settings,
+                                    f.window.get());
+        std::string const index = ReadFileBytes(f.root.path() / "help" / "index.html").value_or("");
+        auto section_text = [&index](int context) {
+            std::string const start = "<h2 id=\"help-" + std::to_string(context) + "\">";
+            std::size_t const from = index.find(start);
+            std::size_t const to = index.find("<h2", from + start.size());
+            if (from == std::string::npos) {
+                return QString();
+            }
+            QString const html = QString::fromStdString(index.substr(from, to - from));
+            return QTextDocumentFragment::fromHtml(html).toPlainText().replace(QChar(0x2019),
+                                                                               QLatin1Char('\''));
+        };
+        // A caption as the help writes it: without its mnemonic mark and its colon.
+        auto caption = [](QString text) {
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+            text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+            text = text.simplified();
+            while (text.endsWith(QLatin1Char(':'))) {
+                text.chop(1);
+            }
+            return text;
+        };
+        struct Page {
+            QWidget* sheet;
+            int context;
+        };
+        std::vector<Page> const pages{
+            {f.find<QWidget>("CompanySheet"), kHelpCompanyInfo},
+            {f.find<QWidget>("GeneralSheet"), kHelpGeneral},
+            {f.find<QWidget>("LocationsSheet"), kHelpLocations},
+            {f.find<QWidget>("DescriptionSheet"), kHelpDescription},
+            {f.find<QWidget>("SitesSheet"), kHelpSites},
+            {&settings, kHelpSites},
+            {f.find<QWidget>("SubmitSheet"), kHelpSubmitLog},
+            {f.find<QWidget>("SiteBuilderSheet"), kHelpSiteBuilder},
+        };
+        QStringList missing;
+        for (auto const& page : pages) {
+            QVERIFY(page.sheet != nullptr);
+            QString const help = section_text(page.context);
+            QVERIFY2(!help.isEmpty(), qPrintable(page.sheet->objectName()));
+            QStringList captions;
+            for (auto* label : page.sheet->findChildren<QLabel*>()) {
+                if (label->buddy() != nullptr) {
+                    // A label spaced out into two captions (a unit and the next field's name) names both.
+                    for (QString const& part : label->text().split(
+                             QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts)) {
+                        captions << caption(part);
+                    }
+                }
+            }
+            for (auto* choice : page.sheet->findChildren<QAbstractButton*>()) {
+                if (qobject_cast<QCheckBox*>(choice) != nullptr ||
+                    qobject_cast<QRadioButton*>(choice) != nullptr) {
+                    captions << caption(choice->text());
+                }
+            }
+            for (auto* group : page.sheet->findChildren<QGroupBox*>()) {
+                if (!group->title().isEmpty()) {
+                    captions << caption(group->title());
+                }
+            }
+            QVERIFY2(!captions.isEmpty(), qPrintable(page.sheet->objectName()));
+            for (QString const& text : captions) {
+                if (!help.contains(text, Qt::CaseInsensitive)) {
+                    missing << page.sheet->objectName() + QStringLiteral(": ") + text;
+                }
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
     }
 
     void everyAddressThatCannotBeOpenedIsShownToTheUser() {
