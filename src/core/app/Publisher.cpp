@@ -21,7 +21,7 @@ std::string HelpAddress(const std::filesystem::path& help_file, int context,
     if (context == 0) {
         return FileUrl(help_file);
     }
-    // The target is percent-encoded down to letters, digits and "/-_.~#", so it needs no quoting in HTML or
+    // The target is percent-encoded down to letters, digits and ":/-_.~#", so it needs no quoting in HTML or
     // in the script's string.
     std::string const target = HelpUrl(help_file, context);
     std::error_code ec;

@@ -414,12 +414,13 @@ void TMainFrm::ShowHelp(int context) {
     if (!help_pages_) {
         help_pages_ = std::make_unique<QTemporaryDir>();
     }
-    std::string address;
-    try {
-        address = HelpAddress(help, context, help_pages_->path().toStdString());
-    } catch (const std::exception&) {
-        // Without its small page the help is still offered, in the form a browser started by hand keeps.
-        address = HelpUrl(help, context);
+    std::string address = HelpUrl(help, context);
+    if (help_pages_->isValid()) {
+        try {
+            address = HelpAddress(help, context, help_pages_->path().toStdString());
+        } catch (const std::exception&) {
+            // Without its small page the help is still offered, in the form a browser started by hand keeps.
+        }
     }
     shell_.OpenUrl(address);
 }
