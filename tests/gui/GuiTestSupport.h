@@ -71,6 +71,10 @@ public:
     }
 };
 
+// Where an address leads a browser: a page that only sends it on (a refresh to another address) leads to
+// that address; anything else to itself.
+std::string Destination(const std::string& url);
+
 // ---- Finding and driving controls ----
 
 // The texts of a combo box's items, in order.

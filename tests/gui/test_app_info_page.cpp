@@ -128,7 +128,9 @@ private slots:
             f.shell.opened.clear();
             QTest::keyClick(&f.edit(s.focus), Qt::Key_F1);
             QCOMPARE(f.shell.opened.size(), std::size_t{1});
-            QVERIFY2(f.shell.opened.front().ends_with("#help-" + std::to_string(s.context)), s.name);
+            QVERIFY2(
+                test::Destination(f.shell.opened.front()).ends_with("#help-" + std::to_string(s.context)),
+                s.name);
         }
     }
 
@@ -167,11 +169,11 @@ private slots:
             {"URLIcoEdit", "URL Location of .ICO Icon", "Enter the full URL to a location where an icon for your application in .ICO format can be found."},
             {"PadUrlEdit", "URL Location of PAD File", "Enter the full URL where the PAD file (XML) of your application is published.  Example: http://www.yourcompany.com/yourapp.xml"},
             {"localpath", "Full Local Path to File Archive", "Enter the full LOCAL path to your application's archive file.  This is used in all cases where Postrix uploads or file attaches your program."},
-            {"IcoFileEdit", ".Ico Icon:", "Enter the full LOCAL path to your application's icon in .ICO format.  This is used in all cases where Postrix file attaches your program's icon in .ICO format.."},
+            {"IcoFileEdit", ".Ico Icon:", "Enter the full LOCAL path to your application's icon in .ICO format.  This is used in all cases where Postrix file attaches your program's icon in .ICO format."},
             {"GifFileEdit", "Gif Icon:", "Enter the full LOCAL path to your application's icon in .GIF format.  This is used in all cases where Postrix file attaches your program's icon in .GIF format."},
             {"ScreenShotEdit", "Screen Shot:", "Enter the full LOCAL path to a screen shot of your program.  This will be used in all cases where a file attachment of a screenshot is made.  We suggest that you name this file  whatever your application title is plus.jpg  (Jpeg is suggested)."},
-            {"OtherFileEdit", "Other File:", "This field is for use with custom engines only.  If you create a new software site that requires a file attachment that is not saupported by Postrix, this field can be used for it.  It is not used in *any* standard Postrix submissions."},
-            {"shortdesc", "Short Description:", "Enter a short description.  This field is limited to 46 characters to accomodate some shareware repositories."},
+            {"OtherFileEdit", "Other File:", "This field is for use with custom engines only.  If you create a new software site that requires a file attachment that is not supported by Postrix, this field can be used for it.  It is not used in *any* standard Postrix submissions."},
+            {"shortdesc", "Short Description:", "Enter a short description.  This field is limited to 46 characters to accommodate some shareware repositories."},
             {"longdesc", "Long Description", "Enter your long description here.  Note that if you make it too long, some sites will not accept your submission."},
             {"NotesToReviewer", "Notes to reviewer if applicable.  (Reg code offer, Version Update Changes, etc.)", "Enter any special notes that are not meant for public view.  Note that we cannot control the distribution of what you place here, so be careful."},
             {"compname", "Company Name:", "Click on the New Company button to create a new company profile."},
@@ -184,7 +186,7 @@ private slots:
             {"concity", "Contact City:", "Enter the city the company contact is in."},
             {"constate", "Contact State/Province:", "Enter the state or province for the company contact."},
             {"conzip", "Postal (Zip):", "Enter the postal code for the company contact."},
-            {"concountry", "Contact Country:", "Enter the 2 letter identifier for the comapny contact's country."},
+            {"concountry", "Contact Country:", "Enter the 2 letter identifier for the company contact's country."},
             {"pubpage", "Company Home Page:", "Enter the full URL for the Company's home page."},
             {"pubmail", "Company E-Mail:", "Enter an e-mail address for a company sales contact other than the default company contact."},
         };

@@ -356,7 +356,7 @@ private slots:
         };
         for (auto const& c :
              std::initializer_list<Case>{{0, "%COMPNAME%", "Company Name"},
-                                         {6, "%CONTPHONE%", "Contect Telephone"},
+                                         {6, "%CONTPHONE%", "Contact Telephone"},
                                          {13, "%APPNAME%", "Application Name"},
                                          {14, "%8PLUS3%", "8 character filename"},
                                          {50, "%SITECAT1%", "Data for Site category #1"},

@@ -152,7 +152,7 @@ void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions_data() {
                            << "Show Hints";
     QTest::newRow("reset") << "ResetToNOChk"
                            << "Misc. Settings:"
-                           << "Reset post to 'N' in site list for successfull submissions";
+                           << "Reset post to 'N' in site list for successful submissions";
     QTest::newRow("parallel sites") << "ParallelSitesSpin"
                                     << "Misc. Settings:"
                                     << "Sites posted at once:";

@@ -55,7 +55,7 @@ inline constexpr std::string_view kSmtpLogonNeedsTls =
 // The Sites page's refusal, its message and its bulk questions.
 inline constexpr std::string_view kNotCompatible =
     "Cannot change post to yes. Applications \"Platform\" or \"Status\" "
-    "is not compatable with engines settings!";
+    "is not compatible with engines settings!";
 inline constexpr std::string_view kNoUrl = "No URL defined for this site!";
 inline constexpr std::string_view kSureYouWantTo = "Sure you want to ";
 inline constexpr std::string_view kAllToNewQuestion = "change all to \"New\"?";

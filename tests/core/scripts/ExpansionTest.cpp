@@ -135,7 +135,7 @@ TEST_F(Expansion, EveryVariableHasItsValue) {
         {"CONTNAME", "Contact Name", "Dana Reyes"},
         {"CONTTITLE", "Contact Title", "Lead Developer"},
         {"CONTEMAIL", "Contact E-Mail", "dana@harborlight.example"},
-        {"CONTPHONE", "Contect Telephone", "+1 555 0100"},
+        {"CONTPHONE", "Contact Telephone", "+1 555 0100"},
         {"CONTFAX", "Contact Fax", "+1 555 0101"},
         {"CONTADDR", "Contact Address", "12 Quay Street"},
         {"CONTCITY", "Contact City", "Portland"},
