@@ -33,7 +33,7 @@ public:
         bool read_only = false; // a front end that only looks: rebuilt site rows are not written back
         // The listed application start-up and the first showing open, instead of the last one used: a front
         // end told which application to work on builds (and writes back) no other application's rows.
-        std::optional<std::string> first_app;
+        std::optional<std::string> first_app = std::nullopt;
     };
 
     Session(Options options, Prompts& prompts, SecretStore& secrets);
