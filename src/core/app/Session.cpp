@@ -33,7 +33,8 @@ Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
       siteBuilder(engine, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
       selection(engine, gwide_, prompts, options.read_only), gwide_(options.root_dir),
       marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
-      shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only), prompts_(prompts) {
+      shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only),
+      first_app_(std::move(options.first_app)), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.
     engine.sources.app = &catalogue.app();
     engine.sources.app_name = &catalogue.appName();
@@ -85,7 +86,7 @@ bool Session::LoadWorkspace() {
             // last one.
             std::string const last_app =
                 ProfileFile(settings_store_.file()).ReadText(SettingsStore::kSection, "LastAppLoaded", "");
-            LoadApp(AppToShow(catalogue.appList(), last_app));
+            LoadApp(AppToShow(catalogue.appList(), first_app_.value_or(last_app)));
         }
         return true;
     } catch (const std::exception&) {
@@ -98,7 +99,7 @@ void Session::FirstShow() {
     settings = settings_store_.LoadSettings();
     if (!catalogue.appList().empty()) {
         // Start-up has loaded this application already unless the settings changed in between.
-        std::string const pick = AppToShow(catalogue.appList(), settings.LastAppLoaded);
+        std::string const pick = AppToShow(catalogue.appList(), first_app_.value_or(settings.LastAppLoaded));
         if (pick != catalogue.appName()) {
             LoadApp(pick);
         }
