@@ -70,7 +70,7 @@ int CheckCommand(Invocation& invocation) {
     PreflightReport report;
     std::string app;
     try {
-        ReadOnlySession ro(invocation.workspace());
+        ReadOnlySession ro(invocation.workspace(), PasswordsFromEnvironment());
         Session& s = ro.session;
         // The settings (mail, proxy) and the Simtel password, as the window has them when a run starts.
         s.FirstShow();

@@ -4,6 +4,7 @@
 #include "core/workspace/NameCompare.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -129,6 +130,17 @@ void PrintCountedLines(std::ostream& out, std::string_view heading, const std::v
     for (const auto& line : lines) {
         out << Printable(line) << '\n';
     }
+}
+
+PasswordOverrides PasswordsFromEnvironment() {
+    auto given = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') {
+            return std::nullopt;
+        }
+        return std::string(value);
+    };
+    return PasswordOverrides{given("POSTRIX_PROXY_PASSWORD"), given("POSTRIX_SMTP_PASSWORD")};
 }
 
 } // namespace postrix

@@ -3,6 +3,7 @@
 
 #include "core/ports/Prompts.h"
 #include "core/ports/SilentPrompts.h"
+#include "core/workspace/Settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -57,6 +59,14 @@ Json WithSchema(Json value);
 // A command's JSON output, with its schema, indented (`indent` -1: one line, as the submit events are).
 // Text that is not UTF-8 is written with replacement characters rather than failing the command.
 void PrintJson(std::ostream& out, Json value, int indent = 2);
+
+// The settings' keys in a fixed order that scripts may rely on (newer keys come last), with their values as
+// the program holds them; the passwords as asterisks.
+std::vector<std::pair<std::string_view, FieldValue>> SettingFields(const Settings& settings);
+
+// POSTRIX_PROXY_PASSWORD and POSTRIX_SMTP_PASSWORD, each when set and not empty: for this run they take the
+// place of the stored passwords, and nothing stores them.
+PasswordOverrides PasswordsFromEnvironment();
 
 // A block of lines in the plain layout: "[heading] N", then exactly N lines, each as Printable, so that no
 // line of the block can pass for a heading.

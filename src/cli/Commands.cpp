@@ -26,6 +26,10 @@ constexpr std::array kImportPadOptions = {OptionSpec{"--app", "NAME"}, OptionSpe
                                           OptionSpec{"--yes", ""}};
 constexpr std::array kExportPadOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--version", "3.11|4.0"},
                                           OptionSpec{"-o", "FILE"}, OptionSpec{"--force", ""}};
+constexpr std::array kSetAppOptions = {OptionSpec{"--create", ""}, OptionSpec{"--long-desc-file", "FILE"},
+                                       OptionSpec{"--notes-file", "FILE"}};
+// As many KEY=VALUE arguments as a command line holds.
+constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -221,6 +225,43 @@ constexpr std::array kCommands = {
             "Status 0: written; 1: no such application or a failed write; 2: a field breaks a rule and\n"
             "nothing was written (--force writes it anyway).",
             kExportPadOptions},
+    Command{"set-app", "NAME [KEY=VALUE...]", 1, kAnyNumber, true,
+            "An application's fields set, with the App Info page's rules.", &SetAppCommand,
+            "NAME: matched as for app; with --create, a new application of that name (refused when it is\n"
+            "listed already), which names no company until CONAME gives one. KEY: a key of the record's\n"
+            "[APPINFO] section as app prints it (VERSION, DAY, MONTH, YEAR, SIZE32...), or CONAME: a company\n"
+            "of the company list. Each value is judged as the page judges typing it: a character the field\n"
+            "refuses (a letter in a size or date field, \"$\" in a price or description, a space in an\n"
+            "address), more than the field's limit (FILENAME 16, 8CHAR 8, SHORTDESC 46, DAY, MONTH and YEAR\n"
+            "2), a choice the pick list does not offer (PLATFORM, DSTATUS, STATUS, installer; the older\n"
+            "platform names \"Windows 95\" and \"Windows 95 and NT\" are taken as today's), an 8-character\n"
+            "name with a blank, \".\", \"/\", \"(\" or \")\" (others are stored in lower case), or a control\n"
+            "character. --long-desc-file FILE, --notes-file FILE: the long description and the notes to the\n"
+            "reviewer, one line a line of FILE (- reads standard input), without \"$\".\n"
+            "One refused value refuses the command (status 2) and nothing is written; else the record is\n"
+            "saved as the page's Save saves it. Plain: one line a changed key, \"KEY: old -> new\" (a\n"
+            "description as its count of lines). JSON: {\"app\", \"created\", \"changed\": [{\"key\",\n"
+            "\"old\", \"new\"}, ...]}. Status 1: no such application, one that exists with --create, or a\n"
+            "failed write.",
+            kSetAppOptions},
+    Command{"set-setting", "KEY=VALUE...", 1, kAnyNumber, true, "settings.dat keys set, with the Settings "
+            "dialog's checks.", &SetSettingCommand,
+            "KEY: a key as settings prints it. Numbers must lie in their field's range (FTPRetries 0-50,\n"
+            "HTTPTimeOut 10-60, ParallelSites 1-16, HostGapMs 0-60000, UpdateLimitMB 1-4096), PORT from 1\n"
+            "to 65535, flags take 1 or 0 (true/false, yes/no), SMTPSECURITY none, starttls or tls; an\n"
+            "SMTPUSER needs starttls or tls. LastAppLoaded is the program's own; the passwords go through\n"
+            "set-secret. One refused key refuses the command (status 2) and nothing is written; else the\n"
+            "settings are saved as the dialog's Ok saves them. Plain: \"KEY: old -> new\" a changed key;\n"
+            "JSON: {\"changed\": [{\"key\", \"old\", \"new\"}, ...]}."},
+    Command{"set-secret", "proxy|smtp", 1, 1, true, "The proxy or SMTP password stored, read from standard "
+            "input.", &SetSecretCommand,
+            "Reads one line from standard input (its line end dropped; an empty line clears the password;\n"
+            "a terminal does not echo it) into the store the Settings dialog uses: the desktop keyring,\n"
+            "else the per-user file. The password is never printed: the change shows as ******** or\n"
+            "nothing, \"PROXYPASSWORD: old -> new\" (JSON: {\"changed\": [{\"key\", \"old\", \"new\"}]}).\n"
+            "For one run, POSTRIX_PROXY_PASSWORD and POSTRIX_SMTP_PASSWORD, when set and not empty, take\n"
+            "the place of the stored passwords in submit, check, update-data and settings; they are\n"
+            "never stored."},
 };
 
 } // namespace

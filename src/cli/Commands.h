@@ -54,5 +54,8 @@ int UpdateDataCommand(Invocation& invocation);
 int ReportsCommand(Invocation& invocation);
 int ImportPadCommand(Invocation& invocation);
 int ExportPadCommand(Invocation& invocation);
+int SetAppCommand(Invocation& invocation);
+int SetSettingCommand(Invocation& invocation);
+int SetSecretCommand(Invocation& invocation);
 
 } // namespace postrix

@@ -40,8 +40,11 @@ Values ArgumentValues(const Command& command) {
     if (command.max_args == 0) {
         return Values::None;
     }
-    if (command.name == "app") {
+    if (command.name == "app" || command.name == "set-app") {
         return Values::Apps;
+    }
+    if (command.name == "set-setting" || command.name == "set-secret") {
+        return Values::None; // KEY=VALUE, proxy or smtp: no file names
     }
     if (command.name == "company") {
         return Values::Companies;

@@ -43,10 +43,15 @@ class ReadOnlySession {
 public:
     Session session;
 
-    explicit ReadOnlySession(const std::filesystem::path& workspace)
-        : session(
-              Session::Options{std::filesystem::absolute(workspace), {}, std::nullopt, /*read_only=*/true},
-              prompts_, secrets_) {
+    // `passwords`: the ones given for this run, which a look may use (the check's probes through the proxy).
+    explicit ReadOnlySession(const std::filesystem::path& workspace, PasswordOverrides passwords = {})
+        : session(Session::Options{std::filesystem::absolute(workspace),
+                                   {},
+                                   std::nullopt,
+                                   /*read_only=*/true,
+                                   std::nullopt,
+                                   std::move(passwords)},
+                  prompts_, secrets_) {
         session.catalogue.LoadCompanies();
         session.catalogue.LoadAppList();
         // Before the library is loaded its rows would be none, so the record alone is read.

@@ -11,11 +11,8 @@
 #include <vector>
 
 namespace postrix {
-namespace {
 
-// The twenty-two keys in a fixed order that scripts may rely on (newer keys come last), with their values as
-// the program holds them; the passwords as asterisks.
-std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
+std::vector<std::pair<std::string_view, FieldValue>> SettingFields(const Settings& s) {
     return {
         {"LastAppLoaded", s.LastAppLoaded},
         {"SMTP", s.SMTP},
@@ -43,6 +40,8 @@ std::vector<std::pair<std::string_view, FieldValue>> Fields(const Settings& s) {
     };
 }
 
+namespace {
+
 // The addresses the program talks to on its own behalf, as "settings.dat" section ENDPOINTS sets them or
 // built in, in a fixed order.
 std::vector<std::pair<std::string_view, std::string>> EndpointFields(const Endpoints& e) {
@@ -60,8 +59,8 @@ std::vector<std::pair<std::string_view, std::string>> EndpointFields(const Endpo
 } // namespace
 
 int SettingsCommand(Invocation& invocation) {
-    SettingsStore const store(invocation.workspace(), invocation.Secrets());
-    auto const fields = Fields(store.LoadSettings());
+    SettingsStore const store(invocation.workspace(), invocation.Secrets(), PasswordsFromEnvironment());
+    auto const fields = SettingFields(store.LoadSettings());
     auto const endpoints = EndpointFields(ReadEndpoints(invocation.workspace()));
 
     if (!invocation.json()) {

@@ -261,6 +261,7 @@ int SubmitCommand(Invocation& invocation) {
     std::string const app_name = FindListed(listed, *invocation.option("--app"), "application list");
     Session::Options options{root, PostrixUserConfigDir(UserConfigHome()), std::nullopt};
     options.first_app = app_name;
+    options.passwords = PasswordsFromEnvironment();
     Session session(std::move(options), prompts, invocation.Secrets());
     if (!session.LoadWorkspace()) {
         invocation.err() << msg::kInitFailed << '\n';

@@ -121,7 +121,8 @@ int UpdateDataCommand(Invocation& invocation) {
             return kExitFailure;
         }
     }
-    Settings const settings = SettingsStore(root, invocation.Secrets()).LoadSettings();
+    Settings const settings =
+        SettingsStore(root, invocation.Secrets(), PasswordsFromEnvironment()).LoadSettings();
     CurlHttpClient http;
     SystemClock const clock;
     ConsoleUpdateView view(invocation.out(), invocation.err());

@@ -32,7 +32,8 @@ Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
     : catalogue(gwide_, prompts), engine(gwide_, prompts),
       siteBuilder(engine, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
       selection(engine, gwide_, prompts, options.read_only), gwide_(options.root_dir),
-      marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
+      marks_(options.user_config_dir),
+      settings_store_(options.root_dir, secrets, std::move(options.passwords)),
       shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only),
       first_app_(std::move(options.first_app)), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.

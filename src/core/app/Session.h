@@ -34,6 +34,8 @@ public:
         // The listed application start-up and the first showing open, instead of the last one used: a front
         // end told which application to work on builds (and writes back) no other application's rows.
         std::optional<std::string> first_app = std::nullopt;
+        // Passwords that take the place of the stored ones for this session.
+        PasswordOverrides passwords = {};
     };
 
     Session(Options options, Prompts& prompts, SecretStore& secrets);

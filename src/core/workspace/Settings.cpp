@@ -56,8 +56,9 @@ std::optional<int> ParseProxyPort(std::string_view text) {
     return port;
 }
 
-SettingsStore::SettingsStore(std::filesystem::path root_dir, SecretStore& secrets)
-    : root_dir_(std::move(root_dir)), secrets_(secrets) {}
+SettingsStore::SettingsStore(std::filesystem::path root_dir, SecretStore& secrets,
+                             PasswordOverrides overrides)
+    : root_dir_(std::move(root_dir)), secrets_(secrets), overrides_(std::move(overrides)) {}
 
 std::string SettingsStore::WorkspaceId() const {
     return ProfileFile(file()).ReadText(kSection, kWorkspaceIdKey, "");
@@ -87,6 +88,9 @@ std::string SettingsStore::PathSecretKey() const {
 }
 
 std::string SettingsStore::ReadProxyPassword() const {
+    if (overrides_.proxy) {
+        return *overrides_.proxy;
+    }
     // Reading never writes: the command line lists settings without touching the workspace or the store.
     if (std::string const key = SecretKey(); !key.empty()) {
         if (auto stored = secrets_.Read(key)) {
@@ -100,6 +104,9 @@ std::string SettingsStore::ReadProxyPassword() const {
 }
 
 void SettingsStore::StoreProxyPassword(std::string_view password) const {
+    if (overrides_.proxy) {
+        return;
+    }
     std::string const key = "PROXYPASSWORD#" + EnsureWorkspaceId();
     bool const old_copy = secrets_.Read(PathSecretKey()).has_value();
     secrets_.Write(key, password);
@@ -115,11 +122,17 @@ std::string SettingsStore::SmtpSecretKey() const {
 }
 
 std::string SettingsStore::ReadSmtpPassword() const {
+    if (overrides_.smtp) {
+        return *overrides_.smtp;
+    }
     std::string const key = SmtpSecretKey();
     return key.empty() ? std::string() : secrets_.Read(key).value_or("");
 }
 
 void SettingsStore::StoreSmtpPassword(std::string_view password) const {
+    if (overrides_.smtp) {
+        return;
+    }
     // A workspace that never had an SMTP password gets no id for clearing one.
     if (password.empty() && SmtpSecretKey().empty()) {
         return;

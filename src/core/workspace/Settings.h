@@ -60,6 +60,12 @@ inline constexpr int kMaxProxyPort = 65535;
 // allowed; nothing for any other text.
 std::optional<int> ParseProxyPort(std::string_view text);
 
+// Passwords given for one run (a release job's environment): read in place of the stored ones, never stored.
+struct PasswordOverrides {
+    std::optional<std::string> proxy;
+    std::optional<std::string> smtp;
+};
+
 // Reads and writes Settings. The proxy password lives in the per-user secret store under a key tied to
 // this workspace's identity, a random id kept in its "settings.dat", so a moved or renamed workspace keeps
 // its password. Older versions keyed it by the workspace's path, and older still kept it plain in
@@ -68,7 +74,7 @@ class SettingsStore {
 public:
     static constexpr const char* kSection = "SETTINGS";
 
-    SettingsStore(std::filesystem::path root_dir, SecretStore& secrets);
+    SettingsStore(std::filesystem::path root_dir, SecretStore& secrets, PasswordOverrides overrides = {});
 
     std::filesystem::path file() const { return root_dir_ / "settings.dat"; }
 
@@ -97,6 +103,7 @@ public:
     // Writes "UseGridLines" alone.
     void SaveGridLines(bool on) const;
 
+    // An overridden password reads as its override; storing one leaves the stored password as it was.
     std::string ReadProxyPassword() const;
     // Stores the proxy password under SecretKey(), creating the workspace id first when there is none, and
     // removes a copy kept under PathSecretKey(). Throws WriteError.
@@ -117,6 +124,7 @@ private:
 
     std::filesystem::path root_dir_;
     SecretStore& secrets_;
+    PasswordOverrides overrides_;
 };
 
 } // namespace postrix

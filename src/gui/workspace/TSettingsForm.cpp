@@ -6,29 +6,23 @@
 #include "core/app/Publisher.h"
 #include "core/ports/Messages.h"
 #include "core/workspace/FileErrors.h"
+#include "core/workspace/SettingChecks.h"
 #include "core/workspace/Settings.h"
 #include "gui/app/Hints.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <array>
-
 namespace postrix::gui {
 
 namespace {
 
-// The "SMTPSECURITY" values in the order of the Mail Security choices.
-constexpr std::array<const char*, 3> kSecurityValues{"none", "starttls", "tls"};
-
-int SecurityIndex(const std::string& value) {
-    QString const lower = ToQt(value).toLower();
-    for (std::size_t i = 0; i < kSecurityValues.size(); ++i) {
-        if (lower == kSecurityValues[i] || (i == 0 && lower.isEmpty())) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+// The security choice's stored value: one of the choices, else the unknown value the file had.
+std::string SecurityValue(const QComboBox& combo) {
+    int const index = combo.currentIndex();
+    return index >= 0 && index < static_cast<int>(postrix::kSmtpSecurityValues.size())
+               ? std::string(postrix::kSmtpSecurityValues[static_cast<std::size_t>(index)])
+               : FromQt(combo.currentText());
 }
 
 } // namespace
@@ -43,6 +37,8 @@ TSettingsForm::TSettingsForm(const postrix::SettingsStore& store, postrix::Setti
     setProperty("helpContext", static_cast<int>(postrix::kHelpSites));
 
     // The limits are the core's, so the dialog never offers a value a load would change.
+    ui_->MaxRetrySpin->setRange(postrix::kMinFtpRetries, postrix::kMaxFtpRetries);
+    ui_->HTTPTimeOutSpin->setRange(postrix::kMinHttpTimeOut, postrix::kMaxHttpTimeOut);
     ui_->ParallelSitesSpin->setRange(1, postrix::kMaxParallelSites);
     ui_->HostGapSpin->setRange(0, postrix::kMaxHostGapMs);
     ui_->UpdateLimitSpin->setRange(1, postrix::kMaxUpdateLimitMB);
@@ -77,8 +73,9 @@ void TSettingsForm::FillControls() {
     ui_->smtpedit->setText(ToQt(settings_.SMTP));
     ui_->emailedit->setText(ToQt(settings_.EMAIL));
     ui_->nameedit->setText(ToQt(settings_.NAME));
-    int index = SecurityIndex(settings_.SMTPSECURITY);
-    if (index < 0) {
+    auto const known = postrix::SmtpSecurityIndex(settings_.SMTPSECURITY);
+    int index = known ? static_cast<int>(*known) : -1;
+    if (!known) {
         // A value the program does not know stays as the file has it until the user picks another.
         ui_->SmtpSecurityCombo->addItem(ToQt(settings_.SMTPSECURITY));
         index = ui_->SmtpSecurityCombo->count() - 1;
@@ -107,10 +104,7 @@ void TSettingsForm::CopyControlsToSettings() {
     settings_.SMTP = FromQt(ui_->smtpedit->text());
     settings_.EMAIL = FromQt(ui_->emailedit->text());
     settings_.NAME = FromQt(ui_->nameedit->text());
-    int const index = ui_->SmtpSecurityCombo->currentIndex();
-    settings_.SMTPSECURITY = index >= 0 && index < static_cast<int>(kSecurityValues.size())
-                                 ? kSecurityValues[static_cast<std::size_t>(index)]
-                                 : FromQt(ui_->SmtpSecurityCombo->currentText());
+    settings_.SMTPSECURITY = SecurityValue(*ui_->SmtpSecurityCombo);
     settings_.SMTPUSER = FromQt(ui_->SmtpUserEdit->text());
     settings_.SMTPPASSWORD = FromQt(ui_->SmtpPasswordEdit->text());
     settings_.CAFILE = FromQt(ui_->CaFileEdit->text());
@@ -138,7 +132,10 @@ bool TSettingsForm::PortAccepted() {
 }
 
 bool TSettingsForm::SecurityAccepted() {
-    if (ui_->SmtpUserEdit->text().isEmpty() || ui_->SmtpSecurityCombo->currentIndex() != 0) {
+    postrix::Settings chosen;
+    chosen.SMTPUSER = FromQt(ui_->SmtpUserEdit->text());
+    chosen.SMTPSECURITY = SecurityValue(*ui_->SmtpSecurityCombo);
+    if (!postrix::SmtpLogonLacksTls(chosen)) {
         return true;
     }
     QMessageBox::warning(this, QString::fromUtf8(postrix::msg::kProgramTitle),
