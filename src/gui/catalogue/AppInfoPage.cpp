@@ -4,6 +4,7 @@
 #include "ui_AppInfoPage.h"
 
 #include "core/app/Publisher.h"
+#include "core/catalogue/AppFields.h"
 #include "core/partners/BHSAccount.h"
 #include "core/ports/Messages.h"
 #include "core/workspace/FileErrors.h"
@@ -234,45 +235,51 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     ReserveLongDateWidth();
 
     // The editors write the records' fields and then tell the catalogue (FieldChanged).
+    // Each application field takes the rule the core's table gives its stored key.
     AppRecord& app = session_.catalogue.editableApp();
-    BindEdit(ui_->version, app.version, Owner::App);
-    BindEdit(ui_->month, app.month, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
-    BindEdit(ui_->day, app.day, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
-    BindEdit(ui_->year, app.year, Owner::App, KeyFilter::monthKeyPress, kDateFieldLimit);
-    BindPick(ui_->platforms, app.platforms, kPlatforms);
-    BindPick(ui_->status, app.status, kStatuses);
-    BindEdit(ui_->bytesize32, app.bytesize32, Owner::App, KeyFilter::bytesize32KeyPress);
-    BindEdit(ui_->instsize32, app.instsize32, Owner::App, KeyFilter::bytesize32KeyPress);
-    BindEdit(ui_->bytesize16, app.bytesize16, Owner::App, KeyFilter::bytesize32KeyPress);
-    BindEdit(ui_->instsize16, app.instsize16, Owner::App, KeyFilter::bytesize32KeyPress);
-    BindPick(ui_->installer, app.installer, kInstallers);
-    BindPick(ui_->diststatus, app.diststatus, kDistStatuses);
-    BindEdit(ui_->price, app.price, Owner::App, KeyFilter::priceKeyPress);
-    BindEdit(ui_->eval, app.eval, Owner::App);
-    BindEdit(ui_->expiredate, app.expiredate, Owner::App);
-    BindEdit(ui_->expireafter, app.expireafter, Owner::App);
-    BindEdit(ui_->filename, app.filename, Owner::App, KeyFilter::None, kFileNameLimit);
-    BindEdit(ui_->char8name, app.char8name, Owner::App, KeyFilter::None, kChar8NameLimit);
-    BindEdit(ui_->specreq, app.specreq, Owner::App);
-
-    BindEdit(ui_->appurl, app.appurl, Owner::App, KeyFilter::NoSpaceKeyPress);
-    for (auto [edit, field] : {std::pair{ui_->dl1_32, &app.dl1_32}, std::pair{ui_->dl2_32, &app.dl2_32},
-                               std::pair{ui_->dl3_32, &app.dl3_32}, std::pair{ui_->dl4_32, &app.dl4_32},
-                               std::pair{ui_->dl1_16, &app.dl1_16}, std::pair{ui_->dl2_16, &app.dl2_16},
-                               std::pair{ui_->dl3_16, &app.dl3_16}, std::pair{ui_->dl4_16, &app.dl4_16}}) {
-        BindEdit(edit, *field, Owner::App, KeyFilter::NoSpaceKeyPress);
+    for (auto [edit, field] : {std::pair{ui_->version, &AppRecord::version},
+                               {ui_->month, &AppRecord::month},
+                               {ui_->day, &AppRecord::day},
+                               {ui_->year, &AppRecord::year},
+                               {ui_->bytesize32, &AppRecord::bytesize32},
+                               {ui_->instsize32, &AppRecord::instsize32},
+                               {ui_->bytesize16, &AppRecord::bytesize16},
+                               {ui_->instsize16, &AppRecord::instsize16},
+                               {ui_->price, &AppRecord::price},
+                               {ui_->eval, &AppRecord::eval},
+                               {ui_->expiredate, &AppRecord::expiredate},
+                               {ui_->expireafter, &AppRecord::expireafter},
+                               {ui_->filename, &AppRecord::filename},
+                               {ui_->char8name, &AppRecord::char8name},
+                               {ui_->specreq, &AppRecord::specreq},
+                               {ui_->appurl, &AppRecord::appurl},
+                               {ui_->dl1_32, &AppRecord::dl1_32},
+                               {ui_->dl2_32, &AppRecord::dl2_32},
+                               {ui_->dl3_32, &AppRecord::dl3_32},
+                               {ui_->dl4_32, &AppRecord::dl4_32},
+                               {ui_->dl1_16, &AppRecord::dl1_16},
+                               {ui_->dl2_16, &AppRecord::dl2_16},
+                               {ui_->dl3_16, &AppRecord::dl3_16},
+                               {ui_->dl4_16, &AppRecord::dl4_16},
+                               {ui_->screenshot, &AppRecord::screenshot},
+                               {ui_->URLGifEdit, &AppRecord::URLGifEdit},
+                               {ui_->URLIcoEdit, &AppRecord::URLIcoEdit},
+                               {ui_->PadUrlEdit, &AppRecord::padurl},
+                               {ui_->localpath, &AppRecord::localpath},
+                               {ui_->IcoFileEdit, &AppRecord::IcoFileEdit},
+                               {ui_->GifFileEdit, &AppRecord::GifFileEdit},
+                               {ui_->ScreenShotEdit, &AppRecord::ScreenShotEdit},
+                               {ui_->OtherFileEdit, &AppRecord::OtherFileEdit},
+                               {ui_->shortdesc, &AppRecord::shortdesc}}) {
+        AppField const& rule = *FindAppField(field);
+        BindEdit(edit, app.*field, Owner::App, rule.filter, rule.limit);
     }
-    BindEdit(ui_->screenshot, app.screenshot, Owner::App, KeyFilter::NoSpaceKeyPress);
-    BindEdit(ui_->URLGifEdit, app.URLGifEdit, Owner::App, KeyFilter::NoSpaceKeyPress);
-    BindEdit(ui_->URLIcoEdit, app.URLIcoEdit, Owner::App, KeyFilter::NoSpaceKeyPress);
-    BindEdit(ui_->PadUrlEdit, app.padurl, Owner::App, KeyFilter::NoSpaceKeyPress);
-    BindEdit(ui_->localpath, app.localpath, Owner::App);
-    BindEdit(ui_->IcoFileEdit, app.IcoFileEdit, Owner::App);
-    BindEdit(ui_->GifFileEdit, app.GifFileEdit, Owner::App);
-    BindEdit(ui_->ScreenShotEdit, app.ScreenShotEdit, Owner::App);
-    BindEdit(ui_->OtherFileEdit, app.OtherFileEdit, Owner::App);
-
-    BindEdit(ui_->shortdesc, app.shortdesc, Owner::App, KeyFilter::NoDollarKeyPress, kShortDescLimit);
+    for (auto [pick, field] : {std::pair{ui_->platforms, &AppRecord::platforms},
+                               {ui_->status, &AppRecord::status},
+                               {ui_->installer, &AppRecord::installer},
+                               {ui_->diststatus, &AppRecord::diststatus}}) {
+        BindPick(pick, app.*field, FindAppField(field)->choices);
+    }
     BindLines(ui_->longdesc, app.longdesc);
     BindLines(ui_->NotesToReviewer, app.NotesToReviewer);
 
@@ -387,7 +394,7 @@ void AppInfoPage::BindPick(QComboBox* pick, std::string& field, std::span<const 
 }
 
 void AppInfoPage::BindLines(QPlainTextEdit* memo, std::vector<std::string>& lines) {
-    new FilteredMemo(memo, KeyFilter::NoDollarKeyPress, prompts_);
+    new FilteredMemo(memo, kDescriptionFilter, prompts_);
     fills_.emplace_back([memo, &lines] {
         QSignalBlocker const block(memo);
         memo->setPlainText(MemoText(lines));

@@ -402,3 +402,38 @@ TEST(FileSecretStore, EmptySecretRemovesTheEntry) {
 
 } // namespace
 } // namespace postrix
+
+namespace postrix {
+namespace {
+
+TEST_F(SettingsStoreTest, PasswordsGivenForARunAreReadInsteadAndNeverStored) {
+    store_.StoreProxyPassword("stored-proxy");
+    store_.StoreSmtpPassword("stored-smtp");
+    auto const secrets_before = ReadBytes(secrets_.file());
+
+    struct Case {
+        PasswordOverrides given;
+        std::string proxy, smtp;
+    };
+    for (auto const& c : {Case{{"run-proxy", std::nullopt}, "run-proxy", "stored-smtp"},
+                          Case{{std::nullopt, "run-smtp"}, "stored-proxy", "run-smtp"},
+                          Case{{"run-proxy", "run-smtp"}, "run-proxy", "run-smtp"}}) {
+        SettingsStore const run(root_.path(), secrets_, c.given);
+        Settings settings = run.LoadSettings();
+        EXPECT_EQ(settings.PROXYPASSWORD, c.proxy);
+        EXPECT_EQ(settings.SMTPPASSWORD, c.smtp);
+        // A save during the run (the Simtel request's) writes the settings, never a given password.
+        run.SaveSettings(settings);
+        run.StoreProxyPassword(settings.PROXYPASSWORD);
+        run.StoreSmtpPassword(settings.SMTPPASSWORD);
+        EXPECT_EQ(store_.ReadProxyPassword(), "stored-proxy");
+        EXPECT_EQ(store_.ReadSmtpPassword(), "stored-smtp");
+    }
+    EXPECT_EQ(ReadBytes(secrets_.file()), secrets_before);
+    for (auto const* given : {"run-proxy", "run-smtp"}) {
+        EXPECT_EQ(ReadBytes(SettingsFile()).find(given), std::string::npos) << given;
+    }
+}
+
+} // namespace
+} // namespace postrix
