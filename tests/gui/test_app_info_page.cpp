@@ -3,11 +3,13 @@
 // browse buttons, the missing-company and missing-application checks, and a restart.
 #include "GuiTestSupport.h"
 
+#include "core/catalogue/AppFields.h"
 #include "core/ports/Messages.h"
 #include "core/workspace/LineFile.h"
 #include "core/workspace/ProfileFile.h"
 #include "gui/app/TMainFrm.h"
 #include "gui/catalogue/AppInfoPage.h"
+#include "support/AppFieldCases.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 using namespace postrix;
 using Lines = std::vector<std::string>;
@@ -357,6 +360,70 @@ private slots:
         QCOMPARE(f.session().catalogue.app().bytesize32, std::string("14523"));
     }
 
+    // The values the command line judges by the core's table, typed into the page's own fields: the page
+    // keeps each whole exactly when the table takes it, and holds what the table says it stores.
+    void fieldsGiveTheVerdictsOfTheCommandLinesTable() {
+        Fixture f;
+        f.Show();
+        f.NewApp("Alpha");
+        struct Place {
+            const char* field;
+            const char* sheet;
+        };
+        std::map<std::string, Place> const places = {
+            {"VERSION", {"version", "GeneralSheet"}},     {"DAY", {"day", "GeneralSheet"}},
+            {"MONTH", {"month", "GeneralSheet"}},         {"YEAR", {"year", "GeneralSheet"}},
+            {"SIZE32", {"bytesize32", "GeneralSheet"}},   {"INSTSIZE16", {"instsize16", "GeneralSheet"}},
+            {"PRICE", {"price", "GeneralSheet"}},         {"FILENAME", {"filename", "GeneralSheet"}},
+            {"8CHAR", {"char8name", "GeneralSheet"}},     {"SPECREQ", {"specreq", "GeneralSheet"}},
+            {"PLATFORM", {"platforms", "GeneralSheet"}},  {"STATUS", {"status", "GeneralSheet"}},
+            {"installer", {"installer", "GeneralSheet"}}, {"DSTATUS", {"diststatus", "GeneralSheet"}},
+            {"APPURL", {"appurl", "LocationsSheet"}},     {"PADURL", {"PadUrlEdit", "LocationsSheet"}},
+            {"PATH", {"localpath", "LocationsSheet"}},    {"SHORTDESC", {"shortdesc", "DescriptionSheet"}},
+        };
+        for (auto const& c : test::kAppFieldCases) {
+            auto const place = places.find(c.key);
+            QVERIFY2(place != places.end(), c.key);
+            f.ShowSheet(place->second.sheet);
+            std::string const where = std::string(c.key) + "=" + c.typed;
+            std::string AppRecord::*member = FindAppField(c.key)->field;
+            auto* pick = f.window->findChild<QComboBox*>(place->second.field);
+            if (pick != nullptr) {
+                // A pick list offers its values; an older platform name in a record becomes today's at the
+                // next edit of the page.
+                int const offered = pick->findText(Q(c.typed), Qt::MatchExactly | Qt::MatchCaseSensitive);
+                if (c.stored != nullptr && std::string_view(c.stored) != c.typed) {
+                    QVERIFY2(offered < 0, where.c_str());
+                    f.session().catalogue.editableApp().*member = c.typed;
+                    test::TypeText(f.edit("version"), QStringLiteral("1"));
+                    QVERIFY2(pick->currentText() == Q(c.stored), where.c_str());
+                } else if (c.stored != nullptr) {
+                    QVERIFY2(offered >= 0, where.c_str());
+                    pick->setCurrentIndex(offered);
+                } else {
+                    QVERIFY2(offered < 0, where.c_str());
+                    continue;
+                }
+                QVERIFY2(f.session().catalogue.app().*member == c.stored, where.c_str());
+                continue;
+            }
+            auto& edit = f.edit(place->second.field);
+            edit.clear();
+            f.prompts.log.clear();
+            test::TypeText(edit, Q(c.typed));
+            f.Leave(edit);
+            // The name check runs once the field has let the focus go.
+            if (c.stored == nullptr) {
+                QTRY_VERIFY2(edit.text() != Q(c.typed), where.c_str());
+            } else {
+                QTRY_VERIFY2(edit.text() == Q(c.stored),
+                             (where + " shows " + edit.text().toStdString()).c_str());
+                QVERIFY2(f.session().catalogue.app().*member == c.stored, where.c_str());
+                QVERIFY2(f.Beeps() == 0, where.c_str());
+            }
+        }
+    }
+
     void descriptionsRefuseTheDollarSign() {
         Fixture f;
         f.Show();
@@ -634,7 +701,7 @@ private slots:
         f.NewApp("  Widget Pro");
         QCOMPARE(f.prompts.log, (Lines{"name:New Company Name", "name:New Application Name"}));
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Widget Pro"));
-        QCOMPARE(f.edit("specreq").text(), QString()); // a new application starts empty
+        QCOMPARE(f.edit("specreq").text(), QString());    // a new application starts empty
         QVERIFY(!f.session().catalogue.companyChanged()); // the new application's save saved the company too
         QCOMPARE(f.CompanyValue("Acme Software", "CONTACT"), std::string("Jane Doe"));
 
