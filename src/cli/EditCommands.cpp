@@ -2,6 +2,7 @@
 // window checks them and written through the window's own code. Every check comes before the first write.
 #include "CommandHelpers.h"
 #include "Commands.h"
+#include "ReadOnlySession.h"
 
 #include "core/catalogue/AppFields.h"
 #include "core/catalogue/CatalogueState.h"
@@ -208,6 +209,19 @@ private:
     bool active_ = false;
 };
 
+// The settings with the edits applied, or a UsageError for the first one refused.
+Settings Edited(Settings settings, const std::vector<std::string>& args) {
+    for (auto const& [key, value] : Assignments(args)) {
+        if (auto refusal = SetSettingText(settings, key, value)) {
+            throw UsageError(Printable(*refusal));
+        }
+    }
+    if (SmtpLogonLacksTls(settings)) {
+        throw UsageError(std::string(msg::kSmtpLogonNeedsTls));
+    }
+    return settings;
+}
+
 Json Masked(const std::string& password) {
     return password.empty() ? std::string() : std::string(kPasswordMask);
 }
@@ -266,17 +280,13 @@ int SetAppCommand(Invocation& invocation) {
 }
 
 int SetSettingCommand(Invocation& invocation) {
+    // Checked before the secret store is opened, which is more than a refused command should touch.
+    NoSecrets none;
+    Edited(SettingsStore(invocation.workspace(), none).LoadSettings(), invocation.args());
+
     SettingsStore const store(invocation.workspace(), invocation.Secrets());
     Settings const before = store.LoadSettings();
-    Settings after = before;
-    for (auto const& [key, value] : Assignments(invocation.args())) {
-        if (auto refusal = SetSettingText(after, key, value)) {
-            throw UsageError(Printable(*refusal));
-        }
-    }
-    if (SmtpLogonLacksTls(after)) {
-        throw UsageError(std::string(msg::kSmtpLogonNeedsTls));
-    }
+    Settings const after = Edited(before, invocation.args());
     if (after.UseGridLines != before.UseGridLines) {
         store.SaveGridLines(after.UseGridLines);
     }

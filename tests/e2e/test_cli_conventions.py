@@ -71,6 +71,8 @@ class ConventionsTest(CliTestCase):
             (f"postrix-cli --workspace {ws} submit --app Z", ["Zap\\ Tool", "Zip\\ Tool"]),
             (f"postrix-cli --workspace {ws} app ", ["Other\\ One", "Zap\\ Tool", "Zip\\ Tool"]),
             (f"postrix-cli --workspace {ws} company ", ["Acme\\ Soft"]),
+            (f"postrix-cli --workspace {ws} set-app Z", ["Zap\\ Tool", "Zip\\ Tool"]),
+            ("postrix-cli set-app Zip --l", ["--long-desc-file"]),
             (f"postrix-cli --workspace {ws} preview --app Zip --site Fr", ["Free\\ Stuff\\ Hub"]),
             (f"postrix-cli --workspace={ws} site F", ["Fast\\ Files", "Free\\ Stuff\\ Hub"]),
         ]
@@ -190,6 +192,11 @@ class ConventionsTest(CliTestCase):
             (["export-pad", "--app", "Zip Tool", "-o", str(out / "b.xml")], 2),  # breaks the PAD rules
             (["update-data", "--url", "http://127.0.0.1:1/x.zip", "--file", str(pad)], 2),
             (["update-data", "--file", str(self.tmp / "missing.zip")], 1),
+            (["set-app", "No Such", "VERSION=2"], 1),
+            (["set-app", "Zip Tool", "SIZE32=1 MB"], 2),
+            (["set-app", "Zip Tool", "--create"], 1),  # exists already
+            (["set-setting", "HTTPTimeOut=600"], 2),
+            (["set-secret", "mail"], 2),
         ]
         for args, code in cases:
             with self.subTest(args=args):
