@@ -23,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace postrix {
@@ -132,7 +134,7 @@ AppEdits CheckAppEdits(Invocation& invocation, const TGWide& gwide) {
         const AppField* field = FindAppField(key);
         if (field == nullptr) {
             std::string known(kCompanyKey);
-            for (AppField const& f : kAppFields) {
+            for (AppField const& f : AppFields()) {
                 known += ", " + std::string(f.key);
             }
             throw UsageError("no application field " + Printable(key) + "; the fields are " + known);
@@ -256,7 +258,6 @@ int SetAppCommand(Invocation& invocation) {
     AppRecord& app = catalogue.editableApp();
     for (auto const& [field, value] : edits.fields) {
         app.*field->field = value;
-        catalogue.AppInfoChanged();
     }
     if (edits.longdesc) {
         app.longdesc = *edits.longdesc;
@@ -267,6 +268,7 @@ int SetAppCommand(Invocation& invocation) {
     if (edits.company) {
         catalogue.LoadCompany(*edits.company);
     }
+    // As after the page's edits: the record counts as changed, and an older platform name becomes today's.
     catalogue.AppInfoChanged();
     AppRecord after = catalogue.app();
     after.company = catalogue.companyName();

@@ -1,6 +1,7 @@
 #include "core/catalogue/AppFields.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace postrix {
 namespace {
@@ -78,7 +79,8 @@ FieldVerdict Refused(std::string reason) {
 
 } // namespace
 
-const std::array<AppField, 38> kAppFields = {{
+// The rows, in stored order.
+const AppField kRows[] = {
     {"FILENAME", &AppRecord::filename, KeyFilter::None, kFileNameLimit},
     {"8CHAR", &AppRecord::char8name, KeyFilter::None, kChar8NameLimit, {}, FieldCheck::Char8Name},
     {"VERSION", &AppRecord::version},
@@ -117,18 +119,20 @@ const std::array<AppField, 38> kAppFields = {{
     {"SHORTDESC", &AppRecord::shortdesc, KeyFilter::NoDollarKeyPress, kShortDescLimit},
     {"SPECREQ", &AppRecord::specreq},
     {"PADURL", &AppRecord::padurl, kAddress},
-}};
+};
+
+std::span<const AppField> AppFields() {
+    return kRows;
+}
 
 const AppField* FindAppField(std::string_view key) {
-    auto const it =
-        std::find_if(kAppFields.begin(), kAppFields.end(), [&](const AppField& f) { return f.key == key; });
-    return it == kAppFields.end() ? nullptr : &*it;
+    auto const it = std::find_if(kRows, std::end(kRows), [&](const AppField& f) { return f.key == key; });
+    return it == std::end(kRows) ? nullptr : it;
 }
 
 const AppField* FindAppField(std::string AppRecord::*field) {
-    auto const it = std::find_if(kAppFields.begin(), kAppFields.end(),
-                                 [&](const AppField& f) { return f.field == field; });
-    return it == kAppFields.end() ? nullptr : &*it;
+    auto const it = std::find_if(kRows, std::end(kRows), [&](const AppField& f) { return f.field == field; });
+    return it == std::end(kRows) ? nullptr : it;
 }
 
 FieldVerdict JudgeAppValue(const AppField& field, std::string_view utf8) {

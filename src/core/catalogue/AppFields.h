@@ -5,7 +5,6 @@
 #include "core/catalogue/AppRecord.h"
 #include "core/catalogue/EditRules.h"
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,8 +30,8 @@ struct AppField {
 };
 
 // Every "APPINFO" key the page edits, in stored order ("NAME" is the list entry, not a field). A new field is
-// one row here.
-extern const std::array<AppField, 38> kAppFields;
+// one row of this table.
+std::span<const AppField> AppFields();
 
 // The row for a stored key, exact case; nullptr for a key the page has no field for.
 const AppField* FindAppField(std::string_view key);

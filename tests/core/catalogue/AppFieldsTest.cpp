@@ -35,7 +35,7 @@ TEST(AppFields, OneLineFieldsRefuseControlCharactersAndBrokenText) {
 
 TEST(AppFields, EveryStoredKeyButTheNameHasOneRow) {
     std::set<std::string_view> keys;
-    for (AppField const& field : kAppFields) {
+    for (AppField const& field : AppFields()) {
         EXPECT_TRUE(keys.insert(field.key).second) << field.key;
         EXPECT_EQ(FindAppField(field.field), &field) << field.key;
     }
