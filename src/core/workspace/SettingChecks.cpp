@@ -121,7 +121,7 @@ std::optional<std::string> SetSettingText(Settings& settings, std::string_view k
         std::optional<std::string> operator()(const Range& range) const {
             int n = 0;
             auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-            if (text.empty() || error != std::errc{} || end != text.data() + text.size() || n < range.least ||
+            if (error != std::errc{} || end != text.data() + text.size() || n < range.least ||
                 n > range.most) {
                 return std::string(key) + " takes a whole number from " + std::to_string(range.least) +
                        " to " + std::to_string(range.most) + ", not '" + std::string(text) + "'";

@@ -27,8 +27,13 @@ TEST(AppFields, EachValueGetsThePagesVerdict) {
 }
 
 TEST(AppFields, OneLineFieldsRefuseControlCharactersAndBrokenText) {
-    for (auto const* typed :
-         {"2.5\n", "2.5\r\nPRICE=0", "a\tb", "\x7F", "\xC3", "\xC0\xAF", "\xED\xA0\x80"}) {
+    for (auto const* typed : {"2.5\n", "2.5\r\nPRICE=0", "a\tb", "\x7F", "\xC3", "\xC0\xAF", "\xED\xA0\x80",
+                              "\xF8"
+                              "abc",
+                              "\x80"
+                              "abc",
+                              "\xE2\x82"
+                              "x"}) {
         EXPECT_FALSE(JudgeAppValue(*FindAppField("VERSION"), typed).value) << typed;
     }
 }

@@ -34,10 +34,12 @@ TEST(SettingChecks, EachKeyTakesWhatTheDialogTakes) {
              {"HTTPTimeOut", "", nullptr},
              {"ParallelSites", "16", [](const Settings& s) { return s.ParallelSites == 16; }},
              {"ParallelSites", "17", nullptr},
+             {"ParallelSites", "0", nullptr},
              {"HostGapMs", "60000", [](const Settings& s) { return s.HostGapMs == 60000; }},
              {"HostGapMs", "60001", nullptr},
              {"UpdateLimitMB", "0", nullptr},
              {"ShowHints", "no", [](const Settings& s) { return !s.ShowHints; }},
+             {"ResetToNoPost", "false", [](const Settings& s) { return !s.ResetToNoPost; }},
              {"FTPPassiveMode", "TRUE", [](const Settings& s) { return s.FTPPassiveMode; }},
              {"FTPPassiveMode", "1", [](const Settings& s) { return s.FTPPassiveMode; }},
              {"FTPPassiveMode", "2", nullptr},
@@ -60,6 +62,14 @@ TEST(SettingChecks, EachKeyTakesWhatTheDialogTakes) {
             EXPECT_EQ(refusal.value_or(""), "") << c.key << "=" << c.text;
             EXPECT_TRUE(c.holds(settings)) << c.key << "=" << c.text;
         }
+    }
+}
+
+TEST(SettingChecks, ThePasswordsAreSentToTheSecretStore) {
+    for (auto const* key : {"PROXYPASSWORD", "SMTPPASSWORD"}) {
+        Settings settings;
+        EXPECT_NE(SetSettingText(settings, key, "x").value_or("").find("secret store"), std::string::npos)
+            << key;
     }
 }
 
