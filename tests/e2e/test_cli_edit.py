@@ -5,7 +5,11 @@ standard input into the per-user store or from the environment for one run, neve
 Usage: test_cli_edit.py PATH-TO-postrix-cli [unittest options]
 """
 
+import os
+import pty
+import select
 import subprocess
+import time
 
 from cli_harness import CliTestCase, PROGRAMS, cli_json, main, snapshot
 from test_cli_http import HttpTestCase, TinyProxy
@@ -196,6 +200,33 @@ class SecretTest(EditTestCase):
                 self.assertEqual(cli_json(cleared.stdout), {"changed": [{"key": key, "old": "********", "new": ""}]})
                 self.assertEqual(self.settings()[key], "")
 
+    def test_a_password_typed_at_a_terminal_is_not_echoed(self):
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        child = subprocess.Popen([PROGRAMS["cli"], "--workspace", str(self.workspace), "set-secret", "smtp"],
+                                 stdin=slave, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env)
+        os.close(slave)
+        # The prompt comes once echo is off; only then is the password typed.
+        prompt = b""
+        deadline = time.monotonic() + 30
+        while not prompt.endswith(b"password: ") and time.monotonic() < deadline:
+            ready, _, _ = select.select([child.stderr], [], [], 1)
+            if ready:
+                prompt += os.read(child.stderr.fileno(), 100)
+        self.assertEqual(prompt, b"SMTP password: ")
+        os.write(master, b"Typed-S3cret\n")
+        out, err = child.communicate(timeout=30)
+        self.assertEqual(child.returncode, 0, err)
+        echoed = b""
+        while select.select([master], [], [], 0.2)[0]:
+            try:
+                echoed += os.read(master, 1000)
+            except OSError:
+                break
+        self.assertNotIn(b"Typed-S3cret", echoed + out + err)
+        self.assertEqual(out, b"SMTPPASSWORD:  -> ********\n")
+        self.assertEqual(self.settings()["SMTPPASSWORD"], "********")
+
     def test_passwords_from_the_environment_are_listed_masked_and_never_stored(self):
         env = dict(self.env, POSTRIX_PROXY_PASSWORD="env-Pr0xy", POSTRIX_SMTP_PASSWORD="env-Smtp")
         before = snapshot(self.workspace), snapshot(self.config)
@@ -237,6 +268,16 @@ class EnvironmentProxyTest(HttpTestCase):
         # The run kept the stored password as it was and wrote the environment's into no settings.
         self.assertEqual(store.read_bytes(), stored)
         self.assertNotIn(b"PROXYPASSWORD=right", (self.workspace / "settings.dat").read_bytes())
+
+        # The stored password is the one a run sends, its line end (CR LF too) dropped.
+        result = subprocess.run([PROGRAMS["cli"], "--workspace", str(self.workspace), "set-secret", "proxy"],
+                                input=b"right\r\n", env=self.env, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.mark_to_post(["Form Post"])
+        # The journal holds the post of this version already: this run posts again on purpose.
+        run = self.cli("submit", "--app", "My Tool", "--yes", "--post-again")
+        self.assertEqual(run.returncode, 0, run.stdout.decode() + run.stderr.decode())
+        self.assertEqual(len(self.site.requests), 2)
 
 
 if __name__ == "__main__":
