@@ -755,7 +755,9 @@ private slots:
         QCOMPARE(f.pick("AppName").count(), 2);
         f.prompts.answers = {Answer::Yes};
         f.click("DelAppBtn3");
-        QCOMPARE(f.prompts.log, (Lines{"ask:Delete This Application ?", "ask:Delete This Application ?"}));
+        QCOMPARE(f.prompts.log,
+                 (Lines{"ask:Delete the application \"Beta\"?", "ask:Delete the application \"Beta\"?"}));
+        QCOMPARE(f.prompts.asked_default_no, f.prompts.log);
         QCOMPARE(Items(f.pick("AppName")), QStringList{"Alpha"});
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Alpha"));
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Acme"));
@@ -772,7 +774,7 @@ private slots:
         f.prompts.log.clear();
         f.prompts.answers = {Answer::Yes};
         f.click("DelCompanyBtn");
-        QCOMPARE(f.prompts.log, Lines{"ask:Delete This Company ?"});
+        QCOMPARE(f.prompts.log, Lines{"ask:Delete the company \"Acme\"?"});
         QCOMPARE(Items(f.pick("compname")), QStringList{"Zeta"});
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Zeta"));
         QCOMPARE(LoadLineList(f.root.path() / "companies" / "companies.dat"), Lines{"Zeta"});

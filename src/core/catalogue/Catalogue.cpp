@@ -139,7 +139,7 @@ void Session::NewApp() {
 }
 
 void Session::DeleteApp() {
-    if (currentApp.empty() || prompts_.ask(msg::kDeleteApp, Buttons::YesNo) != Answer::Yes) {
+    if (currentApp.empty() || prompts_.askDefaultNo(msg::DeleteAppQuestion(currentApp)) != Answer::Yes) {
         return;
     }
     if (auto const sites = AppFile(gwide_, currentApp, "_SITES.dat")) {
@@ -197,7 +197,8 @@ void Session::NewCompany() {
 }
 
 void Session::DeleteCompany() {
-    if (currentCompany.empty() || prompts_.ask(msg::kDeleteCompany, Buttons::YesNo) != Answer::Yes) {
+    if (currentCompany.empty() ||
+        prompts_.askDefaultNo(msg::DeleteCompanyQuestion(currentCompany)) != Answer::Yes) {
         return;
     }
     // The record file stays, and applications that name the company keep the name.
