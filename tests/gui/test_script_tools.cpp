@@ -345,7 +345,8 @@ private slots:
         QVERIFY(vars.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(vars.minimumSize() != vars.maximumSize()); // sizeable
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QCOMPARE(Child<QPushButton>(vars, "UseBtn").text(), QStringLiteral("Use Selected"));
+        QCOMPARE(postrix::test::Shown(Child<QPushButton>(vars, "UseBtn").text()),
+                 QStringLiteral("Use Selected"));
         QCOMPARE(Child<QPushButton>(vars, "CloseBtn").text(), QStringLiteral("Close"));
         ExpectNothingClipped(vars);
 
@@ -525,7 +526,7 @@ private slots:
              {std::pair{"BeginCheckBtn", "Begin Checking"},
               std::pair{"LoadScriptBtn", "Load Selected Script"}, std::pair{"SaveScriptBtn", "Save Script"},
               std::pair{"MassChangeBtn", "Mass Change"}, std::pair{"ExitBtn", "Exit"}}) {
-            QCOMPARE(c.C<QPushButton>(name).text(), QString::fromLatin1(text));
+            QCOMPARE(postrix::test::Shown(c.C<QPushButton>(name).text()), QString::fromLatin1(text));
         }
         ExpectNothingClipped(c.dialog);
 

@@ -204,10 +204,10 @@ struct Fixture : test::MainWindowFixture<> {
 // The caption the user reads for a control: its own text, or the text of the label that names it.
 QString Caption(const QWidget& control) {
     if (auto const* button = qobject_cast<const QAbstractButton*>(&control)) {
-        return button->text();
+        return test::Shown(button->text());
     }
     if (QLabel const* label = test::LabelOf(*control.window(), control)) {
-        return label->text();
+        return test::Shown(label->text());
     }
     return {};
 }
@@ -250,7 +250,7 @@ private slots:
                  {"EB_CatagoriesMemo1", "QPlainTextEdit", "", ""},
                  {"EB_CatagoriesMemo2", "QPlainTextEdit", "", ""},
                  {"EB_TypeFreeRadio", "QRadioButton", "Site Accepts:", "Freeware Only"},
-                 {"EB_TypeShareRadio", "QRadioButton", "Site Accepts:", "Freeware && Shareware"},
+                 {"EB_TypeShareRadio", "QRadioButton", "Site Accepts:", "Freeware & Shareware"},
                  {"EB_32BitOnly", "QRadioButton", "Site Accepts Operating Systems of:", "32 Bit Only"},
                  {"EB_16BitOnly", "QRadioButton", "Site Accepts Operating Systems of:", "16 Bit Only"},
                  {"EB_3216Bit", "QRadioButton", "Site Accepts Operating Systems of:", "Both"},
@@ -327,7 +327,7 @@ private slots:
         auto& tabs = f.C<QTabWidget>("PageControl3");
         QStringList titles;
         for (int i = 0; i < tabs.count(); ++i) {
-            titles << tabs.tabText(i);
+            titles << test::Shown(tabs.tabText(i));
         }
         QCOMPARE(titles, (QStringList{"Details", "HTTP Post", "FTP Upload", "E-mail"}));
 
@@ -1220,7 +1220,8 @@ private slots:
             QCOMPARE(gui::EditorText(memo),
                      QStringLiteral("Program:\u00A0%APPNAME%\n\nVersion: %APPVERSION%"));
             QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-            QCOMPARE(Child<QPushButton>(editor, "SaveBtn").text(), QStringLiteral("Save Script"));
+            QCOMPARE(test::Shown(Child<QPushButton>(editor, "SaveBtn").text()),
+                     QStringLiteral("Save Script"));
             TypeInto(memo, "changed");
             editor.close();
         });
