@@ -181,6 +181,7 @@ void TestErrorForm::EnterGivesTheDefaultAnswer() {
         buttons = box.standardButtons();
         shown_default = box.defaultButton();
         wanted_default = box.button(QMessageBox::StandardButton(default_button));
+        postrix::test::SavePicture(box, default_no ? "question-default-no" : "question-default-yes");
         QTest::keyClick(&box, Qt::Key_Return);
     });
 

@@ -40,6 +40,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace postrix;
@@ -231,6 +232,9 @@ private slots:
             QVERIFY2(clashes.isEmpty(), qPrintable(window->objectName() + ": " + clashes.join("; ")));
             QVERIFY2(without_buddy.isEmpty(),
                      qPrintable(window->objectName() + ": " + without_buddy.join(", ")));
+            if (window != f.window.get()) {
+                test::SavePicture(*window, "keys-" + window->objectName());
+            }
         }
     }
 
@@ -250,6 +254,7 @@ private slots:
         }
         QTest::keyClick(f.window.get(), letter.toLatin1(), Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget(), &version);
+        test::SavePicture(*f.window, "keys-app-info-general");
 
         // The page tabs answer to their letters too.
         auto& pages = Child<QTabWidget>(*f.window, "PageControl1");
@@ -258,6 +263,15 @@ private slots:
         QVERIFY(!tab_letter.isNull());
         QTest::keyClick(f.window.get(), tab_letter.toLatin1(), Qt::AltModifier);
         QTRY_COMPARE(pages.currentIndex(), builder);
+        test::SavePicture(*f.window, "keys-site-builder");
+        // The Sites and Submit pages want a company and an application in front of them.
+        f.prompts.names = {std::string("Acme"), std::string("Tool")};
+        f.window->session().NewCompany();
+        f.window->session().NewApp();
+        for (int page = 1; page <= 2; ++page) {
+            pages.setCurrentIndex(page);
+            test::SavePicture(*f.window, "keys-page-" + QString::number(page));
+        }
     }
 };
 

@@ -382,6 +382,7 @@ private slots:
         QVERIFY(list.topLevelItem(0)->isSelected());
         QTRY_COMPARE(QApplication::focusWidget(), &list);
 
+        test::SavePicture(vars, "variables-window");
         // Escape closes it as "Close" does.
         QTest::keyClick(&list, Qt::Key_Escape);
         QVERIFY(!vars.isVisible());

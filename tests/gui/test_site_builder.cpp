@@ -1285,6 +1285,7 @@ private slots:
                     QTest::keyClicks(&memo, QString(c));
                 }
             }
+            test::SavePicture(editor, "default-script-editor");
             for (qsizetype i = 0; i < std::max<qsizetype>(answers.size(), 1); ++i) {
                 QTest::keyClick(&memo, Qt::Key_Escape);
                 open_after_escape << editor.isVisible();
