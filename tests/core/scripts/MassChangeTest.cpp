@@ -179,6 +179,23 @@ TEST_F(MassChangeTest, TheSameTextOnBothSidesIsRefusedWithAWord) {
     }
 }
 
+TEST_F(MassChangeTest, ApplyingReadsTheScriptsAgain) {
+    // A script edited after the plan was shown, so that it no longer holds the text, is left as it is now.
+    MassChangePlan const plan = PlanMassChange(engine_, "COMP", "%COMPNAME%");
+    WriteBytes(matching_[1], "Nothing to change\n");
+    EXPECT_EQ(ApplyMassChange(engine_, plan, clock_.now), 2);
+    EXPECT_EQ(ReadBytes(matching_[1]), "Nothing to change\n");
+    EXPECT_FALSE(fs::exists(Backups() / "2026-03-05 090702" / "before" / matching_[1].filename()));
+
+    // A plan made by hand with the same text on both sides changes nothing either, line ends included.
+    MassChangePlan same = PlanMassChange(engine_, "to", "%COMPNAME%");
+    same.to = same.from;
+    ASSERT_FALSE(same.scripts.empty());
+    auto const scripts = Scripts();
+    EXPECT_EQ(ApplyMassChange(engine_, same, clock_.now), 0);
+    EXPECT_EQ(Scripts(), scripts);
+}
+
 TEST_F(MassChangeTest, KeepsABackupThatUndoPutsBack) {
     auto const scripts = Scripts();
     ASSERT_EQ(Change("COMP", "%COMPNAME%"), 3);
