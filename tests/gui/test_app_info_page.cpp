@@ -117,7 +117,8 @@ private slots:
                               Sheet{"DescriptionSheet", "Description", "shortdesc", 1003},
                               Sheet{"CompanySheet", "Company Information", "conname", 1000}}) {
             auto& sheet = f.get<QWidget>(s.name);
-            QCOMPARE(tabs.tabText(tabs.indexOf(&sheet)), QString::fromLatin1(s.caption));
+            QCOMPARE(postrix::test::Shown(tabs.tabText(tabs.indexOf(&sheet))),
+                     QString::fromLatin1(s.caption));
             QCOMPARE(sheet.property("helpContext").toInt(), s.context);
 
             // F1 in a field opens the help at its tab's context.
@@ -195,7 +196,7 @@ private slots:
             auto& control = f.get<QWidget>(c.name);
             QLabel const* label = LabelOf(*f.window, control);
             QVERIFY2(label, c.name);
-            QCOMPARE(label->text(), QString::fromLatin1(c.label));
+            QCOMPARE(postrix::test::Shown(label->text()), QString::fromLatin1(c.label));
             QCOMPARE(control.toolTip(), QString::fromLatin1(c.hint));
         }
         // The unit captions after the fields, and the download locations with their headings.
@@ -208,7 +209,8 @@ private slots:
         for (int n = 1; n <= 4; ++n) {
             for (int bits : {32, 16}) {
                 auto& edit = f.edit(qPrintable(QStringLiteral("dl%1_%2").arg(n).arg(bits)));
-                QCOMPARE(LabelOf(*f.window, edit)->text(), QStringLiteral("URL#%1:").arg(n));
+                QCOMPARE(postrix::test::Shown(LabelOf(*f.window, edit)->text()),
+                         QStringLiteral("URL#%1:").arg(n));
                 QVERIFY(edit.toolTip().startsWith(
                     QStringLiteral("Enter the full URL to a location where the %1 bit application can be "
                                    "downloaded.")
@@ -256,7 +258,7 @@ private slots:
              "submissions to the Beverly Hills Software 32 bit download center."});
         for (auto const& b : buttons) {
             auto& button = f.get<QPushButton>(b.name.c_str());
-            QCOMPARE(button.text(), b.caption);
+            QCOMPARE(postrix::test::Shown(button.text()), b.caption);
             QCOMPARE(button.toolTip(), b.hint);
             QVERIFY2(f.get<QWidget>(b.sheet).isAncestorOf(&button), b.name.c_str());
         }
@@ -757,7 +759,9 @@ private slots:
         QCOMPARE(f.pick("AppName").count(), 2);
         f.prompts.answers = {Answer::Yes};
         f.click("DelAppBtn3");
-        QCOMPARE(f.prompts.log, (Lines{"ask:Delete This Application ?", "ask:Delete This Application ?"}));
+        QCOMPARE(f.prompts.log,
+                 (Lines{"ask:Delete the application \"Beta\"?", "ask:Delete the application \"Beta\"?"}));
+        QCOMPARE(f.prompts.asked_default_no, f.prompts.log);
         QCOMPARE(Items(f.pick("AppName")), QStringList{"Alpha"});
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Alpha"));
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Acme"));
@@ -774,7 +778,7 @@ private slots:
         f.prompts.log.clear();
         f.prompts.answers = {Answer::Yes};
         f.click("DelCompanyBtn");
-        QCOMPARE(f.prompts.log, Lines{"ask:Delete This Company ?"});
+        QCOMPARE(f.prompts.log, Lines{"ask:Delete the company \"Acme\"?"});
         QCOMPARE(Items(f.pick("compname")), QStringList{"Zeta"});
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Zeta"));
         QCOMPARE(LoadLineList(f.root.path() / "companies" / "companies.dat"), Lines{"Zeta"});

@@ -77,7 +77,7 @@ private slots:
             form.reject();
         });
         auto& check = f.find<QPushButton>("checkBtn");
-        QCOMPARE(check.text(), QStringLiteral("Check"));
+        QCOMPARE(postrix::test::Shown(check.text()), QStringLiteral("Check"));
         check.click();
         QTRY_COMPARE_WITH_TIMEOUT(shown, kProblems, 10000);
         QCOMPARE(summary, QStringLiteral("2 problem(s) found; 2 of 3 site(s) failing."));

@@ -199,7 +199,7 @@ void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions() {
             }
         }
         QVERIFY2(label != nullptr, "no label names this control");
-        QCOMPARE(label->text(), caption);
+        QCOMPARE(postrix::test::Shown(label->text()), caption);
         QVERIFY(label->isVisible());
     }
     QVERIFY(widget.isVisible());
@@ -219,7 +219,7 @@ void TestSettingsForm::DialogLooksAndLimits() {
     auto const tabs = form->findChildren<QTabWidget*>();
     QCOMPARE(tabs.size(), qsizetype(1));
     QCOMPARE(tabs.front()->count(), 1);
-    QCOMPARE(tabs.front()->tabText(0), QString("Settings"));
+    QCOMPARE(postrix::test::Shown(tabs.front()->tabText(0)), QString("Settings"));
 
     auto& ok = Child<QPushButton>(*form, "OkBtn");
     QCOMPARE(ok.text(), QString("&Ok"));

@@ -235,7 +235,10 @@ TEST_F(Catalogue, DeletingApplications) {
 
     prompts_.answers = {Answer::Yes};
     session_->DeleteApp();
-    EXPECT_EQ(prompts_.log, (Lines{"ask:Delete This Application ?", "ask:Delete This Application ?"}));
+    // Both questions name the application and leave No as the default answer.
+    EXPECT_EQ(prompts_.log,
+              (Lines{"ask:Delete the application \"A\"?", "ask:Delete the application \"A\"?"}));
+    EXPECT_EQ(prompts_.asked_default_no, prompts_.log);
     EXPECT_EQ(ReadBytes(Data("Applications.dat")), "B\r\n");
     EXPECT_FALSE(std::filesystem::exists(Data("A_SITES.dat")));
     EXPECT_TRUE(std::filesystem::exists(Data("A.dat"))); // the record stays
@@ -330,7 +333,8 @@ TEST_F(CatalogueStateTest, DeletingCompanies) {
     state_->DeleteCompany();
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "");
     EXPECT_EQ(state_->companyName(), "");
-    EXPECT_EQ(prompts_.log.back(), "ask:Delete This Company ?");
+    EXPECT_EQ(prompts_.log.back(), "ask:Delete the company \"Acme\"?");
+    EXPECT_EQ(prompts_.asked_default_no.back(), prompts_.log.back());
 }
 
 TEST_F(CatalogueStateTest, ApplicationShowsItsCompanyOrNone) {
