@@ -266,7 +266,7 @@ private slots:
         test::SavePicture(*f.window, "keys-site-builder");
         // The Sites and Submit pages want a company and an application in front of them.
         f.prompts.names = {std::string("Acme"), std::string("Tool")};
-        f.window->session().NewCompany();
+        f.window->session().catalogue.NewCompany();
         f.window->session().NewApp();
         for (int page = 1; page <= 2; ++page) {
             pages.setCurrentIndex(page);
