@@ -85,6 +85,12 @@ inline constexpr std::string_view kRunBadOtherPath =
 inline constexpr std::string_view kRunCategoryNotSet =
     "You have a site set to post against that needs a category set. Please set before posting!";
 inline constexpr std::string_view kRunNothingToPost = "You do not have any sites set to post!";
+// Save/Submit with the mail settings incomplete: the Settings dialog says why it opened, and a Cancel there
+// says what came of the press.
+inline constexpr std::string_view kMailSettingsNeeded =
+    "Postrix needs your mail server and address before it can submit.";
+inline constexpr std::string_view kRunNoMailSettings =
+    "The submission did not start: the mail server, e-mail address and name are not all set.";
 
 // Cancel's question while a run posts, and the question at the end of a run with how it went (stopped: by
 // a record it could not write).
