@@ -12,6 +12,9 @@
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
+#include "support/LoopbackPort.h"
+#include "support/TempDir.h"
+#include "support/TlsServer.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -176,10 +179,13 @@ private slots:
         QCOMPARE(parts[2].body, std::string("name=%APPNAME%\r\n"));
     }
 
-    void aFailedOrRefusedContributionLeavesTheButton() {
+    void aFailedOrRefusedContributionSaysWhereAndWhyAndLeavesTheButton() {
         Fixture f;
-        test::LoopbackSmtpServer server(test::SmtpBehaviour{{"engines@quillmark.example"}});
-        f.SetEndpoint("ContributionServer", server.HostPort());
+        test::LoopbackSmtpServer server;
+        test::TempDir const smtp_dir;
+        test::TlsServer refusing(smtp_dir.path(), "smtp", "plain", "server", {"engines@quillmark.example"});
+        test::RefusingPort const closed;
+        std::string const closed_server = "127.0.0.1:" + std::to_string(closed.Port());
         f.SetEndpoint("ContributionMailbox", "engines@quillmark.example");
         f.NewCompany("Acme");
         f.session().company.conname = "Jo Smith";
@@ -187,16 +193,37 @@ private slots:
         f.NewSiteWithScript("Apple Basket");
         auto& contribute = f.get<QPushButton>("ContributeBtn");
 
-        QStringList shown;
-        SubmitWhenShown(shown);
-        contribute.click();
-        QCOMPARE(f.prompts.log, (Lines{"beep", "message:ERROR -> Submission Could Not Be Sent!"}));
-        QVERIFY(contribute.isVisible());
+        struct Case {
+            std::string server;
+            std::string reason;
+        };
+        for (const Case& c : std::vector<Case>{
+                 {refusing.Address(),
+                  "550 5.1.1 <engines@quillmark.example>: Recipient address rejected: User unknown"},
+                 {closed_server, "Failed to connect to 127.0.0.1 port " + std::to_string(closed.Port())},
+             }) {
+            f.SetEndpoint("ContributionServer", c.server);
+            f.prompts.log.clear();
+            QStringList shown;
+            SubmitWhenShown(shown);
+            contribute.click();
+            QCOMPARE(f.prompts.log.size(), std::size_t{2});
+            QCOMPARE(f.prompts.log[0], std::string("beep"));
+            std::string const message = f.prompts.log[1];
+            std::string const lead =
+                "message:ERROR -> Submission Could Not Be Sent!\nMail server: " + c.server + "\nReason: ";
+            QVERIFY2(message.starts_with(lead + c.reason), message.c_str());
+            QVERIFY2(message.find("typed-secret") == std::string::npos, message.c_str());
+            QVERIFY(contribute.isVisible());
+        }
+        QVERIFY(std::filesystem::is_empty(refusing.Out()));
+        f.SetEndpoint("ContributionServer", server.HostPort());
 
         // A contact address without "@": the dialog closes after the message and nothing is sent.
         f.session().company.conmail = "jo.acme.example";
         f.prompts.log.clear();
         server.Clear();
+        QStringList shown;
         SubmitWhenShown(shown, false);
         contribute.click();
         QCOMPARE(f.prompts.log,
