@@ -46,6 +46,10 @@ inline constexpr std::string_view kChar8NameRefused = "You can only have alpha-n
 inline constexpr std::string_view kNoCompany = "You have not entered your company info. Please do so now!";
 inline constexpr std::string_view kNoApplication =
     "You have not entered or selected an application yet. Please do so now!";
+// Beside a field with a length limit: its length and the limit, "12/16".
+inline std::string FieldLength(long long length, int limit) {
+    return std::to_string(length) + "/" + std::to_string(limit);
+}
 inline constexpr std::string_view kBadProxyPort = "Proxy Port must be a whole number from 1 to 65535.";
 // The Settings dialog's Ok with an SMTP user name over plain SMTP.
 inline constexpr std::string_view kSmtpLogonNeedsTls =
