@@ -4,6 +4,7 @@
 
 #include "core/app/Session.h"
 #include "core/workspace/ProfileFile.h"
+#include "gui/app/QtPrompts.h"
 #include "gui/app/TMainFrm.h"
 #include "gui/partners/TBHSFrm.h"
 #include "gui/partners/TBHSNewAccountFrm.h"
@@ -19,11 +20,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -196,11 +199,14 @@ private slots:
         struct Case {
             std::string server;
             std::string reason;
+            const char* picture;
         };
         for (const Case& c : std::vector<Case>{
                  {refusing.Address(),
-                  "550 5.1.1 <engines@quillmark.example>: Recipient address rejected: User unknown"},
-                 {closed_server, "Failed to connect to 127.0.0.1 port " + std::to_string(closed.Port())},
+                  "550 5.1.1 <engines@quillmark.example>: Recipient address rejected: User unknown",
+                  "contribute-refused"},
+                 {closed_server, "Failed to connect to 127.0.0.1 port " + std::to_string(closed.Port()),
+                  "contribute-unreachable"},
              }) {
             f.SetEndpoint("ContributionServer", c.server);
             f.prompts.log.clear();
@@ -215,6 +221,15 @@ private slots:
             QVERIFY2(message.starts_with(lead + c.reason), message.c_str());
             QVERIFY2(message.find("typed-secret") == std::string::npos, message.c_str());
             QVERIFY(contribute.isVisible());
+            if (std::getenv("POSTRIX_SCREENSHOT_DIR") != nullptr) {
+                // The same text in the box the program shows it in, for a person to look at.
+                gui::QtPrompts shown_in_box(f.window.get());
+                WhenModalShown<QMessageBox>([&c](QMessageBox& box) {
+                    Shoot(box, c.picture);
+                    box.accept();
+                });
+                shown_in_box.message(message.substr(std::string_view("message:").size()));
+            }
         }
         QVERIFY(std::filesystem::is_empty(refusing.Out()));
         f.SetEndpoint("ContributionServer", server.HostPort());
