@@ -438,6 +438,67 @@ private slots:
         QCOMPARE(f.AppValue("Long", "FILENAME"), std::string(20, '1'));
     }
 
+    // The fields whose limit keeps characters out show their length against it, typed, pasted or loaded.
+    void limitedFieldsShowTheirLengthBesideThem() {
+        Fixture f;
+        f.Show();
+        f.NewApp("Alpha");
+        struct Counted {
+            const char* field;
+            const char* counter;
+            const char* sheet;
+            int limit;
+        };
+        for (auto const& c : {Counted{"filename", "filenameCountLbl", "GeneralSheet", 16},
+                              Counted{"shortdesc", "shortdescCountLbl", "DescriptionSheet", 46}}) {
+            f.ShowSheet(c.sheet);
+            auto& edit = f.edit(c.field);
+            auto& counter = f.get<QLabel>(c.counter);
+            QTRY_VERIFY(counter.isVisible());
+            auto const shows = [&counter, &c](int length) {
+                return counter.text() == QStringLiteral("%1/%2").arg(length).arg(c.limit);
+            };
+            QVERIFY2(shows(0), qPrintable(counter.text()));
+            test::TypeText(edit, QString(12, QLatin1Char('a')));
+            QVERIFY2(shows(12), qPrintable(counter.text()));
+            test::TypeText(edit, QString(c.limit - 12, QLatin1Char('b')));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            if (std::getenv("POSTRIX_SCREENSHOT_DIR") != nullptr) {
+                test::SavePicture(*f.window, QStringLiteral("app-info-%1-full").arg(QLatin1String(c.field)));
+            }
+            test::TypeText(edit, QStringLiteral("c"));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+            QVERIFY2(shows(c.limit - 1), qPrintable(counter.text()));
+            Paste(edit, QStringLiteral("xyz"));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            edit.selectAll();
+            QTest::keyClick(&edit, Qt::Key_Delete);
+            QVERIFY2(shows(0), qPrintable(counter.text()));
+            // Beside its field, on its row.
+            auto& sheet = f.get<QWidget>(c.sheet);
+            QRect const field_area(edit.mapTo(&sheet, QPoint(0, 0)), edit.size());
+            QRect const counter_area(counter.mapTo(&sheet, QPoint(0, 0)), counter.size());
+            QVERIFY(counter_area.left() >= field_area.right());
+            QVERIFY(counter_area.left() - field_area.right() < 20);
+            QVERIFY(counter_area.center().y() >= field_area.top() &&
+                    counter_area.center().y() <= field_area.bottom());
+            QVERIFY(counter.width() >= counter.fontMetrics().horizontalAdvance(counter.text()));
+        }
+
+        // A record's values are counted when it loads; one stored longer than the limit says so.
+        ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "FILENAME", std::string(20, '1'));
+        ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "SHORTDESC", "Counts files");
+        SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Long"});
+        f.session().appList = {"Alpha", "Long"};
+        f.session().AppChanged = false;
+        f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
+        QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
+        QCOMPARE(f.session().currentApp, std::string("Long"));
+        QCOMPARE(f.get<QLabel>("filenameCountLbl").text(), QStringLiteral("20/16"));
+        QCOMPARE(f.get<QLabel>("shortdescCountLbl").text(), QStringLiteral("12/46"));
+    }
+
     void storedValueOutsideAPickListIsShown() {
         Fixture f;
         f.Show();

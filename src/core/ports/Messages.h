@@ -53,6 +53,10 @@ inline constexpr std::string_view kChar8NameRefused = "You can only have alpha-n
 inline constexpr std::string_view kNoCompany = "You have not entered your company info. Please do so now!";
 inline constexpr std::string_view kNoApplication =
     "You have not entered or selected an application yet. Please do so now!";
+// Beside a field with a length limit: its length and the limit, "12/16".
+inline std::string FieldLength(long long length, int limit) {
+    return std::to_string(length) + "/" + std::to_string(limit);
+}
 inline constexpr std::string_view kBadProxyPort = "Proxy Port must be a whole number from 1 to 65535.";
 // The Settings dialog's Ok with an SMTP user name over plain SMTP.
 inline constexpr std::string_view kSmtpLogonNeedsTls =
@@ -92,6 +96,12 @@ inline constexpr std::string_view kRunBadOtherPath =
 inline constexpr std::string_view kRunCategoryNotSet =
     "You have a site set to post against that needs a category set. Please set before posting!";
 inline constexpr std::string_view kRunNothingToPost = "You do not have any sites set to post!";
+// Save/Submit with the mail settings incomplete: the Settings dialog says why it opened, and a Cancel there
+// says what came of the press.
+inline constexpr std::string_view kMailSettingsNeeded =
+    "Postrix needs your mail server and address before it can submit.";
+inline constexpr std::string_view kRunNoMailSettings =
+    "The submission did not start: the mail server, e-mail address and name are not all set.";
 
 // Cancel's question while a run posts, and the question at the end of a run with how it went (stopped: by
 // a record it could not write).

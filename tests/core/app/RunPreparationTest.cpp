@@ -152,7 +152,7 @@ TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
          {"clear", "verify:Tool/Acme"}},
         {"settings dialog cancelled",
          [](Session& s, auto&) { s.settings.NAME.clear(); },
-         {},
+         {"message:The submission did not start: the mail server, e-mail address and name are not all set."},
          {"clear", "settings"}},
     };
     for (auto const& c : cases) {
