@@ -94,6 +94,17 @@ class SetUpScripts(unittest.TestCase):
         self.assertNotEqual(build_dir, "build", "build/ is where scripts/test.sh builds the tests")
         self.assertEqual(self.recorded("systemctl") + self.recorded("update-rc.d"), [])
 
+    def test_package_installs_no_test_tools_and_builds_without_the_tests(self):
+        # It stops where the packages are made, which takes a real build; what it installed is known by then.
+        self.run_script("package.sh")
+        packages = self.installed()
+        self.assertLessEqual(BUILD | PACKAGING, packages)
+        self.assertFalse(packages & (TESTING | MAINTAINING), packages)
+        configure = [args for args in self.recorded("cmake") if "-S" in args]
+        self.assertEqual(len(configure), 1, self.recorded("cmake"))
+        for option in ("-DPOSTRIX_TESTS=OFF", "-DPOSTRIX_BENCH=OFF", "-DPOSTRIX_HARDEN=ON", "-DPOSTRIX_REPRODUCIBLE=ON"):
+            self.assertIn(option, configure[0])
+
     def test_each_purpose_installs_its_packages_and_no_others(self):
         cases = [  # arguments, packages it must ask for, packages it must not
             (["run"], BUILD, PACKAGING | TESTING | MAINTAINING),
