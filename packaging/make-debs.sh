@@ -95,7 +95,8 @@ control postrix-cli "$(depends postrix-cli)" \
  terminal or a script without a window, and the publisher's data (help pages,
  report images, default scripts and a sample site library) that a new
  workspace is made with."
-control postrix "$(depends postrix), postrix-cli (= $version)" \
+# Qt loads its display plugin (X11's is in qt6-qpa-plugins) at run time, which dpkg-shlibdeps cannot see.
+control postrix "$(depends postrix), qt6-qpa-plugins, postrix-cli (= $version)" \
   "submit a program's description to many download sites (desktop program)" \
   "$about
  .

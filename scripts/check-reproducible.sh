@@ -28,6 +28,7 @@ done
 for tree in "$first" "$second"; do
   for deb in "$tree"/build-package/debs/*.deb; do
     root="$work/unpacked/$(basename "$tree")/$(basename "$deb" .deb)"
+    mkdir -p "$root"
     dpkg-deb -x "$deb" "$root"
     if grep -rlF "$tree" "$root"; then
       status=1

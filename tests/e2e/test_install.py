@@ -244,7 +244,9 @@ class DebianPackages(InstallTestCase):
         # The command line runs where no windows can: no widget toolkit among its dependencies.
         for package in ("libqt6widgets6", "libqt6gui6", "libqt6printsupport6", "postrix"):
             self.assertNotIn(package, bare["postrix-cli"])
-        self.assertIn("libqt6widgets6", bare["postrix"])
+        # The window needs a display plugin, which Qt loads at run time rather than links.
+        for package in ("libqt6widgets6", "qt6-qpa-plugins"):
+            self.assertIn(package, bare["postrix"])
         self.assertIn(f"postrix-cli (= {version})", depends["postrix"])
 
         root = self.tmp / "root"
