@@ -12,7 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev nlohmann-json3-dev libpugixml-dev
   xvfb xauth x11-utils fonts-dejavu-core imagemagick
   python3-pyftpdlib python3-aiosmtpd tinyproxy vsftpd nginx
-  python3-openssl strace chromium
+  python3-openssl python3-yaml strace chromium git
   dbus dbus-bin gnome-keyring libsecret-tools
   desktop-file-utils appstream dpkg-dev file librsvg2-bin
 )
