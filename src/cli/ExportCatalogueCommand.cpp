@@ -19,8 +19,6 @@
 namespace postrix {
 namespace {
 
-// Where the key for a Chocolatey feed is kept in the user's secret store.
-constexpr std::string_view kApiKeySecret = "CHOCOLATEYAPIKEY";
 constexpr const char* kApiKeyVariable = "POSTRIX_CHOCOLATEY_API_KEY";
 constexpr int kJsonSchema = 1;
 
@@ -28,7 +26,7 @@ std::optional<std::string> ApiKey(Invocation& invocation) {
     if (const char* from_environment = std::getenv(kApiKeyVariable); from_environment && *from_environment) {
         return std::string(from_environment);
     }
-    auto stored = invocation.Secrets().Read(kApiKeySecret);
+    auto stored = invocation.Secrets().Read(kChocolateyApiKeySecret);
     if (stored && !stored->empty()) {
         return stored;
     }
@@ -164,7 +162,7 @@ int ExportCatalogueCommand(Invocation& invocation) {
         std::optional<std::string> const key = ApiKey(invocation);
         if (!key) {
             invocation.err() << "No API key for the feed: set " << kApiKeyVariable
-                             << " or store one in the secret store under " << kApiKeySecret << '\n';
+                             << " or store one in the secret store under " << kChocolateyApiKeySecret << '\n';
             return finish(kExitFailure);
         }
         ManifestFile const& package = files.back();

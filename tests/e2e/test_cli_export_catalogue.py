@@ -3,7 +3,7 @@ winget, Chocolatey and Scoop read back with real parsers (YAML, XML, JSON, zip) 
 hostile values included; the rule check's exit status; the commit in a local git clone; the push of the
 package to a loopback NuGet feed.
 
-Usage: test_cli_export_catalogue.py PATH-TO-postrix-cli [unittest options]
+Usage: test_cli_export_catalogue.py PATH-TO-postrix-cli PATH-TO-e2e_store_secret [unittest options]
 """
 
 import hashlib
@@ -20,7 +20,7 @@ from pathlib import Path
 
 import yaml
 
-from cli_harness import CliTestCase, QuietHandler, ServedHttp, main, snapshot
+from cli_harness import PROGRAMS, CliTestCase, QuietHandler, ServedHttp, main, snapshot
 
 NUSPEC = "{http://schemas.microsoft.com/packaging/2015/06/nuspec.xsd}"
 
@@ -350,6 +350,19 @@ class ExportCatalogueTest(CliTestCase):
             if written.is_file():
                 self.assertNotIn(key.encode(), written.read_bytes(), written)
 
+    def test_without_the_variable_the_key_comes_from_the_secret_store(self):
+        server, seen = self.feed(201)
+        key = "stored-key-5d21"
+        stored = subprocess.run([PROGRAMS["store_secret"], str(self.workspace), key, "--chocolatey"], env=self.env,
+                                capture_output=True, timeout=60)
+        self.assertEqual(stored.returncode, 0, stored.stderr)
+        self.env.pop("POSTRIX_CHOCOLATEY_API_KEY", None)
+        result = self.export("chocolatey", "-o", str(self.tmp / "out"), "--push", server.url)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([r["key"] for r in seen], [key])
+        self.assertNotIn(key.encode(), result.stdout + result.stderr)
+        self.assertIn(f"The feed at {server.url}/api/v2/package/ took the package (201", result.stdout.decode())
+
     def test_a_refused_push_fails_and_no_key_sends_nothing(self):
         server, seen = self.feed(403)
         key = "wrong-key-123"
@@ -378,4 +391,4 @@ class ExportCatalogueTest(CliTestCase):
 
 
 if __name__ == "__main__":
-    main(__doc__, "cli")
+    main(__doc__, "cli", "store_secret")

@@ -9,6 +9,10 @@
 
 namespace postrix {
 
+// Where the user's key for a Chocolatey feed is kept in the secret store: one key for the user, whatever
+// the workspace.
+inline constexpr std::string_view kChocolateyApiKeySecret = "CHOCOLATEYAPIKEY";
+
 // The address the package goes to: the feed's, with "api/v2/package/" added unless it ends so already.
 std::string PushAddress(std::string_view feed);
 
