@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     bool const smtp = argc == 4 && std::string_view(argv[3]) == "--smtp";
     bool const chocolatey = argc == 4 && std::string_view(argv[3]) == "--chocolatey";
     if (argc != 3 && !old_path_key && !smtp && !chocolatey) {
-        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD [--old-path-key | --smtp | --chocolatey]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD [--old-path-key | --smtp | --chocolatey]\n",
+                     argv[0]);
         return 2;
     }
     QCoreApplication const app(argc, argv);
