@@ -38,21 +38,12 @@ std::filesystem::path InClone(Catalogue catalogue, const std::filesystem::path& 
     return catalogue == Catalogue::Scoop ? std::filesystem::path("bucket") / path : path;
 }
 
+// The first file is named after the package: winget's version manifest "<id>.yaml", Scoop's "<name>.json".
 std::string CommitMessage(Catalogue catalogue, const PadRecords& records,
                           const std::vector<ManifestFile>& files) {
-    std::string const version = records.app.version;
-    if (catalogue == Catalogue::Winget) {
-        // The identifier is the name of the manifests' folder path under manifests/<letter>/.
-        std::string id;
-        auto const folder = files.front().path.parent_path().parent_path();
-        bool first = true;
-        for (auto part = std::next(folder.begin(), 2); part != folder.end(); ++part) {
-            id += (first ? "" : ".") + part->string();
-            first = false;
-        }
-        return "New version: " + id + " version " + version;
-    }
-    return files.front().path.stem().string() + ": Update to version " + version;
+    std::string const name = files.front().path.stem().string();
+    return catalogue == Catalogue::Winget ? "New version: " + name + " version " + records.app.version
+                                          : name + ": Update to version " + records.app.version;
 }
 
 } // namespace

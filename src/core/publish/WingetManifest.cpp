@@ -2,6 +2,7 @@
 // Every value is a YAML double-quoted scalar; the keys are the program's own.
 #include "core/publish/CatalogueValues.h"
 #include "core/publish/ManifestText.h"
+#include "core/workspace/CodePage.h"
 
 #include <algorithm>
 
@@ -50,8 +51,10 @@ std::string Upper(std::string text) {
 std::vector<ManifestFile> WingetFiles(const CatalogueValues& v) {
     // manifests/<first letter, lower case>/<each part of the identifier>/<version>/
     std::filesystem::path folder = "manifests";
-    std::string const first = SafeName(v.id.substr(0, 1));
-    folder /= std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(first[0]))));
+    std::string first = SafeName(Utf8Prefix(ValidUtf8(v.id), 1));
+    std::transform(first.begin(), first.end(), first.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    folder /= first;
     for (std::size_t start = 0;;) {
         std::size_t const dot = v.id.find('.', start);
         folder /= SafeName(v.id.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
@@ -95,7 +98,10 @@ std::vector<ManifestFile> WingetFiles(const CatalogueValues& v) {
         installer.Key("InstallerType", "zip")
             .Key("NestedInstallerType", "portable")
             .Line("NestedInstallerFiles:");
-        installer.Line("- RelativeFilePath: " + YamlQuoted(v.program));
+        // A path inside the archive, in Windows' own form.
+        std::string inside = v.program;
+        std::replace(inside.begin(), inside.end(), '/', '\\');
+        installer.Line("- RelativeFilePath: " + YamlQuoted(inside));
     } else {
         installer.Key("InstallerType", v.installerType);
     }

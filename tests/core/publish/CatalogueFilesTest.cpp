@@ -60,6 +60,24 @@ TEST(CatalogueFiles, EachCatalogueHasItsLayout) {
                                         "zip-tool/tools/chocolateyUninstall.ps1", "zip-tool.2.1.0.nupkg"}));
 }
 
+// The first folder is the identifier's first character, a whole one, in lower case; a zip's program is named
+// by its path inside the archive as Windows writes paths.
+TEST(CatalogueFiles, WingetNamesFolderAndNestedProgramAsTheRepositoryDoes) {
+    TempDir dir;
+    PublishInput input = Input(dir / "setup.exe");
+    input.records.app.packageid = "\xC3\x89mile.Tool";
+    EXPECT_EQ(CatalogueFiles(Catalogue::Winget, input)[0].path.generic_string(),
+              "manifests/\xC3\x89/\xC3\x89mile/Tool/2.1.0/\xC3\x89mile.Tool.yaml");
+    input.records.app.installertype = "zip";
+    input.zipPrograms = {"bin/ziptool.exe"};
+    std::string const installer = CatalogueFiles(Catalogue::Winget, input)[2].bytes;
+    EXPECT_NE(
+        installer.find("InstallerType: \"zip\"\nNestedInstallerType: \"portable\"\nNestedInstallerFiles:\n"
+                       "- RelativeFilePath: \"bin\\\\ziptool.exe\"\n"),
+        std::string::npos)
+        << installer;
+}
+
 // Written with --force, an identifier or version that names other folders still lands inside the output
 // folder, in folders of safe names.
 TEST(CatalogueFiles, NoValueLeadsAFileOutOfTheOutputFolder) {

@@ -37,6 +37,35 @@ TEST(ManifestText, YamlScalarsEscapeEverythingAReaderWouldChange) {
               "b\xEF\xBF\xBD\"");
 }
 
+// Every well-formed character stays, at each edge of its length's range; a byte that starts none becomes
+// U+FFFD and the reading goes on with the next byte.
+TEST(ManifestText, ValidUtf8KeepsEveryCharacterAndReplacesEveryBrokenByte) {
+    constexpr std::string_view kBad = "\xEF\xBF\xBD";
+    struct Case {
+        std::string_view text;
+        std::string expected;
+    };
+    std::array<Case, 12> const cases = {{
+        {"\xC2\x80 \xDF\xBF", "\xC2\x80 \xDF\xBF"},
+        {"\xE0\xA0\x80 \xE0\xA4\x85 \xEF\xBF\xBF", "\xE0\xA0\x80 \xE0\xA4\x85 \xEF\xBF\xBF"},
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
+        {"\xC0\x80", std::string(kBad) + std::string(kBad)},
+        {"\xE0\x80\x80", std::string(kBad) + std::string(kBad) + std::string(kBad)},
+        {"\xED\xA0\x80", std::string(kBad) + std::string(kBad) + std::string(kBad)},
+        {"\xF0\x80\x80\x80", std::string(kBad) + std::string(kBad) + std::string(kBad) + std::string(kBad)},
+        {"\xF4\x90\x80\x80", std::string(kBad) + std::string(kBad) + std::string(kBad) + std::string(kBad)},
+        {"\xF5\x80", std::string(kBad) + std::string(kBad)},
+        {"a\xE2\x82", "a" + std::string(kBad) + std::string(kBad)},
+        {"\xE2\x82"
+         "b",
+         std::string(kBad) + std::string(kBad) + "b"},
+    }};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ValidUtf8(c.text), c.expected) << c.text;
+    }
+}
+
 TEST(ManifestText, PowerShellLiteralsHaveOnlyDoubledQuotesAndNoLineBreaks) {
     struct Case {
         std::string_view value, literal;
