@@ -137,6 +137,13 @@ TEST_F(CatalogueCheck, EachRuleAcceptsAndRefusesItsValues) {
          "General > Version is \"2.1 beta\": Scoop requires a version of "
          "letters, digits and . - + _"},
         {winget, &AppRecord::version, "", "General > Version is empty: winget requires one"},
+        {scoop, &AppRecord::version, "", "General > Version is empty: Scoop requires one"},
+        {choco, &AppRecord::version, "", "General > Version is empty: Chocolatey requires one"},
+        {winget, &AppRecord::arch, "", "Catalogues > Architecture is empty: winget requires one"},
+        {scoop, &AppRecord::arch, "", "Catalogues > Architecture is empty: Scoop requires one"},
+        {winget, &AppRecord::installertype, "", "Catalogues > Installer Type is empty: winget requires one"},
+        {scoop, &AppRecord::dl1_32, "", "Locations > 32 Bit Download URL #1 is empty: Scoop requires one"},
+        {scoop, &AppRecord::appurl, "", "Locations > Application Info URL is empty: Scoop requires one"},
         {winget, &AppRecord::installertype, "msix", ""},
         {choco, &AppRecord::installertype, "msix",
          "Catalogues > Installer Type is \"msix\": Chocolatey requires "
