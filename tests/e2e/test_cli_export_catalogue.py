@@ -60,14 +60,20 @@ def powershell_literal(text):
 
 def powershell_rows(script):
     """The script's hashtable rows, name -> value. Every line is one of the script's fixed lines or a row
-    whose whole value is one literal: a value that got out of its literal fails here."""
-    fixed = {"$ErrorActionPreference = 'Stop'", "$toolsDir = Split-Path -Parent $MyInvocation.MyCommand.Definition",
-             "", "$packageArgs = @{", "}", "Install-ChocolateyPackage @packageArgs",
-             "Install-ChocolateyZipPackage @packageArgs", "Get-ChocolateyWebFile @packageArgs",
-             "  validExitCodes = @(0, 3010, 1641)", "  unzipLocation  = $toolsDir"}
+    whose whole value is one literal, and the rows stand inside the one hashtable, which is closed before
+    the call that takes it: a value that got out of its literal, or a table left open, fails here."""
+    head = ["$ErrorActionPreference = 'Stop'", "$toolsDir = Split-Path -Parent $MyInvocation.MyCommand.Definition",
+            "", "$packageArgs = @{"]
+    calls = {"Install-ChocolateyPackage @packageArgs", "Install-ChocolateyZipPackage @packageArgs",
+             "Get-ChocolateyWebFile @packageArgs"}
+    fixed_rows = {"  validExitCodes = @(0, 3010, 1641)", "  unzipLocation  = $toolsDir"}
+    lines = script.split("\n")
+    assert lines[:len(head)] == head, lines[:len(head)]
+    close = lines.index("}")
+    assert lines[close + 1:] in (["", call, ""] for call in calls), lines[close + 1:]
     rows = {}
-    for line in script.split("\n"):
-        if line in fixed:
+    for line in lines[len(head):close]:
+        if line in fixed_rows:
             continue
         match = re.match(r"^  (\w+) +=(?: Join-Path \$toolsDir)? (.*)$", line)
         assert match, f"a line of no known shape: {line!r}"
