@@ -75,8 +75,13 @@ std::vector<ManifestFile> ScoopFiles(const CatalogueValues& values) {
             Replaced(RegexLiteral(v.downloadName), RegexLiteral(v.version), "([\\d.]+)");
         manifest["checkver"] = {{"url", text(v.homepage)}, {"regex", text(pattern)}};
     }
-    if (!v.version.empty() && v.url.find(v.version) != std::string::npos) {
-        Json next = {{"url", text(Replaced(v.url, v.version, "$version"))}};
+    // Only the path names the version: "1" in the host "h1.example" is no version.
+    std::size_t const scheme = v.url.find("://");
+    std::size_t const path = v.url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    std::string const host = v.url.substr(0, path);
+    std::string const rest = path == std::string::npos ? std::string{} : v.url.substr(path);
+    if (!v.version.empty() && rest.find(v.version) != std::string::npos) {
+        Json next = {{"url", text(host + Replaced(rest, v.version, "$version"))}};
         if (arch.empty()) {
             manifest["autoupdate"] = next;
         } else {

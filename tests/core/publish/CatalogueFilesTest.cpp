@@ -78,6 +78,35 @@ TEST(CatalogueFiles, WingetNamesFolderAndNestedProgramAsTheRepositoryDoes) {
         << installer;
 }
 
+// The next version's address is this one with the version put in where its path names it.
+TEST(CatalogueFiles, ScoopUpdatesTheAddressWhereItsPathHoldsTheVersion) {
+    TempDir dir;
+    PublishInput input = Input(dir / "setup.exe");
+    input.records.app.arch = "neutral";
+    struct Case {
+        std::string version, url, next, regex; // empty: no autoupdate or no checkver; regex as JSON writes it
+    };
+    for (const Case& c : std::vector<Case>{
+             {"1", "https://h1.example/1/app-1.exe", "https://h1.example/$version/app-$version.exe",
+              "app-([\\\\d.]+)\\\\.exe"},
+             {"2.0", "https://h2.0.example/app.exe", "", ""},
+             {"2.0", "https://example.org/v2.0/app.exe", "https://example.org/v$version/app.exe", ""},
+         }) {
+        input.records.app.version = c.version;
+        input.records.app.dl1_32 = c.url;
+        std::string const json = CatalogueFiles(Catalogue::Scoop, input)[0].bytes;
+        bool const updates = json.find("\"autoupdate\"") != std::string::npos;
+        EXPECT_EQ(updates, !c.next.empty()) << json;
+        if (updates) {
+            EXPECT_NE(json.find("\"url\": \"" + c.next + "\""), std::string::npos) << json;
+        }
+        EXPECT_EQ(json.find("\"checkver\"") != std::string::npos, !c.regex.empty()) << json;
+        if (!c.regex.empty()) {
+            EXPECT_NE(json.find("\"regex\": \"" + c.regex + "\""), std::string::npos) << json;
+        }
+    }
+}
+
 // Written with --force, an identifier or version that names other folders still lands inside the output
 // folder, in folders of safe names.
 TEST(CatalogueFiles, NoValueLeadsAFileOutOfTheOutputFolder) {
