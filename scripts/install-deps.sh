@@ -26,6 +26,7 @@ TEST=(
   zipcmp zipmerge ziptool zip unzip
   x11-utils fonts-dejavu-core man-db
   python3-pyftpdlib python3-aiosmtpd python3-openssl tinyproxy vsftpd
+  python3-yaml git fish zsh
   strace chromium
   dbus dbus-bin gnome-keyring libsecret-tools
   desktop-file-utils appstream

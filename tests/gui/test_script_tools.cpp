@@ -352,7 +352,7 @@ private slots:
 
         auto& list = Child<QTreeWidget>(vars, "VarListBox");
         QCOMPARE(list.columnCount(), 2);
-        QCOMPARE(list.topLevelItemCount(), 62);
+        QCOMPARE(list.topLevelItemCount(), 64);
         struct Case {
             int row;
             const char *name, *description;
@@ -365,13 +365,15 @@ private slots:
                                          {50, "%SITECAT1%", "Data for Site category #1"},
                                          {59, "%BHSID%", "ID# For Beverly Hills Software"},
                                          {60, "%FBBSDESC%", "8X3 File Name (.Zip) with Short Description"},
-                                         {61, "%PADURL%", "Application PAD File URL"}}) {
+                                         {61, "%PADURL%", "Application PAD File URL"},
+                                         {62, "%LICENSE%", "Application Licence"},
+                                         {63, "%TAGS%", "Application Tags"}}) {
             QTreeWidgetItem const& item = *list.topLevelItem(c.row);
             QCOMPARE(Row(item), (QStringList{c.name, c.description}));
             QCOMPARE(item.data(0, Qt::UserRole).toString(),
                      QString::fromLatin1(c.name) + "|" + c.description);
         }
-        for (int i = 0; i < 62; ++i) {
+        for (int i = 0; i < 64; ++i) {
             auto const& variable = kVariables[static_cast<std::size_t>(i)];
             QCOMPARE(list.topLevelItem(i)->text(0), "%" + QString::fromLatin1(variable.name) + "%");
             QCOMPARE(list.topLevelItem(i)->text(1), QString::fromLatin1(variable.description));
@@ -728,10 +730,10 @@ private slots:
         QCOMPARE(Shown(to_label), QStringLiteral("To:"));
         QVERIFY(from_editable);
         QVERIFY(!to_editable);
-        QCOMPARE(from_items.size(), 62);
+        QCOMPARE(from_items.size(), 64);
         QCOMPARE(to_items, from_items);
         QCOMPARE(from_items.front(), QStringLiteral("%COMPNAME%"));
-        QCOMPARE(from_items.back(), QStringLiteral("%PADURL%"));
+        QCOMPARE(from_items.back(), QStringLiteral("%TAGS%"));
 
         // Every former COMP is now one %COMPNAME%, even though the name holds the text searched for.
         QCOMPARE(ReadFileBytes(ScriptPath(root, "Alpha Site", "HTTP_NEW")),

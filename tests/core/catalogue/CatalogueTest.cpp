@@ -145,7 +145,10 @@ TEST_F(CatalogueStateTest, RecordRoundTripsByteForByte) {
     state_->SaveAppRecord();
 
     // Keys the record did not have yet are added with their defaults.
-    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored + "SPECREQ=None\r\nPADURL=\r\n");
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")),
+              stored +
+                  "SPECREQ=None\r\nPADURL=\r\nLICENSE=\r\nLICENSEURL=\r\nPACKAGEID=\r\nINSTALLERTYPE=\r\n"
+                  "ARCH=\r\nSILENTARGS=\r\nTAGS=\r\nRELEASENOTESURL=\r\n");
     EXPECT_EQ(ReadBytes(Data("Zip Tool.lds")), lds);
     EXPECT_EQ(ReadBytes(Data("Zip Tool.nts")), "Reg code on request\r\n");
     EXPECT_FALSE(state_->appChanged());
