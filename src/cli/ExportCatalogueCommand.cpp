@@ -20,7 +20,6 @@ namespace postrix {
 namespace {
 
 constexpr const char* kApiKeyVariable = "POSTRIX_CHOCOLATEY_API_KEY";
-constexpr int kJsonSchema = 1;
 
 std::optional<std::string> ApiKey(Invocation& invocation) {
     if (const char* from_environment = std::getenv(kApiKeyVariable); from_environment && *from_environment) {
@@ -79,7 +78,7 @@ int ExportCatalogueCommand(Invocation& invocation) {
     PublishInput const input = ReadPublishInput(*records);
     std::vector<CatalogueFinding> const findings = CheckCatalogue(*catalogue, input);
 
-    Json report = {{"schema", kJsonSchema}, {"app", name}, {"catalogue", to}};
+    Json report = {{"app", name}, {"catalogue", to}};
     Json& found = report["findings"] = Json::array();
     for (const CatalogueFinding& finding : findings) {
         found.push_back({{"field", finding.field}, {"problem", finding.problem}, {"text", finding.Text()}});
@@ -92,7 +91,7 @@ int ExportCatalogueCommand(Invocation& invocation) {
     auto finish = [&](int code) {
         report["exitCode"] = code;
         if (invocation.json()) {
-            invocation.out() << report.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+            PrintJson(invocation.out(), report);
         }
         return code;
     };

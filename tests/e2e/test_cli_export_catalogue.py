@@ -20,7 +20,7 @@ from pathlib import Path
 
 import yaml
 
-from cli_harness import PROGRAMS, CliTestCase, QuietHandler, ServedHttp, main, snapshot
+from cli_harness import PROGRAMS, CliTestCase, QuietHandler, ServedHttp, cli_json, main, snapshot
 
 NUSPEC = "{http://schemas.microsoft.com/packaging/2015/06/nuspec.xsd}"
 
@@ -129,7 +129,7 @@ class ExportCatalogueTest(CliTestCase):
     def loaded(self):
         result = self.run_cli("--workspace", str(self.workspace), "app", "Zip Tool", "--json")
         self.assertEqual(result.returncode, 0, result.stderr)
-        return json.loads(result.stdout)
+        return cli_json(result.stdout)
 
     def sha256sum(self):
         out = subprocess.run(["sha256sum", str(self.setup_file)], capture_output=True, check=True).stdout
@@ -153,8 +153,8 @@ class ExportCatalogueTest(CliTestCase):
         for to in ("winget", "chocolatey", "scoop"):
             result = self.export(to, "-o", str(out), "--json")
             self.assertEqual(result.returncode, 0, result.stderr)
-            report = json.loads(result.stdout)
-            self.assertEqual((report["schema"], report["findings"], report["written"]), (1, [], True))
+            report = cli_json(result.stdout)
+            self.assertEqual((report["findings"], report["written"]), ([], True))
             self.assertEqual((report["sha256"], report["size"]), (self.sha256sum(), self.setup_file.stat().st_size))
         sha = self.sha256sum()
 
@@ -261,8 +261,8 @@ class ExportCatalogueTest(CliTestCase):
         out.mkdir()
         result = self.export("winget", "-o", str(out), "--json")
         self.assertEqual(result.returncode, 2, result.stderr)
-        report = json.loads(result.stdout)
-        self.assertEqual((report["schema"], report["written"], report["exitCode"]), (1, False, 2))
+        report = cli_json(result.stdout)
+        self.assertEqual((report["written"], report["exitCode"]), (False, 2))
         self.assertEqual([f["field"] for f in report["findings"]], ["Catalogues > Licence"])
         self.assertIn("Catalogues > Licence is \"Freeware\": winget requires a licence", result.stderr.decode())
         self.assertEqual(snapshot(out), {})
@@ -338,7 +338,7 @@ class ExportCatalogueTest(CliTestCase):
                              env={"POSTRIX_CHOCOLATEY_API_KEY": key})
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertNotIn(key.encode(), result.stdout + result.stderr)
-        self.assertEqual(json.loads(result.stdout)["push"]["status"], 201)
+        self.assertEqual(cli_json(result.stdout)["push"]["status"], 201)
         self.assertEqual(len(seen), 1)
         request = seen[0]
         self.assertEqual((request["method"], request["path"], request["key"]), ("PUT", "/api/v2/package/", key))

@@ -490,11 +490,11 @@ private slots:
         ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "FILENAME", std::string(20, '1'));
         ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "SHORTDESC", "Counts files");
         SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Long"});
-        f.session().appList = {"Alpha", "Long"};
-        f.session().AppChanged = false;
+        f.session().catalogue.LoadAppList();
+        f.session().catalogue.ClearChangeMarks();
         f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
         QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
-        QCOMPARE(f.session().currentApp, std::string("Long"));
+        QCOMPARE(f.session().catalogue.appName(), std::string("Long"));
         QCOMPARE(f.get<QLabel>("filenameCountLbl").text(), QStringLiteral("20/16"));
         QCOMPARE(f.get<QLabel>("shortdescCountLbl").text(), QStringLiteral("12/46"));
     }
