@@ -4,12 +4,14 @@
 #include "core/workspace/FileSecretStore.h"
 
 #include "core/FileBytes.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -261,6 +263,96 @@ TEST_F(SiteSelectionTest, MissingTrailingFieldsReadAsEmpty) {
     EXPECT_EQ(ReadBytes(Stored("Tool")), "One\xB1Update\xB1Games\xB1\xB1\xB1\r\n"
                                          "Three\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
                                          "Two\xB1\xB1\xB1\xB1\xB1\r\n");
+}
+
+// Texts in a stored file that the editors never write keep their meaning through the editors' rules and are
+// written back as they were read: a Post cell that is neither "Y" nor "N" is not counted, a Submit cell
+// other than "New" is an update, a last post date that is not "Unknown" counts as a date.
+TEST_F(SiteSelectionTest, OddStoredCellsKeepTheirMeaningAndAreWrittenBackAsRead) {
+    WriteLibrary({{"S"}});
+    test::FixedClock const clock;
+    using Bulk = SiteSelectionList::Bulk;
+    struct Case {
+        const char* stored; // the fields after the site's name
+        PostCounts counts;
+        std::function<void(SiteSelectionList&)> edit;
+        const char* saved;
+    };
+    auto const none = [](SiteSelectionList&) {};
+    auto const bulk = [](Bulk rule) { return [rule](SiteSelectionList& list) { list.Apply(rule); }; };
+    auto const flip = [&clock](SiteSelectionList& list) { list.FlipLastPost(0, clock); };
+    for (auto const& c : std::vector<Case>{
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X", {}, none, "New\xB1N/A\xB1N/A\xB1Unknown\xB1X"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1y", {}, none, "New\xB1N/A\xB1N/A\xB1Unknown\xB1y"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::AllUpdate),
+              "Update\xB1N/A\xB1N/A\xB1Unknown\xB1X"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::AllPost),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::AllNoPost),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1N"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::FtpOnly),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1N"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              [](SiteSelectionList& list) { list.UnmarkWhere([](const SiteSelection&) { return true; }); },
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1X"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              [](SiteSelectionList& list) { list.SetPost(0, false); },
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1N"},
+             {"update\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              none,
+              "update\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"NEW\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              none,
+              "NEW\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"update\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              [](SiteSelectionList& list) { EXPECT_TRUE(list.SetSubmit(0, false)); },
+              "Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"update\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              bulk(Bulk::AllNew),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1sometime\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              none,
+              "New\xB1N/A\xB1N/A\xB1sometime\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1sometime\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              flip,
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1unknown\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              flip,
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1\xB1Y", {1, 1, 0, 0, 0, 0, 0}, flip, "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              flip,
+              "New\xB1N/A\xB1N/A\xB1"
+              "05.03.2026\xB1Y"},
+         }) {
+        SCOPED_TRACE(c.stored);
+        std::string const stored = std::string("S\xB1") + c.stored + "\r\n";
+        WriteBytes(Stored("Tool"), stored);
+        Load("Tool");
+        EXPECT_EQ(session_->selection.counts(), c.counts);
+        EXPECT_EQ(ReadBytes(Stored("Tool")), stored) << "written back as read";
+        c.edit(session_->selection);
+        session_->selection.Save("Tool");
+        EXPECT_EQ(ReadBytes(Stored("Tool")), std::string("S\xB1") + c.saved + "\r\n");
+    }
 }
 
 TEST_F(SiteSelectionTest, NoRowsLeaveAnExistingFileAlone) {

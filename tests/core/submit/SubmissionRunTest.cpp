@@ -372,6 +372,29 @@ TEST_F(SubmissionRunTest, RowsPassedOverLeaveNoTrace) {
     EXPECT_EQ(view_.counters.back(), (std::pair{1, 1}));
 }
 
+// Stored files hold texts the editors never write: a run posts a row whose Post cell says anything but "N",
+// and sends an update for any Submit cell but "New".
+TEST_F(SubmissionRunTest, OddStoredCellsArePostedAsTheyAlwaysWere) {
+    Library({{"Odd", false, true, false},
+             {"Empty", false, true, false},
+             {"Lower", false, true, false},
+             {"Off", false, true, false}});
+    input_.rows[0].Post = "X";
+    input_.rows[1].Post = "";
+    input_.rows[2].Submit = "update";
+    input_.rows[3].Post = "N";
+    input_.rows[3].Submit = "update";
+    Run();
+
+    EXPECT_EQ(channels_.calls, (Lines{"Odd http:new", "Empty http:new", "Lower http:update"}));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(input_.rows[i].Submit, "Update") << i;
+        EXPECT_EQ(input_.rows[i].Post, "N") << i;
+    }
+    EXPECT_EQ(input_.rows[3].Submit, "update") << "a row passed over keeps its text";
+    EXPECT_EQ(input_.rows[3].LastPost, "Unknown");
+}
+
 TEST_F(SubmissionRunTest, EachSiteExpandsItsOwnRowAndTheBooksAreStoredBeforeTheNextSite) {
     Library({{"A", false, true, false}, {"B", false, true, false}});
     for (auto const* site : {"A", "B"}) {
