@@ -97,15 +97,15 @@ SiteSelection Row(std::string site, std::string type, std::string submit, std::s
     bool const mail = hfze[3] == 'Y';
     return SiteSelection{std::move(site),
                          std::move(type),
-                         std::move(submit),
+                         SubmitCell::Read(submit),
                          std::move(cat1),
                          std::move(cat2),
-                         hfze.substr(0, 1),
-                         hfze.substr(1, 1),
-                         hfze.substr(2, 1),
-                         hfze.substr(3, 1),
-                         std::move(last),
-                         std::move(post),
+                         hfze[0] == 'Y',
+                         hfze[1] == 'Y',
+                         hfze[2] == 'Y',
+                         hfze[3] == 'Y',
+                         ReadLastPost(last),
+                         PostCell::Read(post),
                          http,
                          http,
                          mail,
@@ -204,8 +204,8 @@ TEST_F(SiteSelectionTest, StoredPostOnAnIncompatibleSiteBecomesNo) {
     WriteBytes(Stored("Tool"), "Free\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
                                "Old16\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
     Load("Tool", "Windows 95", "Shareware");
-    EXPECT_EQ(session_->selection.rows()[0].Post, "N");
-    EXPECT_EQ(session_->selection.rows()[1].Post, "N");
+    EXPECT_EQ(session_->selection.rows()[0].Post, PostMark::PassedOver);
+    EXPECT_EQ(session_->selection.rows()[1].Post, PostMark::PassedOver);
     EXPECT_EQ(session_->selection.counts(), PostCounts{});
 }
 
@@ -449,7 +449,7 @@ TEST_F(SiteSelectionTest, TheTotalsCountAChannelOnlyWhereARunSendsIt) {
         std::vector<SiteSelection> rows = BuildSiteRows(session_->engine);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(CountPosts(rows, "Windows 95", "Shareware"), c.as_new) << c.settings;
-        rows[0].Submit = "Update";
+        rows[0].Submit = Submission::Update;
         EXPECT_EQ(CountPosts(rows, "Windows 95", "Shareware"), c.as_update) << c.settings;
     }
 }
@@ -465,7 +465,7 @@ TEST_F(SiteSelectionTest, ReadOnlySessionLeavesTheFileAlone) {
                               "Old16\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n";
     WriteBytes(Stored("Tool"), bytes);
     Load("Tool");
-    EXPECT_EQ(session_->selection.rows()[1].Post, "N");
+    EXPECT_EQ(session_->selection.rows()[1].Post, PostMark::PassedOver);
     EXPECT_EQ(ReadBytes(Stored("Tool")), bytes);
 }
 
@@ -521,7 +521,7 @@ TEST_F(SiteSelectionTest, OneSitesRowIsTheRowTheWholeLibraryGives) {
     std::filesystem::remove(Stored("Tool"));
     Load("Tool");
     EXPECT_EQ(session_->selection.Row(session_->currentApp, "Kept"), session_->selection.rows()[2]);
-    EXPECT_EQ(session_->selection.Row(session_->currentApp, "Kept")->Submit, "New");
+    EXPECT_EQ(session_->selection.Row(session_->currentApp, "Kept")->Submit, Submission::New);
 }
 
 TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {
