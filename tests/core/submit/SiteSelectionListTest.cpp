@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,95 @@ TEST_F(SiteSelectionListTest, TheUnsavedMark) {
     list_.Discard();
     EXPECT_FALSE(list_.changed());
     EXPECT_TRUE(list_.empty());
+}
+
+// Showing a row in the editor settles its Submit cell on one of the two radios; a choice from the grid's menu
+// marks the choices changed, even where it changes nothing or is refused.
+TEST_F(SiteSelectionListTest, TheEditorSettlesTheSubmitCellAndTheMenuMarksItsChoices) {
+    struct Case {
+        const char* stored;
+        bool changed;
+        const char* shown;
+    };
+    for (auto const& c :
+         {Case{"New", false, "New"}, Case{"Update", false, "Update"}, Case{"update", true, "Update"},
+          Case{"NEW", true, "Update"}, Case{"", true, "Update"}}) {
+        Give({Row("One", "All 32", "N", "Y", c.stored)});
+        EXPECT_EQ(list_.SettleSubmit(0), c.changed) << c.stored;
+        EXPECT_EQ(CellText(list_.rows()[0], SiteColumn::Submit), c.shown) << c.stored;
+        EXPECT_FALSE(list_.changed()) << c.stored;
+        EXPECT_TRUE(calls_.empty()) << c.stored;
+    }
+
+    using From = SiteSelectionList::From;
+    Give({Row("Open", "All 32", "N", "N"), Row("Sixteen", "All 16", "N", "N")});
+    EXPECT_FALSE(list_.SetSubmit(0, true, From::Editor));
+    EXPECT_FALSE(list_.changed());
+    EXPECT_FALSE(list_.SetSubmit(0, true, From::Menu)) << "the row held New already";
+    EXPECT_TRUE(list_.changed()) << "the menu marks the choices changed";
+
+    Give({Row("Open", "All 32", "N", "N"), Row("Sixteen", "All 16", "N", "N")});
+    ASSERT_TRUE(list_.SetPost(1, true, From::Menu).has_value());
+    EXPECT_EQ(Posts(), "NN");
+    EXPECT_TRUE(list_.changed()) << "refused, but the menu marks the choices changed";
+    EXPECT_EQ(calls_, Lines{"counts"});
+    list_.ClearChanged();
+    ASSERT_TRUE(list_.SetPost(1, true, From::Editor).has_value());
+    EXPECT_FALSE(list_.changed());
+    EXPECT_FALSE(list_.SetPost(0, true, From::Menu).has_value());
+    EXPECT_EQ(Posts(), "YN");
+    EXPECT_EQ(list_.counts().total, 1);
+}
+
+// A label picked in the editor's list goes to the row's cell; an empty pick (a list without labels) leaves
+// it. Neither marks the choices changed: the page does that for any pick.
+TEST_F(SiteSelectionListTest, APickedCategoryGoesToItsCell) {
+    SiteSelection row = Row("One", "All 32", "N", "Y");
+    row.Category1 = row.Category2 = "NOT SET!";
+    Give({row});
+    EXPECT_FALSE(list_.ChooseCategory(0, 1, ""));
+    EXPECT_EQ(list_.rows()[0].Category1, "NOT SET!");
+    EXPECT_TRUE(list_.ChooseCategory(0, 2, "Games"));
+    EXPECT_TRUE(list_.ChooseCategory(0, 1, "Arcade"));
+    EXPECT_EQ(list_.rows()[0].Category1, "Arcade");
+    EXPECT_EQ(list_.rows()[0].Category2, "Games");
+    EXPECT_FALSE(list_.changed());
+}
+
+TEST_F(SiteSelectionListTest, EachBulkRuleAsksItsOwnQuestion) {
+    struct Case {
+        Bulk rule;
+        const char* question;
+    };
+    for (auto const& c :
+         {Case{Bulk::AllNew, "Sure you want to change all to \"New\"?"},
+          Case{Bulk::AllUpdate, "Sure you want to change all to \"Update\"?"},
+          Case{Bulk::AllPost, "Sure you want to change all to \"Post\"?"},
+          Case{Bulk::AllNoPost, "Sure you want to change all to \"No Post\"?"},
+          Case{Bulk::FtpOnly, "Are you sure you want to set all to No Post except FTP sites?"}}) {
+        EXPECT_EQ(SiteSelectionList::Question(c.rule), c.question);
+    }
+}
+
+// The label the editor shows chosen: the row's own where the list has it, none while the category is still
+// to be chosen, otherwise the first (the row keeps a stored label the list no longer has).
+TEST_F(SiteSelectionListTest, TheCategoryShownChosen) {
+    WriteBytes(gwide_.CatDir() / "Listed Cat1.cat", "10\">Arcade\r\n12\">Puzzles\r\n12\">Puzzles\r\n");
+    WriteBytes(gwide_.CatDir() / "Empty Cat1.cat", "");
+    struct Case {
+        const char* site;
+        const char* cell;
+        std::optional<std::size_t> chosen;
+    };
+    for (auto const& c :
+         {Case{"Listed", "Arcade", 0}, Case{"Listed", "Puzzles", 1}, Case{"Listed", "NOT SET!", {}},
+          Case{"Listed", "Retired", 0}, Case{"Listed", "puzzles", 0}, Case{"Empty", "Retired", {}},
+          Case{"Empty", "NOT SET!", {}}, Case{"Missing", "Retired", {}}}) {
+        SiteSelection row = Row(c.site, "All 32", "N", "Y");
+        row.Category1 = c.cell;
+        Give({row});
+        EXPECT_EQ(list_.Choices(0, 1).chosen, c.chosen) << c.site << " " << c.cell;
+    }
 }
 
 TEST_F(SiteSelectionListTest, CategoryChoices) {

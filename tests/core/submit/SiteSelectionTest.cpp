@@ -355,6 +355,73 @@ TEST_F(SiteSelectionTest, OddStoredCellsKeepTheirMeaningAndAreWrittenBackAsRead)
     }
 }
 
+// Every stored text of a Submit, Post or last post cell reads as its value, or as itself where it spells
+// none, and is spelled back as it was read; the grid and the listing show the same spelling.
+TEST(SiteCells, StoredTextsReadAsTheirValueAndAreSpelledAsRead) {
+    struct Case {
+        const char* text;
+        std::optional<Submission> submit;
+        std::optional<PostMark> post;
+        bool dated;
+    };
+    for (auto const& c :
+         {Case{"New", Submission::New, {}, true}, Case{"Update", Submission::Update, {}, true},
+          Case{"Y", {}, PostMark::Marked, true}, Case{"N", {}, PostMark::PassedOver, true},
+          Case{"update", {}, {}, true}, Case{"new", {}, {}, true}, Case{"y", {}, {}, true},
+          Case{"X", {}, {}, true}, Case{"", {}, {}, true}, Case{"Unknown", {}, {}, false},
+          Case{"unknown", {}, {}, true}, Case{"05.03.2026", {}, {}, true}}) {
+        SCOPED_TRACE(c.text);
+        SiteSelection row;
+        row.Submit = SubmitCell::Read(c.text);
+        row.Post = PostCell::Read(c.text);
+        row.LastPost = ReadLastPost(c.text);
+        EXPECT_EQ(row.Submit.value(), c.submit);
+        EXPECT_EQ(row.Post.value(), c.post);
+        EXPECT_EQ(row.LastPost.has_value(), c.dated);
+        for (SiteColumn const column : {SiteColumn::Submit, SiteColumn::Post, SiteColumn::LastPost}) {
+            EXPECT_EQ(CellText(row, column), c.text);
+        }
+        EXPECT_EQ(SubmissionOf(row.Submit), c.submit.value_or(Submission::Update));
+        EXPECT_EQ(IsMarked(row.Post), c.post == PostMark::Marked);
+        EXPECT_EQ(IsPassedOver(row.Post), c.post == PostMark::PassedOver);
+    }
+}
+
+TEST(SiteCells, EveryColumnIsSpelledAsTheGridShowsIt) {
+    SiteSelection row;
+    row.Site = "Alpha";
+    row.Type = "Free 16";
+    row.Submit = Submission::Update;
+    row.Category1 = "Games";
+    row.Category2 = "N/A";
+    row.H = true;
+    row.Z = true;
+    row.LastPost = PostDate{"01/02/2003"};
+    row.Post = PostMark::PassedOver;
+    Lines captions;
+    Lines cells;
+    for (SiteColumn const column : kSiteColumns) {
+        captions.emplace_back(ColumnCaption(column));
+        cells.push_back(CellText(row, column));
+    }
+    EXPECT_EQ(captions, (Lines{"Site", "Type", "Submit", "Category1", "Category2", "H", "F", "Z", "E",
+                               "Last Post", "P"}));
+    EXPECT_EQ(cells,
+              (Lines{"Alpha", "Free 16", "Update", "Games", "N/A", "Y", "N", "Y", "N", "01/02/2003", "N"}));
+
+    SiteSelection const fresh;
+    EXPECT_EQ(CellText(fresh, SiteColumn::Submit), "New");
+    EXPECT_EQ(CellText(fresh, SiteColumn::LastPost), "Unknown");
+    EXPECT_EQ(CellText(fresh, SiteColumn::Post), "Y");
+    row.F = row.E = true;
+    row.H = row.Z = false;
+    EXPECT_EQ(CellText(row, SiteColumn::F) + CellText(row, SiteColumn::E) + CellText(row, SiteColumn::H) +
+                  CellText(row, SiteColumn::Z),
+              "YYNN");
+    test::FixedClock const clock;
+    EXPECT_EQ(PostDateToday(clock), PostDate{"05.03.2026"});
+}
+
 TEST_F(SiteSelectionTest, NoRowsLeaveAnExistingFileAlone) {
     WriteLibrary({}, {"Listed Only"});
     std::string const bytes = "Listed Only\xB1Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n";
