@@ -90,9 +90,9 @@ private slots:
         QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: One")));
         QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: Two")));
         for (auto const& row : f.window->session().selection.rows()) {
-            QCOMPARE(row.Submit, std::string("Update"));
-            QCOMPARE(row.Post, std::string("N"));
-            QCOMPARE(row.LastPost, std::string("05.03.2026"));
+            QCOMPARE(CellText(row, SiteColumn::Submit), std::string("Update"));
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string("N"));
+            QCOMPARE(CellText(row, SiteColumn::LastPost), std::string("05.03.2026"));
         }
         // What the run stored is what the Sites page shows.
         QVERIFY(ReadBytes(f.root.path() / "data" / "Tool_SITES.dat").find("05.03.2026") != std::string::npos);
@@ -214,8 +214,8 @@ private slots:
                                            "ask:Submission Process Done: 0 succeeded, 2 failed. "
                                            "View Report?"}));
         for (auto const& row : f.window->session().selection.rows()) {
-            QCOMPARE(row.Submit, std::string("New")); // both failed: nothing booked
-            QCOMPARE(row.Post, std::string("Y"));
+            QCOMPARE(CellText(row, SiteColumn::Submit), std::string("New")); // both failed: nothing booked
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string("Y"));
         }
         QVERIFY(f.Log().contains(QStringLiteral("ERROR:  [Operation has been canceled]")));
         QVERIFY(f.shell.opened.empty());
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(f.window->menuBar()->actions().at(0)->isEnabled());
         QVERIFY(f.shell.opened.empty());
         for (auto const& row : f.window->session().selection.rows()) {
-            QCOMPARE(row.Post, std::string("Y"));
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string("Y"));
         }
     }
 

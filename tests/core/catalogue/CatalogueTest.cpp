@@ -420,23 +420,23 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     WriteBytes(Data("Fresh_SITES.dat"), used_rows);
     Start();
     ASSERT_EQ(session_->selection.rows().size(), 1u);
-    ASSERT_EQ(session_->selection.rows()[0].Submit, "Update");
+    ASSERT_EQ(session_->selection.rows()[0].Submit, Submission::Update);
 
     // No name given: the application shown keeps its rows and its stored choices.
     prompts_.names = {std::nullopt};
     session_->NewApp();
     EXPECT_EQ(session_->catalogue.appName(), "Used");
     ASSERT_EQ(session_->selection.rows().size(), 1u);
-    EXPECT_EQ(session_->selection.rows()[0].Submit, "Update");
+    EXPECT_EQ(session_->selection.rows()[0].Submit, Submission::Update);
     EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
 
     std::string const fresh = "Alpha\xB1New\xB1NOT SET!\xB1N/A\xB1Unknown\xB1Y\r\n";
     prompts_.names = {"Fresh"};
     session_->NewApp();
     ASSERT_EQ(session_->selection.rows().size(), 1u);
-    EXPECT_EQ(session_->selection.rows()[0].Submit, "New");
+    EXPECT_EQ(session_->selection.rows()[0].Submit, Submission::New);
     EXPECT_EQ(session_->selection.rows()[0].Category1, "NOT SET!");
-    EXPECT_EQ(session_->selection.rows()[0].LastPost, "Unknown");
+    EXPECT_EQ(session_->selection.rows()[0].LastPost, std::nullopt);
     EXPECT_EQ(ReadBytes(Data("Fresh_SITES.dat")), fresh);
     EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
 
