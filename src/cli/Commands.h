@@ -54,6 +54,7 @@ int UpdateDataCommand(Invocation& invocation);
 int ReportsCommand(Invocation& invocation);
 int ImportPadCommand(Invocation& invocation);
 int ExportPadCommand(Invocation& invocation);
+int ExportCatalogueCommand(Invocation& invocation);
 int SetAppCommand(Invocation& invocation);
 int SetSettingCommand(Invocation& invocation);
 int SetSecretCommand(Invocation& invocation);

@@ -63,7 +63,7 @@ class ConventionsTest(CliTestCase):
         cases = [
             ("postrix-cli su", ["submit"]),
             ("postrix-cli he", ["help"]),
-            ("postrix-cli help exp", ["expand", "export-pad"]),
+            ("postrix-cli help exp", ["expand", "export-catalogue", "export-pad"]),
             ("postrix-cli --js", ["--json"]),
             ("postrix-cli submit --p", ["--parallel", "--post-again"]),
             ("postrix-cli submit --only ", ["failed", "uncertain"]),

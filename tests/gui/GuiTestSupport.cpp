@@ -59,6 +59,17 @@ void WhenModalShown(const QMetaObject& type, std::function<void(QWidget&)> act, 
 
 // ---- Finding and driving controls ----
 
+QString Shown(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
+            ++i;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
 QStringList Items(const QComboBox& combo) {
     QStringList items;
     for (int i = 0; i < combo.count(); ++i) {

@@ -77,6 +77,9 @@ std::string Destination(const std::string& url);
 
 // ---- Finding and driving controls ----
 
+// A caption as the user reads it: without the marks of its Alt+letter key ("&&" shows as "&").
+QString Shown(const QString& caption);
+
 // The texts of a combo box's items, in order.
 QStringList Items(const QComboBox& combo);
 

@@ -120,7 +120,8 @@ private slots:
                               Sheet{"DescriptionSheet", "Description", "shortdesc", 1003},
                               Sheet{"CompanySheet", "Company Information", "conname", 1000}}) {
             auto& sheet = f.get<QWidget>(s.name);
-            QCOMPARE(tabs.tabText(tabs.indexOf(&sheet)), QString::fromLatin1(s.caption));
+            QCOMPARE(postrix::test::Shown(tabs.tabText(tabs.indexOf(&sheet))),
+                     QString::fromLatin1(s.caption));
             QCOMPARE(sheet.property("helpContext").toInt(), s.context);
 
             // F1 in a field opens the help at its tab's context.
@@ -198,7 +199,7 @@ private slots:
             auto& control = f.get<QWidget>(c.name);
             QLabel const* label = LabelOf(*f.window, control);
             QVERIFY2(label, c.name);
-            QCOMPARE(label->text(), QString::fromLatin1(c.label));
+            QCOMPARE(postrix::test::Shown(label->text()), QString::fromLatin1(c.label));
             QCOMPARE(control.toolTip(), QString::fromLatin1(c.hint));
         }
         // The unit captions after the fields, and the download locations with their headings.
@@ -211,7 +212,8 @@ private slots:
         for (int n = 1; n <= 4; ++n) {
             for (int bits : {32, 16}) {
                 auto& edit = f.edit(qPrintable(QStringLiteral("dl%1_%2").arg(n).arg(bits)));
-                QCOMPARE(LabelOf(*f.window, edit)->text(), QStringLiteral("URL#%1:").arg(n));
+                QCOMPARE(postrix::test::Shown(LabelOf(*f.window, edit)->text()),
+                         QStringLiteral("URL#%1:").arg(n));
                 QVERIFY(edit.toolTip().startsWith(
                     QStringLiteral("Enter the full URL to a location where the %1 bit application can be "
                                    "downloaded.")
@@ -259,7 +261,7 @@ private slots:
              "submissions to the Beverly Hills Software 32 bit download center."});
         for (auto const& b : buttons) {
             auto& button = f.get<QPushButton>(b.name.c_str());
-            QCOMPARE(button.text(), b.caption);
+            QCOMPARE(postrix::test::Shown(button.text()), b.caption);
             QCOMPARE(button.toolTip(), b.hint);
             QVERIFY2(f.get<QWidget>(b.sheet).isAncestorOf(&button), b.name.c_str());
         }
@@ -501,6 +503,67 @@ private slots:
         test::TypeText(f.edit("version"), QStringLiteral("9"));
         f.click("SaveAppBtn1");
         QCOMPARE(f.AppValue("Long", "FILENAME"), std::string(20, '1'));
+    }
+
+    // The fields whose limit keeps characters out show their length against it, typed, pasted or loaded.
+    void limitedFieldsShowTheirLengthBesideThem() {
+        Fixture f;
+        f.Show();
+        f.NewApp("Alpha");
+        struct Counted {
+            const char* field;
+            const char* counter;
+            const char* sheet;
+            int limit;
+        };
+        for (auto const& c : {Counted{"filename", "filenameCountLbl", "GeneralSheet", 16},
+                              Counted{"shortdesc", "shortdescCountLbl", "DescriptionSheet", 46}}) {
+            f.ShowSheet(c.sheet);
+            auto& edit = f.edit(c.field);
+            auto& counter = f.get<QLabel>(c.counter);
+            QTRY_VERIFY(counter.isVisible());
+            auto const shows = [&counter, &c](int length) {
+                return counter.text() == QStringLiteral("%1/%2").arg(length).arg(c.limit);
+            };
+            QVERIFY2(shows(0), qPrintable(counter.text()));
+            test::TypeText(edit, QString(12, QLatin1Char('a')));
+            QVERIFY2(shows(12), qPrintable(counter.text()));
+            test::TypeText(edit, QString(c.limit - 12, QLatin1Char('b')));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            if (std::getenv("POSTRIX_SCREENSHOT_DIR") != nullptr) {
+                test::SavePicture(*f.window, QStringLiteral("app-info-%1-full").arg(QLatin1String(c.field)));
+            }
+            test::TypeText(edit, QStringLiteral("c"));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+            QVERIFY2(shows(c.limit - 1), qPrintable(counter.text()));
+            Paste(edit, QStringLiteral("xyz"));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            edit.selectAll();
+            QTest::keyClick(&edit, Qt::Key_Delete);
+            QVERIFY2(shows(0), qPrintable(counter.text()));
+            // Beside its field, on its row.
+            auto& sheet = f.get<QWidget>(c.sheet);
+            QRect const field_area(edit.mapTo(&sheet, QPoint(0, 0)), edit.size());
+            QRect const counter_area(counter.mapTo(&sheet, QPoint(0, 0)), counter.size());
+            QVERIFY(counter_area.left() >= field_area.right());
+            QVERIFY(counter_area.left() - field_area.right() < 20);
+            QVERIFY(counter_area.center().y() >= field_area.top() &&
+                    counter_area.center().y() <= field_area.bottom());
+            QVERIFY(counter.width() >= counter.fontMetrics().horizontalAdvance(counter.text()));
+        }
+
+        // A record's values are counted when it loads; one stored longer than the limit says so.
+        ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "FILENAME", std::string(20, '1'));
+        ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "SHORTDESC", "Counts files");
+        SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Long"});
+        f.session().catalogue.LoadAppList();
+        f.session().catalogue.ClearChangeMarks();
+        f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
+        QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
+        QCOMPARE(f.session().catalogue.appName(), std::string("Long"));
+        QCOMPARE(f.get<QLabel>("filenameCountLbl").text(), QStringLiteral("20/16"));
+        QCOMPARE(f.get<QLabel>("shortdescCountLbl").text(), QStringLiteral("12/46"));
     }
 
     void storedValueOutsideAPickListIsShown() {
@@ -824,7 +887,9 @@ private slots:
         QCOMPARE(f.pick("AppName").count(), 2);
         f.prompts.answers = {Answer::Yes};
         f.click("DelAppBtn3");
-        QCOMPARE(f.prompts.log, (Lines{"ask:Delete This Application ?", "ask:Delete This Application ?"}));
+        QCOMPARE(f.prompts.log,
+                 (Lines{"ask:Delete the application \"Beta\"?", "ask:Delete the application \"Beta\"?"}));
+        QCOMPARE(f.prompts.asked_default_no, f.prompts.log);
         QCOMPARE(Items(f.pick("AppName")), QStringList{"Alpha"});
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Alpha"));
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Acme"));
@@ -841,7 +906,7 @@ private slots:
         f.prompts.log.clear();
         f.prompts.answers = {Answer::Yes};
         f.click("DelCompanyBtn");
-        QCOMPARE(f.prompts.log, Lines{"ask:Delete This Company ?"});
+        QCOMPARE(f.prompts.log, Lines{"ask:Delete the company \"Acme\"?"});
         QCOMPARE(Items(f.pick("compname")), QStringList{"Zeta"});
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Zeta"));
         QCOMPARE(LoadLineList(f.root.path() / "companies" / "companies.dat"), Lines{"Zeta"});

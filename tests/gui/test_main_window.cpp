@@ -150,7 +150,7 @@ private slots:
         QStringList tabs;
         QStringList names;
         for (int i = 0; i < pages->count(); ++i) {
-            tabs << pages->tabText(i);
+            tabs << postrix::test::Shown(pages->tabText(i));
             names << pages->widget(i)->objectName();
         }
         QCOMPARE(tabs, (QStringList{"App Info", "Sites", "Submit", "Site Builder"}));
@@ -161,7 +161,7 @@ private slots:
         auto* inner = f.find<QTabWidget>("AppInfoPages");
         QStringList inner_tabs;
         for (int i = 0; i < inner->count(); ++i) {
-            inner_tabs << inner->tabText(i);
+            inner_tabs << postrix::test::Shown(inner->tabText(i));
         }
         QCOMPARE(inner_tabs, (QStringList{"General", "Locations", "Description", "Company Information"}));
         QCOMPARE(inner->currentWidget()->objectName(), QStringLiteral("CompanySheet"));

@@ -443,7 +443,7 @@ private slots:
         } else if (auto const* label = qobject_cast<const QLabel*>(&widget)) {
             text = label->text();
         }
-        QCOMPARE(text, caption);
+        QCOMPARE(postrix::test::Shown(text), caption);
         QCOMPARE(widget.toolTip(), hint);
     }
 
@@ -479,7 +479,8 @@ private slots:
             QString const where = w->objectName() + " in " + w->parentWidget()->objectName();
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(where));
             if (auto const* button = qobject_cast<const QAbstractButton*>(w)) {
-                int const text = button->fontMetrics().horizontalAdvance(button->text());
+                int const text =
+                    button->fontMetrics().horizontalAdvance(postrix::test::Shown(button->text()));
                 QVERIFY2(
                     button->width() >= text + 8,
                     qPrintable(

@@ -51,6 +51,7 @@ inline constexpr std::array kAppFieldCases = {
     AppFieldCase{"installer", "Install/Uninstall", "Install/Uninstall"},
     AppFieldCase{"DSTATUS", "Author", "Author"},
     AppFieldCase{"DSTATUS", "Vendor", nullptr},
+    AppFieldCase{"DSTATUS", "", nullptr},
 };
 
 } // namespace postrix::test

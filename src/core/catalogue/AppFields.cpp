@@ -119,6 +119,14 @@ const AppField kRows[] = {
     {"SHORTDESC", &AppRecord::shortdesc, KeyFilter::NoDollarKeyPress, kShortDescLimit},
     {"SPECREQ", &AppRecord::specreq},
     {"PADURL", &AppRecord::padurl, kAddress},
+    {"LICENSE", &AppRecord::license},
+    {"LICENSEURL", &AppRecord::licenseurl, kAddress},
+    {"PACKAGEID", &AppRecord::packageid, kAddress},
+    {"INSTALLERTYPE", &AppRecord::installertype, KeyFilter::None, 0, kInstallerTypes, FieldCheck::Unset},
+    {"ARCH", &AppRecord::arch, KeyFilter::None, 0, kArchitectures, FieldCheck::Unset},
+    {"SILENTARGS", &AppRecord::silentargs},
+    {"TAGS", &AppRecord::tags},
+    {"RELEASENOTESURL", &AppRecord::releasenotesurl, kAddress},
 };
 
 std::span<const AppField> AppFields() {
@@ -147,7 +155,7 @@ FieldVerdict JudgeAppValue(const AppField& field, std::string_view utf8) {
     if (field.check == FieldCheck::Platform) {
         UpgradePlatformName(value);
     }
-    if (!field.choices.empty() &&
+    if (!field.choices.empty() && !(value.empty() && field.check == FieldCheck::Unset) &&
         std::find(field.choices.begin(), field.choices.end(), value) == field.choices.end()) {
         std::string offered;
         for (std::string_view const choice : field.choices) {

@@ -18,6 +18,7 @@ enum class FieldCheck {
     None,
     Char8Name, // leaving the field lower-cases the name and refuses a blank, ".", "/", "(" or ")"
     Platform,  // an older platform name reads as today's
+    Unset,     // beside the pick list's values, empty: no choice made (the catalogue fields, not on the page)
 };
 
 struct AppField {

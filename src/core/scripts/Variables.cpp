@@ -65,6 +65,8 @@ const std::array<VariableInfo, kVariableCount> kVariables = {{
     {"BHSID", "ID# For Beverly Hills Software"},
     {"FBBSDESC", "8X3 File Name (.Zip) with Short Description"},
     {"PADURL", "Application PAD File URL"},
+    {"LICENSE", "Application Licence"},
+    {"TAGS", "Application Tags"},
 }};
 
 } // namespace postrix

@@ -117,7 +117,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
                                                         },
                                                         [this] {
                                                             TSettingsForm dialog(session_->settingsStore(),
-                                                                                 session_->settings, this);
+                                                                                 session_->settings, this,
+                                                                                 msg::kMailSettingsNeeded);
                                                             return dialog.exec() == QDialog::Accepted;
                                                         },
                                                         [this] { page_->ShowRecords(); }});

@@ -26,6 +26,22 @@ TEST(AppFields, EachValueGetsThePagesVerdict) {
     }
 }
 
+// The package catalogues' fields have no place on the page: their own choices, or none made yet.
+TEST(AppFields, CatalogueFieldsTakeTheirChoicesOrNone) {
+    struct Case {
+        const char *key, *typed;
+        bool taken;
+    };
+    for (auto const& c : {Case{"ARCH", "x64", true}, Case{"ARCH", "", true}, Case{"ARCH", "amd64", false},
+                          Case{"INSTALLERTYPE", "nullsoft", true}, Case{"INSTALLERTYPE", "NSIS", false},
+                          Case{"PACKAGEID", "Acme.ZipTool", true}, Case{"PACKAGEID", "Acme Zip", false},
+                          Case{"RELEASENOTESURL", "https://a.example/ notes", false},
+                          Case{"TAGS", "zip, archive", true}, Case{"LICENSE", "MIT", true}}) {
+        EXPECT_EQ(JudgeAppValue(*FindAppField(c.key), c.typed).value.has_value(), c.taken)
+            << c.key << "=" << c.typed;
+    }
+}
+
 TEST(AppFields, OneLineFieldsRefuseControlCharactersAndBrokenText) {
     for (auto const* typed : {"2.5\n", "2.5\r\nPRICE=0", "a\tb", "\x7F", "\xC3", "\xC0\xAF", "\xED\xA0\x80",
                               "\xF8"

@@ -195,6 +195,8 @@ TEST_F(Expansion, EveryVariableHasItsValue) {
         {"FBBSDESC", "8X3 File Name (.Zip) with Short Description",
          "MYTOOL.zip      Batch renamer for photo folders"},
         {"PADURL", "Application PAD File URL", "http://www.harborlight.example/mytool/pad.xml"},
+        {"LICENSE", "Application Licence", "MIT"},
+        {"TAGS", "Application Tags", "photo, rename"},
     };
     ASSERT_EQ(cases.size(), kVariables.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
