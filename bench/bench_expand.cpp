@@ -109,19 +109,22 @@ std::string ScriptText(ScriptKind kind, bool failing) {
 // checker expands %SITECAT1% from each site's own list.
 std::vector<fs::path> WriteLibrary(postrix::TEngBuild& engine) {
     std::vector<fs::path> files;
+    std::vector<std::string> names;
     for (int i = 0; i < kSites; ++i) {
-        engine.lists.SiteList.push_back(SiteName(i));
+        names.push_back(SiteName(i));
     }
-    bench::SortSiteNames(engine.lists.SiteList);
-    for (std::size_t s = 0; s < engine.lists.SiteList.size(); ++s) {
+    bench::SortSiteNames(names);
+    postrix::SaveLineList(engine.gwide().SitesDir() / "Sites.dat", names);
+    engine.LoadSiteLists();
+    for (std::size_t s = 0; s < engine.SiteList().size(); ++s) {
         for (int list = 1; list <= 2; ++list) {
-            fs::path const path = *engine.CategoryFile(engine.lists.SiteList[s], list);
+            fs::path const path = *engine.CategoryFile(engine.SiteList()[s], list);
             bench::WritePlain(path, "10\">Arcade Games\r\n11\">Games\r\n");
             files.push_back(path);
         }
         for (std::size_t k = 0; k < postrix::kScriptKinds; ++k) {
             auto const kind = static_cast<ScriptKind>(k);
-            fs::path const path = *engine.ScriptFile(engine.lists.SiteList[s], kind);
+            fs::path const path = *engine.ScriptFile(engine.SiteList()[s], kind);
             bool const failing = kind == ScriptKind::EMAIL_UPDATE && s % kFailingEvery == 0;
             bench::WritePlain(path, ScriptText(kind, failing));
             files.push_back(path);

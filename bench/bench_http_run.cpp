@@ -108,7 +108,6 @@ std::vector<Site> WriteLibrary(postrix::TEngBuild& engine, const postrix::test::
                           std::string(kUpdateScript));
     }
     bench::SortSiteNames(names);
-    engine.lists.SiteList = names;
     std::vector<Site> sites;
     for (std::size_t i = 0; i < names.size(); ++i) {
         engine.LoadSite(names[i]);

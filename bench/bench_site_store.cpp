@@ -164,7 +164,7 @@ Library WriteLibrary(const postrix::TGWide& gwide, const postrix::TEngBuild& pat
 // The generated files read back as what they were written to be, so the timings are of a real load.
 bool LoadsAsWritten(postrix::TEngBuild& engine, const Library& library) {
     engine.LoadSiteLists();
-    if (engine.lists.SiteList != library.names) {
+    if (engine.SiteList() != library.names) {
         return false;
     }
     std::string const name = bench::LibrarySiteName(kSites - 1);
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
         "SiteStore",
         [&] {
             engine.LoadSiteLists();
-            for (auto const& name : engine.lists.SiteList) {
+            for (auto const& name : engine.SiteList()) {
                 engine.LoadSite(name);
                 benchmark::DoNotOptimize(engine.site);
             }

@@ -68,7 +68,7 @@ public:
     void Select(const Invocation& invocation) {
         session.LoadAppRecord(FindListed(session.appList, *invocation.option("--app"), "application list"));
         session.siteBuilder.Select(
-            FindListed(session.engine.lists.SiteList, *invocation.option("--site"), "site list"));
+            FindListed(session.engine.SiteList(), *invocation.option("--site"), "site list"));
     }
 
     // What the run does to the descriptions before its first site.

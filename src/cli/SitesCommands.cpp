@@ -64,7 +64,7 @@ int SitesCommand(Invocation& invocation) {
     if (!invocation.json()) {
         invocation.out() << "Site\tType\tH\tF\tZ\tE\n";
     }
-    for (const auto& name : engine.lists.SiteList) {
+    for (const auto& name : engine.SiteList()) {
         // The listing shows settings only: a site's category and script files are not opened.
         SiteDefinition const s = engine.ReadSiteSettings(name);
         if (invocation.json()) {
@@ -91,7 +91,7 @@ int SiteCommand(Invocation& invocation) {
     SilentPrompts prompts;
     TEngBuild engine(gwide, prompts);
     engine.LoadSiteLists();
-    engine.LoadSite(FindListed(engine.lists.SiteList, invocation.args().front(), "site list"));
+    engine.LoadSite(FindListed(engine.SiteList(), invocation.args().front(), "site list"));
     SiteDefinition const& s = engine.site;
     auto const settings = ShownSiteSettings(s);
 

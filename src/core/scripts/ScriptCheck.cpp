@@ -54,7 +54,7 @@ private:
 
 std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine) {
     std::vector<ScriptProblem> problems;
-    for (auto const& name : engine.lists.SiteList) {
+    for (auto const& name : engine.SiteList()) {
         // Test mode reads SITECATn from the first line of the site's list: the checked site's, as Test Script
         // reads the shown site's, so the answer is the same whichever site the Site Builder shows.
         OwnCategories const categories(engine, name);
@@ -104,7 +104,7 @@ int MassChange(const TEngBuild& engine, const std::string& from, const std::stri
         return 0;
     }
     int changed_files = 0;
-    for (auto const& name : engine.lists.SiteList) {
+    for (auto const& name : engine.SiteList()) {
         for (std::size_t k = 0; k < kScriptKinds; ++k) {
             auto const file = engine.ScriptFile(name, static_cast<ScriptKind>(k));
             std::error_code ec;

@@ -20,7 +20,7 @@ public:
 
     SiteDefinition& site() { return engine_.site; }
     const SiteDefinition& site() const { return engine_.site; }
-    const SiteLibrary& lists() const { return engine_.lists; }
+    const SiteLibrary& lists() const { return engine_; }
 
     // Whether the site holds edits that its files do not.
     bool changed() const { return changed_; }

@@ -2,7 +2,7 @@
 // the rule that says whether the application may go to a site, and the totals to post.
 #pragma once
 
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <filesystem>
 #include <functional>
@@ -76,10 +76,10 @@ struct PostCounts {
 SiteSelection InitialRow(const SiteDefinition& site);
 
 // One row per listed site whose settings file exists, in the library's order, with initial values.
-std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine);
+std::vector<SiteSelection> BuildSiteRows(const SiteLibrary& library);
 // The row BuildSiteRows makes for one site, reading that site's settings file alone; nothing when it makes
 // none (no settings file, or a name that cannot be one).
-std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::string& name);
+std::optional<SiteSelection> BuildSiteRow(const SiteLibrary& library, const std::string& name);
 
 // The application's choices file: "<name>_SITES.dat" in the data folder; nothing for an unusable name.
 std::optional<std::filesystem::path> SiteSelectionFile(const TGWide& gwide, std::string_view app_name);

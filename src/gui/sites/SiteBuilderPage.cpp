@@ -241,9 +241,9 @@ void SiteBuilderPage::BindScript(QPlainTextEdit* memo, ScriptKind kind) {
 
 void SiteBuilderPage::ShowSite() {
     SiteLibrary const& lists = session_.siteBuilder.lists();
-    ShowList(ui_->EB_SiteNameCombo, lists.SiteList, session_.siteBuilder.site().name);
-    ShowList(ui_->EB_UserSiteNameCombo, lists.UserSiteList, session_.siteBuilder.site().name);
-    ShowList(ui_->EB_QuillmarkSiteNameCombo, lists.MakerSiteList, session_.siteBuilder.site().name);
+    ShowList(ui_->EB_SiteNameCombo, lists.SiteList(), session_.siteBuilder.site().name);
+    ShowList(ui_->EB_UserSiteNameCombo, lists.UserSiteList(), session_.siteBuilder.site().name);
+    ShowList(ui_->EB_QuillmarkSiteNameCombo, lists.MakerSiteList(), session_.siteBuilder.site().name);
     for (auto const& fill : fills_) {
         fill();
     }
@@ -251,7 +251,7 @@ void SiteBuilderPage::ShowSite() {
 }
 
 void SiteBuilderPage::ActivatedByTab() {
-    if (session_.siteBuilder.site().name.empty() && !session_.siteBuilder.lists().SiteList.empty()) {
+    if (session_.siteBuilder.site().name.empty() && !session_.siteBuilder.lists().SiteList().empty()) {
         EB_SiteNameComboChange(0);
         return;
     }
@@ -259,7 +259,7 @@ void SiteBuilderPage::ActivatedByTab() {
 }
 
 void SiteBuilderPage::SelectSiteByName(const QString& name) {
-    auto const& sites = session_.siteBuilder.lists().SiteList;
+    auto const& sites = session_.siteBuilder.lists().SiteList();
     auto const found = std::find(sites.begin(), sites.end(), name.toStdString());
     if (found != sites.end()) {
         EB_SiteNameComboChange(static_cast<int>(found - sites.begin()));
@@ -325,7 +325,7 @@ void SiteBuilderPage::EngineInfoChanged() {
 }
 
 void SiteBuilderPage::EB_SiteNameComboChange(int index) {
-    auto const& sites = session_.siteBuilder.lists().SiteList;
+    auto const& sites = session_.siteBuilder.lists().SiteList();
     if (index < 0 || static_cast<std::size_t>(index) >= sites.size()) {
         return;
     }

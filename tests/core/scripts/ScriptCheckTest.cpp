@@ -30,6 +30,15 @@ protected:
         WriteBytes(path, bytes);
         return path;
     }
+    // The publisher's list file holding `names`, loaded as the library.
+    void ListSites(const std::vector<std::string>& names) {
+        std::string bytes;
+        for (auto const& name : names) {
+            bytes += name + "\r\n";
+        }
+        WriteBytes(gwide_.SitesDir() / "Sites.dat", bytes);
+        engine_.LoadSiteLists();
+    }
     // "site|error text|file name" for each problem, in the order the checker lists them.
     std::vector<std::string> Problems() {
         std::vector<std::string> listed;
@@ -41,7 +50,7 @@ protected:
 };
 
 TEST_F(ScriptCheck, ListsEveryFailingScriptBySiteAndKind) {
-    engine_.lists.SiteList = {"Alpha Files", "Beta Downloads", "Gamma Shareware"};
+    ListSites({"Alpha Files", "Beta Downloads", "Gamma Shareware"});
     // Alpha: all five scripts, three fail; Beta: no script files at all; Gamma: one failing script.
     WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "name=%APPNAME%&ver=%APPVERSION%\r\n");
     WriteScript("Alpha Files", ScriptKind::HTTP_UPDATE, "name=%APPNAME%&rate=100%\r\n");
@@ -62,14 +71,14 @@ TEST_F(ScriptCheck, ListsEveryFailingScriptBySiteAndKind) {
 }
 
 TEST_F(ScriptCheck, SiteWithoutScriptFilesAddsNothing) {
-    engine_.lists.SiteList = {"Empty Site"};
+    ListSites({"Empty Site"});
     EXPECT_TRUE(CheckAllScripts(engine_).empty());
-    engine_.lists.SiteList.clear();
+    ListSites({});
     EXPECT_TRUE(CheckAllScripts(engine_).empty());
 }
 
 TEST_F(ScriptCheck, EntryTextAndTestScriptText) {
-    engine_.lists.SiteList = {"Alpha Files"};
+    ListSites({"Alpha Files"});
     fs::path const path = WriteScript("Alpha Files", ScriptKind::FTP_NEW, "%nope%");
     auto const problems = CheckAllScripts(engine_);
     ASSERT_EQ(problems.size(), 1u);
@@ -87,7 +96,7 @@ TEST_F(ScriptCheck, EntryTextAndTestScriptText) {
 // first line, whatever the flag and the run's row), so the answer does not depend on the site the Site
 // Builder shows, and that site stays as it was.
 TEST_F(ScriptCheck, CategoriesAreEachSitesOwn) {
-    engine_.lists.SiteList = {"Alpha Files", "Beta Downloads"};
+    ListSites({"Alpha Files", "Beta Downloads"});
     for (auto const* site : {"Alpha Files", "Beta Downloads"}) {
         WriteScript(site, ScriptKind::HTTP_NEW, "cat=%SITECAT1%\r\n");
         WriteScript(site, ScriptKind::EMAIL_NEW, "%SITECAT2%\r\n");
@@ -142,7 +151,7 @@ TEST_F(ScriptCheck, ReplaceAllIsOneLeftToRightPass) {
 class MassChangeTest : public ScriptCheck {
 protected:
     MassChangeTest() {
-        engine_.lists.SiteList = {"Alpha Files", "Beta Downloads"};
+        ListSites({"Alpha Files", "Beta Downloads"});
         matching_ = {
             WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "co=COMP&n=%APPNAME%\r\n"),
             WriteScript("Alpha Files", ScriptKind::EMAIL_NEW, "From COMP\nto COMP\n"),

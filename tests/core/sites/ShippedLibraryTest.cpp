@@ -109,13 +109,13 @@ protected:
     void SetUp() override {
         ASSERT_GT(InstallShippedData(SourceDataDir(), root_.path()), 0) << SourceDataDir();
         engine_.LoadSiteLists();
-        ASSERT_FALSE(engine_.lists.SiteList.empty());
+        ASSERT_FALSE(engine_.SiteList().empty());
     }
 
     // Every listed site as LoadSite makes it current.
     std::vector<SiteDefinition> LoadedSites() {
         std::vector<SiteDefinition> sites;
-        for (auto const& name : engine_.lists.SiteList) {
+        for (auto const& name : engine_.SiteList()) {
             engine_.LoadSite(name);
             sites.push_back(engine_.site);
         }
@@ -137,11 +137,11 @@ TEST_F(ShippedLibrary, ListIsSortedWithoutDuplicatesAndEverySiteHasItsSettings) 
         EXPECT_TRUE(SiteNameLess(listed[i - 1], listed[i])) << listed[i - 1] << " / " << listed[i];
     }
     EXPECT_EQ(ReadBytes(gwide_.SitesDir() / "Sites.dat"), JoinLines(listed));
-    EXPECT_EQ(engine_.lists.MakerSiteList, listed);
-    EXPECT_EQ(engine_.lists.SiteList, listed);
+    EXPECT_EQ(engine_.MakerSiteList(), listed);
+    EXPECT_EQ(engine_.SiteList(), listed);
     // The user's list is the user's: a shipped one would be copied into a new workspace as theirs.
     EXPECT_FALSE(fs::exists(SourceDataDir() / "sites" / "User_Sites.dat"));
-    EXPECT_TRUE(engine_.lists.UserSiteList.empty());
+    EXPECT_TRUE(engine_.UserSiteList().empty());
     for (auto const& name : listed) {
         auto const settings = engine_.SettingsFile(name);
         ASSERT_TRUE(settings) << name;
@@ -371,7 +371,7 @@ TEST_F(ShippedLibrary, SimtelSitesUploadZippedUnderShortNamesWithoutAStoredPassw
         int system;
     };
     for (auto const& c : {Case{"Simtel", 1}, Case{"Simtel 16bit", 2}}) {
-        auto const& list = engine_.lists.SiteList;
+        auto const& list = engine_.SiteList();
         ASSERT_NE(std::find(list.begin(), list.end(), c.name), list.end()) << c.name;
         engine_.LoadSite(c.name);
         SiteDefinition const& s = engine_.site;

@@ -121,7 +121,7 @@ TEST_F(SiteBuilderTest, DeleteAsksFirstAndShowsTheFirstSiteLeft) {
     prompts_.answers = {Answer::Yes};
     builder_.Delete();
     EXPECT_EQ(builder_.site().name, "Alpha");
-    EXPECT_EQ(builder_.lists().SiteList, (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(builder_.lists().SiteList(), (std::vector<std::string>{"Alpha"}));
     EXPECT_FALSE(std::filesystem::exists(gwide_.SitesDir() / "Simtel.ini"));
     EXPECT_FALSE(builder_.changed());
     EXPECT_EQ(rebuilds_, 1);

@@ -190,9 +190,9 @@ TEST_F(SiteStore, UnsortedListFilesAreSortedOnLoadAndWrittenBackSorted) {
         WriteBytes(Sites("Sites.dat"), "Zed\r\nalpha\r\nMid\r\n");
         WriteBytes(Sites("User_Sites.dat"), "zulu\r\nBeta\r\n");
         engine_.LoadSiteLists();
-        EXPECT_EQ(engine_.lists.MakerSiteList, (Lines{"alpha", "Mid", "Zed"})) << c.what;
-        EXPECT_EQ(engine_.lists.UserSiteList, (Lines{"Beta", "zulu"})) << c.what;
-        EXPECT_EQ(engine_.lists.SiteList, (Lines{"alpha", "Beta", "Mid", "Zed", "zulu"})) << c.what;
+        EXPECT_EQ(engine_.MakerSiteList(), (Lines{"alpha", "Mid", "Zed"})) << c.what;
+        EXPECT_EQ(engine_.UserSiteList(), (Lines{"Beta", "zulu"})) << c.what;
+        EXPECT_EQ(engine_.SiteList(), (Lines{"alpha", "Beta", "Mid", "Zed", "zulu"})) << c.what;
 
         c.change(engine_);
         EXPECT_EQ(ReadBytes(Sites("Sites.dat")), c.maker) << c.what;
@@ -204,7 +204,7 @@ TEST_F(SiteStore, NamesAreTrimmedAndComparedExactly) {
     WriteBytes(Sites("Sites.dat"), "Simtel\r\nZed\r\n");
     WriteBytes(Sites("User_Sites.dat"), "mine\r\n");
     engine_.LoadSiteLists();
-    EXPECT_EQ(engine_.lists.SiteList, (Lines{"mine", "Simtel", "Zed"}));
+    EXPECT_EQ(engine_.SiteList(), (Lines{"mine", "Simtel", "Zed"}));
 
     struct Case {
         const char* typed;
@@ -225,7 +225,7 @@ TEST_F(SiteStore, NamesAreTrimmedAndComparedExactly) {
             EXPECT_TRUE(prompts_.log.empty()) << c.typed;
         }
     }
-    EXPECT_EQ(engine_.lists.SiteList, (Lines{"Alpha", "mine", "Simtel", "simtel", "Zed"}));
+    EXPECT_EQ(engine_.SiteList(), (Lines{"Alpha", "mine", "Simtel", "simtel", "Zed"}));
     EXPECT_EQ(ReadBytes(Sites("User_Sites.dat")), "Alpha\r\nmine\r\nsimtel\r\n");
     EXPECT_EQ(ReadBytes(Sites("Sites.dat")), "Simtel\r\nZed\r\n");
 }
@@ -251,7 +251,7 @@ TEST_F(SiteStore, DeletingRemovesEveryFileAndTheNameFromBothLists) {
     WriteBytes(Sites("Sites.dat"), "Both\r\nOther\r\n");
     WriteBytes(Sites("User_Sites.dat"), "Both\r\n");
     engine_.LoadSiteLists();
-    EXPECT_EQ(engine_.lists.SiteList, (Lines{"Both", "Other"}));
+    EXPECT_EQ(engine_.SiteList(), (Lines{"Both", "Other"}));
     engine_.LoadSite("Both");
     engine_.site.Categories1 = {"x"};
     engine_.site.Categories2 = {"y"};
@@ -265,7 +265,7 @@ TEST_F(SiteStore, DeletingRemovesEveryFileAndTheNameFromBothLists) {
 
     EXPECT_EQ(ReadBytes(Sites("Sites.dat")), "Other\r\n");
     EXPECT_EQ(ReadBytes(Sites("User_Sites.dat")), "");
-    EXPECT_EQ(engine_.lists.SiteList, Lines{"Other"});
+    EXPECT_EQ(engine_.SiteList(), Lines{"Other"});
     EXPECT_EQ(test::FolderEntries(gwide_.CatDir()), Lines{});
     EXPECT_EQ(test::FolderEntries(gwide_.SitesDir()),
               (Lines{"Other.ini", "Sites.dat", "User_Sites.dat", "updates"}));

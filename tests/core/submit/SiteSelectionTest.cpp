@@ -216,7 +216,7 @@ TEST_F(SiteSelectionTest, VanishedAndFilelessSitesHaveNoRow) {
                                "Listed Only\xB1Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
     Load("Tool");
 
-    ASSERT_EQ(session_->engine.lists.SiteList, (Lines{"Kept", "Listed Only"}));
+    ASSERT_EQ(session_->engine.SiteList(), (Lines{"Kept", "Listed Only"}));
     EXPECT_EQ(session_->selection.rows(),
               (std::vector<SiteSelection>{
                   Row("Kept", "All 16-32", "Update", "N/A", "N/A", "NNNN", "05/06/2024", "Y")}));
@@ -290,7 +290,7 @@ TEST_F(SiteSelectionTest, RowsFollowTheLibraryOrder) {
         names.push_back(row.Site);
     }
     EXPECT_EQ(names, (Lines{"ALPHA", "Alpha", "alpha2", "beta", "mid 10", "Mid 9", "Zed"}));
-    EXPECT_EQ(names, session_->engine.lists.SiteList);
+    EXPECT_EQ(names, session_->engine.SiteList());
 }
 
 TEST_F(SiteSelectionTest, CountPostsCountsEachChannel) {
@@ -415,7 +415,7 @@ TEST_F(SiteSelectionTest, OneSitesRowIsTheRowTheWholeLibraryGives) {
         SCOPED_TRACE(status);
         Load("Tool", "Windows 95", status);
         ASSERT_EQ(session_->selection.rows().size(), 4U);
-        for (auto const& name : session_->engine.lists.SiteList) {
+        for (auto const& name : session_->engine.SiteList()) {
             SCOPED_TRACE(name);
             auto const row =
                 std::find_if(session_->selection.rows().begin(), session_->selection.rows().end(),
