@@ -7,7 +7,7 @@
 
 #include "core/ports/Prompts.h"
 #include "core/ports/SilentPrompts.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/RunView.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
@@ -110,8 +110,7 @@ struct GeneratedLibrary {
 // stored choices of the application app_name.
 inline GeneratedLibrary WriteGeneratedLibrary(const postrix::TGWide& gwide, int sites,
                                               std::string_view app_name) {
-    postrix::SilentPrompts prompts;
-    postrix::TEngBuild const paths(gwide, prompts);
+    postrix::SiteLibrary const paths(gwide);
     GeneratedLibrary library;
     for (int i = 0; i < sites; ++i) {
         library.names.push_back(LibrarySiteName(i));

@@ -10,7 +10,7 @@
 #include "core/ports/Clock.h"
 #include "core/reports/ReportWriter.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/RunChannelSet.h"
 #include "core/submit/SubmissionRun.h"
 #include "core/workspace/GlobalWide.h"
@@ -62,16 +62,16 @@ long RssKiB() {
 }
 
 // The workspace's rows and site files for `count` sites, site i posting to the farm's port i.
-std::vector<postrix::SiteSelection> WriteSites(const postrix::TGWide& gwide, postrix::Prompts& prompts,
+std::vector<postrix::SiteSelection> WriteSites(const postrix::TGWide& gwide,
                                                const postrix::test::SlowHttpFarm& farm, int count) {
-    postrix::TEngBuild engine(gwide, prompts);
+    postrix::SiteLibrary const library(gwide);
     std::vector<postrix::SiteSelection> rows;
     for (int i = 0; i < count; ++i) {
         std::string const name = "Site " + std::to_string(1000 + i);
         std::string const url = farm.Url(i, "/submit");
-        Write(*engine.SettingsFile(name), "[SETTINGS]\r\nUSE_HTTP_POST=1\r\nHTTP_NEW_SCRIPT_URL=" + url +
-                                              "\r\nHTTP_UPDATE_SCRIPT_URL=" + url + "\r\n");
-        Write(*engine.ScriptFile(name, postrix::ScriptKind::HTTP_NEW), kScript);
+        Write(*library.SettingsFile(name), "[SETTINGS]\r\nUSE_HTTP_POST=1\r\nHTTP_NEW_SCRIPT_URL=" + url +
+                                               "\r\nHTTP_UPDATE_SCRIPT_URL=" + url + "\r\n");
+        Write(*library.ScriptFile(name, postrix::ScriptKind::HTTP_NEW), kScript);
         postrix::SiteSelection row;
         row.Site = name;
         row.Type = "All 16-32";
@@ -197,7 +197,7 @@ int main() {
     gwide.CreateDirectories();
     postrix::SilentPrompts prompts;
     postrix::test::SlowHttpFarm const farm(kSites, kDelay);
-    auto const rows = WriteSites(gwide, prompts, farm, kSites);
+    auto const rows = WriteSites(gwide, farm, kSites);
 
     double const ideal = kSites * std::chrono::duration<double>(kDelay).count() / kLanes;
     // A short warm-up run, then the measured ones.

@@ -1,7 +1,8 @@
 // The Engine Checker's pass over every stored script, and Mass Change's replacement in all of them.
 #pragma once
 
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <filesystem>
 #include <string>
@@ -21,14 +22,14 @@ struct ScriptProblem {
 };
 
 // Expands every existing script file of every listed site in Test mode (kinds in order) and lists those
-// that fail. SITECATn of a site's scripts is judged against that site's own category files; the current
-// site is left as it was, and plays no part.
-std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine);
+// that fail, over `inputs` (the current application, company and site). SITECATn of a site's scripts is
+// judged against that site's own category files; the current site's lists play no part.
+std::vector<ScriptProblem> CheckAllScripts(const SiteLibrary& library, ExpansionInputs inputs);
 
 // Replaces every occurrence of `from` by `to` in every existing script file, left to right, never searching
 // an inserted text again; files without a match are not rewritten. Nothing when `from` is empty or equals
 // `to`. Returns how many files were changed. Throws WriteError.
-int MassChange(const TEngBuild& engine, const std::string& from, const std::string& to);
+int MassChange(const SiteLibrary& library, const std::string& from, const std::string& to);
 
 // The text with every occurrence of `from` replaced by `to` in one left-to-right pass.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to,

@@ -76,11 +76,11 @@ bool HasContributionContact(const CompanyRecord& company) {
     return !company.conname.empty() && company.conmail.find('@') != std::string::npos;
 }
 
-std::vector<std::filesystem::path> ContributionFiles(const TEngBuild& engine, std::string_view site) {
+std::vector<std::filesystem::path> ContributionFiles(const SiteLibrary& library, std::string_view site) {
     std::vector<std::optional<std::filesystem::path>> candidates{
-        engine.SettingsFile(site), engine.CategoryFile(site, 1), engine.CategoryFile(site, 2)};
+        library.SettingsFile(site), library.CategoryFile(site, 1), library.CategoryFile(site, 2)};
     for (std::size_t kind = 0; kind < kScriptKinds; ++kind) {
-        candidates.push_back(engine.ScriptFile(site, static_cast<ScriptKind>(kind)));
+        candidates.push_back(library.ScriptFile(site, static_cast<ScriptKind>(kind)));
     }
     std::vector<std::filesystem::path> files;
     for (const auto& candidate : candidates) {
@@ -118,11 +118,11 @@ std::string WithoutTypedLogOn(std::string_view settings_bytes) {
     return out;
 }
 
-std::string ContributionNotice(const TEngBuild& engine, std::string_view site) {
-    std::optional<std::filesystem::path> const settings = engine.SettingsFile(site);
+std::string ContributionNotice(const SiteLibrary& library, std::string_view site) {
+    std::optional<std::filesystem::path> const settings = library.SettingsFile(site);
     std::string files;
     bool with_settings = false;
-    for (const std::filesystem::path& file : ContributionFiles(engine, site)) {
+    for (const std::filesystem::path& file : ContributionFiles(library, site)) {
         files += (files.empty() ? "" : ", ") + file.filename().string();
         with_settings = with_settings || file == settings;
     }
@@ -133,7 +133,7 @@ std::string ContributionNotice(const TEngBuild& engine, std::string_view site) {
     return notice;
 }
 
-MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+MailMessage BuildContribution(const SiteLibrary& library, std::string_view site, const CompanyRecord& company,
                               const Endpoints& endpoints) {
     std::string const title = std::string(kContributionSubjectLead) + std::string(site);
     MailMessage message;
@@ -145,8 +145,8 @@ MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, co
     message.subject = title;
     message.body = title + "\r\n";
 
-    std::optional<std::filesystem::path> const settings = engine.SettingsFile(site);
-    for (const std::filesystem::path& file : ContributionFiles(engine, site)) {
+    std::optional<std::filesystem::path> const settings = library.SettingsFile(site);
+    for (const std::filesystem::path& file : ContributionFiles(library, site)) {
         MailFile attachment{file.filename().string(), file.string(), std::nullopt};
         if (file == settings) {
             std::optional<std::string> const bytes = ReadFileBytes(file);
@@ -172,13 +172,13 @@ std::string_view ContributionMessage(ContributionOutcome outcome) {
     return kContributionFailed;
 }
 
-ContributionOutcome Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
-                               const Endpoints& endpoints, MailClient& client) {
+ContributionOutcome Contribute(const SiteLibrary& library, std::string_view site,
+                               const CompanyRecord& company, const Endpoints& endpoints, MailClient& client) {
     if (!HasContributionContact(company)) {
         return ContributionOutcome::NoContact;
     }
     try {
-        MailMessage const message = BuildContribution(engine, site, company, endpoints);
+        MailMessage const message = BuildContribution(library, site, company, endpoints);
         return client.Send(message).ok ? ContributionOutcome::Sent : ContributionOutcome::Failed;
     } catch (const ReadError&) {
         return ContributionOutcome::Failed;

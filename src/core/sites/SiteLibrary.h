@@ -53,7 +53,7 @@ public:
     // The publisher's default scripts in the data folder: 0 FTP, 1 e-mail New, 2 e-mail Update.
     std::filesystem::path DefaultScriptFile(int kind) const;
 
-    // The workspace's folders, for channels that stage files (the mail's script attachment).
+    // The workspace's folders the library's files are in.
     const TGWide& gwide() const { return gwide_; }
 
 private:

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <utility>
 
 namespace postrix::gui {
 namespace {
@@ -26,9 +27,11 @@ std::filesystem::path TextPath(const QString& text) {
 
 } // namespace
 
-TEngineCheckFrm::TEngineCheckFrm(TEngBuild& engine, Prompts& prompts, QWidget* parent)
+TEngineCheckFrm::TEngineCheckFrm(const SiteLibrary& library, ExpansionInputs inputs, Prompts& prompts,
+                                 QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui_(std::make_unique<Ui::TEngineCheckFrm>()), engine_(engine), prompts_(prompts) {
+      ui_(std::make_unique<Ui::TEngineCheckFrm>()), library_(library), inputs_(std::move(inputs)),
+      prompts_(prompts) {
     ui_->setupUi(this);
     ShowAsStoredLines(*ui_->EditMemo);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -73,7 +76,7 @@ void TEngineCheckFrm::CheckAllScripts() {
         std::vector<ScriptProblem> problems;
         {
             BusyCursor const busy;
-            problems = postrix::CheckAllScripts(engine_);
+            problems = postrix::CheckAllScripts(library_, inputs_);
         }
         ShowProblems(problems);
     } catch (const std::exception& error) {
@@ -142,7 +145,7 @@ void TEngineCheckFrm::MassChange() {
     ui_->LoadPanel->repaint();
     try {
         BusyCursor const busy;
-        postrix::MassChange(engine_, pair->from, pair->to);
+        postrix::MassChange(library_, pair->from, pair->to);
     } catch (const std::exception& error) {
         ui_->LoadPanel->hide();
         prompts_.message(error.what());

@@ -377,7 +377,7 @@ void SiteBuilderPage::Eb_ScriptDefaultBtnClick(int kind, QPlainTextEdit* memo) {
     if (prompts_.ask(msg::kSureDefaultScript, Buttons::YesNo) != Answer::Yes) {
         return;
     }
-    std::filesystem::path const file = session_.engine.DefaultScriptFile(kind);
+    std::filesystem::path const file = session_.library.DefaultScriptFile(kind);
     // Emptied first: a default that cannot be read leaves no script rather than the old one.
     memo->clear();
     std::error_code ec;
@@ -400,7 +400,7 @@ void SiteBuilderPage::EB_MatchUpFieldsClick() {
 void SiteBuilderPage::ScriptCheckClick(ScriptKind kind) {
     // The editor's text as it stands, so a script can be tried before it is saved.
     QPlainTextEdit const* memo = script_memos_.at(static_cast<std::size_t>(kind));
-    TestScript(session_.engine, JoinLines(MemoLines(*memo)), this);
+    TestScript(session_.Expansion(), JoinLines(MemoLines(*memo)), this);
 }
 
 void SiteBuilderPage::Mnu_ScriptClick() {

@@ -13,9 +13,9 @@
 
 namespace postrix::gui {
 
-TDefaultScriptFrm::TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, int kind, QWidget* parent)
+TDefaultScriptFrm::TDefaultScriptFrm(const SiteLibrary& library, Prompts& prompts, int kind, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TDefaultScriptFrm>()), prompts_(prompts),
-      file_(engine.DefaultScriptFile(kind)) {
+      file_(library.DefaultScriptFile(kind)) {
     ui_->setupUi(this);
     ShowAsStoredLines(*ui_->DefaultScriptMemo);
     static constexpr std::array<const char*, 3> kHeadings = {"Default FTP Script", "Default NEW EMAIL Script",

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 class ScriptCheck : public test::ScriptTest {
 protected:
     fs::path Script(const std::string& site, ScriptKind kind) const {
-        return *engine_.ScriptFile(site, kind);
+        return *library_.ScriptFile(site, kind);
     }
     fs::path WriteScript(const std::string& site, ScriptKind kind, std::string_view bytes) const {
         fs::path const path = Script(site, kind);
@@ -37,12 +37,12 @@ protected:
             bytes += name + "\r\n";
         }
         WriteBytes(gwide_.SitesDir() / "Sites.dat", bytes);
-        engine_.LoadSiteLists();
+        library_.LoadSiteLists();
     }
     // "site|error text|file name" for each problem, in the order the checker lists them.
     std::vector<std::string> Problems() {
         std::vector<std::string> listed;
-        for (auto const& p : CheckAllScripts(engine_)) {
+        for (auto const& p : CheckAllScripts(library_, inputs_)) {
             listed.push_back(p.site + "|" + p.error_text + "|" + p.file.filename().string());
         }
         return listed;
@@ -72,15 +72,15 @@ TEST_F(ScriptCheck, ListsEveryFailingScriptBySiteAndKind) {
 
 TEST_F(ScriptCheck, SiteWithoutScriptFilesAddsNothing) {
     ListSites({"Empty Site"});
-    EXPECT_TRUE(CheckAllScripts(engine_).empty());
+    EXPECT_TRUE(CheckAllScripts(library_, inputs_).empty());
     ListSites({});
-    EXPECT_TRUE(CheckAllScripts(engine_).empty());
+    EXPECT_TRUE(CheckAllScripts(library_, inputs_).empty());
 }
 
 TEST_F(ScriptCheck, EntryTextAndTestScriptText) {
     ListSites({"Alpha Files"});
     fs::path const path = WriteScript("Alpha Files", ScriptKind::FTP_NEW, "%nope%");
-    auto const problems = CheckAllScripts(engine_);
+    auto const problems = CheckAllScripts(library_, inputs_);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].file, path);
     EXPECT_EQ(problems[0].ListEntry(), "Alpha Files\xC2\xB1"
@@ -102,25 +102,25 @@ TEST_F(ScriptCheck, CategoriesAreEachSitesOwn) {
         WriteScript(site, ScriptKind::EMAIL_NEW, "%SITECAT2%\r\n");
     }
     // Alpha has a primary list only, Beta a secondary one only; neither settings file says it uses one.
-    WriteBytes(*engine_.CategoryFile("Alpha Files", 1), "10\">Games\r\n");
-    WriteBytes(*engine_.CategoryFile("Beta Downloads", 2), "Kids\r\n");
+    WriteBytes(*library_.CategoryFile("Alpha Files", 1), "10\">Games\r\n");
+    WriteBytes(*library_.CategoryFile("Beta Downloads", 2), "Kids\r\n");
     row_ = std::nullopt;
     std::vector<std::string> const expected = {"Alpha Files|%UNKNOWN%|Alpha Files EMAIL_NEW.scp",
                                                "Beta Downloads|%UNKNOWN%|Beta Downloads HTTP_NEW.scp"};
 
-    SiteDefinition none = engine_.site;
+    SiteDefinition none = site_;
     none.name.clear();
     none.Categories1.clear();
     none.Categories2.clear();
-    SiteDefinition beta = engine_.site;
+    SiteDefinition beta = site_;
     beta.name = "Beta Downloads";
     beta.Categories2 = {"Kids"};
     beta.Categories1.clear();
     // Whatever is current: a site with both lists, no site at all, one of the checked sites.
-    for (SiteDefinition const& current : {engine_.site, none, beta}) {
-        engine_.site = current;
+    for (SiteDefinition const& current : {site_, none, beta}) {
+        site_ = current;
         EXPECT_EQ(Problems(), expected) << current.name;
-        EXPECT_EQ(engine_.site, current);
+        EXPECT_EQ(site_, current);
     }
 }
 
@@ -181,7 +181,7 @@ protected:
 };
 
 TEST_F(MassChangeTest, ReplacesOnceInEveryScriptThatHoldsTheText) {
-    EXPECT_EQ(MassChange(engine_, "COMP", "%COMPNAME%"), 3);
+    EXPECT_EQ(MassChange(library_, "COMP", "%COMPNAME%"), 3);
     EXPECT_EQ(ReadBytes(matching_[0]), "co=%COMPNAME%&n=%APPNAME%\r\n");
     EXPECT_EQ(ReadBytes(matching_[1]), "From %COMPNAME%\r\nto %COMPNAME%\r\n");
     EXPECT_EQ(ReadBytes(matching_[2]), "%COMPNAME%%COMPNAME%\r\n");
@@ -189,12 +189,12 @@ TEST_F(MassChangeTest, ReplacesOnceInEveryScriptThatHoldsTheText) {
 
     // The changed scripts now expand; a second pass finds the inserted names and inserts again.
     EXPECT_TRUE(Problems().empty());
-    EXPECT_EQ(MassChange(engine_, "COMP", "%COMPNAME%"), 3);
+    EXPECT_EQ(MassChange(library_, "COMP", "%COMPNAME%"), 3);
     EXPECT_EQ(ReadBytes(matching_[0]), "co=%%COMPNAME%NAME%&n=%APPNAME%\r\n");
 }
 
 TEST_F(MassChangeTest, VariableToVariable) {
-    EXPECT_EQ(MassChange(engine_, "%CONTNAME%", "%CONTEMAIL%"), 2);
+    EXPECT_EQ(MassChange(library_, "%CONTNAME%", "%CONTEMAIL%"), 2);
     EXPECT_EQ(ReadBytes(untouched_[0]), "Dear %SITENAME%,\r\n%CONTEMAIL%\r\n");
     EXPECT_EQ(ReadBytes(untouched_[1]), "comp=%CONTEMAIL%\r\n");
     EXPECT_EQ(ReadBytes(matching_[2]), "COMPCOMP");
@@ -206,7 +206,7 @@ TEST_F(MassChangeTest, NothingToDoChangesNoFile) {
     };
     for (auto const& c : {Case{"%COMPNAME%", "%COMPNAME%"}, Case{"COMP", "COMP"}, Case{"", "%COMPNAME%"},
                           Case{"%APPVERSION%", "%COMPNAME%"}}) {
-        EXPECT_EQ(MassChange(engine_, c.from, c.to), 0) << c.from;
+        EXPECT_EQ(MassChange(library_, c.from, c.to), 0) << c.from;
     }
     EXPECT_EQ(ReadBytes(matching_[1]), "From COMP\nto COMP\n");
     EXPECT_EQ(ReadBytes(matching_[2]), "COMPCOMP");

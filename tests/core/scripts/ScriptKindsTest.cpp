@@ -62,7 +62,7 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
     };
     for (auto const kind : {Submission::New, Submission::Update}) {
         for (auto const& c : cases) {
-            SiteDefinition& s = engine_.site;
+            SiteDefinition& s = site_;
             bool const is_new = kind == Submission::New;
             // The other kind's texts are set to something else, so taking the wrong one shows.
             s.HTTP_NEW_SCRIPT_URL = is_new ? c.url_text : "http://wrong.example/";
@@ -71,7 +71,7 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
             s.script(ScriptKind::HTTP_UPDATE) = is_new ? "wrong=1" : c.script;
             s.HTTP_POST_TYPE = c.post_type;
 
-            HttpRequest const r = BuildHttpRequest(engine_, kind);
+            HttpRequest const r = BuildHttpRequest(inputs_, kind);
             std::string const what = std::string(c.what) + (is_new ? " (new)" : " (update)");
             EXPECT_EQ(r.outcome, c.outcome) << what;
             EXPECT_EQ(r.post, c.post_type != 2) << what;
@@ -90,40 +90,40 @@ TEST_F(ScriptKinds, HttpValuesNeverChangeTheFormsStructure) {
     std::string const script = "name=%APPNAME%&desc=%APPSHORTDESC%#&price=%APPPRICE%+x";
     std::string const fields =
         "name=C%26C%20%3D%20100%25%20%2B%20more&desc=Best%20C%23%20editor%20%231#&price=%E2%82%AC5%09net+x";
-    engine_.site.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
-    engine_.site.script(ScriptKind::HTTP_NEW) = script;
+    site_.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
+    site_.script(ScriptKind::HTTP_NEW) = script;
 
-    engine_.site.HTTP_POST_TYPE = 1;
-    HttpRequest const post = BuildHttpRequest(engine_, Submission::New);
+    site_.HTTP_POST_TYPE = 1;
+    HttpRequest const post = BuildHttpRequest(inputs_, Submission::New);
     EXPECT_EQ(post.form_data, fields + "\r\n");
     EXPECT_EQ(post.encoded, fields);
-    engine_.site.HTTP_POST_TYPE = 2;
-    EXPECT_EQ(BuildHttpRequest(engine_, Submission::New).url, std::string(kUrl) + fields);
+    site_.HTTP_POST_TYPE = 2;
+    EXPECT_EQ(BuildHttpRequest(inputs_, Submission::New).url, std::string(kUrl) + fields);
 
     std::string const raw = "name=C&C = 100% + more&desc=Best C# editor #1#&price=\u20AC5\tnet+x";
-    engine_.site.script(ScriptKind::EMAIL_NEW) = script;
-    EXPECT_EQ(BuildSubmissionMail(engine_, Submission::New).body, raw);
-    engine_.site.script(ScriptKind::FTP_NEW) = script;
-    engine_.site.FTP_FILENAME = "info.txt";
-    EXPECT_EQ(BuildAddedTextFile(engine_).content, raw + "\r\n");
+    site_.script(ScriptKind::EMAIL_NEW) = script;
+    EXPECT_EQ(BuildSubmissionMail(inputs_, Submission::New).body, raw);
+    site_.script(ScriptKind::FTP_NEW) = script;
+    site_.FTP_FILENAME = "info.txt";
+    EXPECT_EQ(BuildAddedTextFile(inputs_).content, raw + "\r\n");
 }
 
 TEST_F(ScriptKinds, HttpScriptWithCategoriesOfASiteThatUsesNone) {
-    engine_.site.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
-    engine_.site.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%&sub=%SITECAT2%";
-    engine_.site.Categories1.clear();
-    engine_.site.USE_CAT2 = false;
+    site_.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
+    site_.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%&sub=%SITECAT2%";
+    site_.Categories1.clear();
+    site_.USE_CAT2 = false;
     row_ = RowCategories{"", ""};
-    HttpRequest const r = BuildHttpRequest(engine_, Submission::New);
+    HttpRequest const r = BuildHttpRequest(inputs_, Submission::New);
     EXPECT_EQ(r.outcome, ScriptOutcome::Ready);
     // The stand-in is a value like any other: the site's form reads the literal text "%UNKNOWN%".
     EXPECT_EQ(r.form_data, "cat=%25UNKNOWN%25&sub=%25UNKNOWN%25\r\n");
 
     // A site that uses them, processed without a row for it, cannot send.
-    engine_.site = test::SampleSite();
-    engine_.site.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%";
+    site_ = test::SampleSite();
+    site_.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%";
     row_ = std::nullopt;
-    EXPECT_EQ(BuildHttpRequest(engine_, Submission::New).outcome, ScriptOutcome::ScriptError);
+    EXPECT_EQ(BuildHttpRequest(inputs_, Submission::New).outcome, ScriptOutcome::ScriptError);
 }
 
 TEST_F(ScriptKinds, MailRecipientAndSubject) {
@@ -152,7 +152,7 @@ TEST_F(ScriptKinds, MailRecipientAndSubject) {
          "a@b.example", "100% %APPNAME%", false},
     };
     for (auto const& c : cases) {
-        SiteDefinition& s = engine_.site;
+        SiteDefinition& s = site_;
         s.EMAIL_TONAME = c.to_new;
         s.EMAIL_TONAME_UPDATE = c.to_update;
         s.EMAIL_SUBJECT = c.subject_new;
@@ -160,13 +160,13 @@ TEST_F(ScriptKinds, MailRecipientAndSubject) {
         s.script(ScriptKind::EMAIL_NEW) = "body";
         s.script(ScriptKind::EMAIL_UPDATE) = "body";
 
-        MailText const mail = BuildSubmissionMail(engine_, c.kind);
+        MailText const mail = BuildSubmissionMail(inputs_, c.kind);
         EXPECT_EQ(mail.to, c.to) << c.what;
         EXPECT_EQ(mail.subject, c.subject) << c.what;
         EXPECT_EQ(mail.subject_expanded, c.subject_expanded) << c.what;
 
         // The copy to the company's contact names the site after the same subject.
-        MailText const copy = BuildSubmissionMail(engine_, c.kind, true, "dana@harborlight.example");
+        MailText const copy = BuildSubmissionMail(inputs_, c.kind, true, "dana@harborlight.example");
         EXPECT_EQ(copy.to, "dana@harborlight.example") << c.what;
         EXPECT_EQ(copy.subject, c.subject + " (Arcade Archive)") << c.what;
         EXPECT_EQ(copy.body, mail.body) << c.what;
@@ -193,9 +193,9 @@ TEST_F(ScriptKinds, MailBody) {
     for (auto const kind : {Submission::New, Submission::Update}) {
         for (auto const& c : cases) {
             bool const is_new = kind == Submission::New;
-            engine_.site.script(ScriptKind::EMAIL_NEW) = is_new ? c.script : "wrong";
-            engine_.site.script(ScriptKind::EMAIL_UPDATE) = is_new ? "wrong" : c.script;
-            MailText const mail = BuildSubmissionMail(engine_, kind);
+            site_.script(ScriptKind::EMAIL_NEW) = is_new ? c.script : "wrong";
+            site_.script(ScriptKind::EMAIL_UPDATE) = is_new ? "wrong" : c.script;
+            MailText const mail = BuildSubmissionMail(inputs_, kind);
             EXPECT_EQ(mail.outcome, c.outcome) << c.script;
             EXPECT_EQ(mail.body, c.body) << c.script;
         }
@@ -223,11 +223,11 @@ TEST_F(ScriptKinds, FtpLogon) {
         {"h", "", "", "/pub/", {"h", "", "", "/pub/"}},
     };
     for (auto const& c : cases) {
-        engine_.site.FTP_SERVER = c.host;
-        engine_.site.LOGIN_NAME = c.user;
-        engine_.site.LOGIN_PASSWORD = c.password;
-        engine_.site.REMOTE_PATH = c.path;
-        FtpLogon const logon = BuildFtpLogon(engine_);
+        site_.FTP_SERVER = c.host;
+        site_.LOGIN_NAME = c.user;
+        site_.LOGIN_PASSWORD = c.password;
+        site_.REMOTE_PATH = c.path;
+        FtpLogon const logon = BuildFtpLogon(inputs_);
         EXPECT_EQ(logon.host, c.expected.host) << c.path;
         EXPECT_EQ(logon.user, c.expected.user) << c.path;
         EXPECT_EQ(logon.password, c.expected.password) << c.path;
@@ -258,9 +258,9 @@ TEST_F(ScriptKinds, AddedTextFile) {
         {"name failing, script empty once expanded", "%APPPRICE%", "%nope%", State::Failed, "", ""},
     };
     for (auto const& c : cases) {
-        engine_.site.script(ScriptKind::FTP_NEW) = c.script;
-        engine_.site.FTP_FILENAME = c.name;
-        AddedTextFile const file = BuildAddedTextFile(engine_);
+        site_.script(ScriptKind::FTP_NEW) = c.script;
+        site_.FTP_FILENAME = c.name;
+        AddedTextFile const file = BuildAddedTextFile(inputs_);
         EXPECT_EQ(file.state, c.state) << c.what;
         EXPECT_EQ(file.name, c.file_name) << c.what;
         EXPECT_EQ(file.content, c.content) << c.what;

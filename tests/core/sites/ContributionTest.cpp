@@ -7,7 +7,6 @@
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +37,7 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
+    SiteLibrary library_{gwide_};
     CompanyRecord company_;
     test::LoopbackSmtpServer server_;
     Endpoints endpoints_;
@@ -52,7 +50,7 @@ TEST_F(ContributionTest, ANewSiteGoesOutWithItsSettingsFirstAndNoTypedLogOn) {
     Write(Sites() / "New Site HTTP_NEW.scp", "name=%APPNAME%\r\n");
     Write(Sites() / "Other Site.ini", "[SETTINGS]\r\n");
 
-    ASSERT_EQ(Contribute(engine_, "New Site", company_, endpoints_, client_), ContributionOutcome::Sent);
+    ASSERT_EQ(Contribute(library_, "New Site", company_, endpoints_, client_), ContributionOutcome::Sent);
 
     auto const mails = server_.Mails();
     ASSERT_EQ(mails.size(), 1u);
@@ -86,11 +84,11 @@ TEST_F(ContributionTest, EveryFileOfTheSiteInItsOrderAndNoneOutsideTheFolders) {
         Write(*it, "x\r\n");
     }
     Write(Sites() / "S Cat1.cat", "x\r\n"); // not where a category list lives
-    EXPECT_EQ(ContributionFiles(engine_, "S"), expected);
+    EXPECT_EQ(ContributionFiles(library_, "S"), expected);
 
     Write(root_.path() / "escape.ini", "[SETTINGS]\r\n");
-    EXPECT_TRUE(ContributionFiles(engine_, "../escape").empty());
-    EXPECT_TRUE(ContributionFiles(engine_, "Missing").empty());
+    EXPECT_TRUE(ContributionFiles(library_, "../escape").empty());
+    EXPECT_TRUE(ContributionFiles(library_, "Missing").empty());
 }
 
 TEST_F(ContributionTest, OnlyATypedLogOnIsBlanked) {
@@ -125,13 +123,13 @@ TEST_F(ContributionTest, TheNoticeNamesEveryFileThatGoesAndTheLogOnThatDoesNot) 
     Write(Cats() / "S Cat2.cat", "1=Games\r\n");
     Write(Sites() / "S FTP_NEW.scp", "x\r\n");
     EXPECT_EQ(
-        ContributionNotice(engine_, "S"),
+        ContributionNotice(library_, "S"),
         "  The mail to Quillmark carries these files of the site: S.ini, S Cat2.cat, S FTP_NEW.scp. S.ini "
         "goes without the FTP log-on name and password typed into it; a log-on made of variables, such as "
         "%CONTEMAIL%, goes as it stands.");
     // A site that has lost its settings file: nothing is said about a log-on that does not go.
     Write(Sites() / "T HTTP_NEW.scp", "x\r\n");
-    EXPECT_EQ(ContributionNotice(engine_, "T"),
+    EXPECT_EQ(ContributionNotice(library_, "T"),
               "  The mail to Quillmark carries these files of the site: T HTTP_NEW.scp.");
 }
 
@@ -152,7 +150,7 @@ TEST_F(ContributionTest, NoContactMeansNoMail) {
     }
     company_.conname = "Jo";
     company_.conmail = "jo.acme.example";
-    ContributionOutcome const outcome = Contribute(engine_, "S", company_, endpoints_, client_);
+    ContributionOutcome const outcome = Contribute(library_, "S", company_, endpoints_, client_);
     EXPECT_EQ(outcome, ContributionOutcome::NoContact);
     EXPECT_EQ(ContributionMessage(outcome),
               "You do not have your company contact info filled in. Please do so now!");
@@ -162,7 +160,7 @@ TEST_F(ContributionTest, NoContactMeansNoMail) {
 TEST_F(ContributionTest, AContactNameWithALineBreakStillSendsOnOneLine) {
     Write(Sites() / "S.ini", "[SETTINGS]\r\n");
     company_.conname = "Jo\r\nSmith";
-    ASSERT_EQ(Contribute(engine_, "S", company_, endpoints_, client_), ContributionOutcome::Sent);
+    ASSERT_EQ(Contribute(library_, "S", company_, endpoints_, client_), ContributionOutcome::Sent);
     EXPECT_EQ(test::ReadPart(server_.Mails().at(0).data).headers.at("from"),
               "\"Jo  Smith\" <jo@acme.example>");
 }
@@ -171,14 +169,14 @@ TEST_F(ContributionTest, ARefusedOrUnreachableMailboxFailsTheSubmission) {
     Write(Sites() / "S.ini", "[SETTINGS]\r\n");
     test::LoopbackSmtpServer refusing(test::SmtpBehaviour{{"engines@quillmark.example"}});
     endpoints_.ContributionServer = refusing.HostPort();
-    ContributionOutcome outcome = Contribute(engine_, "S", company_, endpoints_, client_);
+    ContributionOutcome outcome = Contribute(library_, "S", company_, endpoints_, client_);
     EXPECT_EQ(outcome, ContributionOutcome::Failed);
     EXPECT_EQ(ContributionMessage(outcome), "ERROR -> Submission Could Not Be Sent!");
     EXPECT_TRUE(refusing.Mails().empty());
 
     test::RefusingPort const closed;
     endpoints_.ContributionServer = "127.0.0.1:" + std::to_string(closed.Port());
-    EXPECT_EQ(Contribute(engine_, "S", company_, endpoints_, client_), ContributionOutcome::Failed);
+    EXPECT_EQ(Contribute(library_, "S", company_, endpoints_, client_), ContributionOutcome::Failed);
     EXPECT_EQ(ContributionMessage(ContributionOutcome::Sent), "Submission Sent. Thank You!");
 }
 

@@ -41,7 +41,7 @@ public:
         : lane_(lane), real_(lane, std::move(transports)), notes_(notes) {}
     bool UploadAttempt(std::string& ftp_error) override {
         bool const ok = real_.UploadAttempt(ftp_error);
-        notes_[lane_.engine().site.name].push_back(real_.FtpConfirmed());
+        notes_[lane_.inputs().site.name].push_back(real_.FtpConfirmed());
         return ok;
     }
     std::vector<std::string> FtpTranscript() const override { return real_.FtpTranscript(); }

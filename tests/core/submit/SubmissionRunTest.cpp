@@ -67,7 +67,7 @@ public:
     std::set<std::string> confirmed;       // a site whose main file the server took, whatever failed after
     Lines calls;
     bool Uncertain() const override { return last_uncertain_; }
-    bool FtpConfirmed() const override { return confirmed.contains(run_->engine().site.name); }
+    bool FtpConfirmed() const override { return confirmed.contains(run_->inputs().site.name); }
 
     bool UploadAttempt(std::string& ftp_error) override { return Call("ftp", ftp, ftp_error); }
     std::vector<std::string> FtpTranscript() const override { return {"CLIENT: USER anonymous"}; }
@@ -84,7 +84,7 @@ public:
 private:
     bool Call(const std::string& what, std::map<std::string, std::deque<bool>>& outcomes,
               std::string& ftp_error) {
-        std::string const site = run_->engine().site.name;
+        std::string const site = run_->inputs().site.name;
         calls.push_back(site + " " + what);
         if (auto hook = during.find(site + " " + what); hook != during.end()) {
             hook->second(ftp_error);
@@ -384,10 +384,10 @@ TEST_F(SubmissionRunTest, EachSiteExpandsItsOwnRowAndTheBooksAreStoredBeforeTheN
     Lines seen;
     std::string stored_during_b;
     channels_.during["A http:new"] = [&](std::string&) {
-        seen.push_back(current_->engine().ExpandText("%SITECAT1%", ExpansionMode::Run));
+        seen.push_back(ExpandText(current_->inputs(), "%SITECAT1%", ExpansionMode::Run).text);
     };
     channels_.during["B http:new"] = [&](std::string&) {
-        seen.push_back(current_->engine().ExpandText("%SITECAT1%", ExpansionMode::Run));
+        seen.push_back(ExpandText(current_->inputs(), "%SITECAT1%", ExpansionMode::Run).text);
         // Were the program to stop now, A's post would not be sent again.
         stored_during_b = test::ReadBytes(gwide_.DataDir() / "Zip Tool_SITES.dat");
     };
