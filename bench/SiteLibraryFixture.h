@@ -1,6 +1,5 @@
-// What the benchmarks over a generated site library share: its size, its site names and files, an engine
-// that is never asked anything, and the plain reads of the library's files that a measured path is set
-// against.
+// What the benchmarks over a generated site library share: its size, its site names and files, a run view
+// that keeps nothing, and the plain reads of the library's files that a measured path is set against.
 #pragma once
 
 #include "BenchSupport.h"

@@ -429,15 +429,13 @@ Timed RunPostrix(const RecordingServer& server, int sites) {
     // The library was on disk long before the user's run: the run's first flush must not write it out (nor
     // the removal of the last run's workspace).
     ::sync();
-    postrix::SilentPrompts prompts;
     postrix::SystemClock const clock;
     bench::NoView view;
     postrix::RunFlags flags;
     auto const start = Clock::now();
     double const cpu_start = ThreadCpuSeconds();
     postrix::ReportWriter report(workspace->gwide, clock);
-    postrix::SubmissionRun run(workspace->gwide, prompts, clock, SampleInput(workspace->rows), view, report,
-                               flags);
+    postrix::SubmissionRun run(workspace->gwide, clock, SampleInput(workspace->rows), view, report, flags);
     postrix::RunTransports const transports = postrix::CurlTransports();
     run.Run(
         [&](postrix::RunLane& lane) { return std::make_unique<postrix::RunChannelSet>(lane, transports); });

@@ -159,10 +159,9 @@ void RunLane::Page(std::string_view text) {
     }
 }
 
-SubmissionRun::SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input,
-                             RunView& view, ReportWriter& report, RunFlags& flags)
-    : gwide_(gwide), prompts_(prompts), clock_(clock), input_(std::move(input)), view_(view), report_(report),
-      flags_(flags) {
+SubmissionRun::SubmissionRun(const TGWide& gwide, const Clock& clock, RunInput input, RunView& view,
+                             ReportWriter& report, RunFlags& flags)
+    : gwide_(gwide), clock_(clock), input_(std::move(input)), view_(view), report_(report), flags_(flags) {
     // The lane of a run that posts one site after another: it shares Skip with the whole run.
     lanes_.push_back(std::unique_ptr<RunLane>(new RunLane(*this, gwide_, &flags_.SkipRequested)));
 }

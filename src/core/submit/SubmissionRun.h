@@ -7,7 +7,6 @@
 #include "core/catalogue/AppRecord.h"
 #include "core/catalogue/CompanyRecord.h"
 #include "core/ports/Clock.h"
-#include "core/ports/Prompts.h"
 #include "core/reports/ReportWriter.h"
 #include "core/scripts/Expansion.h"
 #include "core/sites/SiteLibrary.h"
@@ -112,7 +111,7 @@ public:
     // The channels of one lane, made when the lane is.
     using ChannelMaker = std::function<std::unique_ptr<RunChannels>(RunLane&)>;
 
-    SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input, RunView& view,
+    SubmissionRun(const TGWide& gwide, const Clock& clock, RunInput input, RunView& view,
                   ReportWriter& report, RunFlags& flags);
     ~SubmissionRun();
 
@@ -181,7 +180,6 @@ private:
     void Finish();
 
     const TGWide& gwide_;
-    Prompts& prompts_;
     const Clock& clock_;
     RunInput input_;
     RunView& view_;

@@ -6,7 +6,6 @@
 #include "support/FixedClock.h"
 #include "support/LoopbackPort.h"
 #include "support/QuirkyFtpServer.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -92,12 +91,11 @@ TEST(FtpConfirmed, HeldForTheRowWhoseMainFileTheServerConfirmedAndClearedForTheN
         row.Category1 = row.Category2 = "N/A";
         input.rows.push_back(row);
     }
-    test::ScriptedPrompts prompts;
     test::FixedClock clock;
     QuietView view;
     RunFlags flags;
     ReportWriter report(gwide, clock);
-    SubmissionRun run(gwide, prompts, clock, input, view, report, flags);
+    SubmissionRun run(gwide, clock, input, view, report, flags);
     std::map<std::string, std::vector<bool>> notes;
     RunTransports const transports = CurlTransports();
     run.Run([&](RunLane& lane) { return std::make_unique<Noting>(lane, transports, notes); });

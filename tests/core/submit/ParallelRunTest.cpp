@@ -9,7 +9,6 @@
 
 #include "core/FileBytes.h"
 #include "support/FixedClock.h"
-#include "support/ScriptedPrompts.h"
 #include "support/SlowHttpFarm.h"
 #include "support/TempDir.h"
 
@@ -184,7 +183,7 @@ protected:
         input_.settings.ParallelSites = lanes;
         input_.settings.HostGapMs = gap_ms;
         report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
         run_ = &run;
         auto const start = SteadyClock::now();
         run.Run([this](RunLane& lane) { return std::make_unique<LaneChannels>(lane, script_); });
@@ -214,7 +213,6 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
     test::FixedClock clock_;
     SharedView view_;
     RunFlags flags_;
@@ -397,7 +395,7 @@ TEST_F(ParallelRunTest, RealPostsOverlapAndNoServerSeesTwoConnectionsAtOnce) {
     }
     input_.settings.ParallelSites = 4;
     report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
     RunTransports const transports = CurlTransports();
     auto const start = SteadyClock::now();
     run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });

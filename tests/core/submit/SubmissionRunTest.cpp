@@ -13,7 +13,6 @@
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
 #include "support/FixedClock.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +141,7 @@ protected:
     // Runs over the queued rows; the rows afterwards are in `input_.rows` again.
     void Run() {
         report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
         current_ = &run;
         run.Run(channels_);
         cancelled_ = run.Cancelled();
@@ -152,7 +151,6 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
     test::FixedClock clock_;
     RecordingView view_;
     RunFlags flags_;
@@ -434,7 +432,7 @@ TEST_F(SubmissionRunTest, AnUpdateRowWithoutAnUpdateRecipientIsMailedToTheNewRec
     input_.settings.EMAIL = "me@acme.example";
     input_.settings.NAME = "Jo Smith";
     report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
     RunTransports const transports = CurlTransports();
     run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });
 
@@ -599,7 +597,7 @@ TEST_F(SubmissionRunTest, ABookThatCannotBeWrittenStopsTheRunBeforeTheNextSend) 
             std::filesystem::create_directory(file);
         };
         report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
         current_ = &run;
         run.Run(channels_);
         current_ = nullptr;
@@ -651,7 +649,7 @@ TEST_F(SubmissionRunTest, AJournalThatCannotBeWrittenAtTheStartSendsNothing) {
     Library({{"Alpha", false, true}});
     std::filesystem::create_directory(gwide_.DataDir() / "Zip Tool_JOURNAL.dat");
     report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
     current_ = &run;
     EXPECT_THROW(run.Run(channels_), WriteError);
     current_ = nullptr;
