@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,44 @@ TEST_F(ScriptKinds, HttpScriptWithCategoriesOfASiteThatUsesNone) {
     EXPECT_EQ(BuildHttpRequest(inputs_, Submission::New).outcome, ScriptOutcome::ScriptError);
 }
 
+// What a failed script's expansion said reaches the preview and the pre-flight with the outcome: the unknown
+// name, "%UNKNOWN%" for a category the row cannot give, or nothing for a sign left open. A script that
+// expands, and a subject that fails while the body expands, carry no error text.
+TEST_F(ScriptKinds, AFailedScriptCarriesItsExpansionsErrorText) {
+    site_.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
+    site_.EMAIL_TONAME = "new@site.example";
+    struct Case {
+        const char* what;
+        std::string subject, script;
+        std::optional<RowCategories> row;
+        ScriptOutcome outcome;
+        std::string error_text;
+    };
+    std::vector<Case> const cases = {
+        {"expands", "New", "name=%APPNAME%", RowCategories{"Games", "Kids"}, ScriptOutcome::Ready, ""},
+        {"unknown name", "New", "name=%APPNAME%&x=%Bad%", RowCategories{"Games", "Kids"},
+         ScriptOutcome::ScriptError, "Bad"},
+        {"no row for a category", "New", "cat=%SITECAT1%", std::nullopt, ScriptOutcome::ScriptError,
+         "%UNKNOWN%"},
+        {"sign left open", "New", "rate=100%APPNAME", RowCategories{"Games", "Kids"},
+         ScriptOutcome::ScriptError, ""},
+        {"only the subject fails", "New %Nope%", "name=%APPNAME%", RowCategories{"Games", "Kids"},
+         ScriptOutcome::Ready, ""},
+    };
+    for (auto const& c : cases) {
+        site_.EMAIL_SUBJECT = c.subject;
+        site_.script(ScriptKind::HTTP_NEW) = c.script;
+        site_.script(ScriptKind::EMAIL_NEW) = c.script;
+        row_ = c.row;
+        HttpRequest const request = BuildHttpRequest(inputs_, Submission::New);
+        EXPECT_EQ(request.outcome, c.outcome) << c.what;
+        EXPECT_EQ(request.error_text, c.error_text) << c.what;
+        MailText const mail = BuildSubmissionMail(inputs_, Submission::New);
+        EXPECT_EQ(mail.outcome, c.outcome) << c.what;
+        EXPECT_EQ(mail.error_text, c.error_text) << c.what;
+    }
+}
+
 TEST_F(ScriptKinds, MailRecipientAndSubject) {
     struct Case {
         const char* what;
@@ -243,6 +282,7 @@ TEST_F(ScriptKinds, AddedTextFile) {
         std::string script, name;
         State state;
         std::string file_name, content;
+        std::string error_text = ""; // what the failing expansion said
     };
     std::vector<Case> const cases = {
         {"ready", "Name: %APPNAME%\r\nVersion: %APPVERSION%", "%8PLUS3%.txt", State::Ready, "MYTOOL.txt",
@@ -253,9 +293,9 @@ TEST_F(ScriptKinds, AddedTextFile) {
         {"script expanding to nothing", "%APPPRICE%", "info.txt", State::None, "", ""},
         {"name empty", "text", "", State::None, "", ""},
         {"name expanding to nothing", "text", "%APPPRICE%", State::None, "", ""},
-        {"script failing", "%Unknown%", "info.txt", State::Failed, "", ""},
+        {"script failing", "%Unknown%", "info.txt", State::Failed, "", "", "Unknown"},
         {"name failing", "text", "%8PLUS3.txt", State::Failed, "", ""},
-        {"name failing, script empty once expanded", "%APPPRICE%", "%nope%", State::Failed, "", ""},
+        {"name failing, script empty once expanded", "%APPPRICE%", "%nope%", State::Failed, "", "", "nope"},
     };
     for (auto const& c : cases) {
         site_.script(ScriptKind::FTP_NEW) = c.script;
@@ -264,6 +304,7 @@ TEST_F(ScriptKinds, AddedTextFile) {
         EXPECT_EQ(file.state, c.state) << c.what;
         EXPECT_EQ(file.name, c.file_name) << c.what;
         EXPECT_EQ(file.content, c.content) << c.what;
+        EXPECT_EQ(file.error_text, c.error_text) << c.what;
     }
 }
 
