@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <ostream>
@@ -210,6 +211,29 @@ TEST_F(Expansion, EveryVariableHasItsValue) {
         EXPECT_EQ(Expand(inputs_, variable, ExpansionMode::Test), Gives(test)) << c.name;
         // The same inside a longer text: the value replaces exactly the variable.
         EXPECT_EQ(Expand(inputs_, "<" + variable + ">"), Gives("<" + std::string(c.run) + ">")) << c.name;
+    }
+}
+
+// A name one step from a variable's (a letter more or less, another case) is no variable: it fails with its
+// own name, and never gives the value of a variable that happens to sit near it in the lookup.
+TEST_F(Expansion, NearMissesOfEveryNameAreUnknown) {
+    auto const known = [](std::string_view name) {
+        return std::any_of(kVariables.begin(), kVariables.end(),
+                           [&](auto const& v) { return v.name == name; });
+    };
+    for (auto const& v : kVariables) {
+        std::string const name(v.name);
+        std::string lower = name;
+        for (char& ch : lower) {
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+        for (std::string const& near :
+             {name + "S", "X" + name, name.substr(0, name.size() - 1), name.substr(1), lower}) {
+            if (known(near)) {
+                continue;
+            }
+            EXPECT_EQ(Expand(inputs_, "%" + near + "%"), Fails("%" + near + "%", near)) << near;
+        }
     }
 }
 
