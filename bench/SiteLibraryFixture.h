@@ -1,13 +1,12 @@
-// What the benchmarks over a generated site library share: its size, its site names and files, an engine
-// that is never asked anything, and the plain reads of the library's files that a measured path is set
-// against.
+// What the benchmarks over a generated site library share: its size, its site names and files, a run view
+// that keeps nothing, and the plain reads of the library's files that a measured path is set against.
 #pragma once
 
 #include "BenchSupport.h"
 
 #include "core/ports/Prompts.h"
 #include "core/ports/SilentPrompts.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/RunView.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
@@ -110,8 +109,7 @@ struct GeneratedLibrary {
 // stored choices of the application app_name.
 inline GeneratedLibrary WriteGeneratedLibrary(const postrix::TGWide& gwide, int sites,
                                               std::string_view app_name) {
-    postrix::SilentPrompts prompts;
-    postrix::TEngBuild const paths(gwide, prompts);
+    postrix::SiteLibrary const paths(gwide);
     GeneratedLibrary library;
     for (int i = 0; i < sites; ++i) {
         library.names.push_back(LibrarySiteName(i));

@@ -53,8 +53,7 @@ void WriteWorkspace(const fs::path& root, int sites, std::vector<fs::path>& file
     app.diststatus = "Author";
     postrix::WriteAppRecord(gwide, kApp, app);
     bench::GeneratedLibrary library = bench::WriteGeneratedLibrary(gwide, sites, kApp);
-    postrix::SilentPrompts prompts;
-    postrix::TEngBuild const paths(gwide, prompts);
+    postrix::SiteLibrary const paths(gwide);
     for (auto const& name : library.names) {
         for (auto const kind : {postrix::ScriptKind::HTTP_NEW, postrix::ScriptKind::HTTP_UPDATE}) {
             fs::path const script = *paths.ScriptFile(name, kind);

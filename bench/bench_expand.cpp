@@ -5,8 +5,9 @@
 // bytes: what loading and expanding every script costs on top of the file system.
 #include "SiteLibraryFixture.h"
 
+#include "core/scripts/Expansion.h"
 #include "core/scripts/ScriptCheck.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/workspace/GlobalWide.h"
 
 #include <algorithm>
@@ -107,21 +108,24 @@ std::string ScriptText(ScriptKind kind, bool failing) {
 
 // Every site's category lists and five script files; the paths in the order the checker visits them. The
 // checker expands %SITECAT1% from each site's own list.
-std::vector<fs::path> WriteLibrary(postrix::TEngBuild& engine) {
+std::vector<fs::path> WriteLibrary(postrix::SiteLibrary& library) {
     std::vector<fs::path> files;
+    std::vector<std::string> names;
     for (int i = 0; i < kSites; ++i) {
-        engine.lists.SiteList.push_back(SiteName(i));
+        names.push_back(SiteName(i));
     }
-    bench::SortSiteNames(engine.lists.SiteList);
-    for (std::size_t s = 0; s < engine.lists.SiteList.size(); ++s) {
+    bench::SortSiteNames(names);
+    postrix::SaveLineList(library.gwide().SitesDir() / "Sites.dat", names);
+    library.LoadSiteLists();
+    for (std::size_t s = 0; s < library.SiteList().size(); ++s) {
         for (int list = 1; list <= 2; ++list) {
-            fs::path const path = *engine.CategoryFile(engine.lists.SiteList[s], list);
+            fs::path const path = *library.CategoryFile(library.SiteList()[s], list);
             bench::WritePlain(path, "10\">Arcade Games\r\n11\">Games\r\n");
             files.push_back(path);
         }
         for (std::size_t k = 0; k < postrix::kScriptKinds; ++k) {
             auto const kind = static_cast<ScriptKind>(k);
-            fs::path const path = *engine.ScriptFile(engine.lists.SiteList[s], kind);
+            fs::path const path = *library.ScriptFile(library.SiteList()[s], kind);
             bool const failing = kind == ScriptKind::EMAIL_UPDATE && s % kFailingEvery == 0;
             bench::WritePlain(path, ScriptText(kind, failing));
             files.push_back(path);
@@ -141,48 +145,44 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    postrix::SilentPrompts prompts;
-    postrix::TEngBuild engine(gwide, prompts);
+    postrix::SiteLibrary library(gwide);
 
-    postrix::AppRecord const app = SampleApp();
-    std::string const app_name = "My Tool";
-    postrix::CompanyRecord const company = SampleCompany();
-    std::string const company_name = "Harbor Light Software";
-    engine.sources.app = &app;
-    engine.sources.app_name = &app_name;
-    engine.sources.company = &company;
-    engine.sources.company_name = &company_name;
-    engine.site.name = "Arcade Archive";
-    engine.site.BYTE_FORMAT = 2;
-    engine.site.USE_CAT1 = true;
-    engine.site.Categories1 = {"10\">Arcade Games", "11\">Games"};
-    engine.sources.row = [] { return postrix::RowCategories{"Games", ""}; };
+    postrix::ExpansionInputs inputs{.app = SampleApp(),
+                                    .app_name = "My Tool",
+                                    .company = SampleCompany(),
+                                    .company_name = "Harbor Light Software"};
+    inputs.site.name = "Arcade Archive";
+    inputs.site.BYTE_FORMAT = 2;
+    inputs.site.USE_CAT1 = true;
+    inputs.site.Categories1 = {"10\">Arcade Games", "11\">Games"};
+    inputs.row = postrix::RowCategories{"Games", ""};
 
     // Both measured paths are checked once first, so the timings are of work that does what it should.
     std::string const script = LargeScript(kSparse);
     std::string const dense = LargeScript(kDense);
     for (std::string const* text : {&script, &dense}) {
-        std::string const expanded = engine.ExpandText(*text, ExpansionMode::Run);
-        if (engine.ExpansionError || expanded.size() <= text->size() / 2 ||
-            expanded.find('%') != std::string::npos) {
+        postrix::Expanded const expanded = postrix::ExpandText(inputs, *text, ExpansionMode::Run);
+        if (!expanded.ok || expanded.text.size() <= text->size() / 2 ||
+            expanded.text.find('%') != std::string::npos) {
             std::fprintf(stderr, "the large script does not expand as expected\n");
             return 1;
         }
     }
-    std::vector<fs::path> const files = WriteLibrary(engine);
-    auto const problems = postrix::CheckAllScripts(engine);
+    std::vector<fs::path> const files = WriteLibrary(library);
+    auto const problems = postrix::CheckAllScripts(library, inputs);
     if (problems.size() != (kSites + kFailingEvery - 1) / kFailingEvery ||
         problems.front().error_text != "ContName") {
         std::fprintf(stderr, "the checker does not find the misspelt variables it should\n");
         return 1;
     }
 
-    bench::Register("ExpandText",
-                    [&] { benchmark::DoNotOptimize(engine.ExpandText(script, ExpansionMode::Run)); })
+    bench::Register(
+        "ExpandText",
+        [&] { benchmark::DoNotOptimize(postrix::ExpandText(inputs, script, ExpansionMode::Run)); })
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
     bench::Register("ExpandTextDense",
-                    [&] { benchmark::DoNotOptimize(engine.ExpandText(dense, ExpansionMode::Run)); })
+                    [&] { benchmark::DoNotOptimize(postrix::ExpandText(inputs, dense, ExpansionMode::Run)); })
         ->Repetitions(9)
         ->ReportAggregatesOnly(true);
     // Both scripts are 1 MB: one copy is the baseline of both.
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     // One pass takes a good part of a second: a pass is one iteration, the median of several the figure.
     constexpr int kPasses = 5;
     bench::Register(
-        "CheckAllScripts", [&] { benchmark::DoNotOptimize(postrix::CheckAllScripts(engine)); },
+        "CheckAllScripts", [&] { benchmark::DoNotOptimize(postrix::CheckAllScripts(library, inputs)); },
         benchmark::kMillisecond)
         ->Repetitions(kPasses)
         ->ReportAggregatesOnly(true);

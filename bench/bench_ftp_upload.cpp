@@ -61,22 +61,18 @@ void Run(const std::string& command) {
 class Upload {
 public:
     Upload(const fs::path& root, const PyFtpServer& server) : gwide_(root) {
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
-        engine_.site.name = "Bench FTP";
-        engine_.site.USE_FTP_UPLOAD = true;
-        engine_.site.FTP_SERVER = server.Address();
-        engine_.site.LOGIN_NAME = PyFtpServer::kUser;
-        engine_.site.LOGIN_PASSWORD = PyFtpServer::kPassword;
+        inputs_.site.name = "Bench FTP";
+        inputs_.site.USE_FTP_UPLOAD = true;
+        inputs_.site.FTP_SERVER = server.Address();
+        inputs_.site.LOGIN_NAME = PyFtpServer::kUser;
+        inputs_.site.LOGIN_PASSWORD = PyFtpServer::kPassword;
         settings_.FTPPassiveMode = true;
     }
 
     void Send(const fs::path& file) {
         app_.localpath = file.string();
         app_.filename = file.filename().string();
-        postrix::FtpChannel channel(engine_, client_, settings_, skip_, cancel_, {});
+        postrix::FtpChannel channel(inputs_, gwide_, client_, settings_, skip_, cancel_, {});
         std::string error;
         if (!channel.UploadAttempt(error)) {
             throw std::runtime_error("upload failed: " + error);
@@ -85,12 +81,8 @@ public:
 
 private:
     postrix::TGWide gwide_;
-    postrix::test::ScriptedPrompts prompts_;
-    postrix::TEngBuild engine_{gwide_, prompts_};
-    postrix::AppRecord app_;
-    std::string app_name_ = "Bench";
-    postrix::CompanyRecord company_;
-    std::string company_name_ = "Bench";
+    postrix::ExpansionInputs inputs_{.app_name = "Bench", .company_name = "Bench"};
+    postrix::AppRecord& app_ = inputs_.app;
     postrix::CurlFtpClient client_;
     postrix::Settings settings_;
     std::atomic<bool> skip_{false};

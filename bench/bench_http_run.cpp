@@ -12,8 +12,8 @@
 #include "core/catalogue/CompanyRecord.h"
 #include "core/net/CurlHttpClient.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
 #include "core/sites/SiteDefinition.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/HttpChannel.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/Settings.h"
@@ -89,30 +89,31 @@ std::string LocalSiteSettings(int i, const postrix::test::LoopbackHttpServer& se
 struct Site {
     std::string name;
     bool is_new = true;
-    postrix::SiteDefinition definition; // as the run's engine holds it once the site is loaded
+    postrix::SiteDefinition definition; // as the run's lane holds it once the site is loaded
 };
 
 // Every site's settings, category lists and HTTP scripts; the sites in the library's order, half of them
 // posted as new submissions and half as updates.
-std::vector<Site> WriteLibrary(postrix::TEngBuild& engine, const postrix::test::LoopbackHttpServer& server) {
+std::vector<Site> WriteLibrary(const postrix::SiteLibrary& library,
+                               const postrix::test::LoopbackHttpServer& server) {
     std::vector<std::string> names;
     for (int i = 0; i < kMostSites; ++i) {
         names.push_back(bench::LibrarySiteName(i));
-        bench::WritePlain(*engine.SettingsFile(names.back()), LocalSiteSettings(i, server));
+        bench::WritePlain(*library.SettingsFile(names.back()), LocalSiteSettings(i, server));
         for (int list = 1; list <= 2; ++list) {
-            bench::WritePlain(*engine.CategoryFile(names.back(), list),
+            bench::WritePlain(*library.CategoryFile(names.back(), list),
                               "10\">Arcade Games\r\n11\">Games\r\n");
         }
-        bench::WritePlain(*engine.ScriptFile(names.back(), ScriptKind::HTTP_NEW), std::string(kNewScript));
-        bench::WritePlain(*engine.ScriptFile(names.back(), ScriptKind::HTTP_UPDATE),
+        bench::WritePlain(*library.ScriptFile(names.back(), ScriptKind::HTTP_NEW), std::string(kNewScript));
+        bench::WritePlain(*library.ScriptFile(names.back(), ScriptKind::HTTP_UPDATE),
                           std::string(kUpdateScript));
     }
     bench::SortSiteNames(names);
-    engine.lists.SiteList = names;
     std::vector<Site> sites;
+    postrix::SiteDefinition loaded;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        engine.LoadSite(names[i]);
-        sites.push_back({names[i], i % 2 == 0, engine.site});
+        loaded = library.LoadSite(names[i], loaded.translations);
+        sites.push_back({names[i], i % 2 == 0, loaded});
     }
     return sites;
 }
@@ -127,8 +128,8 @@ struct Recorded {
 // A run's HTTP step for the first n sites: the loaded site's channel posts it.
 class ChannelRun {
 public:
-    ChannelRun(postrix::TEngBuild& engine, std::vector<Site> sites)
-        : engine_(engine), sites_(std::move(sites)) {
+    ChannelRun(const postrix::ExpansionInputs& inputs, std::vector<Site> sites)
+        : inputs_(inputs), sites_(std::move(sites)) {
         output_.log = [this](std::string_view line) { recorded_.log.emplace_back(line); };
         output_.page = [this](std::string_view line) { recorded_.page.emplace_back(line); };
         output_.status = [this](std::string_view text) { recorded_.status = text; };
@@ -147,16 +148,16 @@ public:
     bool PostSite(std::size_t i) {
         Site& site = sites_[i];
         recorded_ = {};
-        // Moved in and out rather than copied: the run's engine holds the site it loaded, at no cost here.
-        std::swap(engine_.site, site.definition);
-        postrix::HttpChannel channel(engine_, client_, settings_, skip_, cancel_, output_);
+        // Moved in and out rather than copied: the run's lane holds the site it loaded, at no cost here.
+        std::swap(inputs_.site, site.definition);
+        postrix::HttpChannel channel(inputs_, client_, settings_, skip_, cancel_, output_);
         bool const completed = channel.PostHttp(site.is_new, reply_);
-        std::swap(engine_.site, site.definition);
+        std::swap(inputs_.site, site.definition);
         return completed;
     }
 
 private:
-    postrix::TEngBuild& engine_;
+    postrix::ExpansionInputs inputs_;
     std::vector<Site> sites_;
     postrix::CurlHttpClient client_;
     postrix::Settings settings_;
@@ -211,11 +212,12 @@ struct PlannedPost {
 };
 
 // The request each site's channel sends, from the planner the channel uses.
-std::vector<PlannedPost> PlanPosts(postrix::TEngBuild& engine, const std::vector<Site>& sites) {
+std::vector<PlannedPost> PlanPosts(const postrix::SiteLibrary& library, postrix::ExpansionInputs inputs,
+                                   const std::vector<Site>& sites) {
     std::vector<PlannedPost> posts;
     for (const Site& site : sites) {
-        engine.LoadSite(site.name);
-        auto const request = postrix::BuildHttpRequest(engine, site.is_new ? postrix::Submission::New
+        inputs.site = library.LoadSite(site.name, inputs.site.translations);
+        auto const request = postrix::BuildHttpRequest(inputs, site.is_new ? postrix::Submission::New
                                                                            : postrix::Submission::Update);
         posts.push_back({request.url, request.form_data});
     }
@@ -381,24 +383,19 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    postrix::SilentPrompts prompts;
-    postrix::TEngBuild engine(gwide, prompts);
-    postrix::AppRecord const app = SampleApp();
-    std::string const app_name = "My Tool";
-    postrix::CompanyRecord const company = SampleCompany();
-    std::string const company_name = "Harbor Light Software";
-    engine.sources.app = &app;
-    engine.sources.app_name = &app_name;
-    engine.sources.company = &company;
-    engine.sources.company_name = &company_name;
-    engine.sources.row = [] { return postrix::RowCategories{"Games", "Arcade Games"}; };
+    postrix::SiteLibrary const library(gwide);
+    postrix::ExpansionInputs inputs{.app = SampleApp(),
+                                    .app_name = "My Tool",
+                                    .company = SampleCompany(),
+                                    .company_name = "Harbor Light Software"};
+    inputs.row = postrix::RowCategories{"Games", "Arcade Games"};
 
     postrix::test::LoopbackHttpServer const server;
-    std::vector<Site> const sites = WriteLibrary(engine, server);
-    std::vector<PlannedPost> const posts = PlanPosts(engine, sites);
+    std::vector<Site> const sites = WriteLibrary(library, server);
+    std::vector<PlannedPost> const posts = PlanPosts(library, inputs, sites);
 
     // Both paths are run once first and must have sent the same requests, each a complete post.
-    ChannelRun channel_run(engine, sites);
+    ChannelRun channel_run(inputs, sites);
     PlainCurl plain;
     if (channel_run.Post(kMostSites) != kMostSites) {
         std::fprintf(stderr, "the channel did not complete every post\n");
@@ -453,9 +450,11 @@ int main(int argc, char** argv) {
     // transport.
     bench::Register(
         "SiteLoad/200",
-        [&engine, &sites] {
+        [&library, &sites] {
+            postrix::SiteDefinition loaded;
             for (const Site& site : sites) {
-                engine.LoadSite(site.name);
+                loaded = library.LoadSite(site.name, loaded.translations);
+                benchmark::DoNotOptimize(loaded);
             }
         },
         benchmark::kMillisecond)

@@ -10,7 +10,7 @@
 #include "core/ports/Clock.h"
 #include "core/reports/ReportWriter.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/RunChannelSet.h"
 #include "core/submit/SubmissionRun.h"
 #include "core/workspace/GlobalWide.h"
@@ -62,16 +62,16 @@ long RssKiB() {
 }
 
 // The workspace's rows and site files for `count` sites, site i posting to the farm's port i.
-std::vector<postrix::SiteSelection> WriteSites(const postrix::TGWide& gwide, postrix::Prompts& prompts,
+std::vector<postrix::SiteSelection> WriteSites(const postrix::TGWide& gwide,
                                                const postrix::test::SlowHttpFarm& farm, int count) {
-    postrix::TEngBuild engine(gwide, prompts);
+    postrix::SiteLibrary const library(gwide);
     std::vector<postrix::SiteSelection> rows;
     for (int i = 0; i < count; ++i) {
         std::string const name = "Site " + std::to_string(1000 + i);
         std::string const url = farm.Url(i, "/submit");
-        Write(*engine.SettingsFile(name), "[SETTINGS]\r\nUSE_HTTP_POST=1\r\nHTTP_NEW_SCRIPT_URL=" + url +
-                                              "\r\nHTTP_UPDATE_SCRIPT_URL=" + url + "\r\n");
-        Write(*engine.ScriptFile(name, postrix::ScriptKind::HTTP_NEW), kScript);
+        Write(*library.SettingsFile(name), "[SETTINGS]\r\nUSE_HTTP_POST=1\r\nHTTP_NEW_SCRIPT_URL=" + url +
+                                               "\r\nHTTP_UPDATE_SCRIPT_URL=" + url + "\r\n");
+        Write(*library.ScriptFile(name, postrix::ScriptKind::HTTP_NEW), kScript);
         postrix::SiteSelection row;
         row.Site = name;
         row.Type = "All 16-32";
@@ -87,9 +87,8 @@ struct Outcome {
     long peak_growth_kib = 0; // the most the run added to the process's resident memory
 };
 
-Outcome RunPostrix(const postrix::TGWide& gwide, postrix::Prompts& prompts,
-                   const std::vector<postrix::SiteSelection>& rows, int sites, int lanes,
-                   const std::string& version) {
+Outcome RunPostrix(const postrix::TGWide& gwide, const std::vector<postrix::SiteSelection>& rows, int sites,
+                   int lanes, const std::string& version) {
     postrix::RunInput input;
     input.app_name = "My Tool";
     input.company_name = "Harbor Light Software";
@@ -104,7 +103,7 @@ Outcome RunPostrix(const postrix::TGWide& gwide, postrix::Prompts& prompts,
     bench::NoView view;
     postrix::RunFlags flags;
     postrix::ReportWriter report(gwide, clock);
-    postrix::SubmissionRun run(gwide, prompts, clock, std::move(input), view, report, flags);
+    postrix::SubmissionRun run(gwide, clock, std::move(input), view, report, flags);
     postrix::RunTransports const transports = postrix::CurlTransports();
 
     long const before = RssKiB();
@@ -195,18 +194,17 @@ int main() {
     fs::path const root = pattern;
     postrix::TGWide const gwide(root);
     gwide.CreateDirectories();
-    postrix::SilentPrompts prompts;
     postrix::test::SlowHttpFarm const farm(kSites, kDelay);
-    auto const rows = WriteSites(gwide, prompts, farm, kSites);
+    auto const rows = WriteSites(gwide, farm, kSites);
 
     double const ideal = kSites * std::chrono::duration<double>(kDelay).count() / kLanes;
     // A short warm-up run, then the measured ones.
-    RunPostrix(gwide, prompts, rows, 16, kLanes, "warm-up");
-    Outcome const small = RunPostrix(gwide, prompts, rows, 50, kLanes, "v50");
-    Outcome const postrix_run = RunPostrix(gwide, prompts, rows, kSites, kLanes, "v200");
+    RunPostrix(gwide, rows, 16, kLanes, "warm-up");
+    Outcome const small = RunPostrix(gwide, rows, 50, kLanes, "v50");
+    Outcome const postrix_run = RunPostrix(gwide, rows, kSites, kLanes, "v200");
     Outcome const plain =
         RunPlain(farm, kSites, kLanes, "name=My+Tool&version=v200&company=Harbor+Light+Software");
-    Outcome const one_at_a_time = RunPostrix(gwide, prompts, rows, 25, 1, "v25");
+    Outcome const one_at_a_time = RunPostrix(gwide, rows, 25, 1, "v25");
 
     std::printf("%d sites answering after %lld ms, %d at a time\n", kSites,
                 static_cast<long long>(kDelay.count()), kLanes);

@@ -23,7 +23,7 @@
 #include "core/ports/Clock.h"
 #include "core/reports/ReportWriter.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/RunChannelSet.h"
 #include "core/submit/SubmissionRun.h"
 #include "core/workspace/GlobalWide.h"
@@ -349,13 +349,12 @@ struct Workspace {
 std::unique_ptr<Workspace> MakeWorkspace(const RecordingServer& server, int count) {
     auto workspace = std::make_unique<Workspace>();
     workspace->gwide.CreateDirectories();
-    postrix::SilentPrompts prompts;
-    postrix::TEngBuild const engine(workspace->gwide, prompts);
+    postrix::SiteLibrary const library(workspace->gwide);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         std::string const name = bench::LibrarySiteName(i);
         std::string const site_path = "/site" + std::to_string(i);
-        bench::WritePlain(*engine.SettingsFile(name),
+        bench::WritePlain(*library.SettingsFile(name),
                           WithKeys(bench::SiteSettingsText(i),
                                    {{"SITE_TYPE", "2"},
                                     {"SITE_SYSTEM", "3"},
@@ -366,8 +365,8 @@ std::unique_ptr<Workspace> MakeWorkspace(const RecordingServer& server, int coun
                                     {"HTTP_POST_TYPE", "1"},
                                     {"HTTP_NEW_SCRIPT_URL", server.Url(site_path + "/new")},
                                     {"HTTP_UPDATE_SCRIPT_URL", server.Url(site_path + "/update")}}));
-        bench::WritePlain(*engine.ScriptFile(name, postrix::ScriptKind::HTTP_NEW), kNewScript);
-        bench::WritePlain(*engine.ScriptFile(name, postrix::ScriptKind::HTTP_UPDATE), kUpdateScript);
+        bench::WritePlain(*library.ScriptFile(name, postrix::ScriptKind::HTTP_NEW), kNewScript);
+        bench::WritePlain(*library.ScriptFile(name, postrix::ScriptKind::HTTP_UPDATE), kUpdateScript);
         names.push_back(name);
     }
     bench::SortSiteNames(names);
@@ -430,15 +429,13 @@ Timed RunPostrix(const RecordingServer& server, int sites) {
     // The library was on disk long before the user's run: the run's first flush must not write it out (nor
     // the removal of the last run's workspace).
     ::sync();
-    postrix::SilentPrompts prompts;
     postrix::SystemClock const clock;
     bench::NoView view;
     postrix::RunFlags flags;
     auto const start = Clock::now();
     double const cpu_start = ThreadCpuSeconds();
     postrix::ReportWriter report(workspace->gwide, clock);
-    postrix::SubmissionRun run(workspace->gwide, prompts, clock, SampleInput(workspace->rows), view, report,
-                               flags);
+    postrix::SubmissionRun run(workspace->gwide, clock, SampleInput(workspace->rows), view, report, flags);
     postrix::RunTransports const transports = postrix::CurlTransports();
     run.Run(
         [&](postrix::RunLane& lane) { return std::make_unique<postrix::RunChannelSet>(lane, transports); });

@@ -49,8 +49,8 @@ bool RebuildsAsWritten(const postrix::Session& session, const bench::GeneratedLi
 }
 
 // What the rebuild does before it writes: the rows from the library, the stored choices merged.
-std::vector<postrix::SiteSelection> BuildRows(const postrix::TEngBuild& engine, const fs::path& choices) {
-    auto rows = postrix::BuildSiteRows(engine);
+std::vector<postrix::SiteSelection> BuildRows(const postrix::SiteLibrary& library, const fs::path& choices) {
+    auto rows = postrix::BuildSiteRows(library);
     postrix::MergeSiteSelectionFile(rows, choices);
     return rows;
 }
@@ -71,13 +71,13 @@ int main(int argc, char** argv) {
     session.gwide().CreateDirectories();
     bench::GeneratedLibrary const library = bench::WriteGeneratedLibrary(session.gwide(), kSites, kApp);
     fs::path const choices = library.files.back();
-    session.engine.LoadSiteLists();
+    session.library.LoadSiteLists();
     session.catalogue.LoadAppRecord(std::string(kApp));
     session.catalogue.editableApp().platforms = "Windows 95";
     session.catalogue.editableApp().status = "Freeware";
     session.LoadSiteSelection();
     if (!RebuildsAsWritten(session, library) ||
-        BuildRows(session.engine, choices).size() != session.selection.rows().size()) {
+        BuildRows(session.library, choices).size() != session.selection.rows().size()) {
         std::fprintf(stderr, "the generated library and choices do not rebuild as expected\n");
         return 1;
     }
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     repeated(bench::Register(
         "SiteSelection", [&] { session.LoadSiteSelection(); }, benchmark::kMillisecond));
     repeated(bench::Register(
-        "BuildRows", [&] { benchmark::DoNotOptimize(BuildRows(session.engine, choices)); },
+        "BuildRows", [&] { benchmark::DoNotOptimize(BuildRows(session.library, choices)); },
         benchmark::kMillisecond));
     bench::RegisterPlainRead(library.files, kPasses);
     // The rows are those of the file, so every write leaves the same bytes behind.

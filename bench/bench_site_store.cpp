@@ -1,9 +1,9 @@
-// A large site library listed and loaded whole through TEngBuild, as a submission run loads every site,
+// A large site library listed and loaded whole through SiteLibrary, as a submission run loads every site,
 // against reading the same files' bytes once each: what the store's file rules, the settings lookups and
 // the line splitting cost on top of the file system.
 #include "SiteLibraryFixture.h"
 
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
 
@@ -133,7 +133,7 @@ struct Library {
     std::vector<fs::path> files; // every file of the library once: the list, then each site's six
 };
 
-Library WriteLibrary(const postrix::TGWide& gwide, const postrix::TEngBuild& paths) {
+Library WriteLibrary(const postrix::TGWide& gwide, const postrix::SiteLibrary& paths) {
     Library library;
     for (int i = 0; i < kSites; ++i) {
         library.names.push_back(bench::LibrarySiteName(i));
@@ -162,14 +162,13 @@ Library WriteLibrary(const postrix::TGWide& gwide, const postrix::TEngBuild& pat
 }
 
 // The generated files read back as what they were written to be, so the timings are of a real load.
-bool LoadsAsWritten(postrix::TEngBuild& engine, const Library& library) {
-    engine.LoadSiteLists();
-    if (engine.lists.SiteList != library.names) {
+bool LoadsAsWritten(postrix::SiteLibrary& store, const Library& library) {
+    store.LoadSiteLists();
+    if (store.SiteList() != library.names) {
         return false;
     }
     std::string const name = bench::LibrarySiteName(kSites - 1);
-    engine.LoadSite(name);
-    auto const& s = engine.site;
+    postrix::SiteDefinition const s = store.LoadSite(name);
     return s.BYTE_FORMAT == (kSites - 1) % 3 + 1 && s.EMAIL_TONAME == "submit@" + Host(kSites - 1) &&
            s.EMAIL_SUBJECT_UPDATE == "Update: %APPNAME% %APPVERSION%" && s.Categories1 == CategoryLines(1) &&
            s.Categories2 == CategoryLines(2) &&
@@ -189,10 +188,9 @@ int main(int argc, char** argv) {
     bench::Sandbox const sandbox;
     postrix::TGWide const gwide(sandbox.path());
     gwide.CreateDirectories();
-    postrix::SilentPrompts prompts;
-    postrix::TEngBuild engine(gwide, prompts);
-    Library const library = WriteLibrary(gwide, engine);
-    if (!LoadsAsWritten(engine, library)) {
+    postrix::SiteLibrary store(gwide);
+    Library const library = WriteLibrary(gwide, store);
+    if (!LoadsAsWritten(store, library)) {
         std::fprintf(stderr, "the generated site library does not load as expected\n");
         return 1;
     }
@@ -203,10 +201,11 @@ int main(int argc, char** argv) {
     bench::Register(
         "SiteStore",
         [&] {
-            engine.LoadSiteLists();
-            for (auto const& name : engine.lists.SiteList) {
-                engine.LoadSite(name);
-                benchmark::DoNotOptimize(engine.site);
+            store.LoadSiteLists();
+            postrix::SiteDefinition site;
+            for (auto const& name : store.SiteList()) {
+                site = store.LoadSite(name, site.translations);
+                benchmark::DoNotOptimize(site);
             }
         },
         benchmark::kMillisecond)

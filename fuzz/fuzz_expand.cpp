@@ -13,11 +13,8 @@
 #include "FuzzCheck.h"
 
 #include "core/ports/Clock.h"
-#include "core/ports/Prompts.h"
-#include "core/ports/SilentPrompts.h"
+#include "core/scripts/Expansion.h"
 #include "core/scripts/Variables.h"
-#include "core/sites/EngineBuilder.h"
-#include "core/workspace/GlobalWide.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,14 +34,6 @@ public:
     postrix::LocalDateTime Now() const override { return {2026, 3, 5, 9, 7, 2, 5}; }
     std::string ShortDateText(const postrix::LocalDateTime&) const override { return "05.03.2026"; }
     std::string LongTimeText(const postrix::LocalDateTime&) const override { return "09:07:02"; }
-};
-
-struct World {
-    postrix::AppRecord app;
-    std::string app_name;
-    postrix::CompanyRecord company;
-    std::string company_name;
-    std::optional<postrix::RowCategories> row;
 };
 
 // The pieces after the template, in input order.
@@ -99,14 +88,14 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
-Result Expand(postrix::TEngBuild& engine, std::string_view text, ExpansionMode mode) {
-    std::string out = engine.ExpandText(text, mode);
-    return {std::move(out), engine.ExpansionError, engine.ExpansionErrorText};
+Result Expand(const postrix::ExpansionInputs& inputs, std::string_view text, ExpansionMode mode) {
+    postrix::Expanded out = postrix::ExpandText(inputs, text, mode);
+    return {std::move(out.text), !out.ok, std::move(out.error)};
 }
 
-// The scanning rules read as plainly as they are written, on top of the engine's own variable lookup: an
+// The scanning rules read as plainly as they are written, on top of the expander's own variable lookup: an
 // independent second reading of how a template is cut into text and variables.
-Result Reference(postrix::TEngBuild& engine, std::string_view text, ExpansionMode mode) {
+Result Reference(const postrix::ExpansionInputs& inputs, std::string_view text, ExpansionMode mode) {
     std::string const input(text);
     std::string out;
     std::size_t pos = 0;
@@ -125,11 +114,12 @@ Result Reference(postrix::TEngBuild& engine, std::string_view text, ExpansionMod
         if (close == std::string_view::npos) {
             return {input, true, ""};
         }
-        std::string const value = engine.ExpandVariable(text.substr(open + 1, close - open - 1), mode);
-        if (engine.ExpansionError) {
-            return {input, true, engine.ExpansionErrorText};
+        postrix::Expanded const value =
+            postrix::ExpandVariable(inputs, text.substr(open + 1, close - open - 1), mode);
+        if (!value.ok) {
+            return {input, true, value.error};
         }
-        out += value;
+        out += value.text;
         pos = close + 1;
     }
 }
@@ -145,10 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    static postrix::SilentPrompts prompts;
-    static postrix::TGWide const gwide("/nonexistent/postrix-fuzz");
     static FixedClock const clock;
-    static postrix::TEngBuild engine(gwide, prompts);
 
     std::uint8_t const switches = data[0];
     std::string_view const rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -157,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> f(pieces.begin() + 1, pieces.end());
     f.resize(kFields);
 
-    World world;
+    postrix::ExpansionInputs world;
     world.app_name = f[kAppName];
     world.company_name = f[kCompanyName];
     world.app.char8name = f[kChar8Name];
@@ -189,19 +176,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     site.translations[1] = f[kTranslationWindows95];  // "MUF_Windows95"
     site.translations[12] = f[kTranslationShareware]; // "MUF_Shareware"
-    engine.site = site;
-
-    engine.sources.app = &world.app;
-    engine.sources.app_name = &world.app_name;
-    engine.sources.company = &world.company;
-    engine.sources.company_name = &world.company_name;
-    engine.sources.clock = &clock;
-    engine.sources.row = [&world] { return world.row; };
+    world.site = site;
+    world.clock = &clock;
 
     ExpansionMode const mode = switches & 0x01 ? ExpansionMode::Test : ExpansionMode::Run;
     ExpansionMode const other = mode == ExpansionMode::Run ? ExpansionMode::Test : ExpansionMode::Run;
 
-    Result const result = Expand(engine, text, mode);
+    Result const result = Expand(world, text, mode);
     if (result.error) {
         Check(result.text == text, "a failed expansion gives back its input");
         if (result.error_text == "%UNKNOWN%") {
@@ -217,11 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.find('%') == std::string::npos) {
         Check(result == Result{text, false, ""}, "a template without a sign is its own result");
     }
-    Check(Expand(engine, text, mode) == result, "expansion is repeatable");
-    Check(Reference(engine, text, mode) == result, "the result is the plain reading of the rules");
+    Check(Expand(world, text, mode) == result, "expansion is repeatable");
+    Check(Reference(world, text, mode) == result, "the result is the plain reading of the rules");
 
     if (text.find("SITECAT") == std::string::npos) {
-        Check(Expand(engine, text, other) == result, "the modes differ only in the categories");
+        Check(Expand(world, text, other) == result, "the modes differ only in the categories");
     }
 
     // Everything a value can come from, the literal text a category without a list sends included.

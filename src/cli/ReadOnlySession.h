@@ -58,7 +58,7 @@ public:
         if (!session.catalogue.appList().empty()) {
             session.LoadAppRecord(session.catalogue.appList().front());
         }
-        session.engine.LoadSiteLists();
+        session.library.LoadSiteLists();
     }
 
     // The application and site the command names, as the pick lists would select them. Only that site's
@@ -67,7 +67,7 @@ public:
         session.LoadAppRecord(
             FindListed(session.catalogue.appList(), *invocation.option("--app"), "application list"));
         session.siteBuilder.Select(
-            FindListed(session.engine.lists.SiteList, *invocation.option("--site"), "site list"));
+            FindListed(session.library.SiteList(), *invocation.option("--site"), "site list"));
     }
 
     // What the run does to the descriptions before its first site.
@@ -76,12 +76,13 @@ public:
     // The row a run would be processing: the given labels, else the Sites page's choice for a site that
     // uses the list (its first line) and "N/A" for one that does not.
     RowCategories UseRow(const Invocation& invocation) {
-        SiteSelection const initial = InitialRow(session.engine.site);
+        SiteSelection const initial = InitialRow(session.siteBuilder.site());
         auto pick = [&](std::string_view option, int which) {
             if (auto given = invocation.option(option)) {
                 return *given;
             }
-            std::vector<std::string> const labels = RowCategoryChoices(session.engine, initial, which).labels;
+            std::vector<std::string> const labels =
+                RowCategoryChoices(session.library, initial, which).labels;
             return !labels.empty() ? labels.front() : std::string(kNotUsed);
         };
         RowCategories const row{pick("--cat1", 1), pick("--cat2", 2)};
@@ -92,14 +93,19 @@ public:
     // The application's row for the selected site as the Sites page holds it (its stored choices), or
     // the row the site starts with when the library lists it without a settings file.
     SiteSelection StoredRow() const {
-        SiteDefinition const& site = session.engine.site;
+        SiteDefinition const& site = session.siteBuilder.site();
         return session.selection.Row(session.catalogue.appName(), site.name).value_or(InitialRow(site));
     }
 
     // Expansion reads these labels as the processed row's categories.
-    void UseCategories(const RowCategories& row) {
-        session.engine.sources.row = [row] { return std::optional<RowCategories>(row); };
-    }
+    void UseCategories(const RowCategories& row) { row_ = row; }
+
+    // What an expansion reads: the session's records and selected site, and the row given by UseCategories
+    // (none before it).
+    ExpansionInputs Expansion() const { return session.Expansion(row_); }
+
+private:
+    std::optional<RowCategories> row_;
 };
 
 } // namespace postrix

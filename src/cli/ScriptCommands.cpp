@@ -76,15 +76,15 @@ std::string_view AddedStateText(AddedTextFile::State state) {
 // A channel a run passes over ("no URL", "no recipient") is shown with that outcome and nothing more.
 Json FtpPreview(ReadOnlySession& ro) {
     Session& s = ro.session;
-    FtpLogon const logon = BuildFtpLogon(s.engine);
-    AddedTextFile const added = BuildAddedTextFile(s.engine);
-    std::string const added_error = s.engine.ExpansionErrorText;
-    UploadPlan const plan = PlanUpload(s.gwide(), s.engine.site, s.catalogue.app(), logon.remote_path, added);
+    ExpansionInputs const inputs = ro.Expansion();
+    FtpLogon const logon = BuildFtpLogon(inputs);
+    AddedTextFile const added = BuildAddedTextFile(inputs);
+    UploadPlan const plan = PlanUpload(s.gwide(), inputs.site, s.catalogue.app(), logon.remote_path, added);
 
     Json ftp = {{"host", logon.host},
                 {"user", logon.user},
                 // The stored text tells a secret from a template; the expansion is what would be sent.
-                {"password", IsPasswordTemplate(s.engine.site.LOGIN_PASSWORD) || logon.password.empty()
+                {"password", IsPasswordTemplate(inputs.site.LOGIN_PASSWORD) || logon.password.empty()
                                  ? logon.password
                                  : std::string(kPasswordMask)},
                 {"remotePath", logon.remote_path},
@@ -99,24 +99,24 @@ Json FtpPreview(ReadOnlySession& ro) {
     }
     Json file = {{"state", AddedStateText(added.state)}, {"name", added.name}, {"content", added.content}};
     if (added.state == AddedTextFile::State::Failed) {
-        file["errorText"] = added_error;
+        file["errorText"] = added.error_text;
     }
     ftp["addedFile"] = std::move(file);
     return ftp;
 }
 
 Json HttpPreview(ReadOnlySession& ro, Submission kind) {
-    TEngBuild& engine = ro.session.engine;
-    SiteDefinition const& site = engine.site;
+    ExpansionInputs const inputs = ro.Expansion();
+    SiteDefinition const& site = inputs.site;
     std::string const& url_text =
         kind == Submission::New ? site.HTTP_NEW_SCRIPT_URL : site.HTTP_UPDATE_SCRIPT_URL;
     if (TrimLeadingSpaces(url_text).empty()) {
         return {{"outcome", "no URL"}};
     }
-    HttpRequest const request = BuildHttpRequest(engine, kind);
+    HttpRequest const request = BuildHttpRequest(inputs, kind);
     Json http = {{"outcome", OutcomeText(request.outcome)}};
     if (request.outcome == ScriptOutcome::ScriptError) {
-        http["errorText"] = engine.ExpansionErrorText;
+        http["errorText"] = request.error_text;
     }
     http["method"] = request.post ? "POST" : "GET";
     http["url"] = request.url;
@@ -128,14 +128,15 @@ Json HttpPreview(ReadOnlySession& ro, Submission kind) {
 // its recipient and subject alone.
 Json OneMail(ReadOnlySession& ro, const Settings& settings, Submission kind, bool copy) {
     Session& s = ro.session;
-    MailText const mail = BuildSubmissionMail(s.engine, kind, copy, s.catalogue.company().conmail);
+    ExpansionInputs const inputs = ro.Expansion();
+    MailText const mail = BuildSubmissionMail(inputs, kind, copy, s.catalogue.company().conmail);
     Json json = {{"outcome", OutcomeText(mail.outcome)}};
     if (mail.outcome == ScriptOutcome::ScriptError) {
-        json["errorText"] = s.engine.ExpansionErrorText;
+        json["errorText"] = mail.error_text;
     }
     bool const ready = mail.outcome == ScriptOutcome::Ready;
     MailAttachments const files =
-        ready ? PlanMailAttachments(s.gwide(), s.engine.site, s.catalogue.app(), mail.body, copy)
+        ready ? PlanMailAttachments(s.gwide(), inputs.site, s.catalogue.app(), mail.body, copy)
               : MailAttachments{};
     MailMessage const message = ComposeMail(settings, mail, files, copy);
     json["from"] = message.from_address;
@@ -155,7 +156,7 @@ Json OneMail(ReadOnlySession& ro, const Settings& settings, Submission kind, boo
 }
 
 Json MailPreview(ReadOnlySession& ro, Submission kind) {
-    SiteDefinition const& site = ro.session.engine.site;
+    SiteDefinition const& site = ro.session.siteBuilder.site();
     if (MailRecipient(site, kind == Submission::New).empty()) {
         return {{"outcome", "no recipient"}};
     }
@@ -285,7 +286,7 @@ std::optional<Submission> GivenKind(const Invocation& invocation) {
 
 // A label given for one of the site's lists must be one the Sites page offers for the row: a label of a
 // list the site uses. Otherwise the row keeps its stored label.
-std::string ChosenLabel(const Invocation& invocation, std::string_view option, const TEngBuild& engine,
+std::string ChosenLabel(const Invocation& invocation, std::string_view option, const SiteLibrary& library,
                         const SiteSelection& row, int which) {
     std::string const& stored = which == 1 ? row.Category1 : row.Category2;
     auto const given = invocation.option(option);
@@ -293,7 +294,7 @@ std::string ChosenLabel(const Invocation& invocation, std::string_view option, c
         return stored;
     }
     // A list that cannot be read offers no labels, as the Sites page offers none.
-    CategoryChoices const choices = RowCategoryChoices(engine, row, which);
+    CategoryChoices const choices = RowCategoryChoices(library, row, which);
     std::vector<std::string> const& labels = choices.labels;
     if (std::find(labels.begin(), labels.end(), *given) != labels.end()) {
         return *given;
@@ -328,10 +329,10 @@ int PreviewCommand(Invocation& invocation) {
     ReadOnlySession ro(invocation.workspace());
     ro.Select(invocation);
     ro.WrapDescriptions();
-    SiteDefinition const& site = ro.session.engine.site;
+    SiteDefinition const& site = ro.session.siteBuilder.site();
     SiteSelection row = ro.StoredRow();
-    row.Category1 = ChosenLabel(invocation, "--cat1", ro.session.engine, row, 1);
-    row.Category2 = ChosenLabel(invocation, "--cat2", ro.session.engine, row, 2);
+    row.Category1 = ChosenLabel(invocation, "--cat1", ro.session.library, row, 1);
+    row.Category2 = ChosenLabel(invocation, "--cat2", ro.session.library, row, 2);
     ro.UseCategories({row.Category1, row.Category2});
     Submission const kind = given_kind.value_or(SubmissionOf(row.Submit));
     std::optional<std::string> const stop = RunStop(row, ro.session.catalogue.app());
@@ -379,20 +380,19 @@ int ExpandCommand(Invocation& invocation) {
         ro.WrapDescriptions();
         ro.UseRow(invocation);
     }
-    TEngBuild& engine = ro.session.engine;
-    std::string const expanded = engine.ExpandText(text, mode);
-    if (engine.ExpansionError) {
+    Expanded const expanded = ExpandText(ro.Expansion(), text, mode);
+    if (!expanded.ok) {
         if (invocation.json()) {
-            PrintJson(invocation.out(), Json{{"error", true}, {"errorText", engine.ExpansionErrorText}});
+            PrintJson(invocation.out(), Json{{"error", true}, {"errorText", expanded.error}});
         } else {
-            invocation.err() << ScriptErrorText(engine.ExpansionErrorText) << '\n';
+            invocation.err() << ScriptErrorText(expanded.error) << '\n';
         }
         return kExitExpansion;
     }
     if (invocation.json()) {
-        PrintJson(invocation.out(), Json{{"error", false}, {"text", expanded}});
+        PrintJson(invocation.out(), Json{{"error", false}, {"text", expanded.text}});
     } else {
-        invocation.out() << expanded;
+        invocation.out() << expanded.text;
     }
     return kExitOk;
 }
@@ -401,7 +401,7 @@ int CheckScriptsCommand(Invocation& invocation) {
     ReadOnlySession ro(invocation.workspace());
     // The application the main window shows first; each site's scripts are judged by its own categories.
     ro.session.FirstShow();
-    auto const problems = CheckAllScripts(ro.session.engine);
+    auto const problems = CheckAllScripts(ro.session.library, ro.session.Expansion());
 
     if (invocation.json()) {
         Json array = Json::array();

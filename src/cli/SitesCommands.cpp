@@ -2,8 +2,8 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
-#include "core/sites/EngineBuilder.h"
 #include "core/sites/SiteDefinition.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/SiteSelection.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
@@ -46,17 +46,16 @@ Json CategoryLines(const std::vector<std::string>& lines) {
 
 int SitesCommand(Invocation& invocation) {
     TGWide const gwide(invocation.workspace());
-    SilentPrompts prompts;
-    TEngBuild engine(gwide, prompts);
-    engine.LoadSiteLists();
+    SiteLibrary library(gwide);
+    library.LoadSiteLists();
 
     Json array = Json::array();
     if (!invocation.json()) {
         invocation.out() << "Site\tType\tH\tF\tZ\tE\n";
     }
-    for (const auto& name : engine.lists.SiteList) {
+    for (const auto& name : library.SiteList()) {
         // The listing shows settings only: a site's category and script files are not opened.
-        SiteDefinition const s = engine.ReadSiteSettings(name);
+        SiteDefinition const s = library.ReadSiteSettings(name);
         // The Sites page's Type cell: the kinds of application the site takes, then the systems.
         std::string const type = InitialRow(s).Type;
         if (invocation.json()) {
@@ -80,11 +79,10 @@ int SitesCommand(Invocation& invocation) {
 
 int SiteCommand(Invocation& invocation) {
     TGWide const gwide(invocation.workspace());
-    SilentPrompts prompts;
-    TEngBuild engine(gwide, prompts);
-    engine.LoadSiteLists();
-    engine.LoadSite(FindListed(engine.lists.SiteList, invocation.args().front(), "site list"));
-    SiteDefinition const& s = engine.site;
+    SiteLibrary library(gwide);
+    library.LoadSiteLists();
+    SiteDefinition const s =
+        library.LoadSite(FindListed(library.SiteList(), invocation.args().front(), "site list"));
     auto const settings = ShownSiteSettings(s);
 
     if (invocation.json()) {

@@ -289,11 +289,10 @@ int SubmitCommand(Invocation& invocation) {
     }
 
     SystemClock const clock;
-    SilentPrompts run_prompts;
     RunFlags flags;
     ConsoleView view(out);
     ReportWriter report(session.gwide(), clock);
-    SubmissionRun run(session.gwide(), run_prompts, clock, std::move(*input), view, report, flags);
+    SubmissionRun run(session.gwide(), clock, std::move(*input), view, report, flags);
     RunTransports const transports = CurlTransports();
 
     std::optional<InterruptHandlers> handlers(std::in_place, flags.CancelRequested);

@@ -1,9 +1,10 @@
 #include "GuiTestSupport.h"
 
 #include "core/FileBytes.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/workspace/AtomicFile.h"
 #include "core/workspace/GlobalWide.h"
+#include "core/workspace/LineFile.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -185,14 +186,11 @@ void WriteSiteLibrary(const std::filesystem::path& root, const std::vector<std::
                       const std::vector<std::string>& user, const std::vector<SiteDefinition>& sites) {
     TGWide const gwide(root);
     gwide.CreateDirectories();
-    ScriptedPrompts quiet;
-    TEngBuild engine(gwide, quiet);
-    engine.lists.MakerSiteList = maker;
-    engine.lists.UserSiteList = user;
-    engine.SaveSiteLists();
+    SaveLineList(gwide.SitesDir() / "Sites.dat", maker);
+    SaveLineList(gwide.SitesDir() / "User_Sites.dat", user);
+    SiteLibrary const library(gwide);
     for (auto const& site : sites) {
-        engine.site = site;
-        engine.SaveSite();
+        library.SaveSite(site);
     }
 }
 

@@ -157,7 +157,9 @@ private slots:
         QStringList trace;
         test::WhenModalShown<gui::Tgeteng>([&trace](gui::Tgeteng& dialog) {
             QTest::mouseClick(&test::Child<QPushButton>(dialog, "Button1"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(dialog.Completed(), 10000);
+            // The worker's lines reach the list through the event queue, ahead of its end, which closes the
+            // dialog: the list is whole once the dialog has gone.
+            QTRY_VERIFY_WITH_TIMEOUT(dialog.Completed() && !dialog.isVisible(), 10000);
             trace = Lines(test::Child<QListWidget>(dialog, "lTrack"));
         });
         update.trigger();
@@ -166,6 +168,7 @@ private slots:
                                                           "message:You must now restart Postrix!"}));
         QVERIFY(session.RestartPending);
         QVERIFY(!f.window->isVisible());
+        QVERIFY(!trace.isEmpty());
         QVERIFY(trace.first().startsWith("Connected: 127.0.0.1 port "));
         QVERIFY(trace.contains(QStringLiteral("Disconnected: OK")));
         QCOMPARE(trace.last(), QStringLiteral("Skipped \"../escape.ini\": its name leads out of the folder"));

@@ -209,11 +209,11 @@ private slots:
         forms.push_back(std::make_unique<gui::Tsimtellpassfrm>(session, f.prompts, nullptr));
         forms.push_back(
             std::make_unique<gui::TReportsListFrm>(session.gwide().ReportsDir(), f.prompts, f.shell));
-        forms.push_back(std::make_unique<gui::TEngineCheckFrm>(session.engine, f.prompts));
-        forms.push_back(std::make_unique<gui::TMassChangeFrm>(session.engine, f.prompts));
+        forms.push_back(std::make_unique<gui::TEngineCheckFrm>(session.library, session.Expansion(), f.prompts));
+        forms.push_back(std::make_unique<gui::TMassChangeFrm>(session.library, f.prompts));
         forms.push_back(std::make_unique<gui::TScriptCheckFrm>("text"));
         forms.push_back(std::make_unique<gui::TContributeFrm>(session, f.prompts));
-        forms.push_back(std::make_unique<gui::TDefaultScriptFrm>(session.engine, f.prompts, 0));
+        forms.push_back(std::make_unique<gui::TDefaultScriptFrm>(session.library, f.prompts, 0));
         forms.push_back(std::make_unique<gui::TMatchUpFrm>(translations));
         forms.push_back(std::make_unique<gui::Tgeteng>(session.gwide(), session.settings,
                                                        "http://127.0.0.1:9/", f.prompts));

@@ -63,9 +63,9 @@ struct Fixture : test::MainWindowFixture<> {
         ClickPage(3);
         prompts.names.push_back(name);
         click("EB_AddNewSiteBtn");
-        session().engine.site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%\r\n";
-        session().engine.site.LOGIN_NAME = "jo-account";
-        session().engine.site.LOGIN_PASSWORD = "typed-secret";
+        session().siteBuilder.site().script(ScriptKind::HTTP_NEW) = "name=%APPNAME%\r\n";
+        session().siteBuilder.site().LOGIN_NAME = "jo-account";
+        session().siteBuilder.site().LOGIN_PASSWORD = "typed-secret";
         session().siteBuilder.MarkChanged();
         prompts.log.clear();
     }

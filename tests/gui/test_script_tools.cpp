@@ -180,11 +180,12 @@ QList<QStringList> Rows(const QTreeWidget& list) {
     return rows;
 }
 
-// The Engine Checker as the user meets it: the real dialog over the window's engine.
+// The Engine Checker as the user meets it: the real dialog over the window's library and records.
 struct Checker {
     gui::TEngineCheckFrm dialog;
 
-    explicit Checker(Fixture& f) : dialog(f.session->engine, f.prompts, f.window.get()) {
+    explicit Checker(Fixture& f)
+        : dialog(f.session->library, f.session->Expansion(), f.prompts, f.window.get()) {
         dialog.show();
         if (!QTest::qWaitForWindowExposed(&dialog)) {
             throw std::runtime_error("the checker was never shown");
@@ -444,7 +445,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), &memo);
         QVERIFY(vars.isVisible()); // stays open for the next one
         // The edit went into the site like typing would.
-        QCOMPARE(f.session->engine.site.script(ScriptKind::FTP_NEW),
+        QCOMPARE(f.session->siteBuilder.site().script(ScriptKind::FTP_NEW),
                  std::string("Program: %APPNAME%\r\nAuthor: Acme\r\n"));
         QVERIFY(f.session->siteBuilder.changed());
         QVERIFY(f.prompts.log.empty());
@@ -466,7 +467,7 @@ private slots:
         QTest::mouseClick(&Child<QPushButton>(vars, "UseBtn"), Qt::LeftButton);
         QCOMPARE(subject.text(), QStringLiteral("%APPNAME%: %APPVERSION%"));
         QTRY_COMPARE(QApplication::focusWidget(), &subject);
-        QCOMPARE(f.session->engine.site.EMAIL_SUBJECT, std::string("%APPNAME%: %APPVERSION%"));
+        QCOMPARE(f.session->siteBuilder.site().EMAIL_SUBJECT, std::string("%APPNAME%: %APPVERSION%"));
 
         // A second use types at the caret the first one left.
         list.setCurrentItem(list.topLevelItem(0));
@@ -559,7 +560,7 @@ private slots:
         QFETCH(QString, shown_site);
         Fixture f;
         f.Select(shown_site);
-        SiteDefinition const shown = f.session->engine.site;
+        SiteDefinition const shown = f.session->siteBuilder.site();
         Checker c(f);
         auto const files = SiteFiles(f.root.path());
         c.Click("BeginCheckBtn");
@@ -581,7 +582,7 @@ private slots:
         QVERIFY(!c.C<QLabel>("LoadPanel").isVisible());
         QVERIFY(f.prompts.log.empty());
         QCOMPARE(SiteFiles(f.root.path()), files); // checking writes nothing
-        QVERIFY(f.session->engine.site == shown);
+        QVERIFY(f.session->siteBuilder.site() == shown);
     }
 
     void aSecondEntryLoadsWithTheButtonOrADoubleClick() {

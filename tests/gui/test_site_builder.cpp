@@ -354,9 +354,9 @@ private slots:
 
     void theSiteBuilderTabShowsTheFirstSiteWhenNoneIsSelected() {
         Fixture f(true, false);
-        QVERIFY(f.session->engine.site.name.empty()); // nothing is selected at start-up
+        QVERIFY(f.session->siteBuilder.site().name.empty()); // nothing is selected at start-up
         f.OpenSiteBuilder();
-        QCOMPARE(f.session->engine.site.name, std::string("FileHaven"));
+        QCOMPARE(f.session->siteBuilder.site().name, std::string("FileHaven"));
         QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentText(), QStringLiteral("FileHaven"));
         QCOMPARE(f.C<QLineEdit>("EB_SitesWebUrlEdit").text(),
                  QStringLiteral("https://www.filehaven.example/"));
@@ -380,7 +380,7 @@ private slots:
         f.OpenSiteBuilder();
         QCOMPARE(Child<QTabWidget>(*f.window, "PageControl1").currentWidget()->objectName(),
                  QStringLiteral("SiteBuilderSheet"));
-        QVERIFY(f.session->engine.site.name.empty());
+        QVERIFY(f.session->siteBuilder.site().name.empty());
         QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").count(), 0);
     }
 
@@ -431,7 +431,7 @@ private slots:
     void selectingASiteShowsEveryMember() {
         Fixture f;
         f.Select("FileHaven");
-        QCOMPARE(f.session->engine.site.name, std::string("FileHaven"));
+        QCOMPARE(f.session->siteBuilder.site().name, std::string("FileHaven"));
         QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").currentText(), QStringLiteral("FileHaven"));
         QVERIFY(!f.session->siteBuilder.changed());
 
@@ -483,7 +483,7 @@ private slots:
     void editsReachTheSiteAndMarkItChanged() {
         Fixture f;
         f.Select("ZipDepot");
-        SiteDefinition const& site = f.session->engine.site;
+        SiteDefinition const& site = f.session->siteBuilder.site();
 
         f.ShowTab("FTPUploadSheet");
         auto& server = f.C<QLineEdit>("EB_FTPServerEdit");
@@ -601,7 +601,7 @@ private slots:
     void zipPlacementFollowsTheZipCheckBox() {
         Fixture f;
         f.Select("FileHaven"); // zip required, "Both"
-        SiteDefinition const& site = f.session->engine.site;
+        SiteDefinition const& site = f.session->siteBuilder.site();
         auto& zip = f.C<QCheckBox>("EB_UseZipFileChk");
         auto& add = f.C<QRadioButton>("EB_AddFileToUploadChk");
         auto& include = f.C<QRadioButton>("EB_IncludeInZipChk");
@@ -656,7 +656,7 @@ private slots:
             QTest::keyClicks(&memo, "&b=2");
             QCOMPARE(memo.toPlainText(), QStringLiteral("a=1&b=2"));
         }
-        QCOMPARE(f.session->engine.site.script(ScriptKind::HTTP_NEW), std::string("a=1&b=2\r\n"));
+        QCOMPARE(f.session->siteBuilder.site().script(ScriptKind::HTTP_NEW), std::string("a=1&b=2\r\n"));
 
         f.ShowTab("FTPUploadSheet");
         auto& ftp = f.C<QPlainTextEdit>("EB_FileScriptMemo");
@@ -673,10 +673,10 @@ private slots:
         auto& combo = f.C<QComboBox>("EB_SiteNameCombo");
         QTest::keyClicks(&combo, "Z");
         QCOMPARE(combo.currentText(), QStringLiteral("FileHaven"));
-        QCOMPARE(f.session->engine.site.name, std::string("FileHaven"));
+        QCOMPARE(f.session->siteBuilder.site().name, std::string("FileHaven"));
         // The arrow keys still move through the list, loading each site.
         QTest::keyClick(&combo, Qt::Key_Down);
-        QCOMPARE(f.session->engine.site.name, std::string("Simtel"));
+        QCOMPARE(f.session->siteBuilder.site().name, std::string("Simtel"));
     }
 
     void selectingAnotherSiteDropsUnsavedEditsWithoutAQuestion() {
@@ -811,7 +811,7 @@ private slots:
         f.C<QPushButton>("EB_DeleteSiteBtn").click();
         QCOMPARE(f.C<QComboBox>("EB_SiteNameCombo").count(), 0);
         QVERIFY(f.C<QPushButton>("ContributeBtn").isHidden());
-        QVERIFY(f.session->engine.site.name.empty());
+        QVERIFY(f.session->siteBuilder.site().name.empty());
         // With no site, Delete Site asks nothing.
         f.prompts.log.clear();
         f.C<QPushButton>("EB_DeleteSiteBtn").click();
@@ -843,7 +843,7 @@ private slots:
         Fixture f;
         f.Select("FileHaven");
         auto& editor = Child<QPlainTextEdit>(*f.page, memo);
-        auto& script = f.session->engine.site.scripts[static_cast<std::size_t>(kind)];
+        auto& script = f.session->siteBuilder.site().scripts[static_cast<std::size_t>(kind)];
         std::string const before = script;
         fs::path const default_file = f.root.path() / "data" / file.toStdString();
 
@@ -917,7 +917,7 @@ private slots:
 
         std::vector<std::string> expected = lines;
         expected.back() += "!";
-        SiteDefinition const& site = f.session->engine.site;
+        SiteDefinition const& site = f.session->siteBuilder.site();
         std::vector<std::string> const stored =
             member == -1   ? site.Categories1
             : member == -2 ? site.Categories2
@@ -957,7 +957,7 @@ private slots:
     void fieldTranslationsStartFromTheSiteOnlyWhenSetUp() {
         Fixture f;
         f.Select("FileHaven"); // Windows 95/NT translations "2", "3", "4"
-        auto& translations = f.session->engine.site.translations;
+        auto& translations = f.session->siteBuilder.site().translations;
         auto const defaults = SiteDefinition::DefaultTranslations();
 
         // Set up: the edits show the site's values; Ok keeps what was typed.
@@ -1147,8 +1147,9 @@ private slots:
                                  "EB_Email_NewSubmissionScriptMemo", "EB_Email_UpdateSubmissionScriptMemo"}) {
             memos.push_back(&f.C<QPlainTextEdit>(name));
         }
-        gui::TDefaultScriptFrm default_script(f.session->engine, f.prompts, 0, f.window.get());
-        gui::TEngineCheckFrm engine_check(f.session->engine, f.prompts, f.window.get());
+        gui::TDefaultScriptFrm default_script(f.session->library, f.prompts, 0, f.window.get());
+        gui::TEngineCheckFrm engine_check(f.session->library, f.session->Expansion(), f.prompts,
+                                          f.window.get());
         gui::TScriptCheckFrm script_check(QStringLiteral("line"), f.window.get());
         memos.push_back(&Child<QPlainTextEdit>(default_script, "DefaultScriptMemo"));
         memos.push_back(&Child<QPlainTextEdit>(engine_check, "EditMemo"));

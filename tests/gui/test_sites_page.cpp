@@ -805,8 +805,8 @@ private slots:
         }
         QCOMPARE(f.Pages().currentWidget()->objectName(), QStringLiteral("SiteBuilderSheet"));
         QCOMPARE(Child<QComboBox>(*f.window, "EB_SiteNameCombo").currentText(), site);
-        QCOMPARE(QString::fromStdString(f.session->engine.site.name), site);
-        QCOMPARE(f.session->engine.site.USE_FTP_UPLOAD, f.Cell(row, 6) == "Y");
+        QCOMPARE(QString::fromStdString(f.session->siteBuilder.site().name), site);
+        QCOMPARE(f.session->siteBuilder.site().USE_FTP_UPLOAD, f.Cell(row, 6) == "Y");
         QVERIFY(f.prompts.log.empty());
     }
 

@@ -29,26 +29,18 @@ const std::string& AppToShow(const std::vector<std::string>& apps, const std::st
 } // namespace
 
 Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
-    : catalogue(gwide_, prompts), engine(gwide_, prompts),
-      siteBuilder(engine, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
-      selection(engine, gwide_, prompts, options.read_only), gwide_(options.root_dir),
+    : catalogue(gwide_, prompts), library(gwide()),
+      siteBuilder(library, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
+      selection(library, gwide_, prompts, options.read_only), gwide_(options.root_dir),
       marks_(options.user_config_dir),
       settings_store_(options.root_dir, secrets, std::move(options.passwords)),
       shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only),
-      first_app_(std::move(options.first_app)), prompts_(prompts) {
+      first_app_(std::move(options.first_app)), prompts_(prompts) {}
+
+ExpansionInputs Session::Expansion(std::optional<RowCategories> row) const {
     // Expansion reads the records the page shows, unsaved edits included.
-    engine.sources.app = &catalogue.app();
-    engine.sources.app_name = &catalogue.appName();
-    engine.sources.company = &catalogue.company();
-    engine.sources.company_name = &catalogue.companyName();
-    engine.sources.row = [this]() -> std::optional<RowCategories> {
-        auto const& rows = selection.rows();
-        if (CurrentRowIndex < 0 || static_cast<std::size_t>(CurrentRowIndex) >= rows.size()) {
-            return std::nullopt;
-        }
-        auto const& row = rows[static_cast<std::size_t>(CurrentRowIndex)];
-        return RowCategories{row.Category1, row.Category2};
-    };
+    return {catalogue.app(),        catalogue.appName(),  catalogue.company(), catalogue.companyName(),
+            siteBuilder.site(), std::move(row),       nullptr};
 }
 
 void Session::Run(const std::function<void()>& step) const {
@@ -79,7 +71,7 @@ bool Session::LoadWorkspace() {
         }
 
         // The site library comes before the first application, whose rows are built from it.
-        engine.LoadSiteLists();
+        library.LoadSiteLists();
         catalogue.LoadAppList();
         if (!catalogue.appList().empty()) {
             // The application the first showing opens is the one loaded here: a large library's rows are

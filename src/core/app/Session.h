@@ -4,8 +4,9 @@
 
 #include "core/catalogue/CatalogueState.h"
 #include "core/ports/Prompts.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
 #include "core/sites/SiteBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/SiteSelection.h"
 #include "core/submit/SiteSelectionList.h"
 #include "core/workspace/GlobalWide.h"
@@ -86,11 +87,14 @@ public:
     // judged again.
     void AppInfoChanged();
 
-    // The site library and the definition being edited; expansion reads the records above through it.
-    TEngBuild engine;
-    // The Site Builder over `engine`'s current definition; a site added, saved or deleted rebuilds the
+    // The site library.
+    SiteLibrary library;
+    // The Site Builder, which owns the site being edited; a site added, saved or deleted rebuilds the
     // current application's site rows.
     SiteBuilder siteBuilder;
+    // What an expansion reads now: the records the pages show, unsaved edits included, the site the Site
+    // Builder shows, and `row`'s categories.
+    ExpansionInputs Expansion(std::optional<RowCategories> row = std::nullopt) const;
 
     // The site choices of the current application, judged by its platform and status.
 
@@ -100,7 +104,6 @@ public:
     void CountSitesToPost();
 
     SiteSelectionList selection;
-    int CurrentRowIndex = -1; // the row a run is processing; expansion reads its categories
 
     // The settings in memory.
     Settings settings;

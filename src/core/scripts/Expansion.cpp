@@ -1,5 +1,5 @@
-// Template expansion: %NAME% variables replaced by the current application's, company's and site's values.
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
+
 #include "core/workspace/CodePage.h"
 #include "core/workspace/LineFile.h"
 #include "core/workspace/TextHelpers.h"
@@ -8,8 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-
-#include "core/scripts/Variables.h"
 
 namespace postrix {
 namespace {
@@ -150,79 +148,25 @@ int VariableIndex(std::string_view name) {
     return table.Find(name);
 }
 
-} // namespace
-
-std::string TEngBuild::ExpandText(std::string_view text, ExpansionMode mode, ValueEncoding encoding) {
-    ExpansionError = false;
-    ExpansionErrorText.clear();
-    if (text.find('%') == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    std::string_view rest = text;
-    while (true) {
-        auto const open = rest.find('%');
-        if (open == std::string_view::npos) {
-            out += rest;
-            return out;
-        }
-        if (open > 0) {
-            out += rest.substr(0, open);
-            rest.remove_prefix(open);
-            if (rest.size() == 1) {
-                // A percent sign that ends the text right after ordinary characters goes out as it is.
-                out += rest;
-                return out;
-            }
-        }
-        rest.remove_prefix(1);
-        // Names are short: a plain loop finds the closing sign sooner than a library search would start.
-        std::size_t close = 0;
-        while (close < rest.size() && rest[close] != '%') {
-            ++close;
-        }
-        if (close == rest.size()) {
-            ExpansionError = true;
-            return std::string(text);
-        }
-        // A value goes straight into the output and is never scanned again.
-        std::size_t const value_start = out.size();
-        AppendVariable(out, rest.substr(0, close), mode);
-        if (ExpansionError) {
-            return std::string(text);
-        }
-        if (encoding == ValueEncoding::Form) {
-            FormEncodeTail(out, value_start);
-        }
-        rest.remove_prefix(close + 1);
-    }
-}
-
-std::string TEngBuild::ExpandVariable(std::string_view name, ExpansionMode mode) {
-    std::string value;
-    AppendVariable(value, name, mode);
-    return value;
-}
-
-void TEngBuild::AppendVariable(std::string& out, std::string_view name, ExpansionMode mode) {
-    ExpansionError = false;
-    static AppRecord const no_app;
-    static CompanyRecord const no_company;
-    static std::string const no_name;
-    AppRecord const& a = sources.app ? *sources.app : no_app;
-    CompanyRecord const& c = sources.company ? *sources.company : no_company;
-    SiteDefinition const& s = site;
+// Appends one variable's value to `out`; on an error says why in `result`.
+void AppendVariable(std::string& out, Expanded& result, const ExpansionInputs& inputs, std::string_view name,
+                    ExpansionMode mode) {
+    AppRecord const& a = inputs.app;
+    CompanyRecord const& c = inputs.company;
+    SiteDefinition const& s = inputs.site;
     static SystemClock const system_clock;
-    Clock const& clock = sources.clock ? *sources.clock : system_clock;
+    Clock const& clock = inputs.clock ? *inputs.clock : system_clock;
     // One reading of the clock per variable.
     auto now = [&clock] { return clock.Now(); };
+    auto fail = [&result](std::string_view why) {
+        result.ok = false;
+        result.error = std::string(why);
+    };
 
     auto category = [&](const std::vector<std::string>& lines, bool used, bool first) {
         auto unknown = [&](bool error) {
             if (error) {
-                ExpansionError = true;
-                ExpansionErrorText = std::string(kUnknown);
+                fail(kUnknown);
             }
             out += kUnknown;
         };
@@ -236,14 +180,11 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
         if (lines.empty() || !used) {
             return unknown(false);
         }
-        auto const row = sources.row ? sources.row() : std::nullopt;
-        if (!row) {
-            // No row at CurrentRowIndex: the lookup fails, and the channel takes it as a script error.
-            ExpansionError = true;
-            ExpansionErrorText = std::string(kUnknown);
-            return;
+        if (!inputs.row) {
+            // No row being processed: the lookup fails, and the channel takes it as a script error.
+            return fail(kUnknown);
         }
-        std::string const& label = first ? row->category1 : row->category2;
+        std::string const& label = first ? inputs.row->category1 : inputs.row->category2;
         std::string value = label;
         // No label chosen is found in no line (an empty text would otherwise match the first one).
         for (auto const& line : lines) {
@@ -260,7 +201,7 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
 
     switch (VariableIndex(name)) {
     case 0:
-        out += sources.company_name ? *sources.company_name : no_name;
+        out += inputs.company_name;
         break;
     case 1:
         out += c.pubpage;
@@ -299,7 +240,7 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
         out += c.concountry;
         break;
     case 13:
-        out += sources.app_name ? *sources.app_name : no_name;
+        out += inputs.app_name;
         break;
     case 14:
         out += a.char8name;
@@ -472,10 +413,69 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
         out += a.tags;
         break;
     default:
-        ExpansionError = true;
-        ExpansionErrorText = std::string(name);
+        fail(name);
         break;
     }
+}
+
+} // namespace
+
+Expanded ExpandText(const ExpansionInputs& inputs, std::string_view text, ExpansionMode mode,
+                    ValueEncoding encoding) {
+    Expanded result;
+    if (text.find('%') == std::string_view::npos) {
+        result.text = std::string(text);
+        return result;
+    }
+    std::string& out = result.text;
+    out.reserve(text.size() + text.size() / 4);
+    std::string_view rest = text;
+    auto failed = [&result, text] {
+        result.ok = false;
+        result.text = std::string(text);
+        return std::move(result);
+    };
+    while (true) {
+        auto const open = rest.find('%');
+        if (open == std::string_view::npos) {
+            out += rest;
+            return result;
+        }
+        if (open > 0) {
+            out += rest.substr(0, open);
+            rest.remove_prefix(open);
+            if (rest.size() == 1) {
+                // A percent sign that ends the text right after ordinary characters goes out as it is.
+                out += rest;
+                return result;
+            }
+        }
+        rest.remove_prefix(1);
+        // Names are short: a plain loop finds the closing sign sooner than a library search would start.
+        std::size_t close = 0;
+        while (close < rest.size() && rest[close] != '%') {
+            ++close;
+        }
+        if (close == rest.size()) {
+            return failed();
+        }
+        // A value goes straight into the output and is never scanned again.
+        std::size_t const value_start = out.size();
+        AppendVariable(out, result, inputs, rest.substr(0, close), mode);
+        if (!result.ok) {
+            return failed();
+        }
+        if (encoding == ValueEncoding::Form) {
+            FormEncodeTail(out, value_start);
+        }
+        rest.remove_prefix(close + 1);
+    }
+}
+
+Expanded ExpandVariable(const ExpansionInputs& inputs, std::string_view name, ExpansionMode mode) {
+    Expanded result;
+    AppendVariable(result.text, result, inputs, name, mode);
+    return result;
 }
 
 } // namespace postrix

@@ -62,15 +62,15 @@ std::optional<std::string_view> MassChangeRefusal(std::string_view from, std::st
     return std::nullopt;
 }
 
-MassChangePlan PlanMassChange(const TEngBuild& engine, const std::string& from, const std::string& to) {
+MassChangePlan PlanMassChange(const SiteLibrary& library, const std::string& from, const std::string& to) {
     MassChangePlan plan{from, to, {}};
     if (from.empty() || MassChangeRefusal(from, to)) {
         return plan;
     }
-    for (auto const& name : engine.lists.SiteList) {
+    for (auto const& name : library.SiteList()) {
         for (std::size_t k = 0; k < kScriptKinds; ++k) {
             auto const kind = static_cast<ScriptKind>(k);
-            auto const file = engine.ScriptFile(name, kind);
+            auto const file = library.ScriptFile(name, kind);
             std::error_code ec;
             if (!file || !fs::exists(*file, ec)) {
                 continue;
@@ -85,7 +85,7 @@ MassChangePlan PlanMassChange(const TEngBuild& engine, const std::string& from, 
     return plan;
 }
 
-int ApplyMassChange(const TEngBuild& engine, const MassChangePlan& plan, const LocalDateTime& when) {
+int ApplyMassChange(const SiteLibrary& library, const MassChangePlan& plan, const LocalDateTime& when) {
     if (plan.from.empty() || MassChangeRefusal(plan.from, plan.to)) {
         return 0;
     }
@@ -105,7 +105,7 @@ int ApplyMassChange(const TEngBuild& engine, const MassChangePlan& plan, const L
         return 0;
     }
 
-    fs::path const folder = NewBackupFolder(engine.gwide(), when);
+    fs::path const folder = NewBackupFolder(library.gwide(), when);
     std::size_t written = 0;
     try {
         std::error_code ec;
@@ -132,9 +132,9 @@ int ApplyMassChange(const TEngBuild& engine, const MassChangePlan& plan, const L
     return static_cast<int>(rewrites.size());
 }
 
-int MassChange(const TEngBuild& engine, const std::string& from, const std::string& to,
+int MassChange(const SiteLibrary& library, const std::string& from, const std::string& to,
                const LocalDateTime& when) {
-    return ApplyMassChange(engine, PlanMassChange(engine, from, to), when);
+    return ApplyMassChange(library, PlanMassChange(library, from, to), when);
 }
 
 std::optional<fs::path> LastMassChangeBackup(const TGWide& gwide) {

@@ -2,7 +2,7 @@
 // before anything is written, written with a backup of every script it changes, and undone from that backup.
 #pragma once
 
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/workspace/TextHelpers.h"
 
 #include <cstddef>
@@ -39,17 +39,17 @@ std::optional<std::string_view> MassChangeRefusal(std::string_view from, std::st
 
 // The scripts of every listed site that hold `from`; empty when `from` is empty or the pair is refused. Reads
 // the files, writes nothing. Throws ReadError.
-MassChangePlan PlanMassChange(const TEngBuild& engine, const std::string& from, const std::string& to);
+MassChangePlan PlanMassChange(const SiteLibrary& library, const std::string& from, const std::string& to);
 
 // Rewrites the plan's scripts, each read again and changed in one left-to-right pass (an inserted To is
 // never searched again), after a copy of every one of them is kept in a new backup folder stamped `when`.
 // Each script is replaced atomically; when one cannot be written, those already rewritten are put back and
 // the backup is dropped, so the library is as it was. Returns how many scripts were changed (none, and no
 // backup, when no script holds the text any more). Throws ReadError, WriteError.
-int ApplyMassChange(const TEngBuild& engine, const MassChangePlan& plan, const LocalDateTime& when);
+int ApplyMassChange(const SiteLibrary& library, const MassChangePlan& plan, const LocalDateTime& when);
 
 // The plan and its application in one step. Nothing when the pair is refused.
-int MassChange(const TEngBuild& engine, const std::string& from, const std::string& to,
+int MassChange(const SiteLibrary& library, const std::string& from, const std::string& to,
                const LocalDateTime& when);
 
 // The backup folder of the last Mass Change that can still be undone, or nothing.

@@ -1,7 +1,8 @@
 // The Engine Checker's pass over every stored script, and the texts it shows.
 #pragma once
 
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <filesystem>
 #include <string>
@@ -21,9 +22,9 @@ struct ScriptProblem {
 };
 
 // Expands every existing script file of every listed site in Test mode (kinds in order) and lists those
-// that fail. SITECATn of a site's scripts is judged against that site's own category files; the current
-// site is left as it was, and plays no part.
-std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine);
+// that fail, over `inputs` (the current application, company and site). SITECATn of a site's scripts is
+// judged against that site's own category files; the current site's lists play no part.
+std::vector<ScriptProblem> CheckAllScripts(const SiteLibrary& library, ExpansionInputs inputs);
 
 // "Script Error! -> [text]", what Test Script shows for a script that fails.
 std::string ScriptErrorText(std::string_view error_text);

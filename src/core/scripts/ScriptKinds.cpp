@@ -8,9 +8,8 @@ namespace postrix {
 namespace {
 
 // One-line texts fall back to what was written when they fail to expand; nothing is reported.
-std::string ExpandOrAsWritten(TEngBuild& engine, const std::string& text) {
-    std::string expanded = engine.ExpandText(text, ExpansionMode::Run);
-    return engine.ExpansionError ? text : expanded;
+std::string ExpandOrAsWritten(const ExpansionInputs& inputs, const std::string& text) {
+    return ExpandText(inputs, text, ExpansionMode::Run).text;
 }
 
 bool IsBlankOrControl(char c) {
@@ -29,11 +28,11 @@ std::string TrimBlanksAndControls(std::string_view text) {
 
 } // namespace
 
-HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
-    SiteDefinition const& site = engine.site;
+HttpRequest BuildHttpRequest(const ExpansionInputs& inputs, Submission kind) {
+    SiteDefinition const& site = inputs.site;
     HttpRequest request;
     bool const is_new = kind == Submission::New;
-    request.url = ExpandOrAsWritten(engine, is_new ? site.HTTP_NEW_SCRIPT_URL : site.HTTP_UPDATE_SCRIPT_URL);
+    request.url = ExpandOrAsWritten(inputs, is_new ? site.HTTP_NEW_SCRIPT_URL : site.HTTP_UPDATE_SCRIPT_URL);
     request.post = site.HTTP_POST_TYPE != 2;
 
     std::string const script =
@@ -44,12 +43,13 @@ HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
     }
     // The script is written form-encoded already; its values are encoded as they go in, so that none can
     // end a field or start another, and then every space.
-    std::string const expanded = engine.ExpandText(script, ExpansionMode::Run, ValueEncoding::Form);
-    if (engine.ExpansionError) {
+    Expanded const expanded = ExpandText(inputs, script, ExpansionMode::Run, ValueEncoding::Form);
+    if (!expanded.ok) {
         request.outcome = ScriptOutcome::ScriptError;
+        request.error_text = expanded.error;
         return request;
     }
-    std::string const data = SpacesToPercent20(expanded);
+    std::string const data = SpacesToPercent20(expanded.text);
     request.encoded = data;
     if (request.post) {
         // Every line of the body ends with CR LF, a one-line script included.
@@ -61,8 +61,9 @@ HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind) {
     return request;
 }
 
-MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy, std::string_view contact_mail) {
-    SiteDefinition const& site = engine.site;
+MailText BuildSubmissionMail(const ExpansionInputs& inputs, Submission kind, bool copy,
+                             std::string_view contact_mail) {
+    SiteDefinition const& site = inputs.site;
     bool const is_new = kind == Submission::New;
     MailText mail;
     // Blanks around an address are no part of it; the copy's address is taken as the site's is.
@@ -72,9 +73,10 @@ MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy, std:
     if (subject.empty()) {
         mail.subject = "Submission";
     } else {
-        mail.subject = engine.ExpandText(subject, ExpansionMode::Run);
+        Expanded expanded = ExpandText(inputs, subject, ExpansionMode::Run);
+        mail.subject = std::move(expanded.text);
         // The mail still goes out; the subject as written stands in for the failed one.
-        mail.subject_expanded = !engine.ExpansionError;
+        mail.subject_expanded = expanded.ok;
     }
     if (copy) {
         mail.subject += " (" + site.name + ")";
@@ -86,45 +88,51 @@ MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy, std:
         mail.outcome = ScriptOutcome::NoScript;
         return mail;
     }
-    mail.body = engine.ExpandText(script, ExpansionMode::Run);
-    if (engine.ExpansionError) {
+    Expanded body = ExpandText(inputs, script, ExpansionMode::Run);
+    if (!body.ok) {
         mail.outcome = ScriptOutcome::ScriptError;
-        mail.body.clear();
+        mail.error_text = std::move(body.error);
+        return mail;
     }
+    mail.body = std::move(body.text);
     return mail;
 }
 
-FtpLogon BuildFtpLogon(TEngBuild& engine) {
-    SiteDefinition const& site = engine.site;
+FtpLogon BuildFtpLogon(const ExpansionInputs& inputs) {
+    SiteDefinition const& site = inputs.site;
     FtpLogon logon;
     logon.host = site.FTP_SERVER;
-    logon.user = ExpandOrAsWritten(engine, site.LOGIN_NAME);
-    logon.password = ExpandOrAsWritten(engine, site.LOGIN_PASSWORD);
+    logon.user = ExpandOrAsWritten(inputs, site.LOGIN_NAME);
+    logon.password = ExpandOrAsWritten(inputs, site.LOGIN_PASSWORD);
     std::string path = site.REMOTE_PATH;
     if (!path.empty() && path.front() == '\\') {
         path.erase(0, 1);
     }
-    logon.remote_path = ExpandOrAsWritten(engine, path);
+    logon.remote_path = ExpandOrAsWritten(inputs, path);
     return logon;
 }
 
-AddedTextFile BuildAddedTextFile(TEngBuild& engine) {
-    SiteDefinition const& site = engine.site;
+AddedTextFile BuildAddedTextFile(const ExpansionInputs& inputs) {
+    SiteDefinition const& site = inputs.site;
     AddedTextFile file;
     std::string const& script = site.script(ScriptKind::FTP_NEW);
     if (IsNoScript(script)) {
         return file;
     }
-    std::string const content = engine.ExpandText(script, ExpansionMode::Run);
-    if (engine.ExpansionError) {
+    Expanded const content_expanded = ExpandText(inputs, script, ExpansionMode::Run);
+    if (!content_expanded.ok) {
         file.state = AddedTextFile::State::Failed;
+        file.error_text = content_expanded.error;
         return file;
     }
-    std::string const name = engine.ExpandText(site.FTP_FILENAME, ExpansionMode::Run);
-    if (engine.ExpansionError) {
+    Expanded const name_expanded = ExpandText(inputs, site.FTP_FILENAME, ExpansionMode::Run);
+    if (!name_expanded.ok) {
         file.state = AddedTextFile::State::Failed;
+        file.error_text = name_expanded.error;
         return file;
     }
+    std::string const& content = content_expanded.text;
+    std::string const& name = name_expanded.text;
     if (content.empty() || name.empty()) {
         return file;
     }

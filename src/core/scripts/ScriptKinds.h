@@ -3,7 +3,7 @@
 // preview use these same functions, so what a preview shows is what a run sends.
 #pragma once
 
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
 
 #include <string>
 
@@ -17,9 +17,10 @@ enum class ScriptOutcome { Ready, NoScript, ScriptError };
 struct HttpRequest {
     ScriptOutcome outcome = ScriptOutcome::Ready;
     bool post = true;
-    std::string url;       // the request target: for GET, the URL followed by the form data
-    std::string form_data; // the body of a POST as sent, every line ending CR LF; empty for GET
-    std::string encoded;   // the expanded script with its spaces as "%20", as the report shows it
+    std::string url;        // the request target: for GET, the URL followed by the form data
+    std::string form_data;  // the body of a POST as sent, every line ending CR LF; empty for GET
+    std::string encoded;    // the expanded script with its spaces as "%20", as the report shows it
+    std::string error_text; // ScriptError: the expansion's error text
 };
 
 struct MailText {
@@ -28,6 +29,7 @@ struct MailText {
     std::string subject;
     bool subject_expanded = true; // false: the subject as written went out, its expansion failed
     std::string body;             // the expanded script, line breaks included
+    std::string error_text;       // ScriptError: the expansion's error text
 };
 
 struct FtpLogon {
@@ -41,15 +43,16 @@ struct AddedTextFile {
     enum class State { None, Ready, Failed };
     State state = State::None;
     std::string name;
-    std::string content; // every line ending CR LF
+    std::string content;    // every line ending CR LF
+    std::string error_text; // Failed: the expansion's error text
 };
 
-// All in Run mode, on the engine's current site, with the row the engine's sources point at.
-HttpRequest BuildHttpRequest(TEngBuild& engine, Submission kind);
+// All in Run mode, on the site of `inputs`, with its row.
+HttpRequest BuildHttpRequest(const ExpansionInputs& inputs, Submission kind);
 // `copy`: the copy to the company contact (`contact_mail`), whose subject names the site.
-MailText BuildSubmissionMail(TEngBuild& engine, Submission kind, bool copy = false,
+MailText BuildSubmissionMail(const ExpansionInputs& inputs, Submission kind, bool copy = false,
                              std::string_view contact_mail = {});
-FtpLogon BuildFtpLogon(TEngBuild& engine);
-AddedTextFile BuildAddedTextFile(TEngBuild& engine);
+FtpLogon BuildFtpLogon(const ExpansionInputs& inputs);
+AddedTextFile BuildAddedTextFile(const ExpansionInputs& inputs);
 
 } // namespace postrix

@@ -1,13 +1,7 @@
-// The template variables: their names and descriptions, and what an expansion reads its values from.
+// The template variables: their names and descriptions, the expansion modes and value encodings.
 #pragma once
 
-#include "core/catalogue/AppRecord.h"
-#include "core/catalogue/CompanyRecord.h"
-#include "core/ports/Clock.h"
-
 #include <array>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,17 +29,6 @@ extern const std::array<VariableInfo, kVariableCount> kVariables;
 struct RowCategories {
     std::string category1;
     std::string category2;
-};
-
-// Where an expansion reads its values, at the moment it runs. The session points these at its records.
-struct ExpansionSources {
-    const AppRecord* app = nullptr;
-    const std::string* app_name = nullptr;
-    const CompanyRecord* company = nullptr;
-    const std::string* company_name = nullptr;
-    // Run mode: the row at CurrentRowIndex; nothing when there is no such row (the lookup then fails).
-    std::function<std::optional<RowCategories>()> row;
-    const Clock* clock = nullptr;
 };
 
 } // namespace postrix

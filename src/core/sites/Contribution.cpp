@@ -77,11 +77,11 @@ bool HasContributionContact(const CompanyRecord& company) {
     return !company.conname.empty() && company.conmail.find('@') != std::string::npos;
 }
 
-std::vector<std::filesystem::path> ContributionFiles(const TEngBuild& engine, std::string_view site) {
+std::vector<std::filesystem::path> ContributionFiles(const SiteLibrary& library, std::string_view site) {
     std::vector<std::optional<std::filesystem::path>> candidates{
-        engine.SettingsFile(site), engine.CategoryFile(site, 1), engine.CategoryFile(site, 2)};
+        library.SettingsFile(site), library.CategoryFile(site, 1), library.CategoryFile(site, 2)};
     for (std::size_t kind = 0; kind < kScriptKinds; ++kind) {
-        candidates.push_back(engine.ScriptFile(site, static_cast<ScriptKind>(kind)));
+        candidates.push_back(library.ScriptFile(site, static_cast<ScriptKind>(kind)));
     }
     std::vector<std::filesystem::path> files;
     for (const auto& candidate : candidates) {
@@ -119,11 +119,11 @@ std::string WithoutTypedLogOn(std::string_view settings_bytes) {
     return out;
 }
 
-std::string ContributionNotice(const TEngBuild& engine, std::string_view site) {
-    std::optional<std::filesystem::path> const settings = engine.SettingsFile(site);
+std::string ContributionNotice(const SiteLibrary& library, std::string_view site) {
+    std::optional<std::filesystem::path> const settings = library.SettingsFile(site);
     std::string files;
     bool with_settings = false;
-    for (const std::filesystem::path& file : ContributionFiles(engine, site)) {
+    for (const std::filesystem::path& file : ContributionFiles(library, site)) {
         files += (files.empty() ? "" : ", ") + file.filename().string();
         with_settings = with_settings || file == settings;
     }
@@ -134,7 +134,7 @@ std::string ContributionNotice(const TEngBuild& engine, std::string_view site) {
     return notice;
 }
 
-MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+MailMessage BuildContribution(const SiteLibrary& library, std::string_view site, const CompanyRecord& company,
                               const Endpoints& endpoints) {
     std::string const title = std::string(kContributionSubjectLead) + std::string(site);
     MailMessage message;
@@ -146,8 +146,8 @@ MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, co
     message.subject = title;
     message.body = title + "\r\n";
 
-    std::optional<std::filesystem::path> const settings = engine.SettingsFile(site);
-    for (const std::filesystem::path& file : ContributionFiles(engine, site)) {
+    std::optional<std::filesystem::path> const settings = library.SettingsFile(site);
+    for (const std::filesystem::path& file : ContributionFiles(library, site)) {
         MailFile attachment{file.filename().string(), file.string(), std::nullopt};
         if (file == settings) {
             std::optional<std::string> const bytes = ReadFileBytes(file);
@@ -180,14 +180,14 @@ std::string ContributionMessage(const ContributionResult& result) {
     return text;
 }
 
-ContributionResult Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+ContributionResult Contribute(const SiteLibrary& library, std::string_view site, const CompanyRecord& company,
                               const Endpoints& endpoints, MailClient& client) {
     if (!HasContributionContact(company)) {
         return {ContributionOutcome::NoContact, {}, {}};
     }
     MailMessage message;
     try {
-        message = BuildContribution(engine, site, company, endpoints);
+        message = BuildContribution(library, site, company, endpoints);
     } catch (const ReadError& error) {
         return {ContributionOutcome::Failed, {}, error.what()};
     }

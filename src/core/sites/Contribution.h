@@ -5,7 +5,7 @@
 #include "core/app/Endpoints.h"
 #include "core/catalogue/CompanyRecord.h"
 #include "core/net/MailClient.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <filesystem>
 #include <string>
@@ -35,7 +35,7 @@ bool HasContributionContact(const CompanyRecord& company);
 
 // The site's files that exist, in the order the mail carries them: the settings, the two category lists,
 // then the scripts HTTP new/update, FTP new, e-mail new/update. None for a name that is not a file name.
-std::vector<std::filesystem::path> ContributionFiles(const TEngBuild& engine, std::string_view site);
+std::vector<std::filesystem::path> ContributionFiles(const SiteLibrary& library, std::string_view site);
 
 // A site's settings file as it may leave the machine: the FTP log-on name and password the user typed are
 // blanked, those that are templates (they hold a %VARIABLE%) are kept. Everything else stays byte for byte.
@@ -43,11 +43,11 @@ std::string WithoutTypedLogOn(std::string_view settings_bytes);
 
 // What the dialog tells the user before anything is sent: the files the mail carries, and that the
 // settings file goes without the log-on the user typed.
-std::string ContributionNotice(const TEngBuild& engine, std::string_view site);
+std::string ContributionNotice(const SiteLibrary& library, std::string_view site);
 
 // The contribution mail of the site from the company's contact to the endpoints' submissions mailbox.
 // The settings file goes as the copy WithoutTypedLogOn makes. Throws ReadError when it cannot be read.
-MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+MailMessage BuildContribution(const SiteLibrary& library, std::string_view site, const CompanyRecord& company,
                               const Endpoints& endpoints);
 
 enum class ContributionOutcome { NoContact, Sent, Failed };
@@ -67,7 +67,7 @@ std::string ContributionMessage(const ContributionResult& result);
 
 // The whole submission: the contact check, then the mail sent through client. A settings file that cannot be
 // read fails it like a refused mail. Blocks until the server has answered.
-ContributionResult Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+ContributionResult Contribute(const SiteLibrary& library, std::string_view site, const CompanyRecord& company,
                               const Endpoints& endpoints, MailClient& client);
 
 } // namespace postrix

@@ -7,13 +7,21 @@
 
 namespace postrix {
 
-SiteBuilder::SiteBuilder(TEngBuild& engine, Prompts& prompts, std::string& simtel_password,
+SiteBuilder::SiteBuilder(SiteLibrary& library, Prompts& prompts, std::string& simtel_password,
                          std::function<void()> library_changed)
-    : engine_(engine), prompts_(prompts), simtel_password_(simtel_password),
+    : library_(library), prompts_(prompts), simtel_password_(simtel_password),
       library_changed_(std::move(library_changed)) {}
 
+void SiteBuilder::ClearSite() {
+    SiteDefinition cleared;
+    cleared.name = site_.name;
+    cleared.translations = site_.translations;
+    site_ = std::move(cleared);
+}
+
 void SiteBuilder::Select(const std::string& name) {
-    engine_.LoadSite(name);
+    // A site without a settings file keeps the translations shown before.
+    site_ = library_.LoadSite(name, site_.translations);
     changed_ = false;
 }
 
@@ -23,54 +31,61 @@ bool SiteBuilder::New() {
         if (!typed || typed->empty()) {
             return false;
         }
-        if (engine_.AddSite(*typed)) {
+        if (auto added = library_.AddSite(*typed, prompts_)) {
+            site_.name = std::move(*added);
+            site_.translations = SiteDefinition::DefaultTranslations();
             break;
         }
     }
-    engine_.ClearSite();
+    ClearSite();
     changed_ = true;
-    engine_.SaveSite();
+    library_.SaveSite(site_);
     library_changed_();
     return true;
 }
 
 void SiteBuilder::Save() {
-    if (engine_.site.name.empty()) {
+    if (site_.name.empty()) {
         return;
     }
-    engine_.SaveSite();
+    library_.SaveSite(site_);
     library_changed_();
     changed_ = false;
 }
 
 void SiteBuilder::Delete() {
-    if (engine_.site.name.empty() ||
-        prompts_.askDefaultNo(msg::DeleteSiteQuestion(engine_.site.name)) != Answer::Yes) {
+    if (site_.name.empty() || prompts_.askDefaultNo(msg::DeleteSiteQuestion(site_.name)) != Answer::Yes) {
         return;
     }
-    engine_.DeleteSite();
+    library_.DeleteSite(site_.name);
+    if (!library_.SiteList().empty()) {
+        Select(library_.SiteList().front());
+    } else {
+        site_.name.clear();
+        ClearSite();
+    }
     changed_ = false;
     library_changed_();
 }
 
 void SiteBuilder::Edited() {
-    if (IsSimtelSite(engine_.site.name)) {
-        simtel_password_ = engine_.site.LOGIN_PASSWORD;
+    if (IsSimtelSite(site_.name)) {
+        simtel_password_ = site_.LOGIN_PASSWORD;
     }
     changed_ = true;
 }
 
 void SiteBuilder::ZipChoiceChanged() {
     MarkChanged();
-    if (!engine_.site.USE_ZIP_FILE) {
-        engine_.site.placement = Placement::AddToUpload;
+    if (!site_.USE_ZIP_FILE) {
+        site_.placement = Placement::AddToUpload;
     }
 }
 
 Placement SiteBuilder::PlaceAddedText(Placement clicked) {
     MarkChanged();
-    engine_.site.placement = engine_.site.USE_ZIP_FILE ? clicked : Placement::AddToUpload;
-    return engine_.site.placement;
+    site_.placement = site_.USE_ZIP_FILE ? clicked : Placement::AddToUpload;
+    return site_.placement;
 }
 
 } // namespace postrix

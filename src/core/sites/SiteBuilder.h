@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/ports/Prompts.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <functional>
 #include <string>
@@ -12,15 +12,16 @@ namespace postrix {
 
 class SiteBuilder {
 public:
-    // Edits `engine`'s current definition and asks through `prompts`. `simtel_password` is the password kept
-    // for the Simtel site; `library_changed` rebuilds what is built from the library once a site was added,
-    // saved or deleted.
-    SiteBuilder(TEngBuild& engine, Prompts& prompts, std::string& simtel_password,
+    // Edits a site of `library` and asks through `prompts`. `simtel_password` is the password kept for the
+    // Simtel site; `library_changed` rebuilds what is built from the library once a site was added, saved or
+    // deleted.
+    SiteBuilder(SiteLibrary& library, Prompts& prompts, std::string& simtel_password,
                 std::function<void()> library_changed);
 
-    SiteDefinition& site() { return engine_.site; }
-    const SiteDefinition& site() const { return engine_.site; }
-    const SiteLibrary& lists() const { return engine_.lists; }
+    // The site being edited; empty-named while none is shown.
+    SiteDefinition& site() { return site_; }
+    const SiteDefinition& site() const { return site_; }
+    const SiteLibrary& lists() const { return library_; }
 
     // Whether the site holds edits that its files do not.
     bool changed() const { return changed_; }
@@ -28,6 +29,8 @@ public:
     // The edits were saved or given up elsewhere; no question about them is due.
     void ClearChanged() { changed_ = false; }
 
+    // Every member to its cleared value; the name and the translations stay.
+    void ClearSite();
     // Makes the site current from its files and drops unsaved edits.
     void Select(const std::string& name);
     // Asks for a name until one is added or the user gives up; the new site is saved at once with cleared
@@ -46,7 +49,8 @@ public:
     Placement PlaceAddedText(Placement clicked);
 
 private:
-    TEngBuild& engine_;
+    SiteLibrary& library_;
+    SiteDefinition site_;
     Prompts& prompts_;
     std::string& simtel_password_;
     std::function<void()> library_changed_;

@@ -114,9 +114,10 @@ std::optional<std::int64_t> ListedSizeOf(std::string_view entry, std::string_vie
     return SizeNumber(column);
 }
 
-FtpChannel::FtpChannel(TEngBuild& engine, FtpClient& client, const Settings& settings,
-                       std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output)
-    : engine_(engine), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
+FtpChannel::FtpChannel(const ExpansionInputs& inputs, const TGWide& gwide, FtpClient& client,
+                       const Settings& settings, std::atomic<bool>& skip, const std::atomic<bool>& cancel,
+                       ChannelOutput output)
+    : inputs_(inputs), gwide_(gwide), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
       out_(std::move(output)) {}
 
 void FtpChannel::List(std::string line) {
@@ -144,8 +145,8 @@ void FtpChannel::OnTrail(FtpTrailKind kind, std::string_view text) {
         }
         if (text.starts_with(kLogonRefused.code)) {
             // The Simtel sites share a password that Simtel changes now and then: say where the new one is.
-            Fatal(IsSimtelSite(engine_.site.name)
-                      ? msg::SimtelPasswordRefused(ReadEndpoints(engine_.gwide().RootDir()))
+            Fatal(IsSimtelSite(inputs_.site.name)
+                      ? msg::SimtelPasswordRefused(ReadEndpoints(gwide_.RootDir()))
                       : std::string(kLogonRefused.reason));
         }
         for (auto const& reply : kFatalReplies) {
@@ -187,7 +188,7 @@ FtpEvents FtpChannel::Events() {
 bool FtpChannel::Logon(const FtpLogon& logon) {
     attempt_failed_ = false;
     FtpLogonData data{logon.host, logon.user, logon.password, settings_.FTPPassiveMode};
-    data.tls = engine_.site.FTP_TLS;
+    data.tls = inputs_.site.FTP_TLS;
     data.ca_file = settings_.CAFILE;
     last_ftp_error_.clear();
     FtpResult const result = client_.Logon(data, Events());
@@ -199,7 +200,7 @@ bool FtpChannel::Logon(const FtpLogon& logon) {
     // A refused log-on that gives the site up is logged by the run with its reason; any other is logged here,
     // or the run log would not say why the site failed.
     if (attempt_failed_ && ftp_error_text_.empty()) {
-        out_.Log(msg::FtpSiteError(engine_.site.name, last_ftp_error_));
+        out_.Log(msg::FtpSiteError(inputs_.site.name, last_ftp_error_));
     }
     return !attempt_failed_;
 }
@@ -229,7 +230,7 @@ std::string FtpChannel::Refusal(const FtpLogon& logon, const AddedTextFile& adde
     // file would be added to the user's own archive, and every site would change it again.
     std::error_code ec;
     if (plan.packaging == UploadPlan::Packaging::Copy && !plan.to_archive.empty() &&
-        fs::equivalent(engine_.sources.app->localpath, plan.staged, ec)) {
+        fs::equivalent(inputs_.app.localpath, plan.staged, ec)) {
         return "The application's archive " + plan.staged +
                " would take the site's text file into itself; keep it outside the files folder";
     }
@@ -237,7 +238,7 @@ std::string FtpChannel::Refusal(const FtpLogon& logon, const AddedTextFile& adde
 }
 
 bool FtpChannel::PrepareAddedFile(const AddedTextFile& added) {
-    fs::path const target = engine_.gwide().FilesDir() / added.name;
+    fs::path const target = gwide_.FilesDir() / added.name;
     try {
         // Written under a temporary name and renamed, so a half-written text never goes out.
         WriteFileAtomically(target, added.content);
@@ -260,7 +261,7 @@ bool FtpChannel::Package(const UploadPlan& plan) {
         }
         error = AddToArchive(staged, {plan.to_archive.begin(), plan.to_archive.end()}, true);
     } else {
-        fs::path const source = engine_.sources.app->localpath;
+        fs::path const source = inputs_.app.localpath;
         // An application file kept in the files folder itself is already staged; removing it would lose it.
         if (!fs::equivalent(source, staged, ec)) {
             fs::remove(staged, ec);
@@ -281,9 +282,9 @@ bool FtpChannel::Package(const UploadPlan& plan) {
 bool FtpChannel::RefusedOverwrite() {
     for (std::string const* text : {&refusal_, &last_ftp_error_}) {
         if (text->find(kOverwriteMark) != std::string::npos) {
-            std::string const& site = engine_.site.name;
+            std::string const& site = inputs_.site.name;
             out_.Log(site + " -> FTP error: " + *text);
-            out_.Log(msg::SimtelRemoveFile(ReadEndpoints(engine_.gwide().RootDir())));
+            out_.Log(msg::SimtelRemoveFile(ReadEndpoints(gwide_.RootDir())));
             skip_ = true;
             return true;
         }
@@ -297,7 +298,7 @@ void FtpChannel::CheckSimtelSize(std::uint64_t local_size) {
     }
     attempt_failed_ = true;
     skip_ = true;
-    last_ftp_error_ = msg::SimtelSizeMismatch(ReadEndpoints(engine_.gwide().RootDir()));
+    last_ftp_error_ = msg::SimtelSizeMismatch(ReadEndpoints(gwide_.RootDir()));
 }
 
 bool FtpChannel::SendOneFile(const FtpUpload& upload) {
@@ -305,7 +306,7 @@ bool FtpChannel::SendOneFile(const FtpUpload& upload) {
     last_ftp_error_.clear();
     remote_file_ = upload.remote;
     refusal_.clear();
-    std::string const& site = engine_.site.name;
+    std::string const& site = inputs_.site.name;
     bool const simtel = IsSimtelSite(site);
     // Measured before sending: what the server lists afterwards must be this long.
     std::error_code ec;
@@ -372,7 +373,7 @@ bool FtpChannel::SendOneFile(const FtpUpload& upload) {
 bool FtpChannel::SendAndReport(const FtpUpload& upload, std::string_view sent_name) {
     List("Sending File -> " + upload.remote);
     if (SendOneFile(upload)) {
-        out_.Log("Uploaded " + std::string(sent_name) + " to " + engine_.site.name);
+        out_.Log("Uploaded " + std::string(sent_name) + " to " + inputs_.site.name);
         return true;
     }
     List("ERROR SENDING FILE -> " + upload.remote);
@@ -394,15 +395,15 @@ bool FtpChannel::UploadAttempt(std::string& ftp_error) {
     main_confirmed_ = false;
     last_command_.clear();
     client_.Logoff();
-    std::string const& site = engine_.site.name;
+    std::string const& site = inputs_.site.name;
     out_.Status("logging on to " + site);
 
-    FtpLogon const logon = BuildFtpLogon(engine_);
-    AddedTextFile added = BuildAddedTextFile(engine_);
-    TGWide const& gwide = engine_.gwide();
-    AppRecord const& app = *engine_.sources.app;
+    FtpLogon const logon = BuildFtpLogon(inputs_);
+    AddedTextFile added = BuildAddedTextFile(inputs_);
+    TGWide const& gwide = gwide_;
+    AppRecord const& app = inputs_.app;
     if (std::string const refused =
-            Refusal(logon, added, PlanUpload(gwide, engine_.site, app, logon.remote_path, added));
+            Refusal(logon, added, PlanUpload(gwide, inputs_.site, app, logon.remote_path, added));
         !refused.empty()) {
         // Nothing has been sent, and no attempt can do better: the site is given up with the reason.
         List(refused);
@@ -419,7 +420,7 @@ bool FtpChannel::UploadAttempt(std::string& ftp_error) {
             // The archive still goes; the text file does not.
             added.state = AddedTextFile::State::Failed;
         }
-        UploadPlan const plan = PlanUpload(gwide, engine_.site, app, logon.remote_path, added);
+        UploadPlan const plan = PlanUpload(gwide, inputs_.site, app, logon.remote_path, added);
         bool const staged = plan.packaging != UploadPlan::Packaging::AsIs;
         FtpUpload const& main = plan.uploads.front();
         main_remote_ = main.remote;

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "core/net/FtpClient.h"
+#include "core/scripts/Expansion.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
 #include "core/submit/ChannelOutput.h"
 #include "core/submit/SendPlan.h"
+#include "core/workspace/GlobalWide.h"
 #include "core/workspace/Settings.h"
 
 #include <atomic>
@@ -43,10 +44,11 @@ class FtpChannel {
 public:
     // `skip` is set by the replies that make another attempt pointless; Skip and Cancel of the run set
     // `skip` or `cancel`, which end the transfer under way.
-    FtpChannel(TEngBuild& engine, FtpClient& client, const Settings& settings, std::atomic<bool>& skip,
-               const std::atomic<bool>& cancel, ChannelOutput output);
+    FtpChannel(const ExpansionInputs& inputs, const TGWide& gwide, FtpClient& client,
+               const Settings& settings, std::atomic<bool>& skip, const std::atomic<bool>& cancel,
+               ChannelOutput output);
 
-    // One attempt for the engine's site and application; true when every file was sent. A reply that gives
+    // One attempt for the site and application of `inputs`; true when every file was sent. A reply that gives
     // the site up sets `skip` and puts its reason into `ftp_error`. The connection ends with the attempt.
     bool UploadAttempt(std::string& ftp_error);
 
@@ -89,7 +91,8 @@ private:
     void Fatal(std::string_view reason);
     void List(std::string line);
 
-    TEngBuild& engine_;
+    const ExpansionInputs& inputs_;
+    const TGWide& gwide_;
     FtpClient& client_;
     const Settings& settings_;
     std::atomic<bool>& skip_;

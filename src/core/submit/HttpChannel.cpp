@@ -27,9 +27,9 @@ std::vector<std::string> ReplyLines(const HttpClientResponse& response) {
 
 } // namespace
 
-HttpChannel::HttpChannel(TEngBuild& engine, HttpClient& client, const Settings& settings,
+HttpChannel::HttpChannel(const ExpansionInputs& inputs, HttpClient& client, const Settings& settings,
                          const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output)
-    : engine_(engine), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
+    : inputs_(inputs), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
       out_(std::move(output)) {}
 
 HttpClientRequest HttpChannel::Prepared() const {
@@ -49,10 +49,10 @@ HttpClientRequest HttpChannel::Prepared() const {
 
 bool HttpChannel::PostHttp(bool is_new, std::vector<std::string>& response_lines) {
     response_lines.clear();
-    std::string const& site = engine_.site.name;
+    std::string const& site = inputs_.site.name;
     out_.Status("Preparing to Post to " + site);
 
-    HttpRequest const planned = BuildHttpRequest(engine_, is_new ? Submission::New : Submission::Update);
+    HttpRequest const planned = BuildHttpRequest(inputs_, is_new ? Submission::New : Submission::Update);
     if (planned.outcome == ScriptOutcome::NoScript) {
         out_.Log("No Engine Script For HTTP Post For: " + site);
         out_.Page("No Engine Script For HTTP Post For: " + site);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/net/HttpClient.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
 #include "core/submit/ChannelOutput.h"
 #include "core/workspace/Settings.h"
 
@@ -17,7 +17,7 @@ namespace postrix {
 class HttpChannel {
 public:
     // `abort` is read while a request waits: Skip or Cancel set it.
-    HttpChannel(TEngBuild& engine, HttpClient& client, const Settings& settings,
+    HttpChannel(const ExpansionInputs& inputs, HttpClient& client, const Settings& settings,
                 const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output);
 
     // Posts the row's kind of submission to the loaded site. True when a complete answer came back from the
@@ -30,7 +30,7 @@ public:
 private:
     HttpClientRequest Prepared() const;
 
-    TEngBuild& engine_;
+    const ExpansionInputs& inputs_;
     HttpClient& client_;
     const Settings& settings_;
     const std::atomic<bool>& skip_;

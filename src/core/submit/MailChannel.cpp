@@ -97,21 +97,20 @@ std::string SmtpTransportFrom(const Settings& settings, MailTransport& transport
     return {};
 }
 
-MailChannel::MailChannel(TEngBuild& engine, MailClient& client, const Settings& settings,
-                         const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output)
-    : engine_(engine), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
+MailChannel::MailChannel(const ExpansionInputs& inputs, const TGWide& gwide, MailClient& client,
+                         const Settings& settings, const std::atomic<bool>& skip,
+                         const std::atomic<bool>& cancel, ChannelOutput output)
+    : inputs_(inputs), gwide_(gwide), client_(client), settings_(settings), skip_(skip), cancel_(cancel),
       out_(std::move(output)) {}
 
 bool MailChannel::SendSubmissionMail(bool is_new, std::size_t, bool copy) {
-    std::string const site = engine_.site.name;
-    std::string const contact = copy && engine_.sources.company != nullptr
-                                    ? TrimSpaces(engine_.sources.company->conmail)
-                                    : std::string();
+    std::string const site = inputs_.site.name;
+    std::string const contact = copy ? TrimSpaces(inputs_.company.conmail) : std::string();
     out_.Status("Preparing Email");
     out_.Status("Preparing to mail to: " + site);
 
     MailText const mail =
-        BuildSubmissionMail(engine_, is_new ? Submission::New : Submission::Update, copy, contact);
+        BuildSubmissionMail(inputs_, is_new ? Submission::New : Submission::Update, copy, contact);
     out_.Status(copy ? "Preparing Mail Copy To: " + contact : std::string("Preparing Mail"));
     if (mail.outcome == ScriptOutcome::NoScript) {
         out_.Log("No Engine Script For EMAIL Post For: " + site);
@@ -136,14 +135,12 @@ bool MailChannel::SendSubmissionMail(bool is_new, std::size_t, bool copy) {
     }
     MailMessage message;
     try {
-        std::filesystem::path const script_file = engine_.gwide().FilesDir() / kScriptAttachment;
-        if (engine_.site.EMAIL_ATTACH_SCRIPT) {
+        std::filesystem::path const script_file = gwide_.FilesDir() / kScriptAttachment;
+        if (inputs_.site.EMAIL_ATTACH_SCRIPT) {
             // A file left by an earlier site must not go out with this one.
             std::filesystem::remove(script_file);
         }
-        static AppRecord const no_app;
-        AppRecord const& app = engine_.sources.app != nullptr ? *engine_.sources.app : no_app;
-        MailAttachments const plan = PlanMailAttachments(engine_.gwide(), engine_.site, app, mail.body, copy);
+        MailAttachments const plan = PlanMailAttachments(gwide_, inputs_.site, inputs_.app, mail.body, copy);
         if (plan.script_attached) {
             // The site reads the script's 0xBA separators as single bytes: the file keeps the code page.
             WriteFileAtomically(script_file, EncodeFileText(plan.script_file));

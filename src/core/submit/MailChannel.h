@@ -3,10 +3,11 @@
 #pragma once
 
 #include "core/net/MailClient.h"
+#include "core/scripts/Expansion.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
 #include "core/submit/ChannelOutput.h"
 #include "core/submit/SendPlan.h"
+#include "core/workspace/GlobalWide.h"
 #include "core/workspace/Settings.h"
 
 #include <array>
@@ -41,12 +42,13 @@ class MailChannel {
 public:
     // The sender and server come from the settings "SMTP", "EMAIL" and "NAME", the transport from
     // SmtpTransportFrom. Skip or Cancel set while a mail is under way abort it.
-    MailChannel(TEngBuild& engine, MailClient& client, const Settings& settings,
-                const std::atomic<bool>& skip, const std::atomic<bool>& cancel, ChannelOutput output);
+    MailChannel(const ExpansionInputs& inputs, const TGWide& gwide, MailClient& client,
+                const Settings& settings, const std::atomic<bool>& skip, const std::atomic<bool>& cancel,
+                ChannelOutput output);
 
     // Mails the row's kind of submission to the loaded site, or with `copy` its copy to the company's
-    // contact. True when the server accepted the mail. `row` is the run's current row, which the engine's
-    // sources already point at.
+    // contact. True when the server accepted the mail. `row` is the run's current row, whose categories
+    // `inputs` hold already.
     bool SendSubmissionMail(bool is_new, std::size_t row, bool copy);
     // After a false SendSubmissionMail: the mail went out whole but the server's final answer never came.
     bool Uncertain() const { return uncertain_; }
@@ -57,7 +59,8 @@ private:
     void OnStage(MailStage stage);
     void OnProgress(std::uint64_t sent, std::uint64_t total);
 
-    TEngBuild& engine_;
+    const ExpansionInputs& inputs_;
+    const TGWide& gwide_;
     MailClient& client_;
     const Settings& settings_;
     const std::atomic<bool>& skip_;

@@ -1,12 +1,11 @@
 #include "core/submit/Preflight.h"
-#include "core/ports/SilentPrompts.h"
 
 #include "core/net/CurlFtpClient.h"
 #include "core/net/CurlMailClient.h"
 #include "core/partners/SimtelPassword.h"
 #include "core/scripts/ScriptCheck.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/RunChecks.h"
 #include "core/submit/SendPlan.h"
 #include "core/workspace/FirstOfEach.h"
@@ -148,17 +147,11 @@ std::string WhereToFill(std::string_view name) {
 class Checker {
 public:
     Checker(const TGWide& gwide, const RunInput& input, HttpClient& http, const PreflightOptions& options)
-        : gwide_(gwide), input_(input), http_(http), options_(options), engine_(gwide, prompts_) {
-        engine_.sources.app = &input_.app;
-        engine_.sources.app_name = &input_.app_name;
-        engine_.sources.company = &input_.company;
-        engine_.sources.company_name = &input_.company_name;
-        engine_.sources.row = [this]() -> std::optional<RowCategories> {
-            if (row_ >= input_.rows.size()) {
-                return std::nullopt;
-            }
-            return RowCategories{input_.rows[row_].Category1, input_.rows[row_].Category2};
-        };
+        : gwide_(gwide), input_(input), http_(http), options_(options), library_(gwide) {
+        inputs_.app = input_.app;
+        inputs_.app_name = input_.app_name;
+        inputs_.company = input_.company;
+        inputs_.company_name = input_.company_name;
     }
 
     PreflightReport Run() {
@@ -309,8 +302,10 @@ private:
         if (IsPassedOver(row.Post)) {
             return;
         }
-        engine_.LoadSite(row.Site);
-        if (!IsSiteCompatible(engine_.site, input_.app.platforms, input_.app.status) ||
+        // As a run does: a site without a settings file keeps the translations of the site before.
+        inputs_.site = library_.LoadSite(row.Site, inputs_.site.translations);
+        inputs_.row = RowCategoriesAt(input_.rows, static_cast<int>(row_));
+        if (!IsSiteCompatible(inputs_.site, input_.app.platforms, input_.app.status) ||
             (IsSimtelSite(row.Site) && input_.simtel_password.empty())) {
             return;
         }
@@ -321,7 +316,7 @@ private:
         }
         bool const is_new = SubmissionOf(row.Submit) == Submission::New;
         used_texts_.clear();
-        SiteDefinition const& site = engine_.site;
+        SiteDefinition const& site = inputs_.site;
         if (site.USE_FTP_UPLOAD) {
             CheckFtp();
         }
@@ -344,12 +339,12 @@ private:
                                           std::string_view where,
                                           FinalLineEnd final_line_end = FinalLineEnd::Break) {
         used_texts_.push_back(text);
-        std::string expanded = engine_.ExpandText(text, ExpansionMode::Run);
-        if (engine_.ExpansionError) {
-            Add(std::string(what) + " does not expand: " + ScriptErrorText(engine_.ExpansionErrorText),
-                where);
+        Expanded line = ExpandText(inputs_, text, ExpansionMode::Run);
+        if (!line.ok) {
+            Add(std::string(what) + " does not expand: " + ScriptErrorText(line.error), where);
             return std::nullopt;
         }
+        std::string expanded = std::move(line.text);
         if (HasLineBreak(final_line_end == FinalLineEnd::Dropped ? WithoutFinalLineEnd(expanded)
                                                                  : std::string_view(expanded))) {
             Add(std::string(what) + " holds a line break", where);
@@ -357,18 +352,17 @@ private:
         return expanded;
     }
 
-    void CheckScript(ScriptOutcome outcome, std::string_view what, std::string_view where) {
+    void CheckScript(ScriptOutcome outcome, const std::string& error_text, std::string_view what,
+                     std::string_view where) {
         if (outcome == ScriptOutcome::NoScript) {
             Add("There is no " + std::string(what), where);
         } else if (outcome == ScriptOutcome::ScriptError) {
-            Add("The " + std::string(what) +
-                    " does not expand: " + ScriptErrorText(engine_.ExpansionErrorText),
-                where);
+            Add("The " + std::string(what) + " does not expand: " + ScriptErrorText(error_text), where);
         }
     }
 
     void CheckFtp() {
-        SiteDefinition const& site = engine_.site;
+        SiteDefinition const& site = inputs_.site;
         if (FtpBaseUrl(site.FTP_SERVER).empty()) {
             Add("The FTP server " + Quoted(site.FTP_SERVER) + " is not a host name (host or host:port)",
                 kFtpServer);
@@ -376,26 +370,25 @@ private:
         ExpandLine(site.LOGIN_NAME, "The FTP login name", kFtpLogin);
         // A password that does not expand goes out as written, as a secret may hold percent signs; only a
         // line break in it is a problem, and the password itself is never shown.
-        std::string const password = engine_.ExpandText(site.LOGIN_PASSWORD, ExpansionMode::Run);
-        if (HasLineBreak(engine_.ExpansionError ? site.LOGIN_PASSWORD : password)) {
+        Expanded const password = ExpandText(inputs_, site.LOGIN_PASSWORD, ExpansionMode::Run);
+        if (HasLineBreak(password.text)) {
             Add("The FTP password holds a line break", kFtpPassword);
         }
-        if (!engine_.ExpansionError) {
+        if (password.ok) {
             used_texts_.push_back(site.LOGIN_PASSWORD);
         }
         auto const path = ExpandLine(site.REMOTE_PATH, "The FTP remote path", kFtpRemotePath);
         auto const name = ExpandLine(site.FTP_FILENAME, "The added text file's name", kFtpFilename);
         used_texts_.push_back(site.script(ScriptKind::FTP_NEW));
-        AddedTextFile const added = BuildAddedTextFile(engine_);
+        AddedTextFile const added = BuildAddedTextFile(inputs_);
         if (added.state == AddedTextFile::State::Failed && name) {
-            Add("The added text file does not expand: " + ScriptErrorText(engine_.ExpansionErrorText),
-                kFtpText);
+            Add("The added text file does not expand: " + ScriptErrorText(added.error_text), kFtpText);
         }
         if (!path || HasLineBreak(*path)) {
             return;
         }
         UploadPlan const plan =
-            PlanUpload(gwide_, site, input_.app, BuildFtpLogon(engine_).remote_path, added);
+            PlanUpload(gwide_, site, input_.app, BuildFtpLogon(inputs_).remote_path, added);
         // The remote path and the added text file's name are judged above; what is left is the
         // application's own file name.
         for (const FtpUpload& upload : plan.uploads) {
@@ -407,7 +400,7 @@ private:
     }
 
     void CheckHttp(bool is_new) {
-        SiteDefinition const& site = engine_.site;
+        SiteDefinition const& site = inputs_.site;
         auto const url = ExpandLine(is_new ? site.HTTP_NEW_SCRIPT_URL : site.HTTP_UPDATE_SCRIPT_URL,
                                     "The HTTP post URL", kHttpUrl);
         if (url && !IsWebAddress(TrimLeadingSpaces(*url))) {
@@ -415,20 +408,21 @@ private:
                 kHttpUrl);
         }
         used_texts_.push_back(site.script(is_new ? ScriptKind::HTTP_NEW : ScriptKind::HTTP_UPDATE));
-        HttpRequest const request = BuildHttpRequest(engine_, is_new ? Submission::New : Submission::Update);
-        CheckScript(request.outcome, is_new ? "HTTP script for new submissions" : "HTTP script for updates",
+        HttpRequest const request = BuildHttpRequest(inputs_, is_new ? Submission::New : Submission::Update);
+        CheckScript(request.outcome, request.error_text,
+                    is_new ? "HTTP script for new submissions" : "HTTP script for updates",
                     is_new ? "Site Builder > HTTP Post: New Script"
                            : "Site Builder > HTTP Post: Update Script");
     }
 
     void CheckMail(bool is_new) {
-        SiteDefinition const& site = engine_.site;
+        SiteDefinition const& site = inputs_.site;
         Submission const kind = is_new ? Submission::New : Submission::Update;
-        MailText const mail = BuildSubmissionMail(engine_, kind, false, input_.company.conmail);
+        MailText const mail = BuildSubmissionMail(inputs_, kind, false, input_.company.conmail);
         std::string_view const where_script =
             is_new ? "Site Builder > E-mail: New Script" : "Site Builder > E-mail: Update Script";
-        CheckScript(mail.outcome, is_new ? "e-mail script for new submissions" : "e-mail script for updates",
-                    where_script);
+        CheckScript(mail.outcome, mail.error_text,
+                    is_new ? "e-mail script for new submissions" : "e-mail script for updates", where_script);
         if (HasLineBreak(mail.to) || !IsMailAddress(mail.to)) {
             Add("The recipient " + Quoted(mail.to) + " is not an e-mail address", kMailTo);
         }
@@ -453,9 +447,9 @@ private:
                 if (!seen.insert(name).second) {
                     continue;
                 }
-                std::string const value = engine_.ExpandVariable(name, ExpansionMode::Run);
+                Expanded const value = ExpandVariable(inputs_, name, ExpansionMode::Run);
                 // An unknown name fails its script, which is reported already.
-                if (!engine_.ExpansionError && TrimLeadingSpaces(value).empty()) {
+                if (value.ok && TrimLeadingSpaces(value.text).empty()) {
                     Add("%" + name + "% (" + std::string(DescriptionOf(name)) + ") is empty",
                         WhereToFill(name));
                 }
@@ -480,8 +474,8 @@ private:
     const RunInput& input_;
     HttpClient& http_;
     const PreflightOptions& options_;
-    SilentPrompts prompts_; // loading a site never asks
-    TEngBuild engine_;
+    SiteLibrary library_;    // for the sites' files alone
+    ExpansionInputs inputs_; // the run's records, the row's site and categories
     PreflightReport report_;
     std::size_t row_ = 0;
     std::string site_;

@@ -49,7 +49,7 @@ bool RunChannelSet::UploadAttempt(std::string& ftp_error) {
         ftp_confirmed_ = false;
     }
     std::unique_ptr<FtpClient> const client = transports_.ftp();
-    FtpChannel channel(lane_.engine(), *client, lane_.settings(), lane_.skip(), lane_.cancel(),
+    FtpChannel channel(lane_.inputs(), lane_.gwide(), *client, lane_.settings(), lane_.skip(), lane_.cancel(),
                        Output(RunChannel::Ftp));
     channel.ResumeFrom(ftp_cut_);
     bool const uploaded = channel.UploadAttempt(ftp_error);
@@ -65,7 +65,7 @@ bool RunChannelSet::UploadAttempt(std::string& ftp_error) {
 
 bool RunChannelSet::PostHttp(bool is_new, std::vector<std::string>& response_lines) {
     std::unique_ptr<HttpClient> const client = transports_.http();
-    HttpChannel channel(lane_.engine(), *client, lane_.settings(), lane_.skip(), lane_.cancel(),
+    HttpChannel channel(lane_.inputs(), *client, lane_.settings(), lane_.skip(), lane_.cancel(),
                         Output(RunChannel::Http));
     bool const posted = channel.PostHttp(is_new, response_lines);
     uncertain_ = channel.Uncertain();
@@ -74,7 +74,7 @@ bool RunChannelSet::PostHttp(bool is_new, std::vector<std::string>& response_lin
 
 bool RunChannelSet::SendSubmissionMail(bool is_new, std::size_t row, bool copy) {
     std::unique_ptr<MailClient> const client = transports_.mail();
-    MailChannel channel(lane_.engine(), *client, lane_.settings(), lane_.skip(), never_,
+    MailChannel channel(lane_.inputs(), lane_.gwide(), *client, lane_.settings(), lane_.skip(), never_,
                         Output(RunChannel::Mail));
     bool const sent = channel.SendSubmissionMail(is_new, row, copy);
     uncertain_ = channel.Uncertain();

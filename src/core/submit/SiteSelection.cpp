@@ -179,9 +179,9 @@ SiteSelection InitialRow(const SiteDefinition& site) {
     return MakeRow(site);
 }
 
-std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::string& name) {
+std::optional<SiteSelection> BuildSiteRow(const SiteLibrary& library, const std::string& name) {
     // The settings are read without touching the current definition.
-    auto const file = engine.SettingsFile(name);
+    auto const file = library.SettingsFile(name);
     if (!file) {
         return std::nullopt;
     }
@@ -199,11 +199,11 @@ std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::st
     return std::nullopt;
 }
 
-std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine) {
+std::vector<SiteSelection> BuildSiteRows(const SiteLibrary& library) {
     std::vector<SiteSelection> rows;
-    rows.reserve(engine.lists.SiteList.size());
-    for (auto const& name : engine.lists.SiteList) {
-        if (auto row = BuildSiteRow(engine, name)) {
+    rows.reserve(library.SiteList().size());
+    for (auto const& name : library.SiteList()) {
+        if (auto row = BuildSiteRow(library, name)) {
             rows.push_back(std::move(*row));
         }
     }

@@ -4,7 +4,7 @@
 
 #include "core/ports/Clock.h"
 #include "core/scripts/ScriptKinds.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <array>
 #include <filesystem>
@@ -129,10 +129,10 @@ std::string CellText(const SiteSelection& row, SiteColumn column);
 SiteSelection InitialRow(const SiteDefinition& site);
 
 // One row per listed site whose settings file exists, in the library's order, with initial values.
-std::vector<SiteSelection> BuildSiteRows(const TEngBuild& engine);
+std::vector<SiteSelection> BuildSiteRows(const SiteLibrary& library);
 // The row BuildSiteRows makes for one site, reading that site's settings file alone; nothing when it makes
 // none (no settings file, or a name that cannot be one).
-std::optional<SiteSelection> BuildSiteRow(const TEngBuild& engine, const std::string& name);
+std::optional<SiteSelection> BuildSiteRow(const SiteLibrary& library, const std::string& name);
 
 // The application's choices file: "<name>_SITES.dat" in the data folder; nothing for an unusable name.
 std::optional<std::filesystem::path> SiteSelectionFile(const TGWide& gwide, std::string_view app_name);

@@ -36,13 +36,13 @@ bool MergeStoredChoices(std::vector<SiteSelection>& rows, const std::optional<st
 
 } // namespace
 
-CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection& row, int which) {
+CategoryChoices RowCategoryChoices(const SiteLibrary& library, const SiteSelection& row, int which) {
     CategoryChoices choices;
     std::string const& cell = which == 1 ? row.Category1 : row.Category2;
     if (cell == kNotUsed) {
         return choices;
     }
-    auto const file = engine.CategoryFile(row.Site, which);
+    auto const file = library.CategoryFile(row.Site, which);
     choices.kind = CategoryChoices::Kind::NoFile;
     if (!file) {
         return choices;
@@ -70,9 +70,9 @@ CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection&
     return choices;
 }
 
-SiteSelectionList::SiteSelectionList(const TEngBuild& engine, const TGWide& gwide, Prompts& prompts,
+SiteSelectionList::SiteSelectionList(const SiteLibrary& library, const TGWide& gwide, Prompts& prompts,
                                      bool read_only)
-    : engine_(engine), gwide_(gwide), prompts_(prompts), read_only_(read_only) {}
+    : library_(library), gwide_(gwide), prompts_(prompts), read_only_(read_only) {}
 
 void SiteSelectionList::JudgeBy(std::string_view platform, std::string_view status) {
     platform_ = platform;
@@ -80,7 +80,7 @@ void SiteSelectionList::JudgeBy(std::string_view platform, std::string_view stat
 }
 
 void SiteSelectionList::Load(const std::string& app_name) {
-    rows_ = BuildSiteRows(engine_);
+    rows_ = BuildSiteRows(library_);
     bool const stored_file_readable =
         MergeStoredChoices(rows_, SiteSelectionFile(gwide_, app_name), platform_, status_, prompts_);
     if (!app_name.empty() && !read_only_ && stored_file_readable) {
@@ -92,7 +92,7 @@ void SiteSelectionList::Load(const std::string& app_name) {
 
 std::optional<SiteSelection> SiteSelectionList::Row(const std::string& app_name,
                                                     const std::string& site) const {
-    auto row = BuildSiteRow(engine_, site);
+    auto row = BuildSiteRow(library_, site);
     if (!row) {
         return std::nullopt;
     }
@@ -246,7 +246,7 @@ bool SiteSelectionList::UnmarkWhere(const std::function<bool(const SiteSelection
 }
 
 CategoryChoices SiteSelectionList::Choices(std::size_t row, int which) const {
-    return RowCategoryChoices(engine_, rows_.at(row), which);
+    return RowCategoryChoices(library_, rows_.at(row), which);
 }
 
 void SiteSelectionList::Replace(std::vector<SiteSelection> rows) {

@@ -4,7 +4,7 @@
 
 #include "core/ports/Clock.h"
 #include "core/ports/Prompts.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/SiteSelection.h"
 
 #include <cstddef>
@@ -35,7 +35,7 @@ struct CategoryChoices {
 };
 
 // The choices for a row's first (`which` 1) or second category, read from its site's category file.
-CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection& row, int which);
+CategoryChoices RowCategoryChoices(const SiteLibrary& library, const SiteSelection& row, int which);
 
 class SiteSelectionList {
 public:
@@ -43,9 +43,9 @@ public:
     // Where a choice is made: in the row's editor, or from the grid's menu.
     enum class From { Editor, Menu };
 
-    // The list reads the library through `engine`, its files through `gwide` and reports an unreadable
+    // The list reads the library through `library`, its files through `gwide` and reports an unreadable
     // stored file through `prompts`, for as long as it lives. `read_only`: rebuilt rows are not written back.
-    SiteSelectionList(const TEngBuild& engine, const TGWide& gwide, Prompts& prompts, bool read_only);
+    SiteSelectionList(const SiteLibrary& library, const TGWide& gwide, Prompts& prompts, bool read_only);
 
     SelectionHooks& hooks() { return hooks_; }
 
@@ -123,7 +123,7 @@ public:
 private:
     void RowsReplaced() const;
 
-    const TEngBuild& engine_;
+    const SiteLibrary& library_;
     const TGWide& gwide_;
     Prompts& prompts_;
     bool read_only_ = false;

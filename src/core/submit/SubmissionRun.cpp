@@ -113,29 +113,29 @@ private:
     int percent_ = 0;
 };
 
-RunLane::RunLane(SubmissionRun& run, const TGWide& gwide, Prompts& prompts, std::atomic<bool>* skip)
-    : run_(run), gwide_(gwide), engine_(gwide_, prompts), skip_(skip != nullptr ? skip : &own_skip_),
+RunLane::RunLane(SubmissionRun& run, const TGWide& gwide, std::atomic<bool>* skip)
+    : run_(run), gwide_(gwide), library_(gwide_), skip_(skip != nullptr ? skip : &own_skip_),
       view_(&run.view_) {
     if (skip == nullptr) {
         buffer_ = std::make_unique<Buffer>(*this);
         view_ = buffer_.get();
     }
-    RunInput& input = run.input_;
-    engine_.sources.app = &input.app;
-    engine_.sources.app_name = &input.app_name;
-    engine_.sources.company = &input.company;
-    engine_.sources.company_name = &input.company_name;
-    engine_.sources.row = [this]() -> std::optional<RowCategories> {
-        auto const& rows = run_.input_.rows;
-        if (row_ < 0 || static_cast<std::size_t>(row_) >= rows.size()) {
-            return std::nullopt;
-        }
-        auto const& row = rows[static_cast<std::size_t>(row_)];
-        return RowCategories{row.Category1, row.Category2};
-    };
+    RunInput const& input = run.input_;
+    inputs_.app = input.app;
+    inputs_.app_name = input.app_name;
+    inputs_.company = input.company;
+    inputs_.company_name = input.company_name;
 }
 
 RunLane::~RunLane() = default;
+
+std::optional<RowCategories> RowCategoriesAt(const std::vector<SiteSelection>& rows, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= rows.size()) {
+        return std::nullopt;
+    }
+    auto const& row = rows[static_cast<std::size_t>(index)];
+    return RowCategories{row.Category1, row.Category2};
+}
 
 const Settings& RunLane::settings() const {
     return run_.input_.settings;
@@ -159,12 +159,11 @@ void RunLane::Page(std::string_view text) {
     }
 }
 
-SubmissionRun::SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input,
-                             RunView& view, ReportWriter& report, RunFlags& flags)
-    : gwide_(gwide), prompts_(prompts), clock_(clock), input_(std::move(input)), view_(view), report_(report),
-      flags_(flags) {
+SubmissionRun::SubmissionRun(const TGWide& gwide, const Clock& clock, RunInput input, RunView& view,
+                             ReportWriter& report, RunFlags& flags)
+    : gwide_(gwide), clock_(clock), input_(std::move(input)), view_(view), report_(report), flags_(flags) {
     // The lane of a run that posts one site after another: it shares Skip with the whole run.
-    lanes_.push_back(std::unique_ptr<RunLane>(new RunLane(*this, gwide_, prompts_, &flags_.SkipRequested)));
+    lanes_.push_back(std::unique_ptr<RunLane>(new RunLane(*this, gwide_, &flags_.SkipRequested)));
 }
 
 SubmissionRun::~SubmissionRun() = default;
@@ -226,8 +225,7 @@ void SubmissionRun::RunLanes(const ChannelMaker& make, int count) {
         // attachment is written there before any upload would make it.
         std::error_code ignored;
         std::filesystem::create_directories(files, ignored);
-        lanes_.push_back(
-            std::unique_ptr<RunLane>(new RunLane(*this, gwide_.WithFilesDir(files), prompts_, nullptr)));
+        lanes_.push_back(std::unique_ptr<RunLane>(new RunLane(*this, gwide_.WithFilesDir(files), nullptr)));
         lanes.push_back(lanes_.back().get());
         channels.push_back(make(*lanes.back()));
     }
@@ -283,6 +281,7 @@ void SubmissionRun::LaneLoop(RunLane& lane, RunChannels& channels) {
 
 bool SubmissionRun::ProcessRow(RunLane& lane, std::size_t i, RunChannels& channels) {
     lane.row_ = static_cast<int>(i);
+    lane.inputs_.row = RowCategoriesAt(input_.rows, lane.row_);
     Idle(lane.view(), lane.lit_);
     std::string ftp_error;
     bool const go_on = PostRow(lane, i, channels, ftp_error);
@@ -298,8 +297,9 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
     if (IsPassedOver(input_.rows[i].Post) || left_out_.contains(site)) {
         return true;
     }
-    lane.engine_.LoadSite(site);
-    SiteDefinition const& def = lane.engine_.site;
+    // A site without a settings file keeps the translations of the lane's site before.
+    lane.inputs_.site = lane.library_.LoadSite(site, lane.inputs_.site.translations);
+    SiteDefinition const& def = lane.inputs_.site;
     if (!IsSiteCompatible(def, input_.app.platforms, input_.app.status)) {
         return true;
     }
@@ -406,7 +406,7 @@ void SubmissionRun::RunFtp(RunLane& lane, RunChannels& channels, bool& succeeded
     Light(lane, RunChannel::Ftp);
     BeginPage(lane, "FTP");
     lane.view().ClearFtpList();
-    std::string const host = HostKeyOfServer(lane.engine_.site.FTP_SERVER, 21);
+    std::string const host = HostKeyOfServer(lane.inputs_.site.FTP_SERVER, 21);
     bool uploaded = false;
     bool pending = false;
     // Cancel ends the attempts as Skip does: the run stops right after this channel.
@@ -512,7 +512,7 @@ bool SubmissionRun::Admitted(RunLane& lane, const std::string& site) {
         std::lock_guard const lock(journal_mutex_);
         last = journal_->SiteState(site, input_.app.version).value_or(JournalState::Pending);
     }
-    std::string const& web = lane.engine_.site.SITES_WEB_URL;
+    std::string const& web = lane.inputs_.site.SITES_WEB_URL;
     switch (input_.only) {
     case RunRows::Failed:
         // A site that may hold the post is the user's to check; only plain failures are sent again.

@@ -7,9 +7,9 @@
 #include "core/catalogue/AppRecord.h"
 #include "core/catalogue/CompanyRecord.h"
 #include "core/ports/Clock.h"
-#include "core/ports/Prompts.h"
 #include "core/reports/ReportWriter.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/submit/HostGate.h"
 #include "core/submit/RowsFile.h"
 #include "core/submit/RunJournal.h"
@@ -54,6 +54,9 @@ struct RunInput {
 
 class SubmissionRun;
 
+// The categories chosen in the row at `index`; nothing when there is no such row.
+std::optional<RowCategories> RowCategoriesAt(const std::vector<SiteSelection>& rows, int index);
+
 // The site one lane of a run is posting, and where that site's lines go. A run that posts one site after
 // another has one lane writing straight to the view and the report. A run posting sites at once has a lane
 // per site under way, each staging its files in a folder of its own and holding its site's log lines, FTP
@@ -64,8 +67,11 @@ public:
     RunLane& operator=(const RunLane&) = delete;
     ~RunLane();
 
-    // The lane's site, loaded and expanding over the run's snapshot and the lane's row.
-    TEngBuild& engine() { return engine_; }
+    // What the lane's channels expand: its own copy of the run's records, the site it is posting and that
+    // site's row.
+    const ExpansionInputs& inputs() const { return inputs_; }
+    // The workspace's folders as the lane sees them (sites at once: a staging folder of its own).
+    const TGWide& gwide() const { return gwide_; }
     int RowIndex() const { return row_; }
     const Settings& settings() const;
     // Set by Skip for this lane's site; the channels end their transfer when it is.
@@ -79,12 +85,16 @@ public:
 
 private:
     friend class SubmissionRun;
+
+    // The categories chosen in the row at `index`; nothing when there is no such row.
+    std::optional<RowCategories> RowCategoriesAt(const std::vector<SiteSelection>& rows, int index);
     class Buffer;
-    RunLane(SubmissionRun& run, const TGWide& gwide, Prompts& prompts, std::atomic<bool>* skip);
+    RunLane(SubmissionRun& run, const TGWide& gwide, std::atomic<bool>* skip);
 
     SubmissionRun& run_;
     TGWide const gwide_;
-    TEngBuild engine_;
+    SiteLibrary library_; // for the sites' files alone: the lane reads no list
+    ExpansionInputs inputs_;
     int row_ = -1;
     std::atomic<bool> own_skip_{false};
     std::atomic<bool>* skip_;
@@ -101,7 +111,7 @@ public:
     // The channels of one lane, made when the lane is.
     using ChannelMaker = std::function<std::unique_ptr<RunChannels>(RunLane&)>;
 
-    SubmissionRun(const TGWide& gwide, Prompts& prompts, const Clock& clock, RunInput input, RunView& view,
+    SubmissionRun(const TGWide& gwide, const Clock& clock, RunInput input, RunView& view,
                   ReportWriter& report, RunFlags& flags);
     ~SubmissionRun();
 
@@ -111,12 +121,12 @@ public:
     // cannot be written the run stops: nothing more is sent (sites under way end the transfer they are in)
     // and Stopped() says why. With `channels`, one site after another; with `make`, as
     // many sites at once as the setting "ParallelSites" says, with at most one connection to a host at a
-    // time and "HostGapMs" between two. The channels see their lane's site through RunLane::engine().
+    // time and "HostGapMs" between two. The channels see their lane's site through RunLane::inputs().
     void Run(RunChannels& channels);
     void Run(const ChannelMaker& make);
 
-    // The site loaded for the row being processed one site after another, expanding over the snapshot.
-    TEngBuild& engine() { return lanes_.front()->engine(); }
+    // What the channels expand for the row being processed one site after another.
+    const ExpansionInputs& inputs() const { return lanes_.front()->inputs(); }
     const RunInput& input() const { return input_; }
     const std::vector<SiteSelection>& rows() const { return input_.rows; }
     bool Cancelled() const { return cancelled_; }
@@ -170,7 +180,6 @@ private:
     void Finish();
 
     const TGWide& gwide_;
-    Prompts& prompts_;
     const Clock& clock_;
     RunInput input_;
     RunView& view_;

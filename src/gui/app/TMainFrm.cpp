@@ -402,7 +402,7 @@ void TMainFrm::Mnu_SettingsClick() {
 }
 
 void TMainFrm::Mnu_DefaultScriptClick(int kind) {
-    TDefaultScriptFrm editor(session_->engine, prompts_, kind, this);
+    TDefaultScriptFrm editor(session_->library, prompts_, kind, this);
     editor.exec();
 }
 
@@ -454,7 +454,7 @@ void TMainFrm::About2Click() {
         checker = box.engineCheckerRequested();
     }
     if (checker) {
-        TEngineCheckFrm dialog(session_->engine, prompts_, this);
+        TEngineCheckFrm dialog(session_->library, session_->Expansion(), prompts_, this);
         dialog.exec();
     }
 }

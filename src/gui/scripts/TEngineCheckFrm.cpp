@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <utility>
 
 namespace postrix::gui {
 namespace {
@@ -28,9 +29,11 @@ std::filesystem::path TextPath(const QString& text) {
 
 } // namespace
 
-TEngineCheckFrm::TEngineCheckFrm(TEngBuild& engine, Prompts& prompts, QWidget* parent)
+TEngineCheckFrm::TEngineCheckFrm(const SiteLibrary& library, ExpansionInputs inputs, Prompts& prompts,
+                                 QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui_(std::make_unique<Ui::TEngineCheckFrm>()), engine_(engine), prompts_(prompts) {
+      ui_(std::make_unique<Ui::TEngineCheckFrm>()), library_(library), inputs_(std::move(inputs)),
+      prompts_(prompts) {
     ui_->setupUi(this);
     ShowAsStoredLines(*ui_->EditMemo);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -75,7 +78,7 @@ void TEngineCheckFrm::CheckAllScripts() {
         std::vector<ScriptProblem> problems;
         {
             BusyCursor const busy;
-            problems = postrix::CheckAllScripts(engine_);
+            problems = postrix::CheckAllScripts(library_, inputs_);
         }
         ShowProblems(problems);
     } catch (const std::exception& error) {
@@ -134,7 +137,7 @@ void TEngineCheckFrm::MassChange() {
     std::optional<MassChangePlan> plan;
     bool undone = false;
     {
-        TMassChangeFrm form(engine_, prompts_, this);
+        TMassChangeFrm form(library_, prompts_, this);
         form.exec();
         plan = form.Confirmed();
         undone = form.Undone();
@@ -151,8 +154,8 @@ void TEngineCheckFrm::MassChange() {
     try {
         BusyCursor const busy;
         SystemClock const system_clock;
-        Clock const& clock = engine_.sources.clock ? *engine_.sources.clock : system_clock;
-        ApplyMassChange(engine_, *plan, clock.Now());
+        Clock const& clock = inputs_.clock ? *inputs_.clock : system_clock;
+        ApplyMassChange(library_, *plan, clock.Now());
     } catch (const std::exception& error) {
         ui_->LoadPanel->hide();
         prompts_.message(error.what());

@@ -4,7 +4,7 @@
 
 #include "core/ports/Prompts.h"
 #include "core/scripts/ScriptCheck.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <QDialog>
 
@@ -21,8 +21,10 @@ class TEngineCheckFrm : public QDialog {
     Q_OBJECT
 
 public:
-    // Checks against the engine's current application, company and site; asks through prompts.
-    TEngineCheckFrm(TEngBuild& engine, Prompts& prompts, QWidget* parent = nullptr);
+    // Checks the scripts of `library` over `inputs` (the current application, company and site); asks
+    // through prompts.
+    TEngineCheckFrm(const SiteLibrary& library, ExpansionInputs inputs, Prompts& prompts,
+                    QWidget* parent = nullptr);
     ~TEngineCheckFrm() override;
 
     // "Begin Checking": fills the error list; the first failing script is loaded for editing.
@@ -43,7 +45,8 @@ private:
     void SetChecking(bool checking);
 
     const std::unique_ptr<Ui::TEngineCheckFrm> ui_;
-    TEngBuild& engine_;
+    const SiteLibrary& library_;
+    const ExpansionInputs inputs_;
     Prompts& prompts_;
 };
 

@@ -10,8 +10,8 @@
 
 namespace postrix::gui {
 
-TMassChangeFrm::TMassChangeFrm(const TEngBuild& engine, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::TMassChangeFrm>()), engine_(engine), prompts_(prompts) {
+TMassChangeFrm::TMassChangeFrm(const SiteLibrary& library, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TMassChangeFrm>()), library_(library), prompts_(prompts) {
     ui_->setupUi(this);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     for (VariableInfo const& variable : kVariables) {
@@ -23,7 +23,7 @@ TMassChangeFrm::TMassChangeFrm(const TEngBuild& engine, Prompts& prompts, QWidge
     // What is typed is what is searched for: completing "%COMP" to "%COMPNAME%" would change other text.
     ui_->ComboFrom->setCompleter(nullptr);
     ui_->ComboTo->setCurrentIndex(0);
-    ui_->UndoBtn->setEnabled(LastMassChangeBackup(engine_.gwide()).has_value());
+    ui_->UndoBtn->setEnabled(LastMassChangeBackup(library_.gwide()).has_value());
     ShowPlan();
 
     connect(ui_->ComboFrom, &QComboBox::currentTextChanged, this, &TMassChangeFrm::ShowPlan);
@@ -49,7 +49,7 @@ void TMassChangeFrm::ShowPlan() {
         return;
     }
     try {
-        MassChangePlan const plan = PlanMassChange(engine_, from, to);
+        MassChangePlan const plan = PlanMassChange(library_, from, to);
         if (plan.scripts.empty()) {
             ui_->PreviewLbl->setText(ToQt(msg::MassChangeNothingFound(from)));
             return;
@@ -83,7 +83,7 @@ void TMassChangeFrm::ReplaceBtnClick() {
         return;
     }
     try {
-        confirmed_ = PlanMassChange(engine_, from, to);
+        confirmed_ = PlanMassChange(library_, from, to);
     } catch (const std::exception& error) {
         prompts_.message(error.what());
         reject();
@@ -95,7 +95,7 @@ void TMassChangeFrm::ReplaceBtnClick() {
 void TMassChangeFrm::UndoBtnClick() {
     MassChangeUndo undo;
     try {
-        undo = UndoLastMassChange(engine_.gwide());
+        undo = UndoLastMassChange(library_.gwide());
     } catch (const std::exception& error) {
         prompts_.message(error.what());
         return;
@@ -113,7 +113,7 @@ void TMassChangeFrm::UndoBtnClick() {
         prompts_.message(msg::MassChangeUndoRefused(undo.changed_file.filename().string()));
         break;
     }
-    ui_->UndoBtn->setEnabled(LastMassChangeBackup(engine_.gwide()).has_value());
+    ui_->UndoBtn->setEnabled(LastMassChangeBackup(library_.gwide()).has_value());
 }
 
 } // namespace postrix::gui

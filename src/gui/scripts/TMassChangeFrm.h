@@ -20,7 +20,7 @@ class TMassChangeFrm : public QDialog {
     Q_OBJECT
 
 public:
-    TMassChangeFrm(const TEngBuild& engine, Prompts& prompts, QWidget* parent = nullptr);
+    TMassChangeFrm(const SiteLibrary& library, Prompts& prompts, QWidget* parent = nullptr);
     ~TMassChangeFrm() override;
 
     // The change "Replace" confirmed, as planned when it was clicked; nothing after "Cancel", the close box,
@@ -35,7 +35,7 @@ private:
     void UndoBtnClick();
 
     const std::unique_ptr<Ui::TMassChangeFrm> ui_;
-    const TEngBuild& engine_;
+    const SiteLibrary& library_;
     Prompts& prompts_;
     std::optional<MassChangePlan> confirmed_;
     bool undone_ = false;

@@ -19,9 +19,9 @@ TScriptCheckFrm::TScriptCheckFrm(const QString& shown, QWidget* parent)
 
 TScriptCheckFrm::~TScriptCheckFrm() = default;
 
-void TestScript(TEngBuild& engine, std::string_view script, QWidget* parent) {
-    std::string const expanded = engine.ExpandText(script, ExpansionMode::Test);
-    std::string const shown = engine.ExpansionError ? ScriptErrorText(engine.ExpansionErrorText) : expanded;
+void TestScript(const ExpansionInputs& inputs, std::string_view script, QWidget* parent) {
+    Expanded const expanded = ExpandText(inputs, script, ExpansionMode::Test);
+    std::string const shown = expanded.ok ? expanded.text : ScriptErrorText(expanded.error);
     TScriptCheckFrm dialog(MemoText(SplitLines(shown)), parent);
     dialog.exec();
 }

@@ -2,7 +2,7 @@
 // Builder's "Test Script" buttons show it.
 #pragma once
 
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
 
 #include <QDialog>
 
@@ -29,6 +29,6 @@ private:
 
 // Expands script (the editor's text, CR LF after every line) in Test mode and shows the outcome modally:
 // the expanded text, or "Script Error! -> [...]" when the expansion failed. Never fails otherwise.
-void TestScript(TEngBuild& engine, std::string_view script, QWidget* parent);
+void TestScript(const ExpansionInputs& inputs, std::string_view script, QWidget* parent);
 
 } // namespace postrix::gui

@@ -241,9 +241,9 @@ void SiteBuilderPage::BindScript(QPlainTextEdit* memo, ScriptKind kind) {
 
 void SiteBuilderPage::ShowSite() {
     SiteLibrary const& lists = session_.siteBuilder.lists();
-    ShowList(ui_->EB_SiteNameCombo, lists.SiteList, session_.siteBuilder.site().name);
-    ShowList(ui_->EB_UserSiteNameCombo, lists.UserSiteList, session_.siteBuilder.site().name);
-    ShowList(ui_->EB_QuillmarkSiteNameCombo, lists.MakerSiteList, session_.siteBuilder.site().name);
+    ShowList(ui_->EB_SiteNameCombo, lists.SiteList(), session_.siteBuilder.site().name);
+    ShowList(ui_->EB_UserSiteNameCombo, lists.UserSiteList(), session_.siteBuilder.site().name);
+    ShowList(ui_->EB_QuillmarkSiteNameCombo, lists.MakerSiteList(), session_.siteBuilder.site().name);
     for (auto const& fill : fills_) {
         fill();
     }
@@ -251,7 +251,7 @@ void SiteBuilderPage::ShowSite() {
 }
 
 void SiteBuilderPage::ActivatedByTab() {
-    if (session_.siteBuilder.site().name.empty() && !session_.siteBuilder.lists().SiteList.empty()) {
+    if (session_.siteBuilder.site().name.empty() && !session_.siteBuilder.lists().SiteList().empty()) {
         EB_SiteNameComboChange(0);
         return;
     }
@@ -259,7 +259,7 @@ void SiteBuilderPage::ActivatedByTab() {
 }
 
 void SiteBuilderPage::SelectSiteByName(const QString& name) {
-    auto const& sites = session_.siteBuilder.lists().SiteList;
+    auto const& sites = session_.siteBuilder.lists().SiteList();
     auto const found = std::find(sites.begin(), sites.end(), name.toStdString());
     if (found != sites.end()) {
         EB_SiteNameComboChange(static_cast<int>(found - sites.begin()));
@@ -325,7 +325,7 @@ void SiteBuilderPage::EngineInfoChanged() {
 }
 
 void SiteBuilderPage::EB_SiteNameComboChange(int index) {
-    auto const& sites = session_.siteBuilder.lists().SiteList;
+    auto const& sites = session_.siteBuilder.lists().SiteList();
     if (index < 0 || static_cast<std::size_t>(index) >= sites.size()) {
         return;
     }
@@ -377,7 +377,7 @@ void SiteBuilderPage::Eb_ScriptDefaultBtnClick(int kind, QPlainTextEdit* memo) {
     if (prompts_.ask(msg::kSureDefaultScript, Buttons::YesNo) != Answer::Yes) {
         return;
     }
-    std::filesystem::path const file = session_.engine.DefaultScriptFile(kind);
+    std::filesystem::path const file = session_.library.DefaultScriptFile(kind);
     // Emptied first: a default that cannot be read leaves no script rather than the old one.
     memo->clear();
     std::error_code ec;
@@ -400,7 +400,7 @@ void SiteBuilderPage::EB_MatchUpFieldsClick() {
 void SiteBuilderPage::ScriptCheckClick(ScriptKind kind) {
     // The editor's text as it stands, so a script can be tried before it is saved.
     QPlainTextEdit const* memo = script_memos_.at(static_cast<std::size_t>(kind));
-    TestScript(session_.engine, JoinLines(MemoLines(*memo)), this);
+    TestScript(session_.Expansion(), JoinLines(MemoLines(*memo)), this);
 }
 
 void SiteBuilderPage::Mnu_ScriptClick() {

@@ -14,7 +14,7 @@ TContributeFrm::TContributeFrm(Session& session, Prompts& prompts, QWidget* pare
       endpoints_(ReadEndpoints(session.gwide().RootDir())), site_(session.siteBuilder.site().name) {
     ui_->setupUi(this);
     // Before anything is sent the user sees which files go, and that the log-on typed for the site stays.
-    std::string const notice = ContributionNotice(session.engine, site_);
+    std::string const notice = ContributionNotice(session.library, site_);
     ui_->Label3->setText(QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size())));
     ui_->Panel1->hide();
     connect(ui_->SubmitBtn, &QPushButton::clicked, this, &TContributeFrm::SubmitBtnClick);
@@ -46,7 +46,7 @@ void TContributeFrm::SubmitBtnClick() {
     ui_->Panel1->show();
     // The workspace's folders never change while the program runs, so the sending thread may find the
     // site's files through the session's library.
-    sending_.Start([this] { result_ = Contribute(session_.engine, site_, company_, endpoints_, client_); },
+    sending_.Start([this] { result_ = Contribute(session_.library, site_, company_, endpoints_, client_); },
                    [this] { Finished(); });
 }
 

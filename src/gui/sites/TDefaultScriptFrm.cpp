@@ -12,9 +12,9 @@
 
 namespace postrix::gui {
 
-TDefaultScriptFrm::TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, int kind, QWidget* parent)
+TDefaultScriptFrm::TDefaultScriptFrm(const SiteLibrary& library, Prompts& prompts, int kind, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TDefaultScriptFrm>()), prompts_(prompts),
-      file_(engine.DefaultScriptFile(kind)), kind_(kind) {
+      file_(library.DefaultScriptFile(kind)), kind_(kind) {
     ui_->setupUi(this);
     ShowAsStoredLines(*ui_->DefaultScriptMemo);
     ui_->HeadLbl->setText(ToQt(msg::kDefaultScriptHeadings.at(static_cast<std::size_t>(kind))));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/ports/Prompts.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include <QDialog>
 #include <QString>
@@ -24,7 +24,7 @@ class TDefaultScriptFrm : public QDialog {
 public:
     // kind: 0 FTP, 1 e-mail New, 2 e-mail Update. The script is read from its file in the data folder;
     // a missing file is reported once the editor is on screen, and the editor starts empty.
-    TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, int kind, QWidget* parent = nullptr);
+    TDefaultScriptFrm(const SiteLibrary& library, Prompts& prompts, int kind, QWidget* parent = nullptr);
     ~TDefaultScriptFrm() override;
 
     // Escape and the close box: edits are not dropped without a question (Yes saves first, Cancel stays).

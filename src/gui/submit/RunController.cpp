@@ -1,5 +1,4 @@
 #include "gui/submit/RunController.h"
-#include "core/ports/SilentPrompts.h"
 
 #include "QtText.h"
 #include "core/app/RunPreparation.h"
@@ -209,7 +208,7 @@ struct RunController::ActiveRun {
     ActiveRun(Session& session, const Clock& clock, RunInput input, SubmitPage& page,
               std::function<void(std::vector<SiteSelection>)> rows, RunTransports transports)
         : view(page, std::move(rows)), report(session.gwide(), clock),
-          run(session.gwide(), prompts, clock, std::move(input), view, report, flags),
+          run(session.gwide(), clock, std::move(input), view, report, flags),
           transports(std::move(transports)) {}
 
     // A failure the run does not handle itself (a report folder or journal that cannot be made) ends the
@@ -223,7 +222,6 @@ struct RunController::ActiveRun {
     }
 
     std::optional<std::string> failure; // written by the run's thread, read after it has ended
-    SilentPrompts prompts;              // nothing in a run asks; a run thread has no window to ask in
     RunFlags flags;
     QueuedRunView view;
     ReportWriter report;

@@ -410,7 +410,7 @@ void SitesPage::AppSiteGoUrlBtnClick() {
     }
     std::string url;
     try {
-        url = session_.engine.ReadSiteSettings(session_.selection.rows()[static_cast<std::size_t>(row)].Site)
+        url = session_.library.ReadSiteSettings(session_.selection.rows()[static_cast<std::size_t>(row)].Site)
                   .SITES_WEB_URL;
     } catch (const std::exception&) {
         // An unreadable profile has no address either.

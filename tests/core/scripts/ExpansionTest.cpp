@@ -1,10 +1,11 @@
+#include "core/scripts/Expansion.h"
 #include "core/scripts/Variables.h"
-#include "core/sites/EngineBuilder.h"
 
 #include "core/scripts/ScriptFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <ostream>
@@ -31,9 +32,15 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
     return out << "{\"" << o.text << "\", " << (o.error ? "error" : "ok") << ", [" << o.error_text << "]}";
 }
 
-Outcome Expanded(TEngBuild& engine, std::string_view text, ExpansionMode mode = ExpansionMode::Run) {
-    std::string out = engine.ExpandText(text, mode);
-    return {out, engine.ExpansionError, engine.ExpansionErrorText};
+Outcome Expand(const ExpansionInputs& inputs, std::string_view text,
+               ExpansionMode mode = ExpansionMode::Run) {
+    Expanded const out = ExpandText(inputs, text, mode);
+    return {out.text, !out.ok, out.error};
+}
+
+Outcome ExpandOne(const ExpansionInputs& inputs, std::string_view name, ExpansionMode mode) {
+    Expanded const out = ExpandVariable(inputs, name, mode);
+    return {out.text, !out.ok, out.error};
 }
 
 Outcome Fails(std::string_view input, std::string_view error_text) {
@@ -98,27 +105,22 @@ TEST_F(Expansion, ScanningRules) {
         {"%bad% %APPNAME", Fails("%bad% %APPNAME", "bad")},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(Expanded(engine_, c.input), c.expected) << c.input;
-        EXPECT_EQ(Expanded(engine_, c.input, ExpansionMode::Test), c.expected) << c.input;
+        EXPECT_EQ(Expand(inputs_, c.input), c.expected) << c.input;
+        EXPECT_EQ(Expand(inputs_, c.input, ExpansionMode::Test), c.expected) << c.input;
     }
 }
 
 TEST_F(Expansion, EachExpansionStartsWithAClearErrorState) {
-    EXPECT_EQ(Expanded(engine_, "%nope%"), Fails("%nope%", "nope"));
-    EXPECT_EQ(Expanded(engine_, "plain"), Gives("plain"));
-    EXPECT_EQ(Expanded(engine_, "%nope%"), Fails("%nope%", "nope"));
-    EXPECT_EQ(Expanded(engine_, "%APPNAME%"), Gives("My Tool"));
+    EXPECT_EQ(Expand(inputs_, "%nope%"), Fails("%nope%", "nope"));
+    EXPECT_EQ(Expand(inputs_, "plain"), Gives("plain"));
+    EXPECT_EQ(Expand(inputs_, "%nope%"), Fails("%nope%", "nope"));
+    EXPECT_EQ(Expand(inputs_, "%APPNAME%"), Gives("My Tool"));
 }
 
 TEST_F(Expansion, ExpandVariableTakesTheNameWithoutSigns) {
-    EXPECT_EQ(engine_.ExpandVariable("APPVERSION", ExpansionMode::Run), "2.0");
-    EXPECT_FALSE(engine_.ExpansionError);
-    EXPECT_EQ(engine_.ExpandVariable("%APPVERSION%", ExpansionMode::Run), "");
-    EXPECT_TRUE(engine_.ExpansionError);
-    EXPECT_EQ(engine_.ExpansionErrorText, "%APPVERSION%");
-    EXPECT_EQ(engine_.ExpandVariable("", ExpansionMode::Test), "");
-    EXPECT_TRUE(engine_.ExpansionError);
-    EXPECT_EQ(engine_.ExpansionErrorText, "");
+    EXPECT_EQ(ExpandOne(inputs_, "APPVERSION", ExpansionMode::Run), Gives("2.0"));
+    EXPECT_EQ(ExpandOne(inputs_, "%APPVERSION%", ExpansionMode::Run), Fails("", "%APPVERSION%"));
+    EXPECT_EQ(ExpandOne(inputs_, "", ExpansionMode::Test), Fails("", ""));
 }
 
 // Every variable in the variables window's order, with its description and its value for the sample
@@ -205,24 +207,45 @@ TEST_F(Expansion, EveryVariableHasItsValue) {
         EXPECT_EQ(kVariables[i].description, c.description) << c.name;
 
         std::string const variable = "%" + std::string(c.name) + "%";
-        EXPECT_EQ(Expanded(engine_, variable), Gives(c.run)) << c.name;
-        EXPECT_EQ(engine_.ExpandVariable(c.name, ExpansionMode::Run), c.run) << c.name;
-        EXPECT_FALSE(engine_.ExpansionError) << c.name;
+        EXPECT_EQ(Expand(inputs_, variable), Gives(c.run)) << c.name;
+        EXPECT_EQ(ExpandOne(inputs_, c.name, ExpansionMode::Run), Gives(c.run)) << c.name;
         std::string_view const test = c.test.empty() ? c.run : c.test;
-        EXPECT_EQ(Expanded(engine_, variable, ExpansionMode::Test), Gives(test)) << c.name;
+        EXPECT_EQ(Expand(inputs_, variable, ExpansionMode::Test), Gives(test)) << c.name;
         // The same inside a longer text: the value replaces exactly the variable.
-        EXPECT_EQ(Expanded(engine_, "<" + variable + ">"), Gives("<" + std::string(c.run) + ">")) << c.name;
+        EXPECT_EQ(Expand(inputs_, "<" + variable + ">"), Gives("<" + std::string(c.run) + ">")) << c.name;
+    }
+}
+
+// A name one step from a variable's (a letter more or less, another case) is no variable: it fails with its
+// own name, and never gives the value of a variable that happens to sit near it in the lookup.
+TEST_F(Expansion, NearMissesOfEveryNameAreUnknown) {
+    auto const known = [](std::string_view name) {
+        return std::any_of(kVariables.begin(), kVariables.end(),
+                           [&](auto const& v) { return v.name == name; });
+    };
+    for (auto const& v : kVariables) {
+        std::string const name(v.name);
+        std::string lower = name;
+        for (char& ch : lower) {
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+        for (std::string const& near :
+             {name + "S", "X" + name, name.substr(0, name.size() - 1), name.substr(1), lower}) {
+            if (known(near)) {
+                continue;
+            }
+            EXPECT_EQ(Expand(inputs_, "%" + near + "%"), Fails("%" + near + "%", near)) << near;
+        }
     }
 }
 
 TEST_F(Expansion, NothingLoadedGivesEmptyValues) {
-    engine_.sources = {};
-    engine_.site = SiteDefinition{};
+    inputs_ = ExpansionInputs{};
     for (auto const* name : {"%COMPNAME%", "%CONTNAME%", "%APPNAME%", "%APPVERSION%", "%APPLONGDESC%",
                              "%APP32DL1%", "%BHSID%", "%SITENAME%"}) {
-        EXPECT_EQ(Expanded(engine_, name), Gives("")) << name;
+        EXPECT_EQ(Expand(inputs_, name), Gives("")) << name;
     }
-    EXPECT_EQ(Expanded(engine_, "%FBBSDESC%"), Gives(".zip            "));
+    EXPECT_EQ(Expand(inputs_, "%FBBSDESC%"), Gives(".zip            "));
 }
 
 TEST_F(Expansion, ThirtyTwoBitValuesFallBackToSixteenBitOnesButNotTheOtherWayRound) {
@@ -239,26 +262,26 @@ TEST_F(Expansion, ThirtyTwoBitValuesFallBackToSixteenBitOnesButNotTheOtherWayRou
         {"%APPSIZE32%", "%APPSIZE16%", &AppRecord::bytesize32, &AppRecord::bytesize16},
         {"%APPINSTSIZE32%", "%APPINSTSIZE16%", &AppRecord::instsize32, &AppRecord::instsize16},
     };
-    engine_.site.BYTE_FORMAT = 1; // sizes as stored, so every field reads back as written
+    site_.BYTE_FORMAT = 1; // sizes as stored, so every field reads back as written
     for (auto const& f : fields) {
         app_.*f.field32 = "";
         app_.*f.field16 = "16";
-        EXPECT_EQ(Expanded(engine_, f.variable32), Gives("16")) << f.variable32;
-        EXPECT_EQ(Expanded(engine_, f.variable16), Gives("16")) << f.variable16;
+        EXPECT_EQ(Expand(inputs_, f.variable32), Gives("16")) << f.variable32;
+        EXPECT_EQ(Expand(inputs_, f.variable16), Gives("16")) << f.variable16;
 
         app_.*f.field32 = "32";
-        EXPECT_EQ(Expanded(engine_, f.variable32), Gives("32")) << f.variable32;
-        EXPECT_EQ(Expanded(engine_, f.variable16), Gives("16")) << f.variable16;
+        EXPECT_EQ(Expand(inputs_, f.variable32), Gives("32")) << f.variable32;
+        EXPECT_EQ(Expand(inputs_, f.variable16), Gives("16")) << f.variable16;
 
         app_.*f.field16 = "";
-        EXPECT_EQ(Expanded(engine_, f.variable32), Gives("32")) << f.variable32;
-        EXPECT_EQ(Expanded(engine_, f.variable16), Gives("")) << f.variable16;
+        EXPECT_EQ(Expand(inputs_, f.variable32), Gives("32")) << f.variable32;
+        EXPECT_EQ(Expand(inputs_, f.variable16), Gives("")) << f.variable16;
     }
     // In kilobytes: an empty 32-bit size and a 16-bit size of 2048 bytes.
-    engine_.site.BYTE_FORMAT = 2;
+    site_.BYTE_FORMAT = 2;
     app_.bytesize32 = "";
     app_.bytesize16 = "2048";
-    EXPECT_EQ(Expanded(engine_, "%APPSIZE32%"), Gives("2"));
+    EXPECT_EQ(Expand(inputs_, "%APPSIZE32%"), Gives("2"));
 }
 
 TEST_F(Expansion, ListValuesAreSentAsTheSitesTranslations) {
@@ -289,32 +312,32 @@ TEST_F(Expansion, ListValuesAreSentAsTheSitesTranslations) {
     for (auto const& c : cases) {
         // Every other key holds a different text, so a lookup under the wrong key shows.
         for (std::size_t i = 0; i < kTranslations; ++i) {
-            engine_.site.translations[i] = "wrong " + std::string(kTranslationKeys[i].key);
+            site_.translations[i] = "wrong " + std::string(kTranslationKeys[i].key);
         }
         app_.*c.field = std::string(c.value);
-        test::Translate(engine_.site, c.key, "sent " + std::string(c.key));
-        EXPECT_EQ(Expanded(engine_, c.variable), Gives("sent " + std::string(c.key))) << c.value;
+        test::Translate(site_, c.key, "sent " + std::string(c.key));
+        EXPECT_EQ(Expand(inputs_, c.variable), Gives("sent " + std::string(c.key))) << c.value;
 
-        test::Translate(engine_.site, c.key, "");
-        EXPECT_EQ(Expanded(engine_, c.variable), Gives(c.value)) << c.value;
+        test::Translate(site_, c.key, "");
+        EXPECT_EQ(Expand(inputs_, c.variable), Gives(c.value)) << c.value;
 
         // Compared exactly: another letter case is no list value.
-        test::Translate(engine_.site, c.key, "sent");
+        test::Translate(site_, c.key, "sent");
         std::string lower(c.value);
         for (auto& ch : lower) {
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         }
         app_.*c.field = lower;
-        EXPECT_EQ(Expanded(engine_, c.variable), Gives(lower)) << c.value;
+        EXPECT_EQ(Expand(inputs_, c.variable), Gives(lower)) << c.value;
     }
     app_.platforms = "Windows 2000";
-    EXPECT_EQ(Expanded(engine_, "%APPPLAT%"), Gives("Windows 2000"));
+    EXPECT_EQ(Expand(inputs_, "%APPPLAT%"), Gives("Windows 2000"));
     app_.status = "";
-    EXPECT_EQ(Expanded(engine_, "%APPSTATUS%"), Gives(""));
+    EXPECT_EQ(Expand(inputs_, "%APPSTATUS%"), Gives(""));
 }
 
 TEST_F(Expansion, DefaultTranslationsSendTheOldPlatformNames) {
-    engine_.site.translations = SiteDefinition::DefaultTranslations();
+    site_.translations = SiteDefinition::DefaultTranslations();
     struct Case {
         std::string_view platform, sent;
     };
@@ -322,7 +345,7 @@ TEST_F(Expansion, DefaultTranslationsSendTheOldPlatformNames) {
          {Case{"Windows 3.1", "Windows 3.1"}, Case{"Windows 95/98", "Windows 95"},
           Case{"Windows NT", "Windows NT"}, Case{"Windows 95/98 and NT", "Windows 95 and NT"}}) {
         app_.platforms = std::string(c.platform);
-        EXPECT_EQ(Expanded(engine_, "%APPPLAT%"), Gives(c.sent)) << c.platform;
+        EXPECT_EQ(Expand(inputs_, "%APPPLAT%"), Gives(c.sent)) << c.platform;
     }
 }
 
@@ -349,11 +372,10 @@ TEST_F(Expansion, SizesInEachByteFormat) {
         using Format = std::pair<int, std::string_view>;
         for (auto const& [format, expected] :
              {Format{1, c.as_bytes}, Format{2, c.kilobytes}, Format{3, c.megabytes}}) {
-            engine_.site.BYTE_FORMAT = format;
+            site_.BYTE_FORMAT = format;
             std::string const all = std::string(expected) + "|" + std::string(expected) + "|" +
                                     std::string(expected) + "|" + std::string(expected);
-            EXPECT_EQ(Expanded(engine_, "%APPSIZE32%|%APPSIZE16%|%APPINSTSIZE32%|%APPINSTSIZE16%"),
-                      Gives(all))
+            EXPECT_EQ(Expand(inputs_, "%APPSIZE32%|%APPSIZE16%|%APPINSTSIZE32%|%APPINSTSIZE16%"), Gives(all))
                 << "'" << c.bytes << "' in format " << format;
         }
     }
@@ -387,16 +409,16 @@ TEST_F(Expansion, CategoriesInRunModeComeFromTheChosenRow) {
         {"no row", arcade, true, std::nullopt, Fails("cat=%SITECAT1%", "%UNKNOWN%")},
     };
     for (auto const& c : cases) {
-        engine_.site.Categories1 = c.lines;
-        engine_.site.USE_CAT1 = c.used;
+        site_.Categories1 = c.lines;
+        site_.USE_CAT1 = c.used;
         row_ = c.row;
-        EXPECT_EQ(Expanded(engine_, "cat=%SITECAT1%"), c.expected) << c.what;
+        EXPECT_EQ(Expand(inputs_, "cat=%SITECAT1%"), c.expected) << c.what;
 
         // The second category reads its own list, flag and cell.
-        engine_.site.Categories2 = c.lines;
-        engine_.site.USE_CAT2 = c.used;
-        engine_.site.Categories1 = {"99\">Other"};
-        engine_.site.USE_CAT1 = true;
+        site_.Categories2 = c.lines;
+        site_.USE_CAT2 = c.used;
+        site_.Categories1 = {"99\">Other"};
+        site_.USE_CAT1 = true;
         if (row_) {
             std::swap(row_->category1, row_->category2);
         }
@@ -404,15 +426,15 @@ TEST_F(Expansion, CategoriesInRunModeComeFromTheChosenRow) {
         if (second.error) {
             second.text = "cat=%SITECAT2%";
         }
-        EXPECT_EQ(Expanded(engine_, "cat=%SITECAT2%"), second) << c.what << " (second)";
+        EXPECT_EQ(Expand(inputs_, "cat=%SITECAT2%"), second) << c.what << " (second)";
     }
 }
 
-TEST_F(Expansion, NoRowCallbackIsNoRow) {
-    engine_.sources.row = nullptr;
-    EXPECT_EQ(Expanded(engine_, "%SITECAT1%"), Fails("%SITECAT1%", "%UNKNOWN%"));
-    engine_.site.USE_CAT1 = false;
-    EXPECT_EQ(Expanded(engine_, "%SITECAT1%"), Gives("%UNKNOWN%"));
+TEST_F(Expansion, NoRowIsALookupThatFails) {
+    row_ = std::nullopt;
+    EXPECT_EQ(Expand(inputs_, "%SITECAT1%"), Fails("%SITECAT1%", "%UNKNOWN%"));
+    site_.USE_CAT1 = false;
+    EXPECT_EQ(Expand(inputs_, "%SITECAT1%"), Gives("%UNKNOWN%"));
 }
 
 TEST_F(Expansion, CategoriesInTestModeAreTheFirstLinesValue) {
@@ -430,17 +452,17 @@ TEST_F(Expansion, CategoriesInTestModeAreTheFirstLinesValue) {
         {{}, false, Fails("%SITECAT1%", "%UNKNOWN%")},
     };
     for (auto const& c : cases) {
-        engine_.site.Categories1 = c.lines;
-        engine_.site.USE_CAT1 = c.used;
-        EXPECT_EQ(Expanded(engine_, "%SITECAT1%", ExpansionMode::Test), c.expected)
+        site_.Categories1 = c.lines;
+        site_.USE_CAT1 = c.used;
+        EXPECT_EQ(Expand(inputs_, "%SITECAT1%", ExpansionMode::Test), c.expected)
             << testing::PrintToString(c.lines);
-        engine_.site.Categories2 = c.lines;
-        engine_.site.USE_CAT2 = c.used;
+        site_.Categories2 = c.lines;
+        site_.USE_CAT2 = c.used;
         Outcome second = c.expected;
         if (second.error) {
             second.text = "%SITECAT2%";
         }
-        EXPECT_EQ(Expanded(engine_, "%SITECAT2%", ExpansionMode::Test), second)
+        EXPECT_EQ(Expand(inputs_, "%SITECAT2%", ExpansionMode::Test), second)
             << testing::PrintToString(c.lines);
     }
 }
@@ -464,7 +486,7 @@ TEST_F(Expansion, FileListingLinePadsTheNameToSixteen) {
     for (auto const& c : cases) {
         app_.char8name = std::string(c.name);
         app_.shortdesc = std::string(c.desc);
-        EXPECT_EQ(Expanded(engine_, "%FBBSDESC%"), Gives(c.line)) << c.name;
+        EXPECT_EQ(Expand(inputs_, "%FBBSDESC%"), Gives(c.line)) << c.name;
     }
 }
 
@@ -480,9 +502,9 @@ TEST_F(Expansion, DateAndTimeComeFromTheInjectedClock) {
     };
     for (auto const& c : cases) {
         clock_.now = c.now;
-        EXPECT_EQ(Expanded(engine_,
-                           "%CURDATE%|%CURDATE_DAY%|%CURDATE_MONTH%|%CURDATE_YEAR%|%CURTIME%|%CURTIME_HRS%|"
-                           "%CURTIME_MIN%"),
+        EXPECT_EQ(Expand(inputs_,
+                         "%CURDATE%|%CURDATE_DAY%|%CURDATE_MONTH%|%CURDATE_YEAR%|%CURTIME%|%CURTIME_HRS%|"
+                         "%CURTIME_MIN%"),
                   Gives(c.expected));
     }
 }

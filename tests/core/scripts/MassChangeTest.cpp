@@ -54,7 +54,8 @@ TEST(MassChangeText, ReplaceAllIsOneLeftToRightPass) {
 class MassChangeTest : public test::ScriptTest {
 protected:
     MassChangeTest() {
-        engine_.lists.SiteList = {"Alpha Files", "Beta Downloads"};
+        WriteBytes(gwide_.SitesDir() / "Sites.dat", "Alpha Files\r\nBeta Downloads\r\n");
+        library_.LoadSiteLists();
         matching_ = {
             WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "co=COMP&n=%APPNAME%\r\n"),
             WriteScript("Alpha Files", ScriptKind::EMAIL_NEW, "From COMP\nto COMP\n"),
@@ -72,12 +73,12 @@ protected:
     }
 
     fs::path WriteScript(const std::string& site, ScriptKind kind, std::string_view bytes) const {
-        fs::path const path = *engine_.ScriptFile(site, kind);
+        fs::path const path = *library_.ScriptFile(site, kind);
         WriteBytes(path, bytes);
         return path;
     }
     int Change(const std::string& from, const std::string& to) {
-        return MassChange(engine_, from, to, clock_.now);
+        return MassChange(library_, from, to, clock_.now);
     }
     // Every script of the library, by file name, with its bytes.
     std::map<std::string, std::string> Scripts() const {
@@ -111,7 +112,7 @@ TEST_F(MassChangeTest, ReplacesOnceInEveryScriptThatHoldsTheText) {
     ExpectUntouched();
 
     // The changed scripts now expand; a second pass finds the inserted names and inserts again.
-    EXPECT_TRUE(CheckAllScripts(engine_).empty());
+    EXPECT_TRUE(CheckAllScripts(library_, inputs_).empty());
     EXPECT_EQ(Change("COMP", "%COMPNAME%"), 3);
     EXPECT_EQ(ReadBytes(matching_[0]), "co=%%COMPNAME%NAME%&n=%APPNAME%\r\n");
 }
@@ -138,7 +139,7 @@ TEST_F(MassChangeTest, NothingToDoChangesNoFile) {
 
 TEST_F(MassChangeTest, PlanListsWhatWouldChangeAndWritesNothing) {
     auto const scripts = Scripts();
-    MassChangePlan const plan = PlanMassChange(engine_, "COMP", "%COMPNAME%");
+    MassChangePlan const plan = PlanMassChange(library_, "COMP", "%COMPNAME%");
     std::vector<std::string> listed;
     for (auto const& s : plan.scripts) {
         listed.push_back(s.site + "|" + std::string(kScriptSuffixes[static_cast<std::size_t>(s.kind)]) + "|" +
@@ -156,10 +157,10 @@ TEST_F(MassChangeTest, PlanListsWhatWouldChangeAndWritesNothing) {
     EXPECT_FALSE(fs::exists(Backups()));
 
     // One site only.
-    MassChangePlan const one = PlanMassChange(engine_, "%CONTNAME%", "%CONTEMAIL%");
+    MassChangePlan const one = PlanMassChange(library_, "%CONTNAME%", "%CONTEMAIL%");
     ASSERT_EQ(one.scripts.size(), 2U);
     EXPECT_EQ(one.SiteCount(), 2U);
-    EXPECT_EQ(PlanMassChange(engine_, "Dear", "%APPNAME%").SiteCount(), 1U);
+    EXPECT_EQ(PlanMassChange(library_, "Dear", "%APPNAME%").SiteCount(), 1U);
 }
 
 TEST_F(MassChangeTest, TheSameTextOnBothSidesIsRefusedWithAWord) {
@@ -174,25 +175,25 @@ TEST_F(MassChangeTest, TheSameTextOnBothSidesIsRefusedWithAWord) {
         EXPECT_EQ(refusal.has_value(), c.refused) << c.from << " / " << c.to;
         if (c.refused) {
             EXPECT_EQ(*refusal, msg::kMassChangeSameText);
-            EXPECT_TRUE(PlanMassChange(engine_, c.from, c.to).scripts.empty()) << c.from;
+            EXPECT_TRUE(PlanMassChange(library_, c.from, c.to).scripts.empty()) << c.from;
         }
     }
 }
 
 TEST_F(MassChangeTest, ApplyingReadsTheScriptsAgain) {
     // A script edited after the plan was shown, so that it no longer holds the text, is left as it is now.
-    MassChangePlan const plan = PlanMassChange(engine_, "COMP", "%COMPNAME%");
+    MassChangePlan const plan = PlanMassChange(library_, "COMP", "%COMPNAME%");
     WriteBytes(matching_[1], "Nothing to change\n");
-    EXPECT_EQ(ApplyMassChange(engine_, plan, clock_.now), 2);
+    EXPECT_EQ(ApplyMassChange(library_, plan, clock_.now), 2);
     EXPECT_EQ(ReadBytes(matching_[1]), "Nothing to change\n");
     EXPECT_FALSE(fs::exists(Backups() / "2026-03-05 090702" / "before" / matching_[1].filename()));
 
     // A plan made by hand with the same text on both sides changes nothing either, line ends included.
-    MassChangePlan same = PlanMassChange(engine_, "to", "%COMPNAME%");
+    MassChangePlan same = PlanMassChange(library_, "to", "%COMPNAME%");
     same.to = same.from;
     ASSERT_FALSE(same.scripts.empty());
     auto const scripts = Scripts();
-    EXPECT_EQ(ApplyMassChange(engine_, same, clock_.now), 0);
+    EXPECT_EQ(ApplyMassChange(library_, same, clock_.now), 0);
     EXPECT_EQ(Scripts(), scripts);
 }
 

@@ -23,17 +23,26 @@ namespace fs = std::filesystem;
 class ScriptCheck : public test::ScriptTest {
 protected:
     fs::path Script(const std::string& site, ScriptKind kind) const {
-        return *engine_.ScriptFile(site, kind);
+        return *library_.ScriptFile(site, kind);
     }
     fs::path WriteScript(const std::string& site, ScriptKind kind, std::string_view bytes) const {
         fs::path const path = Script(site, kind);
         WriteBytes(path, bytes);
         return path;
     }
+    // The publisher's list file holding `names`, loaded as the library.
+    void ListSites(const std::vector<std::string>& names) {
+        std::string bytes;
+        for (auto const& name : names) {
+            bytes += name + "\r\n";
+        }
+        WriteBytes(gwide_.SitesDir() / "Sites.dat", bytes);
+        library_.LoadSiteLists();
+    }
     // "site|error text|file name" for each problem, in the order the checker lists them.
     std::vector<std::string> Problems() {
         std::vector<std::string> listed;
-        for (auto const& p : CheckAllScripts(engine_)) {
+        for (auto const& p : CheckAllScripts(library_, inputs_)) {
             listed.push_back(p.site + "|" + p.error_text + "|" + p.file.filename().string());
         }
         return listed;
@@ -41,7 +50,7 @@ protected:
 };
 
 TEST_F(ScriptCheck, ListsEveryFailingScriptBySiteAndKind) {
-    engine_.lists.SiteList = {"Alpha Files", "Beta Downloads", "Gamma Shareware"};
+    ListSites({"Alpha Files", "Beta Downloads", "Gamma Shareware"});
     // Alpha: all five scripts, three fail; Beta: no script files at all; Gamma: one failing script.
     WriteScript("Alpha Files", ScriptKind::HTTP_NEW, "name=%APPNAME%&ver=%APPVERSION%\r\n");
     WriteScript("Alpha Files", ScriptKind::HTTP_UPDATE, "name=%APPNAME%&rate=100%\r\n");
@@ -62,16 +71,16 @@ TEST_F(ScriptCheck, ListsEveryFailingScriptBySiteAndKind) {
 }
 
 TEST_F(ScriptCheck, SiteWithoutScriptFilesAddsNothing) {
-    engine_.lists.SiteList = {"Empty Site"};
-    EXPECT_TRUE(CheckAllScripts(engine_).empty());
-    engine_.lists.SiteList.clear();
-    EXPECT_TRUE(CheckAllScripts(engine_).empty());
+    ListSites({"Empty Site"});
+    EXPECT_TRUE(CheckAllScripts(library_, inputs_).empty());
+    ListSites({});
+    EXPECT_TRUE(CheckAllScripts(library_, inputs_).empty());
 }
 
 TEST_F(ScriptCheck, EntryTextAndTestScriptText) {
-    engine_.lists.SiteList = {"Alpha Files"};
+    ListSites({"Alpha Files"});
     fs::path const path = WriteScript("Alpha Files", ScriptKind::FTP_NEW, "%nope%");
-    auto const problems = CheckAllScripts(engine_);
+    auto const problems = CheckAllScripts(library_, inputs_);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].file, path);
     EXPECT_EQ(problems[0].ListEntry(), "Alpha Files\xC2\xB1"
@@ -87,31 +96,31 @@ TEST_F(ScriptCheck, EntryTextAndTestScriptText) {
 // first line, whatever the flag and the run's row), so the answer does not depend on the site the Site
 // Builder shows, and that site stays as it was.
 TEST_F(ScriptCheck, CategoriesAreEachSitesOwn) {
-    engine_.lists.SiteList = {"Alpha Files", "Beta Downloads"};
+    ListSites({"Alpha Files", "Beta Downloads"});
     for (auto const* site : {"Alpha Files", "Beta Downloads"}) {
         WriteScript(site, ScriptKind::HTTP_NEW, "cat=%SITECAT1%\r\n");
         WriteScript(site, ScriptKind::EMAIL_NEW, "%SITECAT2%\r\n");
     }
     // Alpha has a primary list only, Beta a secondary one only; neither settings file says it uses one.
-    WriteBytes(*engine_.CategoryFile("Alpha Files", 1), "10\">Games\r\n");
-    WriteBytes(*engine_.CategoryFile("Beta Downloads", 2), "Kids\r\n");
+    WriteBytes(*library_.CategoryFile("Alpha Files", 1), "10\">Games\r\n");
+    WriteBytes(*library_.CategoryFile("Beta Downloads", 2), "Kids\r\n");
     row_ = std::nullopt;
     std::vector<std::string> const expected = {"Alpha Files|%UNKNOWN%|Alpha Files EMAIL_NEW.scp",
                                                "Beta Downloads|%UNKNOWN%|Beta Downloads HTTP_NEW.scp"};
 
-    SiteDefinition none = engine_.site;
+    SiteDefinition none = site_;
     none.name.clear();
     none.Categories1.clear();
     none.Categories2.clear();
-    SiteDefinition beta = engine_.site;
+    SiteDefinition beta = site_;
     beta.name = "Beta Downloads";
     beta.Categories2 = {"Kids"};
     beta.Categories1.clear();
     // Whatever is current: a site with both lists, no site at all, one of the checked sites.
-    for (SiteDefinition const& current : {engine_.site, none, beta}) {
-        engine_.site = current;
+    for (SiteDefinition const& current : {site_, none, beta}) {
+        site_ = current;
         EXPECT_EQ(Problems(), expected) << current.name;
-        EXPECT_EQ(engine_.site, current);
+        EXPECT_EQ(site_, current);
     }
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "core/ports/Clock.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/scripts/Expansion.h"
+#include "core/sites/SiteLibrary.h"
 
 #include "support/FixedClock.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -107,31 +107,31 @@ inline SiteDefinition SampleSite() {
     return s;
 }
 
-// The engine pointed at records the test owns; `row` is what the run's current row holds (nothing: the
-// row does not exist).
+// Expansion inputs holding records the test changes through the names below; `row_` is what the run's
+// current row holds (nothing: the row does not exist). `library_` is the workspace's site library.
 class ScriptTest : public testing::Test {
 protected:
-    ScriptTest() : gwide_(root_.path()), engine_(gwide_, prompts_) {
+    ScriptTest() : gwide_(root_.path()) {
         gwide_.CreateDirectories();
-        engine_.site = SampleSite();
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
-        engine_.sources.clock = &clock_;
-        engine_.sources.row = [this] { return row_; };
+        inputs_.clock = &clock_;
     }
 
     TempDir root_;
     TGWide gwide_;
-    ScriptedPrompts prompts_;
-    TEngBuild engine_;
-    AppRecord app_ = SampleApp();
-    std::string app_name_ = "My Tool";
-    CompanyRecord company_ = SampleCompany();
-    std::string company_name_ = "Harbor Light Software";
+    SiteLibrary library_{gwide_};
     FixedClock clock_;
-    std::optional<RowCategories> row_ = RowCategories{"Games", "Kids"};
+    ExpansionInputs inputs_{.app = SampleApp(),
+                            .app_name = "My Tool",
+                            .company = SampleCompany(),
+                            .company_name = "Harbor Light Software",
+                            .site = SampleSite(),
+                            .row = RowCategories{"Games", "Kids"}};
+    AppRecord& app_ = inputs_.app;
+    std::string& app_name_ = inputs_.app_name;
+    CompanyRecord& company_ = inputs_.company;
+    std::string& company_name_ = inputs_.company_name;
+    SiteDefinition& site_ = inputs_.site;
+    std::optional<RowCategories>& row_ = inputs_.row;
 };
 
 } // namespace postrix::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +63,7 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
     };
     for (auto const kind : {Submission::New, Submission::Update}) {
         for (auto const& c : cases) {
-            SiteDefinition& s = engine_.site;
+            SiteDefinition& s = site_;
             bool const is_new = kind == Submission::New;
             // The other kind's texts are set to something else, so taking the wrong one shows.
             s.HTTP_NEW_SCRIPT_URL = is_new ? c.url_text : "http://wrong.example/";
@@ -71,7 +72,7 @@ TEST_F(ScriptKinds, HttpRequestByPostAndGet) {
             s.script(ScriptKind::HTTP_UPDATE) = is_new ? "wrong=1" : c.script;
             s.HTTP_POST_TYPE = c.post_type;
 
-            HttpRequest const r = BuildHttpRequest(engine_, kind);
+            HttpRequest const r = BuildHttpRequest(inputs_, kind);
             std::string const what = std::string(c.what) + (is_new ? " (new)" : " (update)");
             EXPECT_EQ(r.outcome, c.outcome) << what;
             EXPECT_EQ(r.post, c.post_type != 2) << what;
@@ -90,40 +91,78 @@ TEST_F(ScriptKinds, HttpValuesNeverChangeTheFormsStructure) {
     std::string const script = "name=%APPNAME%&desc=%APPSHORTDESC%#&price=%APPPRICE%+x";
     std::string const fields =
         "name=C%26C%20%3D%20100%25%20%2B%20more&desc=Best%20C%23%20editor%20%231#&price=%E2%82%AC5%09net+x";
-    engine_.site.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
-    engine_.site.script(ScriptKind::HTTP_NEW) = script;
+    site_.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
+    site_.script(ScriptKind::HTTP_NEW) = script;
 
-    engine_.site.HTTP_POST_TYPE = 1;
-    HttpRequest const post = BuildHttpRequest(engine_, Submission::New);
+    site_.HTTP_POST_TYPE = 1;
+    HttpRequest const post = BuildHttpRequest(inputs_, Submission::New);
     EXPECT_EQ(post.form_data, fields + "\r\n");
     EXPECT_EQ(post.encoded, fields);
-    engine_.site.HTTP_POST_TYPE = 2;
-    EXPECT_EQ(BuildHttpRequest(engine_, Submission::New).url, std::string(kUrl) + fields);
+    site_.HTTP_POST_TYPE = 2;
+    EXPECT_EQ(BuildHttpRequest(inputs_, Submission::New).url, std::string(kUrl) + fields);
 
     std::string const raw = "name=C&C = 100% + more&desc=Best C# editor #1#&price=\u20AC5\tnet+x";
-    engine_.site.script(ScriptKind::EMAIL_NEW) = script;
-    EXPECT_EQ(BuildSubmissionMail(engine_, Submission::New).body, raw);
-    engine_.site.script(ScriptKind::FTP_NEW) = script;
-    engine_.site.FTP_FILENAME = "info.txt";
-    EXPECT_EQ(BuildAddedTextFile(engine_).content, raw + "\r\n");
+    site_.script(ScriptKind::EMAIL_NEW) = script;
+    EXPECT_EQ(BuildSubmissionMail(inputs_, Submission::New).body, raw);
+    site_.script(ScriptKind::FTP_NEW) = script;
+    site_.FTP_FILENAME = "info.txt";
+    EXPECT_EQ(BuildAddedTextFile(inputs_).content, raw + "\r\n");
 }
 
 TEST_F(ScriptKinds, HttpScriptWithCategoriesOfASiteThatUsesNone) {
-    engine_.site.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
-    engine_.site.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%&sub=%SITECAT2%";
-    engine_.site.Categories1.clear();
-    engine_.site.USE_CAT2 = false;
+    site_.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
+    site_.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%&sub=%SITECAT2%";
+    site_.Categories1.clear();
+    site_.USE_CAT2 = false;
     row_ = RowCategories{"", ""};
-    HttpRequest const r = BuildHttpRequest(engine_, Submission::New);
+    HttpRequest const r = BuildHttpRequest(inputs_, Submission::New);
     EXPECT_EQ(r.outcome, ScriptOutcome::Ready);
     // The stand-in is a value like any other: the site's form reads the literal text "%UNKNOWN%".
     EXPECT_EQ(r.form_data, "cat=%25UNKNOWN%25&sub=%25UNKNOWN%25\r\n");
 
     // A site that uses them, processed without a row for it, cannot send.
-    engine_.site = test::SampleSite();
-    engine_.site.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%";
+    site_ = test::SampleSite();
+    site_.script(ScriptKind::HTTP_NEW) = "cat=%SITECAT1%";
     row_ = std::nullopt;
-    EXPECT_EQ(BuildHttpRequest(engine_, Submission::New).outcome, ScriptOutcome::ScriptError);
+    EXPECT_EQ(BuildHttpRequest(inputs_, Submission::New).outcome, ScriptOutcome::ScriptError);
+}
+
+// What a failed script's expansion said reaches the preview and the pre-flight with the outcome: the unknown
+// name, "%UNKNOWN%" for a category the row cannot give, or nothing for a sign left open. A script that
+// expands, and a subject that fails while the body expands, carry no error text.
+TEST_F(ScriptKinds, AFailedScriptCarriesItsExpansionsErrorText) {
+    site_.HTTP_NEW_SCRIPT_URL = std::string(kUrl);
+    site_.EMAIL_TONAME = "new@site.example";
+    struct Case {
+        const char* what;
+        std::string subject, script;
+        std::optional<RowCategories> row;
+        ScriptOutcome outcome;
+        std::string error_text;
+    };
+    std::vector<Case> const cases = {
+        {"expands", "New", "name=%APPNAME%", RowCategories{"Games", "Kids"}, ScriptOutcome::Ready, ""},
+        {"unknown name", "New", "name=%APPNAME%&x=%Bad%", RowCategories{"Games", "Kids"},
+         ScriptOutcome::ScriptError, "Bad"},
+        {"no row for a category", "New", "cat=%SITECAT1%", std::nullopt, ScriptOutcome::ScriptError,
+         "%UNKNOWN%"},
+        {"sign left open", "New", "rate=100%APPNAME", RowCategories{"Games", "Kids"},
+         ScriptOutcome::ScriptError, ""},
+        {"only the subject fails", "New %Nope%", "name=%APPNAME%", RowCategories{"Games", "Kids"},
+         ScriptOutcome::Ready, ""},
+    };
+    for (auto const& c : cases) {
+        site_.EMAIL_SUBJECT = c.subject;
+        site_.script(ScriptKind::HTTP_NEW) = c.script;
+        site_.script(ScriptKind::EMAIL_NEW) = c.script;
+        row_ = c.row;
+        HttpRequest const request = BuildHttpRequest(inputs_, Submission::New);
+        EXPECT_EQ(request.outcome, c.outcome) << c.what;
+        EXPECT_EQ(request.error_text, c.error_text) << c.what;
+        MailText const mail = BuildSubmissionMail(inputs_, Submission::New);
+        EXPECT_EQ(mail.outcome, c.outcome) << c.what;
+        EXPECT_EQ(mail.error_text, c.error_text) << c.what;
+    }
 }
 
 TEST_F(ScriptKinds, MailRecipientAndSubject) {
@@ -152,7 +191,7 @@ TEST_F(ScriptKinds, MailRecipientAndSubject) {
          "a@b.example", "100% %APPNAME%", false},
     };
     for (auto const& c : cases) {
-        SiteDefinition& s = engine_.site;
+        SiteDefinition& s = site_;
         s.EMAIL_TONAME = c.to_new;
         s.EMAIL_TONAME_UPDATE = c.to_update;
         s.EMAIL_SUBJECT = c.subject_new;
@@ -160,13 +199,13 @@ TEST_F(ScriptKinds, MailRecipientAndSubject) {
         s.script(ScriptKind::EMAIL_NEW) = "body";
         s.script(ScriptKind::EMAIL_UPDATE) = "body";
 
-        MailText const mail = BuildSubmissionMail(engine_, c.kind);
+        MailText const mail = BuildSubmissionMail(inputs_, c.kind);
         EXPECT_EQ(mail.to, c.to) << c.what;
         EXPECT_EQ(mail.subject, c.subject) << c.what;
         EXPECT_EQ(mail.subject_expanded, c.subject_expanded) << c.what;
 
         // The copy to the company's contact names the site after the same subject.
-        MailText const copy = BuildSubmissionMail(engine_, c.kind, true, "dana@harborlight.example");
+        MailText const copy = BuildSubmissionMail(inputs_, c.kind, true, "dana@harborlight.example");
         EXPECT_EQ(copy.to, "dana@harborlight.example") << c.what;
         EXPECT_EQ(copy.subject, c.subject + " (Arcade Archive)") << c.what;
         EXPECT_EQ(copy.body, mail.body) << c.what;
@@ -193,9 +232,9 @@ TEST_F(ScriptKinds, MailBody) {
     for (auto const kind : {Submission::New, Submission::Update}) {
         for (auto const& c : cases) {
             bool const is_new = kind == Submission::New;
-            engine_.site.script(ScriptKind::EMAIL_NEW) = is_new ? c.script : "wrong";
-            engine_.site.script(ScriptKind::EMAIL_UPDATE) = is_new ? "wrong" : c.script;
-            MailText const mail = BuildSubmissionMail(engine_, kind);
+            site_.script(ScriptKind::EMAIL_NEW) = is_new ? c.script : "wrong";
+            site_.script(ScriptKind::EMAIL_UPDATE) = is_new ? "wrong" : c.script;
+            MailText const mail = BuildSubmissionMail(inputs_, kind);
             EXPECT_EQ(mail.outcome, c.outcome) << c.script;
             EXPECT_EQ(mail.body, c.body) << c.script;
         }
@@ -223,11 +262,11 @@ TEST_F(ScriptKinds, FtpLogon) {
         {"h", "", "", "/pub/", {"h", "", "", "/pub/"}},
     };
     for (auto const& c : cases) {
-        engine_.site.FTP_SERVER = c.host;
-        engine_.site.LOGIN_NAME = c.user;
-        engine_.site.LOGIN_PASSWORD = c.password;
-        engine_.site.REMOTE_PATH = c.path;
-        FtpLogon const logon = BuildFtpLogon(engine_);
+        site_.FTP_SERVER = c.host;
+        site_.LOGIN_NAME = c.user;
+        site_.LOGIN_PASSWORD = c.password;
+        site_.REMOTE_PATH = c.path;
+        FtpLogon const logon = BuildFtpLogon(inputs_);
         EXPECT_EQ(logon.host, c.expected.host) << c.path;
         EXPECT_EQ(logon.user, c.expected.user) << c.path;
         EXPECT_EQ(logon.password, c.expected.password) << c.path;
@@ -243,6 +282,7 @@ TEST_F(ScriptKinds, AddedTextFile) {
         std::string script, name;
         State state;
         std::string file_name, content;
+        std::string error_text = ""; // what the failing expansion said
     };
     std::vector<Case> const cases = {
         {"ready", "Name: %APPNAME%\r\nVersion: %APPVERSION%", "%8PLUS3%.txt", State::Ready, "MYTOOL.txt",
@@ -253,17 +293,18 @@ TEST_F(ScriptKinds, AddedTextFile) {
         {"script expanding to nothing", "%APPPRICE%", "info.txt", State::None, "", ""},
         {"name empty", "text", "", State::None, "", ""},
         {"name expanding to nothing", "text", "%APPPRICE%", State::None, "", ""},
-        {"script failing", "%Unknown%", "info.txt", State::Failed, "", ""},
+        {"script failing", "%Unknown%", "info.txt", State::Failed, "", "", "Unknown"},
         {"name failing", "text", "%8PLUS3.txt", State::Failed, "", ""},
-        {"name failing, script empty once expanded", "%APPPRICE%", "%nope%", State::Failed, "", ""},
+        {"name failing, script empty once expanded", "%APPPRICE%", "%nope%", State::Failed, "", "", "nope"},
     };
     for (auto const& c : cases) {
-        engine_.site.script(ScriptKind::FTP_NEW) = c.script;
-        engine_.site.FTP_FILENAME = c.name;
-        AddedTextFile const file = BuildAddedTextFile(engine_);
+        site_.script(ScriptKind::FTP_NEW) = c.script;
+        site_.FTP_FILENAME = c.name;
+        AddedTextFile const file = BuildAddedTextFile(inputs_);
         EXPECT_EQ(file.state, c.state) << c.what;
         EXPECT_EQ(file.name, c.file_name) << c.what;
         EXPECT_EQ(file.content, c.content) << c.what;
+        EXPECT_EQ(file.error_text, c.error_text) << c.what;
     }
 }
 

@@ -7,7 +7,6 @@
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "support/TlsServer.h"
 
@@ -39,8 +38,7 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
+    SiteLibrary library_{gwide_};
     CompanyRecord company_;
     test::LoopbackSmtpServer server_;
     Endpoints endpoints_;
@@ -53,7 +51,7 @@ TEST_F(ContributionTest, ANewSiteGoesOutWithItsSettingsFirstAndNoTypedLogOn) {
     Write(Sites() / "New Site HTTP_NEW.scp", "name=%APPNAME%\r\n");
     Write(Sites() / "Other Site.ini", "[SETTINGS]\r\n");
 
-    ASSERT_EQ(Contribute(engine_, "New Site", company_, endpoints_, client_).outcome,
+    ASSERT_EQ(Contribute(library_, "New Site", company_, endpoints_, client_).outcome,
               ContributionOutcome::Sent);
 
     auto const mails = server_.Mails();
@@ -88,11 +86,11 @@ TEST_F(ContributionTest, EveryFileOfTheSiteInItsOrderAndNoneOutsideTheFolders) {
         Write(*it, "x\r\n");
     }
     Write(Sites() / "S Cat1.cat", "x\r\n"); // not where a category list lives
-    EXPECT_EQ(ContributionFiles(engine_, "S"), expected);
+    EXPECT_EQ(ContributionFiles(library_, "S"), expected);
 
     Write(root_.path() / "escape.ini", "[SETTINGS]\r\n");
-    EXPECT_TRUE(ContributionFiles(engine_, "../escape").empty());
-    EXPECT_TRUE(ContributionFiles(engine_, "Missing").empty());
+    EXPECT_TRUE(ContributionFiles(library_, "../escape").empty());
+    EXPECT_TRUE(ContributionFiles(library_, "Missing").empty());
 }
 
 TEST_F(ContributionTest, OnlyATypedLogOnIsBlanked) {
@@ -127,13 +125,13 @@ TEST_F(ContributionTest, TheNoticeNamesEveryFileThatGoesAndTheLogOnThatDoesNot) 
     Write(Cats() / "S Cat2.cat", "1=Games\r\n");
     Write(Sites() / "S FTP_NEW.scp", "x\r\n");
     EXPECT_EQ(
-        ContributionNotice(engine_, "S"),
+        ContributionNotice(library_, "S"),
         "  The mail to Quillmark carries these files of the site: S.ini, S Cat2.cat, S FTP_NEW.scp. S.ini "
         "goes without the FTP log-on name and password typed into it; a log-on made of variables, such as "
         "%CONTEMAIL%, goes as it stands.");
     // A site that has lost its settings file: nothing is said about a log-on that does not go.
     Write(Sites() / "T HTTP_NEW.scp", "x\r\n");
-    EXPECT_EQ(ContributionNotice(engine_, "T"),
+    EXPECT_EQ(ContributionNotice(library_, "T"),
               "  The mail to Quillmark carries these files of the site: T HTTP_NEW.scp.");
 }
 
@@ -154,7 +152,7 @@ TEST_F(ContributionTest, NoContactMeansNoMail) {
     }
     company_.conname = "Jo";
     company_.conmail = "jo.acme.example";
-    ContributionResult const result = Contribute(engine_, "S", company_, endpoints_, client_);
+    ContributionResult const result = Contribute(library_, "S", company_, endpoints_, client_);
     EXPECT_EQ(result.outcome, ContributionOutcome::NoContact);
     EXPECT_EQ(ContributionMessage(result),
               "You do not have your company contact info filled in. Please do so now!");
@@ -164,7 +162,7 @@ TEST_F(ContributionTest, NoContactMeansNoMail) {
 TEST_F(ContributionTest, AContactNameWithALineBreakStillSendsOnOneLine) {
     Write(Sites() / "S.ini", "[SETTINGS]\r\n");
     company_.conname = "Jo\r\nSmith";
-    ASSERT_EQ(Contribute(engine_, "S", company_, endpoints_, client_).outcome, ContributionOutcome::Sent);
+    ASSERT_EQ(Contribute(library_, "S", company_, endpoints_, client_).outcome, ContributionOutcome::Sent);
     EXPECT_EQ(test::ReadPart(server_.Mails().at(0).data).headers.at("from"),
               "\"Jo  Smith\" <jo@acme.example>");
 }
@@ -192,7 +190,7 @@ TEST_F(ContributionTest, AFailedSendNamesTheServerItTriedAndWhy) {
             continue; // a mail server of the machine's own would take the "no port" case
         }
         endpoints_.ContributionServer = c.server;
-        ContributionResult const result = Contribute(engine_, "S", company_, endpoints_, client_);
+        ContributionResult const result = Contribute(library_, "S", company_, endpoints_, client_);
         EXPECT_EQ(result.outcome, ContributionOutcome::Failed) << c.name;
         EXPECT_EQ(result.server, c.tried) << c.name;
         EXPECT_FALSE(result.reason.empty()) << c.name;
@@ -230,7 +228,7 @@ TEST_F(ContributionTest, WhatTheUserIsToldForEachOutcome) {
 TEST_F(ContributionTest, AServerSettingThatIsNoServerIsNotRepeated) {
     Write(Sites() / "S.ini", "[SETTINGS]\r\n");
     endpoints_.ContributionServer = "jo:s3cret@mail.example";
-    ContributionResult const result = Contribute(engine_, "S", company_, endpoints_, client_);
+    ContributionResult const result = Contribute(library_, "S", company_, endpoints_, client_);
     EXPECT_EQ(result.outcome, ContributionOutcome::Failed);
     EXPECT_EQ(result.server, "");
     EXPECT_EQ(ContributionMessage(result).find("s3cret"), std::string::npos) << ContributionMessage(result);

@@ -1,10 +1,9 @@
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
 #include "core/workspace/ShippedData.h"
 
 #include "core/FileBytes.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -103,29 +102,29 @@ std::string_view MailHost(std::string_view address) {
 
 class ShippedLibrary : public testing::Test {
 protected:
-    ShippedLibrary() : gwide_(root_.path()), engine_(gwide_, prompts_) { gwide_.CreateDirectories(); }
+    ShippedLibrary() : gwide_(root_.path()) { gwide_.CreateDirectories(); }
 
     // A data folder that is not found installs nothing, and every check below would pass on no sites.
     void SetUp() override {
         ASSERT_GT(InstallShippedData(SourceDataDir(), root_.path()), 0) << SourceDataDir();
-        engine_.LoadSiteLists();
-        ASSERT_FALSE(engine_.lists.SiteList.empty());
+        library_.LoadSiteLists();
+        ASSERT_FALSE(library_.SiteList().empty());
     }
 
     // Every listed site as LoadSite makes it current.
     std::vector<SiteDefinition> LoadedSites() {
         std::vector<SiteDefinition> sites;
-        for (auto const& name : engine_.lists.SiteList) {
-            engine_.LoadSite(name);
-            sites.push_back(engine_.site);
+        SiteDefinition site;
+        for (auto const& name : library_.SiteList()) {
+            site = library_.LoadSite(name, site.translations);
+            sites.push_back(site);
         }
         return sites;
     }
 
     test::TempDir root_;
     TGWide gwide_;
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_;
+    SiteLibrary library_{gwide_};
 };
 
 TEST_F(ShippedLibrary, ListIsSortedWithoutDuplicatesAndEverySiteHasItsSettings) {
@@ -137,13 +136,13 @@ TEST_F(ShippedLibrary, ListIsSortedWithoutDuplicatesAndEverySiteHasItsSettings) 
         EXPECT_TRUE(SiteNameLess(listed[i - 1], listed[i])) << listed[i - 1] << " / " << listed[i];
     }
     EXPECT_EQ(ReadBytes(gwide_.SitesDir() / "Sites.dat"), JoinLines(listed));
-    EXPECT_EQ(engine_.lists.MakerSiteList, listed);
-    EXPECT_EQ(engine_.lists.SiteList, listed);
+    EXPECT_EQ(library_.MakerSiteList(), listed);
+    EXPECT_EQ(library_.SiteList(), listed);
     // The user's list is the user's: a shipped one would be copied into a new workspace as theirs.
     EXPECT_FALSE(fs::exists(SourceDataDir() / "sites" / "User_Sites.dat"));
-    EXPECT_TRUE(engine_.lists.UserSiteList.empty());
+    EXPECT_TRUE(library_.UserSiteList().empty());
     for (auto const& name : listed) {
-        auto const settings = engine_.SettingsFile(name);
+        auto const settings = library_.SettingsFile(name);
         ASSERT_TRUE(settings) << name;
         EXPECT_TRUE(fs::is_regular_file(*settings)) << name;
     }
@@ -153,10 +152,9 @@ TEST_F(ShippedLibrary, SavingEverySiteReproducesTheShippedFilesByteForByte) {
     test::TempDir fresh_root;
     TGWide fresh(fresh_root.path());
     fresh.CreateDirectories();
-    TEngBuild writer(fresh, prompts_);
+    SiteLibrary const writer(fresh);
     for (auto const& site : LoadedSites()) {
-        writer.site = site;
-        writer.SaveSite();
+        writer.SaveSite(site);
     }
     for (std::string const folder : {"sites", "cat"}) {
         auto shipped = FilesIn(SourceDataDir() / folder);
@@ -282,7 +280,7 @@ TEST_F(ShippedLibrary, TemplatesUseOnlyKnownVariables) {
 
 TEST_F(ShippedLibrary, DefaultScriptsAreInstalledWithCrLfLineEnds) {
     for (int kind = 0; kind < 3; ++kind) {
-        auto const path = engine_.DefaultScriptFile(kind);
+        auto const path = library_.DefaultScriptFile(kind);
         ASSERT_TRUE(fs::is_regular_file(path)) << path;
         std::string const bytes = ReadBytes(path);
         EXPECT_TRUE(bytes.ends_with("\r\n")) << path;
@@ -371,10 +369,9 @@ TEST_F(ShippedLibrary, SimtelSitesUploadZippedUnderShortNamesWithoutAStoredPassw
         int system;
     };
     for (auto const& c : {Case{"Simtel", 1}, Case{"Simtel 16bit", 2}}) {
-        auto const& list = engine_.lists.SiteList;
+        auto const& list = library_.SiteList();
         ASSERT_NE(std::find(list.begin(), list.end(), c.name), list.end()) << c.name;
-        engine_.LoadSite(c.name);
-        SiteDefinition const& s = engine_.site;
+        SiteDefinition const s = library_.LoadSite(c.name);
         EXPECT_TRUE(s.USE_FTP_UPLOAD && s.USE_ZIP_FILE && s.USE_8X3_FILENAME) << c.name;
         EXPECT_FALSE(s.USE_HTTP_POST || s.USE_EMAIL) << c.name;
         EXPECT_EQ(s.SITE_SYSTEM, c.system) << c.name;

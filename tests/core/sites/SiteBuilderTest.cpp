@@ -19,13 +19,13 @@ using test::WriteBytes;
 class SiteBuilderTest : public testing::Test {
 protected:
     SiteBuilderTest()
-        : gwide_(root_.path()), engine_(gwide_, prompts_),
-          builder_(engine_, prompts_, simtel_password_, [this] { ++rebuilds_; }) {
+        : gwide_(root_.path()), library_(gwide_),
+          builder_(library_, prompts_, simtel_password_, [this] { ++rebuilds_; }) {
         gwide_.CreateDirectories();
         WriteBytes(gwide_.SitesDir() / "Sites.dat", "Alpha\r\nSimtel\r\n");
         WriteBytes(gwide_.SitesDir() / "Alpha.ini", "[SETTINGS]\r\nFTP_SERVER=ftp.alpha\r\n");
         WriteBytes(gwide_.SitesDir() / "Simtel.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=stored-pw\r\n");
-        engine_.LoadSiteLists();
+        library_.LoadSiteLists();
     }
 
     std::string Stored(const std::string& site, const char* key) const {
@@ -35,7 +35,7 @@ protected:
     TempDir root_;
     TGWide gwide_;
     test::ScriptedPrompts prompts_;
-    TEngBuild engine_;
+    SiteLibrary library_;
     std::string simtel_password_ = "kept-pw";
     int rebuilds_ = 0;
     SiteBuilder builder_;
@@ -121,7 +121,7 @@ TEST_F(SiteBuilderTest, DeleteAsksFirstAndShowsTheFirstSiteLeft) {
     prompts_.answers = {Answer::Yes};
     builder_.Delete();
     EXPECT_EQ(builder_.site().name, "Alpha");
-    EXPECT_EQ(builder_.lists().SiteList, (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(builder_.lists().SiteList(), (std::vector<std::string>{"Alpha"}));
     EXPECT_FALSE(std::filesystem::exists(gwide_.SitesDir() / "Simtel.ini"));
     EXPECT_FALSE(builder_.changed());
     EXPECT_EQ(rebuilds_, 1);

@@ -1,4 +1,5 @@
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteBuilder.h"
+#include "core/sites/SiteLibrary.h"
 #include "core/workspace/LineFile.h"
 #include "core/workspace/ProfileFile.h"
 
@@ -20,7 +21,18 @@ using Lines = std::vector<std::string>;
 
 class SiteStore : public testing::Test {
 protected:
-    SiteStore() : gwide_(root_.path()), engine_(gwide_, prompts_) { gwide_.CreateDirectories(); }
+    SiteStore() : gwide_(root_.path()) { gwide_.CreateDirectories(); }
+
+    // The Site Builder's site, loaded, added and deleted through it.
+    SiteDefinition& site() { return builder_.site(); }
+    bool Add(const std::string& typed) {
+        prompts_.names.push_back(typed);
+        return builder_.New();
+    }
+    void Delete() {
+        prompts_.answers.push_back(Answer::Yes);
+        builder_.Delete();
+    }
 
     std::filesystem::path Sites(const std::string& file) const { return gwide_.SitesDir() / file; }
     std::filesystem::path Cat(const std::string& file) const { return gwide_.CatDir() / file; }
@@ -28,7 +40,9 @@ protected:
     TempDir root_;
     TGWide gwide_;
     test::ScriptedPrompts prompts_;
-    TEngBuild engine_;
+    SiteLibrary library_{gwide_};
+    std::string simtel_password_;
+    SiteBuilder builder_{library_, prompts_, simtel_password_, [] {}};
 };
 
 TEST_F(SiteStore, MissingKeysAndOutOfRangeValuesLoadAsTheirDefaults) {
@@ -53,8 +67,8 @@ TEST_F(SiteStore, MissingKeysAndOutOfRangeValuesLoadAsTheirDefaults) {
                   Placement::IncludeInZip},
          }) {
         WriteBytes(Sites("Probe.ini"), std::string("[SETTINGS]\r\n") + c.file);
-        engine_.LoadSite("Probe");
-        SiteDefinition const& s = engine_.site;
+        builder_.Select("Probe");
+        SiteDefinition const& s = site();
         EXPECT_EQ(s.BYTE_FORMAT, c.byte_format) << c.file;
         EXPECT_EQ(s.SITE_TYPE, c.site_type) << c.file;
         EXPECT_EQ(s.SITE_SYSTEM, c.site_system) << c.file;
@@ -67,10 +81,8 @@ TEST_F(SiteStore, MissingKeysAndOutOfRangeValuesLoadAsTheirDefaults) {
 }
 
 TEST_F(SiteStore, NewSiteFileListsEveryKeyInOrderAndRoundTrips) {
-    ASSERT_TRUE(engine_.AddSite("  Example Files  "));
-    EXPECT_EQ(engine_.site.name, "Example Files");
-    engine_.ClearSite();
-    engine_.SaveSite();
+    ASSERT_TRUE(Add("  Example Files  "));
+    EXPECT_EQ(site().name, "Example Files");
 
     auto const lines = LoadLineList(Sites("Example Files.ini"));
     Lines keys;
@@ -114,7 +126,7 @@ TEST_F(SiteStore, NewSiteFileListsEveryKeyInOrderAndRoundTrips) {
     EXPECT_EQ(ReadBytes(Sites("Sites.dat")), "");
 
     // Every member survives a save and a load.
-    SiteDefinition& s = engine_.site;
+    SiteDefinition& s = site();
     s.BYTE_FORMAT = 2;
     s.SITES_WEB_URL = "http://files.example.com/";
     s.USE_CAT1 = s.USE_CAT2 = s.USE_HTTP_POST = s.USE_FTP_UPLOAD = s.USE_ZIP_FILE = s.USE_EMAIL = true;
@@ -131,40 +143,40 @@ TEST_F(SiteStore, NewSiteFileListsEveryKeyInOrderAndRoundTrips) {
     s.script(ScriptKind::EMAIL_UPDATE) = "Dear reviewer,\r\n\r\n%LONGDESC%\r\n";
     s.translations[1] = "W95";
     SiteDefinition const saved = s;
-    engine_.SaveSite();
-    engine_.LoadSite("Example Files");
-    EXPECT_EQ(engine_.site, saved);
+    library_.SaveSite(site());
+    builder_.Select("Example Files");
+    EXPECT_EQ(site(), saved);
 }
 
 TEST_F(SiteStore, EmptiedCategoryListsAndScriptsLoseTheirFiles) {
-    ASSERT_TRUE(engine_.AddSite("Sample"));
-    engine_.site.Categories1 = {"A"};
-    engine_.site.Categories2 = {"B"};
-    engine_.site.script(ScriptKind::FTP_NEW) = "%APPNAME%\r\n";
-    engine_.SaveSite();
+    ASSERT_TRUE(Add("Sample"));
+    site().Categories1 = {"A"};
+    site().Categories2 = {"B"};
+    site().script(ScriptKind::FTP_NEW) = "%APPNAME%\r\n";
+    library_.SaveSite(site());
     ASSERT_TRUE(std::filesystem::exists(Cat("Sample Cat2.cat")));
     ASSERT_EQ(ReadBytes(Sites("Sample FTP_NEW.scp")), "%APPNAME%\r\n");
 
-    engine_.site.Categories2.clear();
-    engine_.site.script(ScriptKind::FTP_NEW).clear();
-    engine_.SaveSite();
+    site().Categories2.clear();
+    site().script(ScriptKind::FTP_NEW).clear();
+    library_.SaveSite(site());
     EXPECT_TRUE(std::filesystem::exists(Cat("Sample Cat1.cat")));
     EXPECT_FALSE(std::filesystem::exists(Cat("Sample Cat2.cat")));
     EXPECT_FALSE(std::filesystem::exists(Sites("Sample FTP_NEW.scp")));
-    engine_.LoadSite("Sample");
-    EXPECT_EQ(engine_.site.script(ScriptKind::FTP_NEW), "");
+    builder_.Select("Sample");
+    EXPECT_EQ(site().script(ScriptKind::FTP_NEW), "");
 
     // Blanks and line breaks alone are no script either: the file goes, as it does for an empty one.
     for (std::string const blank : {"   \r\n", " \t\r\n\r\n", "\r\n", "\t"}) {
-        engine_.site.script(ScriptKind::FTP_NEW) = "%APPNAME%\r\n";
-        engine_.SaveSite();
+        site().script(ScriptKind::FTP_NEW) = "%APPNAME%\r\n";
+        library_.SaveSite(site());
         ASSERT_TRUE(std::filesystem::exists(Sites("Sample FTP_NEW.scp")));
-        engine_.site.script(ScriptKind::FTP_NEW) = blank;
-        engine_.SaveSite();
+        site().script(ScriptKind::FTP_NEW) = blank;
+        library_.SaveSite(site());
         EXPECT_FALSE(std::filesystem::exists(Sites("Sample FTP_NEW.scp"))) << testing::PrintToString(blank);
     }
-    engine_.site.script(ScriptKind::FTP_NEW) = "  x\r\n";
-    engine_.SaveSite();
+    site().script(ScriptKind::FTP_NEW) = "  x\r\n";
+    library_.SaveSite(site());
     EXPECT_EQ(ReadBytes(Sites("Sample FTP_NEW.scp")), "  x\r\n");
 }
 
@@ -173,28 +185,28 @@ TEST_F(SiteStore, EmptiedCategoryListsAndScriptsLoseTheirFiles) {
 TEST_F(SiteStore, UnsortedListFilesAreSortedOnLoadAndWrittenBackSorted) {
     struct Case {
         const char* what;
-        std::function<void(TEngBuild&)> change;
+        std::function<void()> change;
         const char* maker;
         const char* user;
     };
     for (auto const& c : {
-             Case{"add", [](TEngBuild& e) { ASSERT_TRUE(e.AddSite("Kilo")); }, "alpha\r\nMid\r\nZed\r\n",
-                  "Beta\r\nKilo\r\nzulu\r\n"},
+             Case{"add", [this] { ASSERT_TRUE(library_.AddSite("Kilo", prompts_)); },
+                  "alpha\r\nMid\r\nZed\r\n", "Beta\r\nKilo\r\nzulu\r\n"},
              Case{"delete",
-                  [](TEngBuild& e) {
-                      e.LoadSite("Mid");
-                      e.DeleteSite();
+                  [this] {
+                      builder_.Select("Mid");
+                      Delete();
                   },
                   "alpha\r\nZed\r\n", "Beta\r\nzulu\r\n"},
          }) {
         WriteBytes(Sites("Sites.dat"), "Zed\r\nalpha\r\nMid\r\n");
         WriteBytes(Sites("User_Sites.dat"), "zulu\r\nBeta\r\n");
-        engine_.LoadSiteLists();
-        EXPECT_EQ(engine_.lists.MakerSiteList, (Lines{"alpha", "Mid", "Zed"})) << c.what;
-        EXPECT_EQ(engine_.lists.UserSiteList, (Lines{"Beta", "zulu"})) << c.what;
-        EXPECT_EQ(engine_.lists.SiteList, (Lines{"alpha", "Beta", "Mid", "Zed", "zulu"})) << c.what;
+        library_.LoadSiteLists();
+        EXPECT_EQ(library_.MakerSiteList(), (Lines{"alpha", "Mid", "Zed"})) << c.what;
+        EXPECT_EQ(library_.UserSiteList(), (Lines{"Beta", "zulu"})) << c.what;
+        EXPECT_EQ(library_.SiteList(), (Lines{"alpha", "Beta", "Mid", "Zed", "zulu"})) << c.what;
 
-        c.change(engine_);
+        c.change();
         EXPECT_EQ(ReadBytes(Sites("Sites.dat")), c.maker) << c.what;
         EXPECT_EQ(ReadBytes(Sites("User_Sites.dat")), c.user) << c.what;
     }
@@ -203,8 +215,8 @@ TEST_F(SiteStore, UnsortedListFilesAreSortedOnLoadAndWrittenBackSorted) {
 TEST_F(SiteStore, NamesAreTrimmedAndComparedExactly) {
     WriteBytes(Sites("Sites.dat"), "Simtel\r\nZed\r\n");
     WriteBytes(Sites("User_Sites.dat"), "mine\r\n");
-    engine_.LoadSiteLists();
-    EXPECT_EQ(engine_.lists.SiteList, (Lines{"mine", "Simtel", "Zed"}));
+    library_.LoadSiteLists();
+    EXPECT_EQ(library_.SiteList(), (Lines{"mine", "Simtel", "Zed"}));
 
     struct Case {
         const char* typed;
@@ -217,7 +229,7 @@ TEST_F(SiteStore, NamesAreTrimmedAndComparedExactly) {
           Case{"   ", false, nullptr}, Case{"simtel", true, nullptr},
           Case{"a/b", false, "error:NAME NOT USABLE|"}, Case{"Alpha", true, nullptr}}) {
         prompts_.log.clear();
-        EXPECT_EQ(engine_.AddSite(c.typed), c.added) << c.typed;
+        EXPECT_EQ(library_.AddSite(c.typed, prompts_).has_value(), c.added) << c.typed;
         if (c.said) {
             ASSERT_EQ(prompts_.log.size(), 1u) << c.typed;
             EXPECT_EQ(prompts_.log[0].rfind(c.said, 0), 0u) << prompts_.log[0];
@@ -225,7 +237,7 @@ TEST_F(SiteStore, NamesAreTrimmedAndComparedExactly) {
             EXPECT_TRUE(prompts_.log.empty()) << c.typed;
         }
     }
-    EXPECT_EQ(engine_.lists.SiteList, (Lines{"Alpha", "mine", "Simtel", "simtel", "Zed"}));
+    EXPECT_EQ(library_.SiteList(), (Lines{"Alpha", "mine", "Simtel", "simtel", "Zed"}));
     EXPECT_EQ(ReadBytes(Sites("User_Sites.dat")), "Alpha\r\nmine\r\nsimtel\r\n");
     EXPECT_EQ(ReadBytes(Sites("Sites.dat")), "Simtel\r\nZed\r\n");
 }
@@ -250,27 +262,27 @@ TEST_F(SiteStore, OneCollationThatIsTotalAndIndependentOfTheLocale) {
 TEST_F(SiteStore, DeletingRemovesEveryFileAndTheNameFromBothLists) {
     WriteBytes(Sites("Sites.dat"), "Both\r\nOther\r\n");
     WriteBytes(Sites("User_Sites.dat"), "Both\r\n");
-    engine_.LoadSiteLists();
-    EXPECT_EQ(engine_.lists.SiteList, (Lines{"Both", "Other"}));
-    engine_.LoadSite("Both");
-    engine_.site.Categories1 = {"x"};
-    engine_.site.Categories2 = {"y"};
-    for (auto& script : engine_.site.scripts) {
+    library_.LoadSiteLists();
+    EXPECT_EQ(library_.SiteList(), (Lines{"Both", "Other"}));
+    builder_.Select("Both");
+    site().Categories1 = {"x"};
+    site().Categories2 = {"y"};
+    for (auto& script : site().scripts) {
         script = "line\r\n";
     }
-    engine_.SaveSite();
+    library_.SaveSite(site());
     WriteBytes(Sites("Other.ini"), "[SETTINGS]\r\nFTP_SERVER=ftp.example.net\r\n");
 
-    engine_.DeleteSite();
+    Delete();
 
     EXPECT_EQ(ReadBytes(Sites("Sites.dat")), "Other\r\n");
     EXPECT_EQ(ReadBytes(Sites("User_Sites.dat")), "");
-    EXPECT_EQ(engine_.lists.SiteList, Lines{"Other"});
+    EXPECT_EQ(library_.SiteList(), Lines{"Other"});
     EXPECT_EQ(test::FolderEntries(gwide_.CatDir()), Lines{});
     EXPECT_EQ(test::FolderEntries(gwide_.SitesDir()),
               (Lines{"Other.ini", "Sites.dat", "User_Sites.dat", "updates"}));
-    EXPECT_EQ(engine_.site.name, "Other");
-    EXPECT_EQ(engine_.site.FTP_SERVER, "ftp.example.net");
+    EXPECT_EQ(site().name, "Other");
+    EXPECT_EQ(site().FTP_SERVER, "ftp.example.net");
 }
 
 TEST_F(SiteStore, CategoryLineShapes) {
@@ -287,15 +299,15 @@ TEST_F(SiteStore, CategoryLineShapes) {
 }
 
 TEST_F(SiteStore, TranslationsStayWhenNoSettingsFileExists) {
-    engine_.site.translations[0] = "W31";
-    engine_.LoadSite("Nowhere");
-    EXPECT_EQ(engine_.site.translations[0], "W31");
-    engine_.ClearSite();
-    EXPECT_EQ(engine_.site.translations[0], "W31");
+    site().translations[0] = "W31";
+    builder_.Select("Nowhere");
+    EXPECT_EQ(site().translations[0], "W31");
+    builder_.ClearSite();
+    EXPECT_EQ(site().translations[0], "W31");
     WriteBytes(Sites("Somewhere.ini"), "[SETTINGS]\r\nMUF_Beta=7\r\n");
-    engine_.LoadSite("Somewhere");
-    EXPECT_EQ(engine_.site.translations[0], "Windows 3.1");
-    EXPECT_EQ(engine_.site.translations[13], "7");
+    builder_.Select("Somewhere");
+    EXPECT_EQ(site().translations[0], "Windows 3.1");
+    EXPECT_EQ(site().translations[13], "7");
 }
 
 } // namespace

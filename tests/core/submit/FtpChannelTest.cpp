@@ -9,7 +9,6 @@
 
 #include "support/LoopbackPort.h"
 #include "support/PyFtpServer.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "support/ZipFixture.h"
 
@@ -83,15 +82,11 @@ bool HasStart(const Lines& lines, std::string_view start) {
 class FtpChannelTest : public testing::Test {
 protected:
     FtpChannelTest() {
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
         app_.localpath = (root_ / "apps" / "tool.exe").string();
         app_.filename = "tool10.exe";
         app_.char8name = "TOOL1";
         WriteFile(app_.localpath, kProgram);
-        SiteDefinition& site = engine_.site;
+        SiteDefinition& site = site_;
         site.name = kSite;
         site.USE_FTP_UPLOAD = true;
         site.FTP_SERVER = server_->Address();
@@ -101,9 +96,9 @@ protected:
     }
 
     void AddTextFile(Placement placement, std::string script = "Program upload\r\nSecond line\r\n") {
-        engine_.site.placement = placement;
-        engine_.site.FTP_FILENAME = "readme.txt";
-        engine_.site.script(ScriptKind::FTP_NEW) = std::move(script);
+        site_.placement = placement;
+        site_.FTP_FILENAME = "readme.txt";
+        site_.script(ScriptKind::FTP_NEW) = std::move(script);
     }
 
     bool Attempt() {
@@ -128,19 +123,18 @@ protected:
     test::TempDir root_;
     std::unique_ptr<PyFtpServer> server_ = std::make_unique<PyFtpServer>(root_ / "server");
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
-    AppRecord app_;
-    std::string app_name_ = "My Tool";
-    CompanyRecord company_;
-    std::string company_name_ = "Acme";
+    ExpansionInputs inputs_{.app_name = "My Tool", .company_name = "Acme"};
+    AppRecord& app_ = inputs_.app;
+    CompanyRecord& company_ = inputs_.company;
+    SiteDefinition& site_ = inputs_.site;
     CurlFtpClient client_;
     Settings settings_;
     std::atomic<bool> skip_{false};
     std::atomic<bool> cancel_{false};
     Lines log_, list_, status_;
     std::string ftp_error_;
-    FtpChannel channel_{engine_,
+    FtpChannel channel_{inputs_,
+                        gwide_,
                         client_,
                         settings_,
                         skip_,
@@ -180,9 +174,9 @@ TEST_F(FtpChannelTest, StagesNamesAndSendsTheApplicationsFile) {
         SCOPED_TRACE(c.remote);
         fs::remove(Served(c.remote));
         app_.localpath = c.local;
-        engine_.site.USE_ZIP_FILE = c.zip;
-        engine_.site.USE_8X3_FILENAME = c.eight3;
-        engine_.site.REMOTE_PATH = c.remote_path;
+        site_.USE_ZIP_FILE = c.zip;
+        site_.USE_8X3_FILENAME = c.eight3;
+        site_.REMOTE_PATH = c.remote_path;
         list_.clear();
         log_.clear();
         ASSERT_TRUE(Attempt()) << testing::PrintToString(list_);
@@ -243,7 +237,7 @@ TEST_F(FtpChannelTest, AddedTextFileGoesBesideOrInsideTheArchive) {
          {"tool.exe"},
          false}, // the text fails alone
     };
-    engine_.site.USE_8X3_FILENAME = true;
+    site_.USE_8X3_FILENAME = true;
     std::string const program = app_.localpath;
     fs::path const ready_zip = root_ / "apps" / "TOOL1.zip";
     ASSERT_EQ(AddToArchive(ready_zip, {program}, true), "");
@@ -254,7 +248,7 @@ TEST_F(FtpChannelTest, AddedTextFileGoesBesideOrInsideTheArchive) {
         fs::remove(Files("readme.txt"));
         log_.clear();
         list_.clear();
-        engine_.site.USE_ZIP_FILE = c.zip;
+        site_.USE_ZIP_FILE = c.zip;
         AddTextFile(c.placement, c.script);
         ASSERT_TRUE(Attempt()) << testing::PrintToString(list_);
         if (!c.archive.empty()) {
@@ -280,20 +274,20 @@ TEST_F(FtpChannelTest, AddedTextFileGoesBesideOrInsideTheArchive) {
 }
 
 TEST_F(FtpChannelTest, StagedArchiveIsBuiltFreshEveryAttempt) {
-    engine_.site.USE_ZIP_FILE = true;
-    engine_.site.USE_8X3_FILENAME = true;
+    site_.USE_ZIP_FILE = true;
+    site_.USE_8X3_FILENAME = true;
     WriteFile(Files("other.txt"), "another site's text");
     ASSERT_EQ(AddToArchive(Files("TOOL1.zip"), {Files("other.txt")}, true), "");
     AddTextFile(Placement::IncludeInZip);
     ASSERT_TRUE(Attempt());
-    engine_.site.script(ScriptKind::FTP_NEW).clear();
+    site_.script(ScriptKind::FTP_NEW).clear();
     ASSERT_TRUE(Attempt());
     EXPECT_EQ(Members(Served("TOOL1.zip")), (std::map<std::string, std::string>{{"tool.exe", kProgram}}));
 }
 
 TEST_F(FtpChannelTest, AReadyZipInTheFilesFolderIsNeverChanged) {
-    engine_.site.USE_ZIP_FILE = true;
-    engine_.site.USE_8X3_FILENAME = true;
+    site_.USE_ZIP_FILE = true;
+    site_.USE_8X3_FILENAME = true;
     fs::create_directories(Files(""));
     ASSERT_EQ(AddToArchive(Files("TOOL1.zip"), {app_.localpath}, true), "");
     std::string const before = ReadFile(Files("TOOL1.zip"));
@@ -312,8 +306,8 @@ TEST_F(FtpChannelTest, AReadyZipInTheFilesFolderIsNeverChanged) {
 }
 
 TEST_F(FtpChannelTest, AnArchiveThatCannotBeStagedSendsNothing) {
-    engine_.site.USE_ZIP_FILE = true;
-    engine_.site.USE_8X3_FILENAME = true;
+    site_.USE_ZIP_FILE = true;
+    site_.USE_8X3_FILENAME = true;
     app_.localpath = (root_ / "apps" / "gone.exe").string();
     EXPECT_FALSE(Attempt());
     EXPECT_FALSE(skip_) << "the next attempt may find the file";
@@ -358,9 +352,9 @@ TEST_F(FtpChannelTest, FatalRepliesGiveTheSiteUp) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         server_ = std::make_unique<PyFtpServer>(root_ / c.name, c.writable);
-        engine_.site.FTP_SERVER = server_->Address();
-        engine_.site.LOGIN_PASSWORD = c.password;
-        engine_.site.REMOTE_PATH = c.remote_path;
+        site_.FTP_SERVER = server_->Address();
+        site_.LOGIN_PASSWORD = c.password;
+        site_.REMOTE_PATH = c.remote_path;
         skip_ = false;
         list_.clear();
         log_.clear();
@@ -378,20 +372,20 @@ TEST_F(FtpChannelTest, FatalRepliesGiveTheSiteUp) {
             EXPECT_TRUE(Has(list_, "ERROR SENDING FILE -> " + c.remote_path + "tool10.exe"));
             EXPECT_TRUE(HasStart(log_, std::string(kSite) + " -> ")) << testing::PrintToString(log_);
         }
-        engine_.site.LOGIN_PASSWORD = PyFtpServer::kPassword;
+        site_.LOGIN_PASSWORD = PyFtpServer::kPassword;
         ExpectNoPassword();
     }
 }
 
 TEST_F(FtpChannelTest, AFailedConnectionLeavesTheSiteToTheNextAttempt) {
     test::RefusingPort const nobody; // held bound without listening: no other test takes it meanwhile
-    engine_.site.FTP_SERVER = "127.0.0.1:" + std::to_string(nobody.Port());
+    site_.FTP_SERVER = "127.0.0.1:" + std::to_string(nobody.Port());
     EXPECT_FALSE(Attempt());
     EXPECT_FALSE(skip_);
     EXPECT_EQ(ftp_error_, "");
     EXPECT_EQ(std::count(list_.begin(), list_.end(), "[Unable To Connect.]"), 1);
 
-    engine_.site.FTP_SERVER = server_->Address();
+    site_.FTP_SERVER = server_->Address();
     EXPECT_TRUE(Attempt());
     EXPECT_EQ(ReadFile(Served("tool10.exe")), ReadFile(app_.localpath));
     Lines const transcript = channel_.Transcript();
@@ -419,7 +413,7 @@ TEST_F(FtpChannelTest, SkipOrCancelEndsTheTransferWithinASecond) {
         *flag = false;
         list_.clear();
         std::chrono::steady_clock::time_point asked;
-        FtpChannel channel(engine_, client_, settings_, skip_, cancel_,
+        FtpChannel channel(inputs_, gwide_, client_, settings_, skip_, cancel_,
                            ChannelOutput{nullptr, nullptr, nullptr,
                                          [&](std::uint64_t) {
                                              if (!*flag) {
@@ -469,23 +463,23 @@ TEST_F(FtpChannelTest, LineBreaksAndForeignPathsAreRefusedBeforeAnythingIsSent) 
     for (auto const& c : cases) {
         SCOPED_TRACE(c.error);
         AddTextFile(Placement::AddToUpload);
-        SiteDefinition const site = engine_.site;
+        SiteDefinition const site = site_;
         AppRecord const app = app_;
-        c.change(engine_.site, app_, outside);
+        c.change(site_, app_, outside);
         skip_ = false;
         list_.clear();
         EXPECT_FALSE(Attempt());
         EXPECT_TRUE(skip_);
         EXPECT_EQ(ftp_error_, c.error);
         EXPECT_EQ(list_, Lines{c.error}) << "nothing was sent, not even a log-on";
-        engine_.site = site;
+        site_ = site;
         app_ = app;
     }
     EXPECT_EQ(ReadFile(Served("keep.txt")), "keep");
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists(gwide_.FilesDir()));
 
-    engine_.site.FTP_FILENAME = "read me (1).txt"; // blanks and brackets are fine in a name
+    site_.FTP_FILENAME = "read me (1).txt"; // blanks and brackets are fine in a name
     skip_ = false;
     EXPECT_TRUE(Attempt()) << testing::PrintToString(list_);
     EXPECT_TRUE(fs::exists(Served("read me (1).txt")));
@@ -550,7 +544,7 @@ TEST_F(FtpChannelTest, RepliesTheServerCannotBeMadeToGive) {
         list_.clear();
         status_.clear();
         log_.clear();
-        FtpChannel channel(engine_, scripted, settings_, skip_, cancel_,
+        FtpChannel channel(inputs_, gwide_, scripted, settings_, skip_, cancel_,
                            ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); }, nullptr,
                                          [this](std::string_view t) { status_.emplace_back(t); }, nullptr,
                                          [this](std::string_view t) { list_.emplace_back(t); }, nullptr});

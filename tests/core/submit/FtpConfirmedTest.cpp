@@ -6,7 +6,6 @@
 #include "support/FixedClock.h"
 #include "support/LoopbackPort.h"
 #include "support/QuirkyFtpServer.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,7 @@ public:
         : lane_(lane), real_(lane, std::move(transports)), notes_(notes) {}
     bool UploadAttempt(std::string& ftp_error) override {
         bool const ok = real_.UploadAttempt(ftp_error);
-        notes_[lane_.engine().site.name].push_back(real_.FtpConfirmed());
+        notes_[lane_.inputs().site.name].push_back(real_.FtpConfirmed());
         return ok;
     }
     std::vector<std::string> FtpTranscript() const override { return real_.FtpTranscript(); }
@@ -92,12 +91,11 @@ TEST(FtpConfirmed, HeldForTheRowWhoseMainFileTheServerConfirmedAndClearedForTheN
         row.Category1 = row.Category2 = "N/A";
         input.rows.push_back(row);
     }
-    test::ScriptedPrompts prompts;
     test::FixedClock clock;
     QuietView view;
     RunFlags flags;
     ReportWriter report(gwide, clock);
-    SubmissionRun run(gwide, prompts, clock, input, view, report, flags);
+    SubmissionRun run(gwide, clock, input, view, report, flags);
     std::map<std::string, std::vector<bool>> notes;
     RunTransports const transports = CurlTransports();
     run.Run([&](RunLane& lane) { return std::make_unique<Noting>(lane, transports, notes); });

@@ -10,7 +10,6 @@
 
 #include "core/FileBytes.h"
 #include "support/QuirkyFtpServer.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +27,6 @@ using Lines = std::vector<std::string>;
 class FtpResumeTest : public testing::Test {
 protected:
     FtpResumeTest() {
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
         // Bytes that do not compress: the archive is as large as the program, so the cut falls inside it.
         std::string program(400 * 1024, '\0');
         std::mt19937 random(7);
@@ -41,7 +36,7 @@ protected:
         app_.filename = "tool.exe";
         app_.char8name = "TOOL";
         test::WriteBytes(app_.localpath, program);
-        SiteDefinition& site = engine_.site;
+        SiteDefinition& site = site_;
         site.name = "Cutting Site";
         site.USE_FTP_UPLOAD = true;
         site.USE_ZIP_FILE = true;
@@ -54,7 +49,7 @@ protected:
     // One attempt with a fresh client, as the run makes them.
     bool Attempt(std::optional<FtpCutUpload> resume, std::optional<FtpCutUpload>& cut) {
         CurlFtpClient client;
-        FtpChannel channel(engine_, client, settings_, skip_, cancel_,
+        FtpChannel channel(inputs_, gwide_, client, settings_, skip_, cancel_,
                            ChannelOutput{nullptr, nullptr, nullptr, nullptr,
                                          [this](std::string_view t) { list_.emplace_back(t); }, nullptr});
         channel.ResumeFrom(std::move(resume));
@@ -71,19 +66,17 @@ protected:
             options.insert(options.end(), {"--cut", std::to_string(kCut)});
         }
         server_ = std::make_unique<test::QuirkyFtpServer>(root_ / "server", std::move(options));
-        engine_.site.FTP_SERVER = server_->Address();
+        site_.FTP_SERVER = server_->Address();
     }
 
     static constexpr std::size_t kCut = 150 * 1024;
     test::TempDir root_;
     std::unique_ptr<test::QuirkyFtpServer> server_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
-    AppRecord app_;
-    std::string app_name_ = "Tool";
-    CompanyRecord company_;
-    std::string company_name_ = "Acme";
+    ExpansionInputs inputs_{.app_name = "Tool", .company_name = "Acme"};
+    AppRecord& app_ = inputs_.app;
+    CompanyRecord& company_ = inputs_.company;
+    SiteDefinition& site_ = inputs_.site;
     Settings settings_;
     std::atomic<bool> skip_{false};
     std::atomic<bool> cancel_{false};

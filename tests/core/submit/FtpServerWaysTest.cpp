@@ -10,7 +10,6 @@
 #include "support/LoopbackPort.h"
 #include "support/PyFtpServer.h"
 #include "support/QuirkyFtpServer.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -43,19 +42,15 @@ bool HasPart(const Lines& lines, std::string_view part) {
 class FtpServerWays : public testing::Test {
 protected:
     FtpServerWays() {
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
         fs::create_directories(root_ / "apps");
         app_.localpath = (root_ / "apps" / "tool.exe").string();
         app_.filename = "tool10.exe";
         app_.char8name = "TOOL1";
         test::WriteBytes(app_.localpath, kProgram);
-        engine_.site.name = kSite;
-        engine_.site.USE_FTP_UPLOAD = true;
-        engine_.site.LOGIN_NAME = QuirkyFtpServer::kUser;
-        engine_.site.LOGIN_PASSWORD = QuirkyFtpServer::kPassword;
+        site_.name = kSite;
+        site_.USE_FTP_UPLOAD = true;
+        site_.LOGIN_NAME = QuirkyFtpServer::kUser;
+        site_.LOGIN_PASSWORD = QuirkyFtpServer::kPassword;
         settings_.FTPPassiveMode = true;
     }
 
@@ -63,19 +58,19 @@ protected:
         server_.reset();
         fs::remove_all(root_ / "server");
         server_ = std::make_unique<QuirkyFtpServer>(root_ / "server", std::move(options));
-        engine_.site.FTP_SERVER = server_->Address();
+        site_.FTP_SERVER = server_->Address();
     }
 
     void AddTextFile() {
-        engine_.site.placement = Placement::AddToUpload;
-        engine_.site.FTP_FILENAME = "readme.txt";
-        engine_.site.script(ScriptKind::FTP_NEW) = "Program upload\r\n";
+        site_.placement = Placement::AddToUpload;
+        site_.FTP_FILENAME = "readme.txt";
+        site_.script(ScriptKind::FTP_NEW) = "Program upload\r\n";
     }
 
     // One attempt with a fresh client, as the run makes them.
     bool Attempt() {
         CurlFtpClient client;
-        FtpChannel channel(engine_, client, settings_, skip_, cancel_,
+        FtpChannel channel(inputs_, gwide_, client, settings_, skip_, cancel_,
                            ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); }, nullptr,
                                          nullptr, nullptr,
                                          [this](std::string_view t) { list_.emplace_back(t); }, nullptr});
@@ -91,12 +86,10 @@ protected:
     test::TempDir root_;
     std::unique_ptr<QuirkyFtpServer> server_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
-    AppRecord app_;
-    std::string app_name_ = "My Tool";
-    CompanyRecord company_;
-    std::string company_name_ = "Acme";
+    ExpansionInputs inputs_{.app_name = "My Tool", .company_name = "Acme"};
+    AppRecord& app_ = inputs_.app;
+    CompanyRecord& company_ = inputs_.company;
+    SiteDefinition& site_ = inputs_.site;
     Settings settings_;
     std::atomic<bool> skip_{false};
     std::atomic<bool> cancel_{false};
@@ -141,7 +134,7 @@ TEST_F(FtpServerWays, AFileTheServerConfirmedIsDeliveredWhateverFailsAfterIt) {
          {std::string(kSite) + " -> --FTP error: Failed FTP upload: " + refused},
          "Overwrite permission not allowed.  Rename your file."},
     };
-    engine_.site.REMOTE_PATH = "incoming/";
+    site_.REMOTE_PATH = "incoming/";
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         Serve(c.options);
@@ -173,7 +166,7 @@ TEST_F(FtpServerWays, ALogOnThatFailsIsLoggedWithTheSiteAndTheReason) {
         test::RefusingPort const nobody; // held bound without listening: no other test takes it meanwhile
         if (c.options.empty()) {
             server_.reset();
-            engine_.site.FTP_SERVER = "127.0.0.1:" + std::to_string(nobody.Port());
+            site_.FTP_SERVER = "127.0.0.1:" + std::to_string(nobody.Port());
         } else {
             Serve(c.options);
         }
@@ -188,9 +181,9 @@ TEST_F(FtpServerWays, ALogOnThatFailsIsLoggedWithTheSiteAndTheReason) {
 
 TEST_F(FtpServerWays, TheFtpListShowsTheProtocolAndNoneOfLibcurlsWorkings) {
     test::PyFtpServer plain(root_ / "plain");
-    engine_.site.FTP_SERVER = plain.Address();
-    engine_.site.LOGIN_NAME = test::PyFtpServer::kUser;
-    engine_.site.LOGIN_PASSWORD = test::PyFtpServer::kPassword;
+    site_.FTP_SERVER = plain.Address();
+    site_.LOGIN_NAME = test::PyFtpServer::kUser;
+    site_.LOGIN_PASSWORD = test::PyFtpServer::kPassword;
     for (bool const passive : {true, false}) {
         SCOPED_TRACE(passive ? "passive" : "active");
         settings_.FTPPassiveMode = passive;

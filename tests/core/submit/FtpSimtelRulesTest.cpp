@@ -7,7 +7,6 @@
 
 #include "core/FileBytes.h"
 #include "support/PyFtpServer.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +79,12 @@ private:
 class FtpSimtelRules : public testing::Test {
 protected:
     FtpSimtelRules() {
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
         app_.localpath = (root_ / "apps" / "tool.exe").string();
         app_.filename = "tool10.exe";
         app_.char8name = "TOOL1";
         fs::create_directories(root_ / "apps");
         test::WriteBytes(app_.localpath, kProgram);
-        SiteDefinition& site = engine_.site;
+        SiteDefinition& site = site_;
         site.name = "Simtel";
         site.USE_FTP_UPLOAD = true;
         site.FTP_SERVER = server_.Address();
@@ -99,7 +94,7 @@ protected:
     }
 
     bool Attempt(FtpClient& client) {
-        FtpChannel channel(engine_, client, settings_, skip_, cancel_,
+        FtpChannel channel(inputs_, gwide_, client, settings_, skip_, cancel_,
                            ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); }, nullptr,
                                          nullptr, nullptr,
                                          [this](std::string_view t) { list_.emplace_back(t); }, nullptr});
@@ -113,12 +108,10 @@ protected:
     test::TempDir root_;
     PyFtpServer server_{root_ / "server"};
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
-    AppRecord app_;
-    std::string app_name_ = "My Tool";
-    CompanyRecord company_;
-    std::string company_name_ = "Acme";
+    ExpansionInputs inputs_{.app_name = "My Tool", .company_name = "Acme"};
+    AppRecord& app_ = inputs_.app;
+    CompanyRecord& company_ = inputs_.company;
+    SiteDefinition& site_ = inputs_.site;
     Settings settings_;
     std::atomic<bool> skip_{false};
     std::atomic<bool> cancel_{false};
@@ -140,10 +133,10 @@ TEST_F(FtpSimtelRules, ARefusedLogonNamesTheRulesPage) {
          "Password not accepted. Simtel changes the password from time to time.  Please visit "
          "http://mirror.example/rules.html to get a new password."},
     };
-    engine_.site.LOGIN_PASSWORD = "old-password";
+    site_.LOGIN_PASSWORD = "old-password";
     for (auto const& c : cases) {
         SCOPED_TRACE(c.site);
-        engine_.site.name = c.site;
+        site_.name = c.site;
         if (!c.rules_page.empty()) {
             test::WriteBytes(root_ / "settings.dat",
                              "[ENDPOINTS]\r\nSimtelRulesPage=" + c.rules_page + "\r\n");
@@ -165,11 +158,11 @@ TEST_F(FtpSimtelRules, EveryFileSentWholePassesTheSizeCheck) {
         {true, "", "TOOL1.zip"}, {false, "", "tool10.exe"}, {true, "readme.txt", "readme.txt"}};
     for (auto const& c : cases) {
         SCOPED_TRACE(c.arrived);
-        engine_.site.USE_ZIP_FILE = c.zip;
-        engine_.site.USE_8X3_FILENAME = c.zip;
-        engine_.site.FTP_FILENAME = c.text_file;
-        engine_.site.placement = c.text_file.empty() ? Placement::None : Placement::AddToUpload;
-        engine_.site.script(ScriptKind::FTP_NEW) = c.text_file.empty() ? "" : "line one\r\nline two\r\n";
+        site_.USE_ZIP_FILE = c.zip;
+        site_.USE_8X3_FILENAME = c.zip;
+        site_.FTP_FILENAME = c.text_file;
+        site_.placement = c.text_file.empty() ? Placement::None : Placement::AddToUpload;
+        site_.script(ScriptKind::FTP_NEW) = c.text_file.empty() ? "" : "line one\r\nline two\r\n";
         CurlFtpClient client;
         EXPECT_TRUE(Attempt(client)) << testing::PrintToString(log_);
         EXPECT_TRUE(fs::exists(server_.Root() / c.arrived));
@@ -197,8 +190,8 @@ TEST_F(FtpSimtelRules, AFileCutShortGivesTheSiteUpOnSimtelOnly) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.site);
-        engine_.site.name = c.site;
-        engine_.site.USE_ZIP_FILE = c.zip;
+        site_.name = c.site;
+        site_.USE_ZIP_FILE = c.zip;
         HalfUploadClient client(root_ / "half");
         EXPECT_EQ(Attempt(client), c.site == "Winsite");
         EXPECT_EQ(log_, c.log);
@@ -253,7 +246,7 @@ TEST_F(FtpSimtelRules, AFileTheServerWillNotReplace) {
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.site + " " + c.upload_replies.front());
-        engine_.site.name = c.site;
+        site_.name = c.site;
         ScriptedFtpClient client;
         client.calls = {{{"230 Logged in"}, true}, {c.upload_replies, c.upload_ok}, {{}, c.list_ok}};
         EXPECT_EQ(Attempt(client), c.ok);

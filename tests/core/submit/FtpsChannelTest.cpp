@@ -4,7 +4,6 @@
 
 #include "core/net/CurlFtpClient.h"
 
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "support/TlsServer.h"
 
@@ -26,24 +25,17 @@ TEST(FtpsChannel, SiteChoiceAndCaFileReachTheTransport) {
     TlsServer server(root / "server", "ftps");
     TGWide gwide{root.path()};
     gwide.CreateDirectories();
-    test::ScriptedPrompts prompts;
-    TEngBuild engine{gwide, prompts};
-    AppRecord app;
-    std::string app_name = "My Tool";
-    CompanyRecord company;
-    std::string company_name = "Acme";
-    engine.sources.app = &app;
-    engine.sources.app_name = &app_name;
-    engine.sources.company = &company;
-    engine.sources.company_name = &company_name;
+    ExpansionInputs inputs{.app_name = "My Tool", .company_name = "Acme"};
+    AppRecord& app = inputs.app;
+    SiteDefinition& site = inputs.site;
     app.localpath = (root / "tool.exe").string();
     app.filename = "tool10.exe";
     std::ofstream(app.localpath, std::ios::binary) << "MZ program bytes";
-    engine.site.name = "Secure FTP";
-    engine.site.USE_FTP_UPLOAD = true;
-    engine.site.FTP_SERVER = server.Address();
-    engine.site.LOGIN_NAME = TlsServer::kUser;
-    engine.site.LOGIN_PASSWORD = TlsServer::kPassword;
+    site.name = "Secure FTP";
+    site.USE_FTP_UPLOAD = true;
+    site.FTP_SERVER = server.Address();
+    site.LOGIN_NAME = TlsServer::kUser;
+    site.LOGIN_PASSWORD = TlsServer::kPassword;
     Settings settings;
     settings.FTPPassiveMode = false; // see tls_servers.py
     settings.FTPRetries = 0;
@@ -52,7 +44,8 @@ TEST(FtpsChannel, SiteChoiceAndCaFileReachTheTransport) {
     std::atomic<bool> cancel{false};
     std::vector<std::string> log;
     std::vector<std::string> list;
-    FtpChannel channel{engine,
+    FtpChannel channel{inputs,
+                       gwide,
                        client,
                        settings,
                        skip,
@@ -71,7 +64,7 @@ TEST(FtpsChannel, SiteChoiceAndCaFileReachTheTransport) {
 
     // The site left at plain FTP: this server turns the log-on away.
     EXPECT_FALSE(channel.UploadAttempt(error));
-    engine.site.FTP_TLS = true;
+    site.FTP_TLS = true;
     skip = false;
     // The test authority is no system one: without the CA file the certificate does not verify.
     EXPECT_FALSE(channel.UploadAttempt(error));

@@ -1,13 +1,13 @@
 // The HTTP channel against a real loopback server: what goes on the wire, and the status, log and report
 // lines of a post that succeeds, one that has nothing to send and one the transport fails.
 #include "core/submit/HttpChannel.h"
+#include "core/workspace/GlobalWide.h"
 
 #include "core/net/CurlHttpClient.h"
 #include "core/ports/Messages.h"
 
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/TinyProxy.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +27,12 @@ class HttpChannelTest : public testing::Test {
 protected:
     HttpChannelTest() {
         app_.version = "1.0";
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
-        engine_.site.name = "Demo Site";
-        engine_.site.USE_HTTP_POST = true;
+        site_.name = "Demo Site";
+        site_.USE_HTTP_POST = true;
     }
 
     bool Post(bool is_new = true) {
-        HttpChannel channel(engine_, client_, settings_, skip_, cancel_,
+        HttpChannel channel(inputs_, client_, settings_, skip_, cancel_,
                             ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); },
                                           [this](std::string_view t) { page_.emplace_back(t); },
                                           [this](std::string_view t) { status_.emplace_back(t); },
@@ -46,12 +42,10 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
-    AppRecord app_;
-    std::string app_name_ = "My Tool";
-    CompanyRecord company_;
-    std::string company_name_ = "Acme";
+    ExpansionInputs inputs_{.app_name = "My Tool", .company_name = "Acme"};
+    AppRecord& app_ = inputs_.app;
+    CompanyRecord& company_ = inputs_.company;
+    SiteDefinition& site_ = inputs_.site;
     CurlHttpClient client_;
     Settings settings_;
     std::atomic<bool> skip_{false};
@@ -61,9 +55,9 @@ protected:
 
 TEST_F(HttpChannelTest, PostSendsTheEncodedScriptAndKeepsTheReplyWhateverItsStatus) {
     test::LoopbackHttpServer server({404, "<html>\r\nNo such form\r\n</html>"});
-    engine_.site.HTTP_NEW_SCRIPT_URL = server.Url("/submit.php");
-    engine_.site.script(ScriptKind::HTTP_NEW) = "a=1&b=x y";
-    engine_.site.script(ScriptKind::HTTP_UPDATE) = "wrong=1";
+    site_.HTTP_NEW_SCRIPT_URL = server.Url("/submit.php");
+    site_.script(ScriptKind::HTTP_NEW) = "a=1&b=x y";
+    site_.script(ScriptKind::HTTP_UPDATE) = "wrong=1";
 
     ASSERT_TRUE(Post());
 
@@ -84,9 +78,9 @@ TEST_F(HttpChannelTest, PostSendsTheEncodedScriptAndKeepsTheReplyWhateverItsStat
 
 TEST_F(HttpChannelTest, GetFoldsTheScriptIntoTheUrl) {
     test::LoopbackHttpServer server;
-    engine_.site.HTTP_POST_TYPE = 2;
-    engine_.site.HTTP_UPDATE_SCRIPT_URL = server.Url("/add?");
-    engine_.site.script(ScriptKind::HTTP_UPDATE) = "v=%APPVERSION%\r\nn=My Tool\r\n";
+    site_.HTTP_POST_TYPE = 2;
+    site_.HTTP_UPDATE_SCRIPT_URL = server.Url("/add?");
+    site_.script(ScriptKind::HTTP_UPDATE) = "v=%APPVERSION%\r\nn=My Tool\r\n";
 
     ASSERT_TRUE(Post(false));
     auto const requests = server.Requests();
@@ -133,8 +127,8 @@ TEST_F(HttpChannelTest, FailuresAreLoggedAndSendNothing) {
         log_.clear();
         page_.clear();
         skip_ = c.skip;
-        engine_.site.HTTP_NEW_SCRIPT_URL = c.url;
-        engine_.site.script(ScriptKind::HTTP_NEW) = c.script;
+        site_.HTTP_NEW_SCRIPT_URL = c.url;
+        site_.script(ScriptKind::HTTP_NEW) = c.script;
 
         EXPECT_FALSE(Post()) << c.what;
 
@@ -154,8 +148,8 @@ TEST_F(HttpChannelTest, OnlyTheHeadOfALongReplyIsKeptForTheReport) {
         body += line;
     }
     test::LoopbackHttpServer server({200, body, std::chrono::milliseconds(0), 65536});
-    engine_.site.HTTP_NEW_SCRIPT_URL = server.Url("/submit.php");
-    engine_.site.script(ScriptKind::HTTP_NEW) = "a=1";
+    site_.HTTP_NEW_SCRIPT_URL = server.Url("/submit.php");
+    site_.script(ScriptKind::HTTP_NEW) = "a=1";
 
     ASSERT_TRUE(Post());
 
@@ -197,13 +191,13 @@ TEST_F(HttpChannelTest, AnAnswerFromTheProxyInsteadOfTheSiteIsNoPost) {
     settings_.PROXY = "127.0.0.1";
     settings_.PORT = std::to_string(proxy.Port());
     settings_.PROXYUSERNAME = "user";
-    engine_.site.script(ScriptKind::HTTP_NEW) = "a=1";
+    site_.script(ScriptKind::HTTP_NEW) = "a=1";
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
         log_.clear();
         std::size_t const before = site.Requests().size();
         settings_.PROXYPASSWORD = c.password;
-        engine_.site.HTTP_NEW_SCRIPT_URL = c.url;
+        site_.HTTP_NEW_SCRIPT_URL = c.url;
 
         EXPECT_EQ(Post(), c.posted);
 

@@ -1,10 +1,10 @@
 // The HTTP channel posting to an https form whose certificate comes from an authority the user added: the
 // CA file from the settings reaches the transport.
 #include "core/submit/HttpChannel.h"
+#include "core/workspace/GlobalWide.h"
 
 #include "core/net/CurlHttpClient.h"
 
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "support/TlsServer.h"
 
@@ -23,27 +23,19 @@ TEST(HttpsChannel, TheSettingsCaFileVerifiesTheSite) {
     test::TempDir root;
     TlsServer server(root / "server", "https");
     TGWide gwide{root.path()};
-    test::ScriptedPrompts prompts;
-    TEngBuild engine{gwide, prompts};
-    AppRecord app;
-    std::string app_name = "My Tool";
-    CompanyRecord company;
-    std::string company_name = "Acme";
-    engine.sources.app = &app;
-    engine.sources.app_name = &app_name;
-    engine.sources.company = &company;
-    engine.sources.company_name = &company_name;
-    engine.site.name = "Secure Site";
-    engine.site.USE_HTTP_POST = true;
-    engine.site.HTTP_NEW_SCRIPT_URL = "https://" + server.Address() + "/submit.php";
-    engine.site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
+    ExpansionInputs inputs{.app_name = "My Tool", .company_name = "Acme"};
+    SiteDefinition& site = inputs.site;
+    site.name = "Secure Site";
+    site.USE_HTTP_POST = true;
+    site.HTTP_NEW_SCRIPT_URL = "https://" + server.Address() + "/submit.php";
+    site.script(ScriptKind::HTTP_NEW) = "name=%APPNAME%";
     Settings settings;
     CurlHttpClient client;
     std::atomic<bool> skip{false};
     std::atomic<bool> cancel{false};
     std::vector<std::string> log;
     std::vector<std::string> reply;
-    HttpChannel channel(engine, client, settings, skip, cancel,
+    HttpChannel channel(inputs, client, settings, skip, cancel,
                         ChannelOutput{[&](std::string_view t) { log.emplace_back(t); }, nullptr, nullptr,
                                       nullptr, nullptr, nullptr});
 

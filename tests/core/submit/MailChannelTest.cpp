@@ -8,7 +8,6 @@
 
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -40,22 +39,18 @@ protected:
         gwide_.CreateDirectories();
         app_.version = "1.0";
         company_.conmail = "boss@acme.example";
-        engine_.sources.app = &app_;
-        engine_.sources.app_name = &app_name_;
-        engine_.sources.company = &company_;
-        engine_.sources.company_name = &company_name_;
-        engine_.site.name = "Demo Site";
-        engine_.site.USE_EMAIL = true;
-        engine_.site.EMAIL_TONAME = "new@site.example";
-        engine_.site.EMAIL_SUBJECT = "New: %APPVERSION%";
-        engine_.site.script(ScriptKind::EMAIL_NEW) = "Program: My Tool\r\nVersion: %APPVERSION%";
+        site_.name = "Demo Site";
+        site_.USE_EMAIL = true;
+        site_.EMAIL_TONAME = "new@site.example";
+        site_.EMAIL_SUBJECT = "New: %APPVERSION%";
+        site_.script(ScriptKind::EMAIL_NEW) = "Program: My Tool\r\nVersion: %APPVERSION%";
         settings_.SMTP = server_.HostPort();
         settings_.EMAIL = "me@acme.example";
         settings_.NAME = "Jo Smith";
     }
 
     MailChannel Channel() {
-        return MailChannel(engine_, client_, settings_, skip_, cancel_,
+        return MailChannel(inputs_, gwide_, client_, settings_, skip_, cancel_,
                            ChannelOutput{[this](std::string_view t) { log_.emplace_back(t); },
                                          [this](std::string_view t) { page_.emplace_back(t); },
                                          [this](std::string_view t) { status_.emplace_back(t); }, nullptr,
@@ -80,12 +75,10 @@ protected:
     test::LoopbackSmtpServer server_{{{"nobody@site.example"}, 0ms}};
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
-    AppRecord app_;
-    std::string app_name_ = "My Tool";
-    CompanyRecord company_;
-    std::string company_name_ = "Acme";
+    ExpansionInputs inputs_{.app_name = "My Tool", .company_name = "Acme"};
+    AppRecord& app_ = inputs_.app;
+    CompanyRecord& company_ = inputs_.company;
+    SiteDefinition& site_ = inputs_.site;
     CurlMailClient client_;
     Settings settings_;
     std::atomic<bool> skip_{false};
@@ -125,8 +118,8 @@ TEST_F(MailChannelTest, ASubmissionArrivesSignedWithItsHeadersAndTheRunSeesEachS
 }
 
 TEST_F(MailChannelTest, AnUpdateGoesToTheUpdateRecipientWithTheUpdateScript) {
-    engine_.site.EMAIL_TONAME_UPDATE = "updates@site.example";
-    engine_.site.script(ScriptKind::EMAIL_UPDATE) = "Update to %APPVERSION%";
+    site_.EMAIL_TONAME_UPDATE = "updates@site.example";
+    site_.script(ScriptKind::EMAIL_UPDATE) = "Update to %APPVERSION%";
 
     ASSERT_TRUE(Mail(false));
 
@@ -184,12 +177,11 @@ TEST_F(MailChannelTest, AttachmentsFollowTheSiteAndTheScriptRule) {
         server_.Clear();
         // A file left by an earlier site must never travel with this one.
         std::ofstream(gwide_.FilesDir() / "pxwascript.tmp") << "stale";
-        engine_.site.EMAIL_ATTACH_SCRIPT = true;
-        engine_.site.EMAIL_ATTACH_APPLICATION = c.application;
-        engine_.site.EMAIL_ATTACH_GIF = c.gif;
-        engine_.site.EMAIL_ATTACH_ICO = engine_.site.EMAIL_ATTACH_SCREEN = engine_.site.EMAIL_ATTACH_OTHER =
-            true;
-        engine_.site.script(ScriptKind::EMAIL_NEW) = c.script;
+        site_.EMAIL_ATTACH_SCRIPT = true;
+        site_.EMAIL_ATTACH_APPLICATION = c.application;
+        site_.EMAIL_ATTACH_GIF = c.gif;
+        site_.EMAIL_ATTACH_ICO = site_.EMAIL_ATTACH_SCREEN = site_.EMAIL_ATTACH_OTHER = true;
+        site_.script(ScriptKind::EMAIL_NEW) = c.script;
 
         ASSERT_TRUE(Mail(true, c.copy)) << c.what;
 
@@ -218,7 +210,7 @@ TEST_F(MailChannelTest, AttachmentsFollowTheSiteAndTheScriptRule) {
 }
 
 TEST_F(MailChannelTest, TheCopyGoesToTheContactWithTheSiteInItsSubject) {
-    engine_.site.EMAIL_SUBJECT = "   ";
+    site_.EMAIL_SUBJECT = "   ";
     company_.conmail = " boss@acme.example  "; // blanks around an address are no part of it
 
     ASSERT_TRUE(Mail(true, true));
@@ -247,7 +239,7 @@ TEST_F(MailChannelTest, SubjectsAreFoldedCutAndEncoded) {
              {"New: Renames photos.\r\nUndo included.\r\n", "New: Renames photos.  Undo included."},
          }) {
         server_.Clear();
-        engine_.site.EMAIL_SUBJECT = c.subject;
+        site_.EMAIL_SUBJECT = c.subject;
 
         ASSERT_TRUE(Mail()) << c.subject;
 
@@ -262,7 +254,7 @@ TEST_F(MailChannelTest, SubjectsAreFoldedCutAndEncoded) {
 }
 
 TEST_F(MailChannelTest, ABodyBeyondAsciiDeclaresItsCharset) {
-    engine_.site.script(ScriptKind::EMAIL_NEW) = "Société Générale — naïve café";
+    site_.script(ScriptKind::EMAIL_NEW) = "Société Générale — naïve café";
 
     ASSERT_TRUE(Mail(true, true));
 
@@ -282,16 +274,16 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
     std::string const site = "Demo Site";
     for (auto const& c : std::vector<Case>{
              {"no script",
-              [this] { engine_.site.script(ScriptKind::EMAIL_NEW) = " \r\n "; },
+              [this] { site_.script(ScriptKind::EMAIL_NEW) = " \r\n "; },
               {"No Engine Script For EMAIL Post For: " + site, "Unable to post EMAIL to: " + site,
                site + " EMail ERROR!!!"},
               {}},
              {"script error",
-              [this] { engine_.site.script(ScriptKind::EMAIL_NEW) = "a %NOSUCH% b"; },
+              [this] { site_.script(ScriptKind::EMAIL_NEW) = "a %NOSUCH% b"; },
               {"Unable to post Email to: " + site},
               {"SCRIPT ERROR FOR " + site}},
              {"recipient with a line break",
-              [this] { engine_.site.EMAIL_TONAME = "a@x.example\r\nRCPT TO:<evil@x.example>"; },
+              [this] { site_.EMAIL_TONAME = "a@x.example\r\nRCPT TO:<evil@x.example>"; },
               {"The recipient address contains a line break", site + " EMail ERROR!!!"},
               {"The recipient address contains a line break"},
               {"Sending Mail...", "Mail Send Error"}},
@@ -320,9 +312,9 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         page_.clear();
         status_.clear();
         skip_ = cancel_ = false;
-        std::string const smtp = settings_.SMTP, email = settings_.EMAIL, to = engine_.site.EMAIL_TONAME;
+        std::string const smtp = settings_.SMTP, email = settings_.EMAIL, to = site_.EMAIL_TONAME;
         std::string const security = settings_.SMTPSECURITY;
-        std::string const script = engine_.site.script(ScriptKind::EMAIL_NEW);
+        std::string const script = site_.script(ScriptKind::EMAIL_NEW);
         c.spoil();
 
         EXPECT_FALSE(Mail()) << c.what;
@@ -339,8 +331,8 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
         settings_.SMTP = smtp;
         settings_.EMAIL = email;
         settings_.SMTPSECURITY = security;
-        engine_.site.EMAIL_TONAME = to;
-        engine_.site.script(ScriptKind::EMAIL_NEW) = script;
+        site_.EMAIL_TONAME = to;
+        site_.script(ScriptKind::EMAIL_NEW) = script;
     }
     EXPECT_TRUE(server_.Commands().empty());
 }
@@ -348,8 +340,8 @@ TEST_F(MailChannelTest, FailuresAreReportedAndSendNothing) {
 TEST_F(MailChannelTest, AScriptAttachmentThatCannotBeWrittenFailsTheMail) {
     std::filesystem::remove_all(gwide_.FilesDir());
     std::ofstream(gwide_.FilesDir()) << "a file where the files folder belongs";
-    engine_.site.EMAIL_ATTACH_SCRIPT = true;
-    engine_.site.script(ScriptKind::EMAIL_NEW) = "Name\xC2\xBAMy Tool";
+    site_.EMAIL_ATTACH_SCRIPT = true;
+    site_.script(ScriptKind::EMAIL_NEW) = "Name\xC2\xBAMy Tool";
 
     EXPECT_FALSE(Mail());
 
@@ -359,7 +351,7 @@ TEST_F(MailChannelTest, AScriptAttachmentThatCannotBeWrittenFailsTheMail) {
 }
 
 TEST_F(MailChannelTest, ARefusedRecipientFailsTheMail) {
-    engine_.site.EMAIL_TONAME = "nobody@site.example";
+    site_.EMAIL_TONAME = "nobody@site.example";
 
     EXPECT_FALSE(Mail());
 
@@ -400,10 +392,10 @@ TEST_F(MailChannelTest, TheSecureMailSettingsGoWithTheMail) {
 
 TEST_F(MailChannelTest, AFailedMailDoesNotFailTheNextOneOfTheRun) {
     MailChannel channel = Channel();
-    engine_.site.EMAIL_TONAME = "nobody@site.example";
+    site_.EMAIL_TONAME = "nobody@site.example";
     ASSERT_FALSE(channel.SendSubmissionMail(true, 0, false));
-    engine_.site.name = "Next Site";
-    engine_.site.EMAIL_TONAME = "new@next.example";
+    site_.name = "Next Site";
+    site_.EMAIL_TONAME = "new@next.example";
     log_.clear();
 
     EXPECT_TRUE(channel.SendSubmissionMail(true, 1, false));

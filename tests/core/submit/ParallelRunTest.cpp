@@ -9,7 +9,6 @@
 
 #include "core/FileBytes.h"
 #include "support/FixedClock.h"
-#include "support/ScriptedPrompts.h"
 #include "support/SlowHttpFarm.h"
 #include "support/TempDir.h"
 
@@ -99,10 +98,10 @@ public:
     bool UploadAttempt(std::string&) override {
         // Stages a file as the FTP channel would, in the lane's folder, which the run made: two lanes must
         // never share a folder.
-        auto const folder = lane_.engine().gwide().FilesDir();
-        test::WriteBytes(folder / "tool.zip", lane_.engine().site.name);
+        auto const folder = lane_.gwide().FilesDir();
+        test::WriteBytes(folder / "tool.zip", lane_.inputs().site.name);
         if (script_.uploading) {
-            script_.uploading(lane_.engine().site.name);
+            script_.uploading(lane_.inputs().site.name);
         }
         std::this_thread::sleep_for(20ms);
         std::lock_guard const lock(script_.mutex);
@@ -111,8 +110,8 @@ public:
     }
     std::vector<std::string> FtpTranscript() const override { return {"CLIENT: STOR tool.zip"}; }
     bool PostHttp(bool, std::vector<std::string>& reply) override {
-        std::string const site = lane_.engine().site.name;
-        std::string const host = HostKeyOfUrl(lane_.engine().site.HTTP_NEW_SCRIPT_URL);
+        std::string const site = lane_.inputs().site.name;
+        std::string const host = HostKeyOfUrl(lane_.inputs().site.HTTP_NEW_SCRIPT_URL);
         auto const start = SteadyClock::now();
         {
             std::lock_guard const lock(script_.mutex);
@@ -184,7 +183,7 @@ protected:
         input_.settings.ParallelSites = lanes;
         input_.settings.HostGapMs = gap_ms;
         report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
         run_ = &run;
         auto const start = SteadyClock::now();
         run.Run([this](RunLane& lane) { return std::make_unique<LaneChannels>(lane, script_); });
@@ -214,7 +213,6 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
     test::FixedClock clock_;
     SharedView view_;
     RunFlags flags_;
@@ -390,14 +388,14 @@ TEST_F(ParallelRunTest, RealPostsOverlapAndNoServerSeesTwoConnectionsAtOnce) {
     test::SlowHttpFarm farm(7, kDelay);
     // S1..S8 on ports of their own but S7 and S8, which share the last one.
     Library(8, [&](int i) { return "127.0.0.1:" + std::to_string(farm.Port(std::min(i, 7) - 1)); });
-    TEngBuild engine(gwide_, prompts_);
+    SiteLibrary const library(gwide_);
     for (auto const& row : input_.rows) {
-        test::WriteBytes(*engine.ScriptFile(row.Site, ScriptKind::HTTP_NEW),
+        test::WriteBytes(*library.ScriptFile(row.Site, ScriptKind::HTTP_NEW),
                          "name=%APPNAME%&version=%APPVERSION%\r\n");
     }
     input_.settings.ParallelSites = 4;
     report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
     RunTransports const transports = CurlTransports();
     auto const start = SteadyClock::now();
     run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });

@@ -3,11 +3,10 @@
 #include "core/submit/Preflight.h"
 
 #include "core/net/CurlHttpClient.h"
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include "core/FileBytes.h"
 #include "core/net/LoopbackHttpServer.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 #include "support/TlsServer.h"
 
@@ -129,8 +128,7 @@ protected:
 
     // Saves the site as the Site Builder does and gives the application a row to post to it.
     SiteSelection& AddRow(const SiteDefinition& site) {
-        store_.site = site;
-        store_.SaveSite();
+        store_.SaveSite(site);
         SiteSelection row;
         row.Site = site.name;
         row.Category1 = row.Category2 = "N/A";
@@ -146,8 +144,7 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
-    TEngBuild store_{gwide_, prompts_};
+    SiteLibrary store_{gwide_};
     RunInput input_;
     CurlHttpClient http_;
 };
@@ -287,8 +284,7 @@ TEST_F(PreflightTest, EachProblemOfASiteIsReportedOnItsRowWithWhereToFixIt) {
         input_.rows.clear();
         AddRow(site); // the row first, so a case may change it
         c.change(site, input_);
-        store_.site = site;
-        store_.SaveSite();
+        store_.SaveSite(site);
 
         PreflightReport const report = Check();
         ASSERT_EQ(report.problems.size(), 1u) << report.problems.front().problem;

@@ -62,8 +62,8 @@ protected:
     TempDir root_;
     TGWide gwide_{root_.path()};
     test::ScriptedPrompts prompts_;
-    TEngBuild engine_{gwide_, prompts_};
-    SiteSelectionList list_{engine_, gwide_, prompts_, false};
+    SiteLibrary library_{gwide_};
+    SiteSelectionList list_{library_, gwide_, prompts_, false};
     Lines calls_;
 };
 

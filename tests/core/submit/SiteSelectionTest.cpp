@@ -1,6 +1,7 @@
 // The site rows of an application: built from the library, merged with the stored choices, written back.
 #include "core/submit/SiteSelection.h"
 #include "core/app/Session.h"
+#include "core/submit/SubmissionRun.h"
 #include "core/workspace/FileSecretStore.h"
 
 #include "core/FileBytes.h"
@@ -73,7 +74,7 @@ protected:
         s.catalogue.LoadAppRecord(app);
         s.catalogue.editableApp().platforms = platform;
         s.catalogue.editableApp().status = status;
-        s.engine.LoadSiteLists();
+        s.library.LoadSiteLists();
         s.LoadSiteSelection();
     }
 
@@ -218,7 +219,7 @@ TEST_F(SiteSelectionTest, VanishedAndFilelessSitesHaveNoRow) {
                                "Listed Only\xB1Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
     Load("Tool");
 
-    ASSERT_EQ(session_->engine.lists.SiteList, (Lines{"Kept", "Listed Only"}));
+    ASSERT_EQ(session_->library.SiteList(), (Lines{"Kept", "Listed Only"}));
     EXPECT_EQ(session_->selection.rows(),
               (std::vector<SiteSelection>{
                   Row("Kept", "All 16-32", "Update", "N/A", "N/A", "NNNN", "05/06/2024", "Y")}));
@@ -449,7 +450,7 @@ TEST_F(SiteSelectionTest, RowsFollowTheLibraryOrder) {
         names.push_back(row.Site);
     }
     EXPECT_EQ(names, (Lines{"ALPHA", "Alpha", "alpha2", "beta", "mid 10", "Mid 9", "Zed"}));
-    EXPECT_EQ(names, session_->engine.lists.SiteList);
+    EXPECT_EQ(names, session_->library.SiteList());
 }
 
 TEST_F(SiteSelectionTest, CountPostsCountsEachChannel) {
@@ -512,8 +513,8 @@ TEST_F(SiteSelectionTest, TheTotalsCountAChannelOnlyWhereARunSendsIt) {
          }) {
         WriteBytes(Sites("Site.ini"), std::string("[SETTINGS]\r\n") + c.channels + c.settings);
         WriteBytes(Sites("Sites.dat"), "Site\r\n");
-        session_->engine.LoadSiteLists();
-        std::vector<SiteSelection> rows = BuildSiteRows(session_->engine);
+        session_->library.LoadSiteLists();
+        std::vector<SiteSelection> rows = BuildSiteRows(session_->library);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(CountPosts(rows, "Windows 95", "Shareware"), c.as_new) << c.settings;
         rows[0].Submit = Submission::Update;
@@ -574,7 +575,7 @@ TEST_F(SiteSelectionTest, OneSitesRowIsTheRowTheWholeLibraryGives) {
         SCOPED_TRACE(status);
         Load("Tool", "Windows 95", status);
         ASSERT_EQ(session_->selection.rows().size(), 4U);
-        for (auto const& name : session_->engine.lists.SiteList) {
+        for (auto const& name : session_->library.SiteList()) {
             SCOPED_TRACE(name);
             auto const row =
                 std::find_if(session_->selection.rows().begin(), session_->selection.rows().end(),
@@ -598,7 +599,7 @@ TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {
                                "Cats\xB1New\xB1"
                                "Arcade Games\xB1N/A\xB1Unknown\xB1Y\r\n");
     Load("Tool");
-    session_->engine.LoadSite("Cats");
+    session_->siteBuilder.Select("Cats");
 
     struct Case {
         int index;
@@ -607,9 +608,11 @@ TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {
     };
     for (auto const& c : {Case{1, "10", false}, Case{0, "12", false}, Case{-1, "%SITECAT1%", true},
                           Case{2, "%SITECAT1%", true}}) {
-        session_->CurrentRowIndex = c.index;
-        EXPECT_EQ(session_->engine.ExpandText("%SITECAT1%", ExpansionMode::Run), c.expected) << c.index;
-        EXPECT_EQ(session_->engine.ExpansionError, c.error) << c.index;
+        Expanded const expanded =
+            ExpandText(session_->Expansion(RowCategoriesAt(session_->selection.rows(), c.index)),
+                       "%SITECAT1%", ExpansionMode::Run);
+        EXPECT_EQ(expanded.text, c.expected) << c.index;
+        EXPECT_EQ(!expanded.ok, c.error) << c.index;
     }
 }
 

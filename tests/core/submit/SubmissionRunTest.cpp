@@ -13,7 +13,6 @@
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
 #include "support/FixedClock.h"
-#include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +66,7 @@ public:
     std::set<std::string> confirmed;       // a site whose main file the server took, whatever failed after
     Lines calls;
     bool Uncertain() const override { return last_uncertain_; }
-    bool FtpConfirmed() const override { return confirmed.contains(run_->engine().site.name); }
+    bool FtpConfirmed() const override { return confirmed.contains(run_->inputs().site.name); }
 
     bool UploadAttempt(std::string& ftp_error) override { return Call("ftp", ftp, ftp_error); }
     std::vector<std::string> FtpTranscript() const override { return {"CLIENT: USER anonymous"}; }
@@ -84,7 +83,7 @@ public:
 private:
     bool Call(const std::string& what, std::map<std::string, std::deque<bool>>& outcomes,
               std::string& ftp_error) {
-        std::string const site = run_->engine().site.name;
+        std::string const site = run_->inputs().site.name;
         calls.push_back(site + " " + what);
         if (auto hook = during.find(site + " " + what); hook != during.end()) {
             hook->second(ftp_error);
@@ -142,7 +141,7 @@ protected:
     // Runs over the queued rows; the rows afterwards are in `input_.rows` again.
     void Run() {
         report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
         current_ = &run;
         run.Run(channels_);
         cancelled_ = run.Cancelled();
@@ -152,7 +151,6 @@ protected:
 
     test::TempDir root_;
     TGWide gwide_{root_.path()};
-    test::ScriptedPrompts prompts_;
     test::FixedClock clock_;
     RecordingView view_;
     RunFlags flags_;
@@ -410,10 +408,10 @@ TEST_F(SubmissionRunTest, EachSiteExpandsItsOwnRowAndTheBooksAreStoredBeforeTheN
     Lines seen;
     std::string stored_during_b;
     channels_.during["A http:new"] = [&](std::string&) {
-        seen.push_back(current_->engine().ExpandText("%SITECAT1%", ExpansionMode::Run));
+        seen.push_back(ExpandText(current_->inputs(), "%SITECAT1%", ExpansionMode::Run).text);
     };
     channels_.during["B http:new"] = [&](std::string&) {
-        seen.push_back(current_->engine().ExpandText("%SITECAT1%", ExpansionMode::Run));
+        seen.push_back(ExpandText(current_->inputs(), "%SITECAT1%", ExpansionMode::Run).text);
         // Were the program to stop now, A's post would not be sent again.
         stored_during_b = test::ReadBytes(gwide_.DataDir() / "Zip Tool_SITES.dat");
     };
@@ -460,7 +458,7 @@ TEST_F(SubmissionRunTest, AnUpdateRowWithoutAnUpdateRecipientIsMailedToTheNewRec
     input_.settings.EMAIL = "me@acme.example";
     input_.settings.NAME = "Jo Smith";
     report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
     RunTransports const transports = CurlTransports();
     run.Run([&](RunLane& lane) { return std::make_unique<RunChannelSet>(lane, transports); });
 
@@ -625,7 +623,7 @@ TEST_F(SubmissionRunTest, ABookThatCannotBeWrittenStopsTheRunBeforeTheNextSend) 
             std::filesystem::create_directory(file);
         };
         report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-        SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+        SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
         current_ = &run;
         run.Run(channels_);
         current_ = nullptr;
@@ -677,7 +675,7 @@ TEST_F(SubmissionRunTest, AJournalThatCannotBeWrittenAtTheStartSendsNothing) {
     Library({{"Alpha", false, true}});
     std::filesystem::create_directory(gwide_.DataDir() / "Zip Tool_JOURNAL.dat");
     report_ = std::make_unique<ReportWriter>(gwide_, clock_);
-    SubmissionRun run(gwide_, prompts_, clock_, input_, view_, *report_, flags_);
+    SubmissionRun run(gwide_, clock_, input_, view_, *report_, flags_);
     current_ = &run;
     EXPECT_THROW(run.Run(channels_), WriteError);
     current_ = nullptr;

@@ -1,4 +1,4 @@
-#include "core/sites/EngineBuilder.h"
+#include "core/sites/SiteLibrary.h"
 
 #include "core/ports/Messages.h"
 #include "core/scripts/ScriptText.h"
@@ -11,6 +11,7 @@
 #include "core/workspace/TextHelpers.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace postrix {
@@ -113,23 +114,23 @@ bool SiteNameLess(std::string_view a, std::string_view b) {
     return LessNoCase(a, b);
 }
 
-TEngBuild::TEngBuild(const TGWide& gwide, Prompts& prompts) : gwide_(gwide), prompts_(prompts) {}
+SiteLibrary::SiteLibrary(const TGWide& gwide) : gwide_(gwide) {}
 
-std::optional<std::filesystem::path> TEngBuild::SettingsFile(std::string_view name) const {
+std::optional<std::filesystem::path> SiteLibrary::SettingsFile(std::string_view name) const {
     if (!IsValidRecordName(name)) {
         return std::nullopt;
     }
     return gwide_.SitesDir() / (std::string(name) + ".ini");
 }
 
-std::optional<std::filesystem::path> TEngBuild::CategoryFile(std::string_view name, int which) const {
+std::optional<std::filesystem::path> SiteLibrary::CategoryFile(std::string_view name, int which) const {
     if (!IsValidRecordName(name)) {
         return std::nullopt;
     }
     return gwide_.CatDir() / (std::string(name) + (which == 1 ? " Cat1.cat" : " Cat2.cat"));
 }
 
-std::optional<std::filesystem::path> TEngBuild::ScriptFile(std::string_view name, ScriptKind kind) const {
+std::optional<std::filesystem::path> SiteLibrary::ScriptFile(std::string_view name, ScriptKind kind) const {
     if (!IsValidRecordName(name)) {
         return std::nullopt;
     }
@@ -137,61 +138,51 @@ std::optional<std::filesystem::path> TEngBuild::ScriptFile(std::string_view name
            (std::string(name) + std::string(kScriptSuffixes[static_cast<std::size_t>(kind)]) + ".scp");
 }
 
-std::filesystem::path TEngBuild::DefaultScriptFile(int kind) const {
+std::filesystem::path SiteLibrary::DefaultScriptFile(int kind) const {
     static constexpr std::array<const char*, 3> kFiles = {"FTP_DEF_SCRIPT.SCP", "EMAIL_DEF_SCRIPT_NEW.SCP",
                                                           "EMAIL_DEF_SCRIPT_UPDATE.SCP"};
     return gwide_.DataDir() / kFiles.at(static_cast<std::size_t>(kind));
 }
 
-void TEngBuild::LoadSiteLists() {
-    lists = SiteLibrary{};
-    lists.MakerSiteList = LoadLinesIfPresent(gwide_.SitesDir() / "Sites.dat");
-    lists.UserSiteList = LoadLinesIfPresent(gwide_.SitesDir() / "User_Sites.dat");
+void SiteLibrary::LoadSiteLists() {
+    maker_ = LoadLinesIfPresent(gwide_.SitesDir() / "Sites.dat");
+    user_ = LoadLinesIfPresent(gwide_.SitesDir() / "User_Sites.dat");
     // Files edited by hand or by older versions may be out of order; the rows rely on this one order.
-    SortSites(lists.MakerSiteList);
-    SortSites(lists.UserSiteList);
+    SortSites(maker_);
+    SortSites(user_);
     // Both in order, so one merge orders the whole list, the publisher's entry first where both files hold
     // a name. A name in both files is one site with one set of files: it is listed once.
-    lists.SiteList.reserve(lists.MakerSiteList.size() + lists.UserSiteList.size());
-    std::merge(lists.MakerSiteList.begin(), lists.MakerSiteList.end(), lists.UserSiteList.begin(),
-               lists.UserSiteList.end(), std::back_inserter(lists.SiteList), SiteLess);
-    lists.SiteList.erase(std::unique(lists.SiteList.begin(), lists.SiteList.end()), lists.SiteList.end());
+    all_.clear();
+    all_.reserve(maker_.size() + user_.size());
+    std::merge(maker_.begin(), maker_.end(), user_.begin(), user_.end(), std::back_inserter(all_), SiteLess);
+    all_.erase(std::unique(all_.begin(), all_.end()), all_.end());
 }
 
-void TEngBuild::SaveSiteLists() const {
-    SaveLineList(gwide_.SitesDir() / "Sites.dat", lists.MakerSiteList);
-    SaveLineList(gwide_.SitesDir() / "User_Sites.dat", lists.UserSiteList);
+void SiteLibrary::SaveSiteLists() const {
+    SaveLineList(gwide_.SitesDir() / "Sites.dat", maker_);
+    SaveLineList(gwide_.SitesDir() / "User_Sites.dat", user_);
 }
 
-bool TEngBuild::AddSite(const std::string& typed) {
-    std::string const name = TrimSpaces(typed);
+std::optional<std::string> SiteLibrary::AddSite(const std::string& typed, Prompts& prompts) {
+    std::string name = TrimSpaces(typed);
     if (name.empty()) {
-        return false;
+        return std::nullopt;
     }
-    if (std::find(lists.SiteList.begin(), lists.SiteList.end(), name) != lists.SiteList.end()) {
-        prompts_.showErrorForm(msg::kSiteDuplicateTitle, msg::kSiteDuplicate);
-        return false;
+    if (std::find(all_.begin(), all_.end(), name) != all_.end()) {
+        prompts.showErrorForm(msg::kSiteDuplicateTitle, msg::kSiteDuplicate);
+        return std::nullopt;
     }
     if (!IsValidRecordName(name)) {
-        prompts_.showErrorForm(msg::kBadNameTitle, msg::kBadName);
-        return false;
+        prompts.showErrorForm(msg::kBadNameTitle, msg::kBadName);
+        return std::nullopt;
     }
-    InsertSortedSite(lists.SiteList, name);
-    InsertSortedSite(lists.UserSiteList, name);
-    site.name = name;
-    site.translations = SiteDefinition::DefaultTranslations();
+    InsertSortedSite(all_, name);
+    InsertSortedSite(user_, name);
     SaveSiteLists();
-    return true;
+    return name;
 }
 
-void TEngBuild::ClearSite() {
-    SiteDefinition cleared;
-    cleared.name = site.name;
-    cleared.translations = site.translations;
-    site = std::move(cleared);
-}
-
-SiteDefinition TEngBuild::ReadSiteSettings(const std::string& name) const {
+SiteDefinition SiteLibrary::ReadSiteSettings(const std::string& name) const {
     SiteDefinition settings;
     settings.name = name;
     if (auto const file = SettingsFile(name)) {
@@ -203,9 +194,11 @@ SiteDefinition TEngBuild::ReadSiteSettings(const std::string& name) const {
     return settings;
 }
 
-void TEngBuild::LoadSite(const std::string& name) {
+SiteDefinition SiteLibrary::LoadSite(const std::string& name,
+                                     std::array<std::string, kTranslations> translations) const {
+    SiteDefinition site;
     site.name = name;
-    ClearSite();
+    site.translations = std::move(translations);
     if (auto const file = SettingsFile(name)) {
         ProfileReader const ini(*file);
         if (ini.exists()) {
@@ -218,14 +211,14 @@ void TEngBuild::LoadSite(const std::string& name) {
         auto const lines = LoadLinesIfPresent(ScriptFile(name, static_cast<ScriptKind>(k)));
         site.scripts[k] = JoinLines(lines);
     }
+    return site;
 }
 
-void TEngBuild::SaveSite() const {
-    auto const settings = SettingsFile(site.name);
+void SiteLibrary::SaveSite(const SiteDefinition& s) const {
+    auto const settings = SettingsFile(s.name);
     if (!settings) {
-        throw WriteError(gwide_.SitesDir() / site.name);
+        throw WriteError(gwide_.SitesDir() / s.name);
     }
-    SiteDefinition const& s = site;
     // The entries point into these texts, kept alive until the write.
     std::vector<std::pair<std::string_view, std::string>> values;
     for (auto const& [key, value] : SiteSettings(s)) {
@@ -264,8 +257,7 @@ void TEngBuild::SaveSite() const {
     }
 }
 
-void TEngBuild::DeleteSite() {
-    std::string const name = site.name;
+void SiteLibrary::DeleteSite(std::string name) {
     if (name.empty()) {
         return;
     }
@@ -280,16 +272,10 @@ void TEngBuild::DeleteSite() {
             std::filesystem::remove(*file, ec);
         }
     }
-    EraseFirst(lists.MakerSiteList, name);
-    EraseFirst(lists.UserSiteList, name);
-    EraseFirst(lists.SiteList, name);
+    EraseFirst(maker_, name);
+    EraseFirst(user_, name);
+    EraseFirst(all_, name);
     SaveSiteLists();
-    if (!lists.SiteList.empty()) {
-        LoadSite(lists.SiteList.front());
-    } else {
-        site.name.clear();
-        ClearSite();
-    }
 }
 
 } // namespace postrix
