@@ -33,7 +33,8 @@ Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
       siteBuilder(engine, prompts, SimtelPassword, [this] { LoadSiteSelection(); }),
       selection(engine, gwide_, prompts, options.read_only), gwide_(options.root_dir),
       marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
-      shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only), prompts_(prompts) {
+      shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only),
+      workspace_mode_(options.workspace_mode), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.
     engine.sources.app = &catalogue.app();
     engine.sources.app_name = &catalogue.appName();
@@ -187,6 +188,11 @@ void Session::DropSiteChoices() const {
         std::error_code ec;
         std::filesystem::remove(*sites, ec);
     }
+}
+
+bool Session::HasUnsavedChanges() const {
+    return catalogue.companyChanged() || catalogue.appChanged() || selection.changed() ||
+           siteBuilder.changed();
 }
 
 bool Session::RequestClose() {

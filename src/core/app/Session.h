@@ -11,6 +11,7 @@
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/Settings.h"
 #include "core/workspace/UserMarks.h"
+#include "core/workspace/WorkspaceLocation.h"
 
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@ public:
         std::filesystem::path user_config_dir;             // per-user folder (conversion mark)
         std::optional<std::filesystem::path> shipped_data; // copied into a new workspace
         bool read_only = false; // a front end that only looks: rebuilt site rows are not written back
+        WorkspaceMode workspace_mode = WorkspaceMode::Portable; // how the front end found root_dir
     };
 
     Session(Options options, Prompts& prompts, SecretStore& secrets);
@@ -41,6 +43,8 @@ public:
     const UserMarks& userMarks() const { return marks_; }
     SessionHooks& hooks() { return selection.hooks(); }
     Prompts& prompts() { return prompts_; }
+    // The workspace in use and how it was found, as the window names it.
+    WorkspaceLocation workspace() const { return {gwide_.RootDir(), workspace_mode_, shipped_data_}; }
 
     // Start-up: creates the folders (and fills a new workspace with the shipped data), opens the
     // per-user marks, loads the company list and its first company, converts old application lists
@@ -55,6 +59,9 @@ public:
 
     // The close sequence with its save questions. True when the window may close.
     bool RequestClose();
+    // Whether the close would ask anything: an unsaved edit of the application, the company, the site
+    // rows or the site being built.
+    bool HasUnsavedChanges() const;
 
     // The current application and company, their pick lists and change marks.
     CatalogueState catalogue;
@@ -117,6 +124,7 @@ private:
     SettingsStore settings_store_;
     std::optional<std::filesystem::path> shipped_data_;
     bool read_only_ = false;
+    WorkspaceMode workspace_mode_;
     Prompts& prompts_;
     // The window's thread (the thread that made the session): the only one that may use it. A run works on
     // a snapshot of what it needs (RunInput) and hands its results back through the window's event queue.
