@@ -134,7 +134,8 @@ bool Session::SwitchApp(const std::string& name) {
     if (name == catalogue.appName()) {
         return true;
     }
-    if (!catalogue.OfferToSaveApp()) {
+    // The other application loads its own company: unsaved edits of the one shown would be lost.
+    if (!catalogue.OfferToSaveApp() || !catalogue.OfferToSaveCompany()) {
         return false;
     }
     LoadApp(name);

@@ -75,8 +75,9 @@ public:
     // LoadApp without the site rows, which read every site of the library: for a front end that looks at
     // one site only.
     void LoadAppRecord(const std::string& name);
-    // The user picked another application: unsaved edits of the current one are offered for saving first
-    // ("Would you like to save <name>?"). False when the user cancelled: the current application stays.
+    // The user picked another application: unsaved edits of the current one, then of the company, are
+    // offered for saving first ("Would you like to save <name>?", "... Changed Company Info?"). False when
+    // the user cancelled: the current application stays.
     bool SwitchApp(const std::string& name);
     // Saves the application record and the company, and the site rows when the Sites page has none.
     void SaveApp();

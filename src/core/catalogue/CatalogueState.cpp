@@ -104,14 +104,20 @@ bool CatalogueState::HasUnsavedAppEdits() const {
 }
 
 bool CatalogueState::OfferToSaveApp() {
-    if (!HasUnsavedAppEdits()) {
-        return true;
-    }
-    switch (prompts_.ask(msg::WouldYouLikeToSave(app_name_), Buttons::YesNoCancel)) {
+    return !HasUnsavedAppEdits() || OfferToSave(app_name_, [this] { SaveAppRecord(); });
+}
+
+bool CatalogueState::OfferToSaveCompany() {
+    return !company_changed_ || company_name_.empty() ||
+           OfferToSave(msg::kChangedCompanyInfo, [this] { SaveCompany(); });
+}
+
+bool CatalogueState::OfferToSave(std::string_view what, const std::function<void()>& save) {
+    switch (prompts_.ask(msg::WouldYouLikeToSave(what), Buttons::YesNoCancel)) {
     case Answer::Cancel:
         return false;
     case Answer::Yes:
-        SaveAppRecord();
+        save();
         break;
     default:
         break;

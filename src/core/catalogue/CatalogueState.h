@@ -8,7 +8,9 @@
 #include "core/workspace/GlobalWide.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace postrix {
@@ -72,6 +74,9 @@ public:
     void ChooseCompany(const std::string& name);
     // Writes the current company's record file; clears the mark.
     void SaveCompany();
+    // Unsaved edits of the company are offered for saving ("Would you like to save Changed Company Info?"):
+    // Yes writes the record, No drops them. False when the user cancelled.
+    bool OfferToSaveCompany();
     // Asks for a name as NewApp does, adds it to the list in its sorted place (saved), and writes the
     // new company with empty fields.
     void NewCompany();
@@ -97,6 +102,9 @@ public:
     void WrapDescriptions(std::size_t columns);
 
 private:
+    // "Would you like to save <what>?": Yes runs save; false for Cancel.
+    bool OfferToSave(std::string_view what, const std::function<void()>& save);
+
     const TGWide& gwide_;
     Prompts& prompts_;
 

@@ -574,6 +574,47 @@ TEST_F(Catalogue, SwitchingApplicationsAsksBeforeEditsAreLost) {
     }
 }
 
+// The other application brings its own company: an unsaved edit of the one shown is asked about first.
+TEST_F(Catalogue, SwitchingApplicationsAsksBeforeCompanyEditsAreLost) {
+    struct Case {
+        const char* what;
+        bool edit;
+        std::deque<Answer> answers;
+        bool switched;
+        std::string stored_contact; // Acme's contact on disk afterwards
+    };
+    for (auto const& c : std::vector<Case>{
+             {"nothing edited: no question", false, {}, true, "Ann"},
+             {"Yes saves, then switches", true, {Answer::Yes}, true, "Jo"},
+             {"No drops the edit and switches", true, {Answer::No}, true, "Ann"},
+             {"Cancel stays with the edit", true, {Answer::Cancel}, false, "Ann"},
+         }) {
+        PrepareFolders();
+        WriteBytes(Data("Applications.dat"), "A\r\nB\r\n");
+        WriteBytes(Data("A.dat"), "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1\r\n");
+        WriteBytes(Data("B.dat"), "[COMPANY]\r\nCONAME=Beta\r\n[APPINFO]\r\nVERSION=2\r\n");
+        WriteBytes(Companies("companies.dat"), "Acme\r\nBeta\r\n");
+        WriteBytes(Companies("Acme.dat"), "[COMPANY]\r\nCONTACT=Ann\r\n");
+        prompts_ = {};
+        Start();
+        ASSERT_EQ(session_->catalogue.companyName(), "Acme");
+        if (c.edit) {
+            session_->catalogue.editableCompany().conname = "Jo";
+            session_->catalogue.CompanyInfoChanged();
+        }
+        prompts_.answers = c.answers;
+
+        EXPECT_EQ(session_->SwitchApp("B"), c.switched) << c.what;
+
+        EXPECT_EQ(session_->catalogue.companyName(), c.switched ? "Beta" : "Acme") << c.what;
+        EXPECT_EQ(ProfileFile(Companies("Acme.dat")).ReadText("COMPANY", "CONTACT", "?"), c.stored_contact)
+            << c.what;
+        EXPECT_EQ(session_->catalogue.companyChanged(), !c.switched) << c.what;
+        Lines const asked = c.edit ? Lines{"ask:Would you like to save Changed Company Info?"} : Lines{};
+        EXPECT_EQ(prompts_.log, asked) << c.what;
+    }
+}
+
 TEST_F(CatalogueStateTest, CompanyListIsSortedAsItLoads) {
     PrepareFolders();
     WriteBytes(Companies("companies.dat"), "Zeta\r\nmid\r\nAcme\r\n");
