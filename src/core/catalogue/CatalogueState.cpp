@@ -199,9 +199,10 @@ void CatalogueState::NewCompany() {
     }
     InsertSorted(company_list_, *name);
     SaveCompanyList(gwide_, company_list_);
-    company_changed_ = true;
     company_name_ = *name;
-    ClearCompanyFields();
+    company_ = CompanyRecord{};
+    // Not on disk until the save below has worked: a failed one leaves the company to be saved.
+    company_changed_ = true;
     SaveCompany();
 }
 
@@ -219,11 +220,6 @@ void CatalogueState::DeleteCompany() {
         return;
     }
     LoadCompany(company_list_.front());
-}
-
-void CatalogueState::ClearCompanyFields() {
-    company_ = CompanyRecord{};
-    company_changed_ = true;
 }
 
 void CatalogueState::AppInfoChanged() {

@@ -83,8 +83,6 @@ public:
     // Asks, takes the current company off the list (its record file stays, and applications that name it
     // keep the name), and shows the first company left.
     void DeleteCompany();
-    // Empties every company field but the name; marks it changed.
-    void ClearCompanyFields();
 
     // An App Info field of the first three tabs changed: sets the mark, upgrades old platform names.
     void AppInfoChanged();
