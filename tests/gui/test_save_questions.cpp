@@ -138,6 +138,23 @@ private slots:
             QCOMPARE(f.prompts.log, c.asked);
         }
     }
+
+    // An import shows the file's company: unsaved edits of the one shown are offered first, and Cancel
+    // imports nothing.
+    void anImportOffersUnsavedCompanyEditsFirst() {
+        for (Answer const answer : {Answer::Cancel, Answer::No, Answer::Yes}) {
+            Fixture f;
+            ProfileFile const acme(f.root.path() / "companies" / "Acme.dat");
+            std::string const stored = acme.ReadText("COMPANY", "CONTACT", "?");
+            test::TypeText(f.get<QLineEdit>("conname"), QStringLiteral("Ann"));
+            f.prompts.answers = {answer};
+            f.ImportPad();
+            QCOMPARE(f.prompts.log, Lines{"ask:Would you like to save Changed Company Info?"});
+            QCOMPARE(acme.ReadText("COMPANY", "CONTACT", "?"), answer == Answer::Yes ? "Ann" : stored);
+            QCOMPARE(f.get<QComboBox>("AppName").currentText(),
+                     answer == Answer::Cancel ? QStringLiteral("Tool") : QStringLiteral("Acme Zipper"));
+        }
+    }
 };
 
 QTEST_MAIN(TestSaveQuestions)
