@@ -376,7 +376,7 @@ std::unique_ptr<Workspace> MakeWorkspace(const RecordingServer& server, int coun
         postrix::SiteSelection row;
         row.Site = names[i];
         row.Type = "All 16-32";
-        row.Submit = i % 2 == 0 ? "New" : "Update";
+        row.Submit = i % 2 == 0 ? postrix::Submission::New : postrix::Submission::Update;
         row.Category1 = row.Category2 = std::string(postrix::kNotUsed);
         row.H = "Y";
         row.F = row.Z = row.E = "N";

@@ -41,8 +41,9 @@ bool RebuildsAsWritten(const postrix::Session& session, const bench::GeneratedLi
         }
     }
     // The first row's line was stored; the tenth was not.
-    return rows[0].LastPost == "Unknown" && rows[0].Submit == "New" && rows[1].LastPost == "03/14/2001" &&
-           rows[1].Submit == "Update" && rows[9].LastPost == "Unknown" &&
+    return !rows[0].LastPost && rows[0].Submit == postrix::Submission::New &&
+           rows[1].LastPost == postrix::PostDate{"03/14/2001"} &&
+           rows[1].Submit == postrix::Submission::Update && !rows[9].LastPost &&
            session.selection.counts().total > 0 &&
            bench::ReadWhole(library.files.back()).size() > 30 * rows.size();
 }

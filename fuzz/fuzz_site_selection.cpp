@@ -71,9 +71,10 @@ void CheckMerged(const std::vector<SiteSelection>& initial, const std::vector<Si
         Check(row.Type == initial[i].Type && row.H == initial[i].H && row.F == initial[i].F &&
                   row.Z == initial[i].Z && row.E == initial[i].E,
               "the file stores no site settings");
-        for (const std::string* field :
-             {&row.Submit, &row.Category1, &row.Category2, &row.LastPost, &row.Post}) {
-            Check(OneField(*field), "a stored field is one field of one line");
+        for (postrix::SiteColumn const column :
+             {postrix::SiteColumn::Submit, postrix::SiteColumn::Category1, postrix::SiteColumn::Category2,
+              postrix::SiteColumn::LastPost, postrix::SiteColumn::Post}) {
+            Check(OneField(postrix::CellText(row, column)), "a stored field is one field of one line");
         }
         if (initial[i].Category1 == postrix::kNotUsed) {
             Check(row.Category1 == postrix::kNotUsed, "an unused first category stays unused");
@@ -90,8 +91,8 @@ void CheckMerged(const std::vector<SiteSelection>& initial, const std::vector<Si
 }
 
 void CheckCounts(const std::vector<SiteSelection>& rows) {
-    auto const marked = static_cast<int>(
-        std::count_if(rows.begin(), rows.end(), [](const SiteSelection& row) { return row.Post == "Y"; }));
+    auto const marked = static_cast<int>(std::count_if(
+        rows.begin(), rows.end(), [](const SiteSelection& row) { return postrix::IsMarked(row.Post); }));
     for (std::string_view platform : {"Windows 3.1", "Windows 95"}) {
         for (std::string_view status : {"Freeware", "Shareware"}) {
             auto const c = postrix::CountPosts(rows, platform, status);

@@ -24,7 +24,8 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DCM
 entries=(profile_file:profile:postrix.dict line_file:lines:postrix.dict expand:expand:expand.dict pad:pad:pad.dict
     site_selection:site_selection:outside.dict run_journal:run_journal:outside.dict
     report_folders:report_folders:outside.dict ftp_list:ftp_list:outside.dict http_head:http_head:outside.dict
-    servers:servers:outside.dict zip_update:zip_update:zip.dict packaging:packaging:zip.dict bhs:bhs:outside.dict)
+    servers:servers:outside.dict zip_update:zip_update:zip.dict packaging:packaging:zip.dict bhs:bhs:outside.dict
+    manifests:expand:expand.dict)
 targets=()
 for entry in "${entries[@]}"; do
     targets+=("fuzz_${entry%%:*}")

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, puts the program into portable/ (its workspace lives there
-# beside the program file and survives rebuilds) and starts it.
+# Installs what the build and the program need (no test tools or servers), builds the programs alone into
+# build-run/, puts them into portable/ (its workspace lives there beside the program file and survives
+# rebuilds) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/build.sh
-cmake --install build --prefix portable --component portable >/dev/null
+bash scripts/install-deps.sh run
+# A folder of its own: a build without the tests must not switch them off in the build/ that test.sh uses.
+BUILD_DIR=build-run bash scripts/build.sh -DPOSTRIX_TESTS=OFF -DPOSTRIX_BENCH=OFF
+cmake --install build-run --prefix portable --component portable >/dev/null
 # The marker keeps the workspace beside the program even before the program has made one.
 touch portable/portable
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -26,6 +26,11 @@ constexpr std::array kImportPadOptions = {OptionSpec{"--app", "NAME"}, OptionSpe
                                           OptionSpec{"--yes", ""}};
 constexpr std::array kExportPadOptions = {OptionSpec{"--app", "NAME", true}, OptionSpec{"--version", "3.11|4.0"},
                                           OptionSpec{"-o", "FILE"}, OptionSpec{"--force", ""}};
+constexpr std::array kExportCatalogueOptions = {
+    OptionSpec{"--app", "NAME", true}, OptionSpec{"--to", "winget|chocolatey|scoop", true},
+    OptionSpec{"-o", "DIR"},           OptionSpec{"--repo", "DIR"},
+    OptionSpec{"--force", ""},         OptionSpec{"--push", "URL"},
+};
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -221,6 +226,23 @@ constexpr std::array kCommands = {
             "Status 0: written; 1: no such application or a failed write; 2: a field breaks a rule and\n"
             "nothing was written (--force writes it anyway).",
             kExportPadOptions},
+    Command{"export-catalogue", "", 0, 0, true, "An application's manifests for winget, Chocolatey or Scoop.",
+            &ExportCatalogueCommand,
+            "--app: matched as for app. --to: the catalogue. The stored records are checked against the\n"
+            "catalogue's rules first; each field that breaks one goes to stderr as \"<App Info field> <problem>\".\n"
+            "-o DIR: the files are written below DIR: winget's three manifests under\n"
+            "manifests/<letter>/<Publisher>/<Name>/<version>/, Chocolatey's package folder <id>/ (the nuspec,\n"
+            "tools/chocolateyInstall.ps1) and <id>.<version>.nupkg, Scoop's <name>.json. --repo DIR (winget,\n"
+            "scoop): the same files at their place in a local git clone (Scoop's under bucket/), then committed\n"
+            "there; pushing and the pull request are the user's. The SHA-256 is that of the local file.\n"
+            "--push URL (chocolatey): the .nupkg is sent to the NuGet v2 feed at URL (api/v2/package/ added),\n"
+            "the key from POSTRIX_CHOCOLATEY_API_KEY, else the secret store's CHOCOLATEYAPIKEY.\n"
+            "JSON: {\"schema\": 1, \"app\", \"catalogue\", \"findings\": [{\"field\", \"problem\", \"text\"}],\n"
+            "\"sha256\", \"size\", \"written\", \"files\": [...], \"committed\", \"push\": {\"ok\", \"status\",\n"
+            "\"message\"}, \"exitCode\"}.\n"
+            "Status 0: written (and committed or pushed); 1: no such application, a failed write, commit or\n"
+            "push; 2: a field breaks a rule and nothing was written (--force writes it anyway).",
+            kExportCatalogueOptions},
 };
 
 } // namespace

@@ -54,5 +54,6 @@ int UpdateDataCommand(Invocation& invocation);
 int ReportsCommand(Invocation& invocation);
 int ImportPadCommand(Invocation& invocation);
 int ExportPadCommand(Invocation& invocation);
+int ExportCatalogueCommand(Invocation& invocation);
 
 } // namespace postrix

@@ -270,7 +270,7 @@ std::string TemplateOption(const Invocation& invocation) {
     return JoinLines(LoadLineList(*file));
 }
 
-// --new or --update over the row's Submit; a run takes any text but "New" as an update.
+// --new or --update over the row's Submit.
 std::optional<Submission> GivenKind(const Invocation& invocation) {
     bool const is_new = invocation.flag("--new");
     bool const update = invocation.flag("--update");
@@ -313,7 +313,7 @@ std::string ChosenLabel(const Invocation& invocation, std::string_view option, c
 // The run's check before it sends anything, made on this row as if it alone were marked to post: a
 // category still "NOT SET!" stops the whole run. An incompatible row is passed over, so it stops nothing.
 std::optional<std::string> RunStop(SiteSelection row, const AppRecord& app) {
-    row.Post = cell::kYes;
+    row.Post = PostMark::Marked;
     RowsCheck const check = CheckRowsForRun({row}, app.platforms, app.status);
     if (check.verdict == RowsCheck::Verdict::CategoryNotSet) {
         return check.message();
@@ -333,14 +333,13 @@ int PreviewCommand(Invocation& invocation) {
     row.Category1 = ChosenLabel(invocation, "--cat1", ro.session.engine, row, 1);
     row.Category2 = ChosenLabel(invocation, "--cat2", ro.session.engine, row, 2);
     ro.UseCategories({row.Category1, row.Category2});
-    Submission const kind =
-        given_kind.value_or(IsNewSubmission(row.Submit) ? Submission::New : Submission::Update);
+    Submission const kind = given_kind.value_or(SubmissionOf(row.Submit));
     std::optional<std::string> const stop = RunStop(row, ro.session.catalogue.app());
 
     Json preview = {{"app", ro.session.catalogue.appName()},
                     {"company", ro.session.catalogue.companyName()},
                     {"site", site.name},
-                    {"submission", kind == Submission::New ? cell::kNew : cell::kUpdate},
+                    {"submission", CellText(kind)},
                     {"category1", row.Category1},
                     {"category2", row.Category2},
                     {"stop", stop ? Json(*stop) : Json(nullptr)}};

@@ -14,13 +14,21 @@
 namespace postrix {
 namespace {
 
-// The rows hold the page's "Y"/"N" cells; JSON gives them as the flags they are (IsMarked), named as `sites`
-// names them.
+// JSON gives the flags as the flags they are (Post: marked to post), named as `sites` names them, and the
+// other cells as the Sites page spells them.
 Json RowJson(const SiteSelection& row, bool compatible) {
-    return Json{{"site", row.Site},           {"type", row.Type},           {"submit", row.Submit},
-                {"category1", row.Category1}, {"category2", row.Category2}, {"http", IsMarked(row.H)},
-                {"ftp", IsMarked(row.F)},     {"zip", IsMarked(row.Z)},     {"email", IsMarked(row.E)},
-                {"lastPost", row.LastPost},   {"post", IsMarked(row.Post)}, {"compatible", compatible}};
+    return Json{{"site", row.Site},
+                {"type", row.Type},
+                {"submit", CellText(row, SiteColumn::Submit)},
+                {"category1", row.Category1},
+                {"category2", row.Category2},
+                {"http", row.H},
+                {"ftp", row.F},
+                {"zip", row.Z},
+                {"email", row.E},
+                {"lastPost", CellText(row, SiteColumn::LastPost)},
+                {"post", IsMarked(row.Post)},
+                {"compatible", compatible}};
 }
 
 Json CountsJson(const PostCounts& c) {
@@ -56,20 +64,20 @@ int SelectionCommand(Invocation& invocation) {
     std::vector<std::string> lines;
     lines.reserve(s.selection.size());
     for (std::size_t i = 0; i < s.selection.size(); ++i) {
-        SiteSelection const& r = s.selection.rows()[i];
         std::string line;
-        for (auto const* cell : {&r.Site, &r.Type, &r.Submit, &r.Category1, &r.Category2, &r.H, &r.F, &r.Z,
-                                 &r.E, &r.LastPost, &r.Post}) {
-            line += Printable(*cell, Tabs::Escape);
+        for (SiteColumn const column : kSiteColumns) {
+            line += Printable(CellText(s.selection.rows()[i], column), Tabs::Escape);
             line += '\t';
         }
-        line += FlagCell(s.selection.IsCompatible(i));
+        line += CellText(s.selection.IsCompatible(i));
         lines.push_back(std::move(line));
     }
     // The block's count is of rows; the line naming the columns comes first and is not counted.
-    out << "[ROWS] " << lines.size()
-        << "\nSite\tType\tSubmit\tCategory1\tCategory2\tH\tF\tZ\tE\tLast Post\tP\t"
-        << "Compatible\n";
+    out << "[ROWS] " << lines.size() << '\n';
+    for (SiteColumn const column : kSiteColumns) {
+        out << ColumnCaption(column) << '\t';
+    }
+    out << "Compatible\n";
     for (const auto& line : lines) {
         out << line << '\n';
     }

@@ -4,6 +4,7 @@
 
 #include "core/sites/EngineBuilder.h"
 #include "core/sites/SiteDefinition.h"
+#include "core/submit/SiteSelection.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
 
@@ -26,17 +27,6 @@ std::vector<std::pair<std::string_view, FieldValue>> ShownSiteSettings(const Sit
         }
     }
     return fields;
-}
-
-// The Sites page's Type cell: the kinds of application the site takes, then the systems.
-std::string TypeCell(const SiteDefinition& s) {
-    std::string cell = s.SITE_TYPE == 1 ? "Free" : "All";
-    cell += s.SITE_SYSTEM == 1 ? " 32" : s.SITE_SYSTEM == 2 ? " 16" : " 16-32";
-    return cell;
-}
-
-std::string_view YesNo(bool flag) {
-    return flag ? "Y" : "N";
 }
 
 // A script kind's name: its file suffix without the leading blank.
@@ -67,17 +57,19 @@ int SitesCommand(Invocation& invocation) {
     for (const auto& name : engine.lists.SiteList) {
         // The listing shows settings only: a site's category and script files are not opened.
         SiteDefinition const s = engine.ReadSiteSettings(name);
+        // The Sites page's Type cell: the kinds of application the site takes, then the systems.
+        std::string const type = InitialRow(s).Type;
         if (invocation.json()) {
             array.push_back({{"name", name},
-                             {"type", TypeCell(s)},
+                             {"type", type},
                              {"http", s.USE_HTTP_POST},
                              {"ftp", s.USE_FTP_UPLOAD},
                              {"zip", s.USE_ZIP_FILE},
                              {"email", s.USE_EMAIL}});
         } else {
-            invocation.out() << Printable(name, Tabs::Escape) << '\t' << TypeCell(s) << '\t'
-                             << YesNo(s.USE_HTTP_POST) << '\t' << YesNo(s.USE_FTP_UPLOAD) << '\t'
-                             << YesNo(s.USE_ZIP_FILE) << '\t' << YesNo(s.USE_EMAIL) << '\n';
+            invocation.out() << Printable(name, Tabs::Escape) << '\t' << type << '\t'
+                             << CellText(s.USE_HTTP_POST) << '\t' << CellText(s.USE_FTP_UPLOAD) << '\t'
+                             << CellText(s.USE_ZIP_FILE) << '\t' << CellText(s.USE_EMAIL) << '\n';
         }
     }
     if (invocation.json()) {

@@ -253,15 +253,23 @@ int SubmitCommand(Invocation& invocation) {
     }
     ConsoleOut out(invocation.out(), invocation.json());
     ConsolePrompts prompts(invocation.err(), yes);
-    Session session(Session::Options{std::filesystem::absolute(invocation.workspace()),
-                                     PostrixUserConfigDir(UserConfigHome()), std::nullopt},
-                    prompts, invocation.Secrets());
+    // The application is found on its list before the session opens: a name that is not there stops the
+    // command before start-up has built and written any application's rows.
+    std::filesystem::path const root = std::filesystem::absolute(invocation.workspace());
+    std::vector<std::string> listed;
+    TGWide(root).LoadAppList(listed);
+    std::string const app_name = FindListed(listed, *invocation.option("--app"), "application list");
+    Session::Options options{root, PostrixUserConfigDir(UserConfigHome()), std::nullopt};
+    options.first_app = app_name;
+    Session session(std::move(options), prompts, invocation.Secrets());
     if (!session.LoadWorkspace()) {
         invocation.err() << msg::kInitFailed << '\n';
         return kStopped;
     }
     session.FirstShow();
-    session.LoadApp(FindListed(session.catalogue.appList(), *invocation.option("--app"), "application list"));
+    if (session.catalogue.appName() != app_name) {
+        session.LoadApp(FindListed(session.catalogue.appList(), app_name, "application list"));
+    }
     session.catalogue.ClearChangeMarks();
     session.siteBuilder.ClearChanged();
 

@@ -10,9 +10,17 @@
 #include "core/sites/DataUpdate.h"
 #include "core/workspace/Settings.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace postrix {
 namespace {
@@ -76,6 +84,21 @@ private:
     std::chrono::steady_clock::time_point printed_at_{};
 };
 
+// Why the file cannot be read as an archive (the system's words), or nothing when it can.
+std::optional<std::string> UnreadableFile(const std::filesystem::path& path) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::generic_category().message(errno);
+    }
+    struct stat st {};
+    bool const folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (folder) {
+        return std::generic_category().message(EISDIR);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int UpdateDataCommand(Invocation& invocation) {
@@ -90,6 +113,13 @@ int UpdateDataCommand(Invocation& invocation) {
     if (!std::filesystem::is_directory(gwide.SitesDir(), ec)) {
         invocation.err() << "No site library in " << root.string() << '\n';
         return kExitFailure;
+    }
+    // An archive that cannot be read stops the command before it makes a folder or opens the secret store.
+    if (file) {
+        if (auto const problem = UnreadableFile(*file)) {
+            invocation.err() << "Unable to read " << *file << ": " << *problem << '\n';
+            return kExitFailure;
+        }
     }
     Settings const settings = SettingsStore(root, invocation.Secrets()).LoadSettings();
     CurlHttpClient http;

@@ -1,4 +1,4 @@
-// Start-up: one copy per user, the splash, the workspace, the main window.
+// Start-up: one copy per user and workspace, the splash, the workspace, the main window.
 #include "core/ports/Messages.h"
 #include "core/workspace/UserConfig.h"
 #include "core/workspace/WorkspaceLocation.h"
@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
     // The desktop entry's name: Wayland compositors match the window to the menu entry and its icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("postrix"));
 
-    gui::SingleInstance instance;
+    gui::SingleInstance instance(gui::SingleInstance::NameFor(location.root));
     if (instance.WakeRunningCopy()) {
         return 0;
     }

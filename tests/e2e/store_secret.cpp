@@ -1,10 +1,11 @@
 // Test helper: stores a proxy password for a workspace exactly where the desktop program's Settings
 // dialog puts it (the keyring, else the per-user file), so tests need not know how that store looks.
 //
-// Usage: e2e_store_secret WORKSPACE PASSWORD [--old-path-key | --smtp]
+// Usage: e2e_store_secret WORKSPACE PASSWORD [--old-path-key | --smtp | --chocolatey]
 // With --old-path-key it is stored as older versions did, under the workspace's path; with --smtp it is the
-// SMTP password.
+// SMTP password; with --chocolatey the user's key for a Chocolatey feed (the workspace plays no part).
 #include "KeychainSecretStore.h"
+#include "core/publish/FeedPush.h"
 #include "core/workspace/Settings.h"
 
 #include <QCoreApplication>
@@ -16,8 +17,10 @@
 int main(int argc, char** argv) {
     bool const old_path_key = argc == 4 && std::string_view(argv[3]) == "--old-path-key";
     bool const smtp = argc == 4 && std::string_view(argv[3]) == "--smtp";
-    if (argc != 3 && !old_path_key && !smtp) {
-        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD [--old-path-key | --smtp]\n", argv[0]);
+    bool const chocolatey = argc == 4 && std::string_view(argv[3]) == "--chocolatey";
+    if (argc != 3 && !old_path_key && !smtp && !chocolatey) {
+        std::fprintf(stderr, "usage: %s WORKSPACE PASSWORD [--old-path-key | --smtp | --chocolatey]\n",
+                     argv[0]);
         return 2;
     }
     QCoreApplication const app(argc, argv);
@@ -28,6 +31,8 @@ int main(int argc, char** argv) {
             secrets.Write(store.PathSecretKey(), argv[2]);
         } else if (smtp) {
             store.StoreSmtpPassword(argv[2]);
+        } else if (chocolatey) {
+            secrets.Write(postrix::kChocolateyApiKeySecret, argv[2]);
         } else {
             store.StoreProxyPassword(argv[2]);
         }

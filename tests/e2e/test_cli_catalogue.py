@@ -13,7 +13,8 @@ APP_KEYS = [
     "FILENAME", "NAME", "8CHAR", "VERSION", "DAY", "MONTH", "YEAR", "PLATFORM", "DSTATUS", "SIZE32",
     "INSTSIZE32", "SIZE16", "INSTSIZE16", "PRICE", "STATUS", "EVAL", "XDATE", "XDAYS", "installer", "APPURL",
     "DL1_32", "DL2_32", "DL3_32", "DL4_32", "DL1_16", "DL2_16", "DL3_16", "DL4_16", "SHOT", "GIF", "ICO",
-    "PATH", "ICOPATH", "GIFPATH", "SCREENPATH", "OTHERPATH", "SHORTDESC", "SPECREQ", "PADURL",
+    "PATH", "ICOPATH", "GIFPATH", "SCREENPATH", "OTHERPATH", "SHORTDESC", "SPECREQ", "PADURL", "LICENSE",
+    "LICENSEURL", "PACKAGEID", "INSTALLERTYPE", "ARCH", "SILENTARGS", "TAGS", "RELEASENOTESURL",
 ]
 # A record that lacks a key reads it as empty, but for the special requirements, which read as "None".
 NO_RECORD = {key: "" for key in APP_KEYS} | {"SPECREQ": "None"}

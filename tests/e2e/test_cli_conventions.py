@@ -63,7 +63,7 @@ class ConventionsTest(CliTestCase):
         cases = [
             ("postrix-cli su", ["submit"]),
             ("postrix-cli he", ["help"]),
-            ("postrix-cli help exp", ["expand", "export-pad"]),
+            ("postrix-cli help exp", ["expand", "export-catalogue", "export-pad"]),
             ("postrix-cli --js", ["--json"]),
             ("postrix-cli submit --p", ["--parallel", "--post-again"]),
             ("postrix-cli submit --only ", ["failed", "uncertain"]),
@@ -161,6 +161,42 @@ class ConventionsTest(CliTestCase):
         self.assertTrue(to_stdout.stdout.startswith(b"<?xml"))
         self.assertEqual(to_stdout.stdout, plain.stdout)
         self.assertFalse((self.workspace / "-").exists())
+
+    # ---- bad input ----
+
+    def test_a_command_that_fails_before_its_work_leaves_every_file_as_it_was(self):
+        ws = self.workspace
+        for app in ("Zip Tool", "Other One"):
+            (ws / "data" / f"{app}.dat").write_bytes(record([
+                ("COMPANY", {"CONAME": "Acme Soft"}), ("APPINFO", {"NAME": app, "VERSION": "1.0"})]))
+            # One library site has no row yet: loading the application would add it and write the file.
+            (ws / "data" / f"{app}_SITES.dat").write_bytes(stored_rows([("Fast Files", "New", "N/A", "N/A", "Y")]))
+        (ws / "settings.dat").write_bytes(record([("SETTINGS", {"LastAppLoaded": "Other One"})]))
+        bad_pad = self.tmp / "bad.xml"
+        bad_pad.write_bytes(b"not a pad file")
+        pad = sorted((FIXTURES / "pad").glob("*.xml"))[0]
+        imported = self.cli("import-pad", str(pad))
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        out = self.tmp / "out"
+        out.mkdir()
+        cases = [
+            (["submit", "--app", "No Such", "--yes"], 1),
+            (["submit", "--app", "Zip Tool", "--only", "bogus"], 2),
+            (["submit", "--app", "Zip Tool", "--parallel", "0"], 2),
+            (["import-pad", str(self.tmp / "missing.xml")], 1),
+            (["import-pad", str(bad_pad)], 1),
+            (["import-pad", str(pad)], 1),  # exists already, and no --yes
+            (["export-pad", "--app", "No Such", "-o", str(out / "a.xml")], 1),
+            (["export-pad", "--app", "Zip Tool", "-o", str(out / "b.xml")], 2),  # breaks the PAD rules
+            (["update-data", "--url", "http://127.0.0.1:1/x.zip", "--file", str(pad)], 2),
+            (["update-data", "--file", str(self.tmp / "missing.zip")], 1),
+        ]
+        for args, code in cases:
+            with self.subTest(args=args):
+                before = snapshot(self.tmp)
+                result = self.cli(*args)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertEqual(snapshot(self.tmp), before)
 
     # ---- signals ----
 

@@ -103,6 +103,18 @@ class SelectionTest(CliTestCase):
         })
         self.assertEqual(snapshot(self.workspace), before)
 
+    def test_stored_texts_the_editors_never_write_are_shown_as_read(self):
+        (self.workspace / "data" / "My Tool_SITES.dat").write_bytes(stored(
+            ["Zed Mail", "update", "N/A", "N/A", "sometime", "X"],
+        ))
+        plain = self.cli("--app", "My Tool")
+        self.assertIn("\nZed Mail\tAll 32\tupdate\tN/A\tN/A\tN\tN\tN\tY\tsometime\tX\tY\n", plain)
+        data = cli_json(self.cli("--app", "My Tool", "--json"))
+        zed = [row for row in data["rows"] if row["site"] == "Zed Mail"]
+        self.assertEqual([(r["submit"], r["lastPost"], r["post"]) for r in zed], [("update", "sometime", False)])
+        # Not marked to post, so not counted: the other rows start as the library gives them.
+        self.assertEqual(data["counts"]["total"], sum(r["post"] and r["compatible"] for r in data["rows"]))
+
     def test_application_without_stored_choices_is_not_given_a_file(self):
         before = snapshot(self.workspace)
         data = cli_json(self.cli("--app", "First App", "--json"))

@@ -249,7 +249,7 @@ class CommandLine(SettingsTestCase):
         self.assertEqual([line.split()[0] for line in listed],
                          ["settings", "apps", "app", "companies", "company", "sites", "site", "preview", "expand",
                           "check-scripts", "selection", "submit", "check", "reports", "update-data", "import-pad",
-                          "export-pad", "help"])
+                          "export-pad", "export-catalogue", "help"])
         self.assertNotIn("Plain:", text)
         self.assertNotIn("JSON:", text)
 
@@ -262,6 +262,8 @@ class CommandLine(SettingsTestCase):
              "[MAIL] OUTCOME"),
             ("submit", "submit --app NAME [--yes] [--only failed|uncertain] [--post-again] [--parallel N] [--json]",
              "Ctrl+C or SIGTERM cancels the run"),
+            ("export-catalogue", "export-catalogue --app NAME --to winget|chocolatey|scoop [-o DIR] [--repo DIR] "
+             "[--force] [--push URL] [--json]", "manifests/<letter>/<Publisher>/<Name>/<version>/"),
         ]
         missing = str(self.tmp / "missing")  # help reads no workspace
         for command, synopsis, detail in cases:

@@ -1,7 +1,7 @@
 """Installed and portable copies: the install rules, the workspace each copy picks, the desktop files and
 the Debian package, run as real processes from real install trees in temporary folders.
 
-Usage: test_install.py BUILD-DIR CMAKE CPACK [unittest options]
+Usage: test_install.py BUILD-DIR CMAKE MAKE-DEBS [unittest options]
 """
 
 import os
@@ -13,7 +13,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-BUILD, CMAKE, CPACK = (Path(a).resolve() for a in sys.argv[1:4])
+BUILD, CMAKE, MAKE_DEBS = (Path(a).resolve() for a in sys.argv[1:4])
 del sys.argv[1:4]
 VERSION = "2.24"
 SHIPPED_SITES = "sites/Sites.dat"  # a file of the shipped data, to tell it was found and copied
@@ -139,7 +139,8 @@ class DesktopFiles(InstallTestCase):
                 result = subprocess.run([str(c) for c in command], capture_output=True, timeout=60)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         entry = (share / "applications/postrix.desktop").read_text()
-        for line in ("Exec=postrix %F", "Icon=postrix", "StartupWMClass=Postrix"):
+        # The program opens no file named on its command line, so the menu entry passes none.
+        for line in ("Exec=postrix", "Icon=postrix", "StartupWMClass=Postrix"):
             self.assertIn(line + "\n", entry)
         self.assertIn(f'<release version="{VERSION}"', (share / "metainfo/com.quillmark.Postrix.metainfo.xml").read_text())
 
@@ -150,17 +151,30 @@ class DesktopFiles(InstallTestCase):
             with self.subTest(size=size):
                 self.assertEqual(png_size(icons / f"{size}x{size}/apps/postrix.png"), (size, size))
 
+    def render_man_page(self, page):
+        rendered = subprocess.run(["man", "--warnings", "-l", "-"], input=page.encode(), capture_output=True,
+                                  env={**self.env, "MANWIDTH": "200", "MAN_KEEP_FORMATTING": ""}, timeout=60)
+        self.assertEqual(rendered.returncode, 0, rendered.stderr)
+        self.assertEqual(rendered.stderr, b"", "roff warnings")
+        return rendered.stdout.decode()
+
+    def test_window_man_page_lists_every_option_of_its_help(self):
+        text = self.render_man_page((self.prefix / "share/man/man1/postrix.1").read_text())
+        help_text = self.run_program(self.prefix / "bin" / "postrix", "--help")
+        options = {word.strip(",[]") for word in help_text.split() if word.lstrip("[").startswith("-")}
+        self.assertLessEqual({"--workspace", "--version"}, options)
+        for option in options:
+            with self.subTest(option):
+                self.assertIn(option, text)
+        self.assertIn("postrix-cli(1)", text)
+
     def test_man_page_lists_every_command_of_the_help(self):
         page = (self.prefix / "share/man/man1/postrix-cli.1").read_text()
         help_text = self.run_program(self.prefix / "bin" / "postrix-cli", "--help")
         listed = help_text.split("Commands:\n", 1)[1].split("\n\n", 1)[0].splitlines()
         commands = [line.split()[0] for line in listed if line.split()[0] != "help"]
         self.assertIn("submit", commands)
-        rendered = subprocess.run(["man", "--warnings", "-l", "-"], input=page.encode(), capture_output=True,
-                                  env={**self.env, "MANWIDTH": "200", "MAN_KEEP_FORMATTING": ""}, timeout=60)
-        self.assertEqual(rendered.returncode, 0, rendered.stderr)
-        self.assertEqual(rendered.stderr, b"", "roff warnings")
-        text = rendered.stdout.decode()
+        text = self.render_man_page(page)
         for command in commands:
             with self.subTest(command):
                 usage = self.run_program(self.prefix / "bin" / "postrix-cli", "help", command)
@@ -171,39 +185,78 @@ class DesktopFiles(InstallTestCase):
                     self.assertIn(line.strip(), text)
 
 
-class DebianPackage(InstallTestCase):
-    def test_package_installs_into_a_throwaway_root_and_runs(self):
+def package_fields(deb, *names):
+    return {name: subprocess.run(["dpkg-deb", "-f", str(deb), name], capture_output=True, check=True)
+            .stdout.decode().strip() for name in names}
+
+
+def package_files(deb):
+    listing = subprocess.run(["dpkg-deb", "-c", str(deb)], capture_output=True, check=True).stdout.decode()
+    return {line.split()[-1] for line in listing.splitlines()}
+
+
+def needed_libraries(program):
+    dump = subprocess.run(["objdump", "-p", str(program)], capture_output=True, check=True).stdout.decode()
+    return {line.split()[1] for line in dump.splitlines() if line.split()[:1] == ["NEEDED"]}
+
+
+class DebianPackages(InstallTestCase):
+    """The command line with the shipped data in postrix-cli, the window in postrix, which needs it."""
+
+    def test_two_packages_install_into_a_throwaway_root_and_run(self):
         out = self.tmp / "packages"
-        subprocess.run([str(CPACK), "-G", "DEB", "-B", str(out), "--config", str(BUILD / "CPackConfig.cmake")],
-                       check=True, capture_output=True, timeout=120)
-        debs = list(out.glob("postrix_*.deb"))
-        self.assertEqual(len(debs), 1, list(out.iterdir()))
-        deb = debs[0]
+        made = subprocess.run(["bash", str(MAKE_DEBS), str(BUILD), str(out)], capture_output=True, text=True,
+                              timeout=300)
+        self.assertEqual(made.returncode, 0, made.stderr)
         arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, check=True).stdout.decode().strip()
-        self.assertEqual(deb.name, f"postrix_{VERSION}_{arch}.deb")
+        debs = {deb.name.split("_")[0]: deb for deb in out.glob("*.deb")}
+        self.assertEqual(sorted(debs), ["postrix", "postrix-cli"], list(out.iterdir()))
+        fields = {name: package_fields(deb, "Package", "Version", "Depends", "Maintainer", "Section", "Description")
+                  for name, deb in debs.items()}
+        files = {name: package_files(deb) for name, deb in debs.items()}
+        version = fields["postrix"]["Version"]
+        self.assertTrue(version.startswith(VERSION + "-"), version)
 
-        listing = subprocess.run(["dpkg", "-c", str(deb)], capture_output=True, check=True).stdout.decode()
-        files = {line.split()[-1] for line in listing.splitlines()}
-        for path in ("./usr/bin/postrix", "./usr/bin/postrix-cli", "./usr/share/applications/postrix.desktop",
-                     "./usr/share/icons/hicolor/256x256/apps/postrix.png",
-                     "./usr/share/metainfo/com.quillmark.Postrix.metainfo.xml",
-                     "./usr/share/man/man1/postrix-cli.1", "./usr/share/postrix/" + SHIPPED_SITES):
-            self.assertIn(path, files)
-        self.assertFalse([f for f in files if "/defaults/" in f or f.endswith("/portable")], files)
+        shared = ("/usr/share/doc/{}/copyright", "/usr/share/doc/{}/changelog.Debian.gz")
+        owned = {
+            "postrix-cli": ["/usr/bin/postrix-cli", "/usr/share/man/man1/postrix-cli.1.gz",
+                            "/usr/share/postrix/" + SHIPPED_SITES],
+            "postrix": ["/usr/bin/postrix", "/usr/share/man/man1/postrix.1.gz", "/usr/share/applications/postrix.desktop",
+                        "/usr/share/icons/hicolor/256x256/apps/postrix.png",
+                        "/usr/share/metainfo/com.quillmark.Postrix.metainfo.xml"],
+        }
+        for name, deb in debs.items():
+            with self.subTest(name):
+                self.assertEqual(deb.name, f"{name}_{version}_{arch}.deb")
+                self.assertEqual(fields[name]["Package"], name)
+                self.assertEqual(fields[name]["Version"], version)
+                self.assertTrue(fields[name]["Maintainer"] and fields[name]["Section"], fields[name])
+                for path in owned[name] + [p.format(name) for p in shared]:
+                    self.assertIn("." + path, files[name])
+                other = "postrix" if name == "postrix-cli" else "postrix-cli"
+                self.assertFalse({"." + p for p in owned[other]} & files[name], "a file in both packages")
+                self.assertFalse([f for f in files[name] if "/defaults/" in f or f.endswith("/portable")])
 
-        fields = {name: subprocess.run(["dpkg", "-f", str(deb), name], capture_output=True, check=True)
-                  .stdout.decode().strip() for name in ("Package", "Version", "Depends", "Maintainer", "Section")}
-        self.assertEqual(fields["Package"], "postrix")
-        self.assertEqual(fields["Version"], VERSION)
-        self.assertTrue(fields["Maintainer"] and fields["Section"], fields)
-        depends = [d.split()[0] for d in fields["Depends"].split(", ")]
-        for package in ("libc6", "libqt6widgets6", "libqt6keychain1", "libcurl4", "libzip4"):
-            self.assertIn(package, depends)
+        depends = {name: [d.strip() for d in f["Depends"].split(",")] for name, f in fields.items()}
+        bare = {name: [d.split()[0] for d in deps] for name, deps in depends.items()}
+        for package in ("libc6", "libqt6keychain1", "libcurl4", "libzip4", "libqt6core6"):
+            self.assertIn(package, bare["postrix-cli"])
+        # The command line runs where no windows can: no widget toolkit among its dependencies.
+        for package in ("libqt6widgets6", "libqt6gui6", "libqt6printsupport6", "postrix"):
+            self.assertNotIn(package, bare["postrix-cli"])
+        # The window needs a display plugin, which Qt loads at run time rather than links.
+        for package in ("libqt6widgets6", "qt6-qpa-plugins"):
+            self.assertIn(package, bare["postrix"])
+        self.assertIn(f"postrix-cli (= {version})", depends["postrix"])
 
         root = self.tmp / "root"
-        subprocess.run(["dpkg", "-x", str(deb), str(root)], check=True, timeout=60)
-        self.assert_version(root / "usr/bin/postrix-cli", self.data_home / "Postrix", "installed")
-        self.run_program(root / "usr/bin/postrix-cli", "sites")
+        for deb in debs.values():
+            subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True, timeout=60)
+        cli = root / "usr/bin/postrix-cli"
+        self.assertFalse({lib for lib in needed_libraries(cli) if lib.startswith(("libQt6Widgets", "libQt6Gui"))})
+        self.assert_version(cli, self.data_home / "Postrix", "installed")
+        self.assert_version(root / "usr/bin/postrix", self.data_home / "Postrix", "installed")
+        self.run_program(cli, "sites")
         self.assertEqual((self.data_home / "Postrix" / SHIPPED_SITES).read_bytes(),
                          (root / "usr/share/postrix" / SHIPPED_SITES).read_bytes())
 

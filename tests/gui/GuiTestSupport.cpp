@@ -2,6 +2,7 @@
 
 #include "core/FileBytes.h"
 #include "core/sites/EngineBuilder.h"
+#include "core/workspace/AtomicFile.h"
 #include "core/workspace/GlobalWide.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -57,6 +59,17 @@ void WhenModalShown(const QMetaObject& type, std::function<void(QWidget&)> act, 
 
 // ---- Finding and driving controls ----
 
+QString Shown(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
+            ++i;
+        }
+        shown += caption[i];
+    }
+    return shown;
+}
+
 QStringList Items(const QComboBox& combo) {
     QStringList items;
     for (int i = 0; i < combo.count(); ++i) {
@@ -81,6 +94,21 @@ void PickFromList(QComboBox& combo, const QString& text) {
     QAbstractItemView* view = combo.view();
     view->setCurrentIndex(view->model()->index(index, 0));
     QTest::keyClick(view, Qt::Key_Return);
+}
+
+std::string Destination(const std::string& url) {
+    QUrl const address(QString::fromStdString(url));
+    if (!address.isLocalFile()) {
+        return url;
+    }
+    std::string const html = ReadFileBytes(address.toLocalFile().toStdString()).value_or("");
+    std::string const refresh = "<meta http-equiv=\"refresh\" content=\"0; url=";
+    std::size_t const at = html.find(refresh);
+    if (at == std::string::npos) {
+        return url;
+    }
+    std::size_t const from = at + refresh.size();
+    return html.substr(from, html.find('"', from) - from);
 }
 
 void ShowTabOf(QTabWidget& tabs, const QWidget& control) {

@@ -71,7 +71,14 @@ public:
     }
 };
 
+// Where an address leads a browser: a page that only sends it on (a refresh to another address) leads to
+// that address; anything else to itself.
+std::string Destination(const std::string& url);
+
 // ---- Finding and driving controls ----
+
+// A caption as the user reads it: without the marks of its Alt+letter key ("&&" shows as "&").
+QString Shown(const QString& caption);
 
 // The texts of a combo box's items, in order.
 QStringList Items(const QComboBox& combo);

@@ -45,7 +45,7 @@ void TestAboutBox::SaysWhatItIsWithoutASystemMenu() {
     auto& web = Child<QPushButton>(box, "QuillmarkWebBtn");
     auto& cancel = Child<QPushButton>(box, "CancelBtn");
     auto& d = Child<QPushButton>(box, "DBtn");
-    QCOMPARE(web.text(), QString("Quillmark Web"));
+    QCOMPARE(postrix::test::Shown(web.text()), QString("Quillmark Web"));
     QVERIFY(web.isDefault());
     QCOMPARE(cancel.text(), QString("Cancel"));
     QCOMPARE(d.text(), QString("&D"));

@@ -117,7 +117,8 @@ private slots:
                               Sheet{"DescriptionSheet", "Description", "shortdesc", 1003},
                               Sheet{"CompanySheet", "Company Information", "conname", 1000}}) {
             auto& sheet = f.get<QWidget>(s.name);
-            QCOMPARE(tabs.tabText(tabs.indexOf(&sheet)), QString::fromLatin1(s.caption));
+            QCOMPARE(postrix::test::Shown(tabs.tabText(tabs.indexOf(&sheet))),
+                     QString::fromLatin1(s.caption));
             QCOMPARE(sheet.property("helpContext").toInt(), s.context);
 
             // F1 in a field opens the help at its tab's context.
@@ -128,7 +129,9 @@ private slots:
             f.shell.opened.clear();
             QTest::keyClick(&f.edit(s.focus), Qt::Key_F1);
             QCOMPARE(f.shell.opened.size(), std::size_t{1});
-            QVERIFY2(f.shell.opened.front().ends_with("#help-" + std::to_string(s.context)), s.name);
+            QVERIFY2(
+                test::Destination(f.shell.opened.front()).ends_with("#help-" + std::to_string(s.context)),
+                s.name);
         }
     }
 
@@ -167,11 +170,11 @@ private slots:
             {"URLIcoEdit", "URL Location of .ICO Icon", "Enter the full URL to a location where an icon for your application in .ICO format can be found."},
             {"PadUrlEdit", "URL Location of PAD File", "Enter the full URL where the PAD file (XML) of your application is published.  Example: http://www.yourcompany.com/yourapp.xml"},
             {"localpath", "Full Local Path to File Archive", "Enter the full LOCAL path to your application's archive file.  This is used in all cases where Postrix uploads or file attaches your program."},
-            {"IcoFileEdit", ".Ico Icon:", "Enter the full LOCAL path to your application's icon in .ICO format.  This is used in all cases where Postrix file attaches your program's icon in .ICO format.."},
+            {"IcoFileEdit", ".Ico Icon:", "Enter the full LOCAL path to your application's icon in .ICO format.  This is used in all cases where Postrix file attaches your program's icon in .ICO format."},
             {"GifFileEdit", "Gif Icon:", "Enter the full LOCAL path to your application's icon in .GIF format.  This is used in all cases where Postrix file attaches your program's icon in .GIF format."},
             {"ScreenShotEdit", "Screen Shot:", "Enter the full LOCAL path to a screen shot of your program.  This will be used in all cases where a file attachment of a screenshot is made.  We suggest that you name this file  whatever your application title is plus.jpg  (Jpeg is suggested)."},
-            {"OtherFileEdit", "Other File:", "This field is for use with custom engines only.  If you create a new software site that requires a file attachment that is not saupported by Postrix, this field can be used for it.  It is not used in *any* standard Postrix submissions."},
-            {"shortdesc", "Short Description:", "Enter a short description.  This field is limited to 46 characters to accomodate some shareware repositories."},
+            {"OtherFileEdit", "Other File:", "This field is for use with custom engines only.  If you create a new software site that requires a file attachment that is not supported by Postrix, this field can be used for it.  It is not used in *any* standard Postrix submissions."},
+            {"shortdesc", "Short Description:", "Enter a short description.  This field is limited to 46 characters to accommodate some shareware repositories."},
             {"longdesc", "Long Description", "Enter your long description here.  Note that if you make it too long, some sites will not accept your submission."},
             {"NotesToReviewer", "Notes to reviewer if applicable.  (Reg code offer, Version Update Changes, etc.)", "Enter any special notes that are not meant for public view.  Note that we cannot control the distribution of what you place here, so be careful."},
             {"compname", "Company Name:", "Click on the New Company button to create a new company profile."},
@@ -184,7 +187,7 @@ private slots:
             {"concity", "Contact City:", "Enter the city the company contact is in."},
             {"constate", "Contact State/Province:", "Enter the state or province for the company contact."},
             {"conzip", "Postal (Zip):", "Enter the postal code for the company contact."},
-            {"concountry", "Contact Country:", "Enter the 2 letter identifier for the comapny contact's country."},
+            {"concountry", "Contact Country:", "Enter the 2 letter identifier for the company contact's country."},
             {"pubpage", "Company Home Page:", "Enter the full URL for the Company's home page."},
             {"pubmail", "Company E-Mail:", "Enter an e-mail address for a company sales contact other than the default company contact."},
         };
@@ -193,7 +196,7 @@ private slots:
             auto& control = f.get<QWidget>(c.name);
             QLabel const* label = LabelOf(*f.window, control);
             QVERIFY2(label, c.name);
-            QCOMPARE(label->text(), QString::fromLatin1(c.label));
+            QCOMPARE(postrix::test::Shown(label->text()), QString::fromLatin1(c.label));
             QCOMPARE(control.toolTip(), QString::fromLatin1(c.hint));
         }
         // The unit captions after the fields, and the download locations with their headings.
@@ -206,7 +209,8 @@ private slots:
         for (int n = 1; n <= 4; ++n) {
             for (int bits : {32, 16}) {
                 auto& edit = f.edit(qPrintable(QStringLiteral("dl%1_%2").arg(n).arg(bits)));
-                QCOMPARE(LabelOf(*f.window, edit)->text(), QStringLiteral("URL#%1:").arg(n));
+                QCOMPARE(postrix::test::Shown(LabelOf(*f.window, edit)->text()),
+                         QStringLiteral("URL#%1:").arg(n));
                 QVERIFY(edit.toolTip().startsWith(
                     QStringLiteral("Enter the full URL to a location where the %1 bit application can be "
                                    "downloaded.")
@@ -254,7 +258,7 @@ private slots:
              "submissions to the Beverly Hills Software 32 bit download center."});
         for (auto const& b : buttons) {
             auto& button = f.get<QPushButton>(b.name.c_str());
-            QCOMPARE(button.text(), b.caption);
+            QCOMPARE(postrix::test::Shown(button.text()), b.caption);
             QCOMPARE(button.toolTip(), b.hint);
             QVERIFY2(f.get<QWidget>(b.sheet).isAncestorOf(&button), b.name.c_str());
         }
@@ -432,6 +436,67 @@ private slots:
         test::TypeText(f.edit("version"), QStringLiteral("9"));
         f.click("SaveAppBtn1");
         QCOMPARE(f.AppValue("Long", "FILENAME"), std::string(20, '1'));
+    }
+
+    // The fields whose limit keeps characters out show their length against it, typed, pasted or loaded.
+    void limitedFieldsShowTheirLengthBesideThem() {
+        Fixture f;
+        f.Show();
+        f.NewApp("Alpha");
+        struct Counted {
+            const char* field;
+            const char* counter;
+            const char* sheet;
+            int limit;
+        };
+        for (auto const& c : {Counted{"filename", "filenameCountLbl", "GeneralSheet", 16},
+                              Counted{"shortdesc", "shortdescCountLbl", "DescriptionSheet", 46}}) {
+            f.ShowSheet(c.sheet);
+            auto& edit = f.edit(c.field);
+            auto& counter = f.get<QLabel>(c.counter);
+            QTRY_VERIFY(counter.isVisible());
+            auto const shows = [&counter, &c](int length) {
+                return counter.text() == QStringLiteral("%1/%2").arg(length).arg(c.limit);
+            };
+            QVERIFY2(shows(0), qPrintable(counter.text()));
+            test::TypeText(edit, QString(12, QLatin1Char('a')));
+            QVERIFY2(shows(12), qPrintable(counter.text()));
+            test::TypeText(edit, QString(c.limit - 12, QLatin1Char('b')));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            if (std::getenv("POSTRIX_SCREENSHOT_DIR") != nullptr) {
+                test::SavePicture(*f.window, QStringLiteral("app-info-%1-full").arg(QLatin1String(c.field)));
+            }
+            test::TypeText(edit, QStringLiteral("c"));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+            QVERIFY2(shows(c.limit - 1), qPrintable(counter.text()));
+            Paste(edit, QStringLiteral("xyz"));
+            QVERIFY2(shows(c.limit), qPrintable(counter.text()));
+            edit.selectAll();
+            QTest::keyClick(&edit, Qt::Key_Delete);
+            QVERIFY2(shows(0), qPrintable(counter.text()));
+            // Beside its field, on its row.
+            auto& sheet = f.get<QWidget>(c.sheet);
+            QRect const field_area(edit.mapTo(&sheet, QPoint(0, 0)), edit.size());
+            QRect const counter_area(counter.mapTo(&sheet, QPoint(0, 0)), counter.size());
+            QVERIFY(counter_area.left() >= field_area.right());
+            QVERIFY(counter_area.left() - field_area.right() < 20);
+            QVERIFY(counter_area.center().y() >= field_area.top() &&
+                    counter_area.center().y() <= field_area.bottom());
+            QVERIFY(counter.width() >= counter.fontMetrics().horizontalAdvance(counter.text()));
+        }
+
+        // A record's values are counted when it loads; one stored longer than the limit says so.
+        ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "FILENAME", std::string(20, '1'));
+        ProfileFile(f.DataFile("Long.dat")).WriteText("APPINFO", "SHORTDESC", "Counts files");
+        SaveLineList(f.DataFile("Applications.dat"), {"Alpha", "Long"});
+        f.session().catalogue.LoadAppList();
+        f.session().catalogue.ClearChangeMarks();
+        f.window->findChild<gui::AppInfoPage*>()->ShowRecords();
+        QTest::keyClick(&f.pick("AppName"), Qt::Key_Down);
+        QCOMPARE(f.session().catalogue.appName(), std::string("Long"));
+        QCOMPARE(f.get<QLabel>("filenameCountLbl").text(), QStringLiteral("20/16"));
+        QCOMPARE(f.get<QLabel>("shortdescCountLbl").text(), QStringLiteral("12/46"));
     }
 
     void storedValueOutsideAPickListIsShown() {
@@ -755,7 +820,9 @@ private slots:
         QCOMPARE(f.pick("AppName").count(), 2);
         f.prompts.answers = {Answer::Yes};
         f.click("DelAppBtn3");
-        QCOMPARE(f.prompts.log, (Lines{"ask:Delete This Application ?", "ask:Delete This Application ?"}));
+        QCOMPARE(f.prompts.log,
+                 (Lines{"ask:Delete the application \"Beta\"?", "ask:Delete the application \"Beta\"?"}));
+        QCOMPARE(f.prompts.asked_default_no, f.prompts.log);
         QCOMPARE(Items(f.pick("AppName")), QStringList{"Alpha"});
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Alpha"));
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Acme"));
@@ -772,7 +839,7 @@ private slots:
         f.prompts.log.clear();
         f.prompts.answers = {Answer::Yes};
         f.click("DelCompanyBtn");
-        QCOMPARE(f.prompts.log, Lines{"ask:Delete This Company ?"});
+        QCOMPARE(f.prompts.log, Lines{"ask:Delete the company \"Acme\"?"});
         QCOMPARE(Items(f.pick("compname")), QStringList{"Zeta"});
         QCOMPARE(f.pick("compname").currentText(), QStringLiteral("Zeta"));
         QCOMPARE(LoadLineList(f.root.path() / "companies" / "companies.dat"), Lines{"Zeta"});

@@ -83,7 +83,7 @@ private slots:
         auto& percent = test::Child<gui::LedCounter>(window, "percent");
         auto& bar = test::Child<QProgressBar>(window, "bar");
         QCOMPARE(status.text(), QStringLiteral("Status:"));
-        QCOMPARE(start.text(), QStringLiteral("Start Update"));
+        QCOMPARE(postrix::test::Shown(start.text()), QStringLiteral("Start Update"));
         QCOMPARE(bar.maximum(), 100);
         QCOMPARE(percent.Value(), 0);
         QVERIFY(!test::Child<QListWidget>(window, "lTrack").isVisible());

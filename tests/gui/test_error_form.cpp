@@ -4,10 +4,13 @@
 #include "gui/app/QtPrompts.h"
 #include "gui/app/TErrorForm.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+
+#include <string>
 
 using namespace postrix::gui;
 using postrix::test::Child;
@@ -25,6 +28,8 @@ private slots:
     void AskMapsButtonsAndTheCloseBox_data();
     void AskMapsButtonsAndTheCloseBox();
     void MessageIsAPlainOkBox();
+    void EnterGivesTheDefaultAnswer_data();
+    void EnterGivesTheDefaultAnswer();
 };
 
 void TestErrorForm::ShowsEachTextInItsPlace_data() {
@@ -150,6 +155,44 @@ void TestErrorForm::AskMapsButtonsAndTheCloseBox() {
     QCOMPARE(text, QString("Would you like to save Widget Pro?"));
     QCOMPARE(buttons, with_cancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
                                   : QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(int(answer), expected);
+}
+
+void TestErrorForm::EnterGivesTheDefaultAnswer_data() {
+    QTest::addColumn<bool>("default_no");
+    QTest::addColumn<int>("default_button");
+    QTest::addColumn<int>("expected");
+    using postrix::Answer;
+    QTest::newRow("a question") << false << int(QMessageBox::Yes) << int(Answer::Yes);
+    QTest::newRow("a delete question") << true << int(QMessageBox::No) << int(Answer::No);
+}
+
+void TestErrorForm::EnterGivesTheDefaultAnswer() {
+    QFETCH(bool, default_no);
+    QFETCH(int, default_button);
+    QFETCH(int, expected);
+    QtPrompts prompts(nullptr);
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QAbstractButton* shown_default = nullptr;
+    QAbstractButton* wanted_default = nullptr;
+    WhenModalShown<QMessageBox>([&](QMessageBox& box) {
+        text = box.text();
+        buttons = box.standardButtons();
+        shown_default = box.defaultButton();
+        wanted_default = box.button(QMessageBox::StandardButton(default_button));
+        postrix::test::SavePicture(box, default_no ? "question-default-no" : "question-default-yes");
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+
+    std::string const question = "Delete the application \"Zip Tool\"?";
+    auto const answer =
+        default_no ? prompts.askDefaultNo(question) : prompts.ask(question, postrix::Buttons::YesNo);
+
+    QCOMPARE(text, QString("Delete the application \"Zip Tool\"?"));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(wanted_default != nullptr);
+    QCOMPARE(shown_default, wanted_default);
     QCOMPARE(int(answer), expected);
 }
 

@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "core/app/Publisher.h"
+#include "core/workspace/AtomicFile.h"
 #include "core/workspace/LineFile.h"
 #include "core/workspace/ProfileFile.h"
 #include "core/workspace/WindowPlace.h"
@@ -10,22 +11,32 @@
 #include "gui/app/TMainFrm.h"
 #include "gui/app/TSplashForm.h"
 #include "gui/sites/TDefaultScriptFrm.h"
+#include "gui/workspace/TSettingsForm.h"
 #include "support/ImmutableFolder.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -145,7 +156,7 @@ private slots:
         QStringList tabs;
         QStringList names;
         for (int i = 0; i < pages->count(); ++i) {
-            tabs << pages->tabText(i);
+            tabs << postrix::test::Shown(pages->tabText(i));
             names << pages->widget(i)->objectName();
         }
         QCOMPARE(tabs, (QStringList{"App Info", "Sites", "Submit", "Site Builder"}));
@@ -156,7 +167,7 @@ private slots:
         auto* inner = f.find<QTabWidget>("AppInfoPages");
         QStringList inner_tabs;
         for (int i = 0; i < inner->count(); ++i) {
-            inner_tabs << inner->tabText(i);
+            inner_tabs << postrix::test::Shown(inner->tabText(i));
         }
         QCOMPARE(inner_tabs, (QStringList{"General", "Locations", "Description", "Company Information"}));
         QCOMPARE(inner->currentWidget()->objectName(), QStringLiteral("CompanySheet"));
@@ -342,25 +353,86 @@ private slots:
         QCOMPARE(f.find<QAction>("About2")->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
     }
 
-    void ctrlAOpensTheAboutBoxEvenFromALineEdit() {
+    // Ctrl+A selects all in a text field, as everywhere on the desktop; from any other control it opens
+    // the About box.
+    void ctrlASelectsAllInATextFieldAndOpensTheAboutBoxElsewhere() {
         Fixture f;
-        auto* edit = new QLineEdit(f.find<QWidget>("GeneralSheet"));
-        f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        f.find<QTabWidget>("AppInfoPages")->setCurrentIndex(0);
+        // Kinds of text field the window may gain: an editable combo and a read-only rich text box.
+        auto* combo = new QComboBox(f.find<QWidget>("GeneralSheet"));
+        combo->setEditable(true);
+        combo->setEditText(QStringLiteral("typed into a combo"));
+        auto* rich = new QTextEdit(f.find<QWidget>("GeneralSheet"));
+        rich->setPlainText(QStringLiteral("read-only rich text"));
+        rich->setReadOnly(true);
+        f.ShowWindow();
         f.window->activateWindow();
-        edit->setFocus();
-        QTRY_VERIFY(edit->hasFocus());
+        f.ClickPage(3); // the Site Builder shows the library's first site, a form post with its scripts
+        f.find<QLineEdit>("version")->setText(QStringLiteral("2.5.1"));
+        f.find<QPlainTextEdit>("longdesc")->setPlainText(QStringLiteral("A long description"));
 
-        QString seen;
-        QTimer::singleShot(0, [&seen] {
-            if (auto* box = qobject_cast<gui::TAboutBox*>(QApplication::activeModalWidget())) {
-                seen = box->windowTitle();
-                box->reject();
+        auto selected_all = [](QWidget* w) {
+            if (auto* line = qobject_cast<QLineEdit*>(w)) {
+                return !line->text().isEmpty() && line->selectedText() == line->text();
             }
-        });
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(seen, QStringLiteral("About Postrix"));
+            if (auto* box = qobject_cast<QComboBox*>(w)) {
+                return box->lineEdit() != nullptr && box->lineEdit()->selectedText() == box->currentText();
+            }
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+                return !plain->toPlainText().isEmpty() &&
+                       plain->textCursor().selection().toPlainText() == plain->toPlainText();
+            }
+            if (auto* text = qobject_cast<QTextEdit*>(w)) {
+                return text->textCursor().selection().toPlainText() == text->toPlainText();
+            }
+            return false;
+        };
+        struct Case {
+            const char* what;
+            QWidget* control;
+            bool text_field;
+        };
+        std::vector<Case> const cases{
+            {"line edit", f.find<QLineEdit>("version"), true},
+            {"plain text memo", f.find<QPlainTextEdit>("longdesc"), true},
+            {"script editor", f.find<QPlainTextEdit>("EB_NewSubmissionMemo"), true},
+            {"editable combo", combo, true},
+            {"read-only rich text", rich, true},
+            {"choice list", f.find<QComboBox>("platforms"), false},
+            {"run log", f.find<QListWidget>("log"), false},
+        };
+        auto& pages = *f.find<QTabWidget>("PageControl1");
+        for (auto const& c : cases) {
+            QVERIFY2(c.control != nullptr, c.what);
+            QSignalBlocker const quiet(pages);
+            test::ShowTabOf(pages, *c.control);
+            test::ShowTabOf(*f.find<QTabWidget>("AppInfoPages"), *c.control);
+            QVERIFY2(c.control->isEnabled(), c.what);
+            f.window->activateWindow(); // again after an About box
+            c.control->setFocus();
+            QTRY_VERIFY2(c.control->hasFocus(), c.what);
+
+            QString about;
+            QTimer::singleShot(0, [&about] {
+                if (auto* box = qobject_cast<gui::TAboutBox*>(QApplication::activeModalWidget())) {
+                    about = box->windowTitle();
+                    box->reject();
+                }
+            });
+            QTest::keyClick(c.control, Qt::Key_A, Qt::ControlModifier);
+            QTest::qWait(20); // the check above runs once even when no box came
+            QCOMPARE(about, c.text_field ? QString() : QStringLiteral("About Postrix"));
+            QVERIFY2(selected_all(c.control) == c.text_field, c.what);
+            if (c.control == f.find<QLineEdit>("version")) {
+                test::SavePicture(*f.window, QStringLiteral("ctrl-a-selects-all"));
+            }
+            if (c.text_field) {
+                // The next key goes where the user typed: into the field, replacing its selected text.
+                if (auto* line = qobject_cast<QLineEdit*>(c.control)) {
+                    QTest::keyClicks(line, QStringLiteral("3"));
+                    QCOMPARE(line->text(), QStringLiteral("3"));
+                }
+            }
+        }
     }
 
     void tabSwitchIsRefusedWhilePosting() {
@@ -538,27 +610,157 @@ private slots:
         }
     }
 
-    void helpOpensThePageOfTheFocusedContext() {
+    // F1 opens the help at the section of the control with the focus, through an address the desktop's
+    // opener keeps whole; the Help menu opens its top.
+    void helpOpensAtTheSectionOfTheFocusedControl() {
         Fixture f;
-        f.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        f.find<QAction>("Help1")->trigger();
-        auto* pages = f.find<QTabWidget>("PageControl1");
-        pages->setCurrentWidget(f.find<QWidget>("SubmitSheet"));
-        f.window->activateWindow();
-        f.find<QListWidget>("log")->setFocus();
-        QTRY_VERIFY(f.find<QListWidget>("log")->hasFocus());
-        QTest::keyClick(f.find<QListWidget>("log"), Qt::Key_F1);
-        pages->setCurrentWidget(f.find<QWidget>("SiteBuilderSheet"));
-        f.window->setFocus();
-        QTest::keyClick(f.window.get(), Qt::Key_F1);
+        f.ShowWindow();
+        std::string const page = "file://" + (f.root.path() / "help" / "index.html").string();
+        auto& pages = *f.find<QTabWidget>("PageControl1");
+        auto& inner = *f.find<QTabWidget>("AppInfoPages");
+        auto press_f1_in = [&](const char* name) {
+            return [&, name] {
+                auto* control = f.find<QWidget>(name);
+                QVERIFY2(control != nullptr, name);
+                QSignalBlocker const quiet(pages);
+                test::ShowTabOf(pages, *control);
+                test::ShowTabOf(inner, *control);
+                f.window->activateWindow();
+                control->setFocus();
+                QTRY_VERIFY2(control->hasFocus(), name);
+                QTest::keyClick(control, Qt::Key_F1);
+            };
+        };
+        struct Case {
+            const char* what;
+            std::function<void()> act;
+            int context; // 0: the top
+        };
+        std::vector<Case> const cases{
+            {"Help menu", [&f] { f.find<QAction>("Help1")->trigger(); }, 0},
+            {"Company Information", press_f1_in("conname"), kHelpCompanyInfo},
+            {"General", press_f1_in("version"), kHelpGeneral},
+            {"Locations", press_f1_in("dl1_32"), kHelpLocations},
+            {"Description", press_f1_in("longdesc"), kHelpDescription},
+            {"Sites", press_f1_in("SiteGrid"), kHelpSites},
+            {"run log", press_f1_in("log"), kHelpSubmitLog},
+            {"FTP list", press_f1_in("ftplist"), kHelpSubmitLog},
+            {"Site Builder", press_f1_in("EB_SiteNameCombo"), kHelpSiteBuilder},
+            {"nothing focused, Locations in front",
+             [&] {
+                 QSignalBlocker const quiet(pages);
+                 pages.setCurrentWidget(f.find<QWidget>("AppInfoSheet"));
+                 inner.setCurrentWidget(f.find<QWidget>("LocationsSheet"));
+                 f.window->setFocus();
+                 QTest::keyClick(f.window.get(), Qt::Key_F1);
+             },
+             kHelpLocations},
+            {"Settings dialog",
+             [&f] {
+                 test::WhenModalShown<QDialog>([](QDialog& dialog) {
+                     auto& field = test::Child<QLineEdit>(dialog, "HTTPproxyServerEdit");
+                     field.setFocus();
+                     QTest::keyClick(&field, Qt::Key_F1);
+                     dialog.reject();
+                 });
+                 f.find<QAction>("Mnu_Settings")->trigger();
+             },
+             kHelpSites},
+        };
+        std::string const index = ReadFileBytes(f.root.path() / "help" / "index.html").value_or("");
+        for (auto const& c : cases) {
+            f.shell.urls.clear();
+            c.act();
+            QVERIFY2(f.shell.urls.size() == 1, c.what);
+            std::string const opened = f.shell.urls.front();
+            QVERIFY2(opened.find('#') == std::string::npos, c.what);
+            std::string const section = "help-" + std::to_string(c.context);
+            QCOMPARE(test::Destination(opened), c.context == 0 ? page : page + "#" + section);
+            QVERIFY2(c.context == 0 || index.find("id=\"" + section + "\"") != std::string::npos, c.what);
+        }
+
+        f.shell.urls.clear();
         f.find<QAction>("Mnu_PostrixHomePage")->trigger();
         f.find<QAction>("Mnu_QuillmarkHomePage")->trigger();
-
-        std::string const page = "file://" + (f.root.path() / "help" / "index.html").string();
         QCOMPARE(f.shell.urls,
-                 (std::vector<std::string>{page, page + "#help-1005", page + "#help-1006",
-                                           std::string(kProductHomePage), std::string(kPublisherHomePage)}));
+                 (std::vector<std::string>{std::string(kProductHomePage), std::string(kPublisherHomePage)}));
+    }
+
+    // The help section of each page explains every field the page shows, by the caption the user sees.
+    void theHelpOfEachPageNamesEveryFieldOnIt() {
+        Fixture f;
+        gui::TSettingsForm settings(f.window->session().settingsStore(), f.window->session().settings,
+                                    f.window.get());
+        std::string const index = ReadFileBytes(f.root.path() / "help" / "index.html").value_or("");
+        auto section_text = [&index](int context) {
+            std::string const start = "<h2 id=\"help-" + std::to_string(context) + "\">";
+            std::size_t const from = index.find(start);
+            std::size_t const to = index.find("<h2", from + start.size());
+            if (from == std::string::npos) {
+                return QString();
+            }
+            QString const html = QString::fromStdString(index.substr(from, to - from));
+            return QTextDocumentFragment::fromHtml(html).toPlainText().replace(QChar(0x2019),
+                                                                               QLatin1Char('\''));
+        };
+        // A caption as the help writes it: without its mnemonic mark and its colon.
+        auto caption = [](QString text) {
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+            text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+            text = text.simplified();
+            while (text.endsWith(QLatin1Char(':'))) {
+                text.chop(1);
+            }
+            return text;
+        };
+        struct Page {
+            QWidget* sheet;
+            int context;
+        };
+        std::vector<Page> const pages{
+            {f.find<QWidget>("CompanySheet"), kHelpCompanyInfo},
+            {f.find<QWidget>("GeneralSheet"), kHelpGeneral},
+            {f.find<QWidget>("LocationsSheet"), kHelpLocations},
+            {f.find<QWidget>("DescriptionSheet"), kHelpDescription},
+            {f.find<QWidget>("SitesSheet"), kHelpSites},
+            {&settings, kHelpSites},
+            {f.find<QWidget>("SubmitSheet"), kHelpSubmitLog},
+            {f.find<QWidget>("SiteBuilderSheet"), kHelpSiteBuilder},
+        };
+        QStringList missing;
+        for (auto const& page : pages) {
+            QVERIFY(page.sheet != nullptr);
+            QString const help = section_text(page.context);
+            QVERIFY2(!help.isEmpty(), qPrintable(page.sheet->objectName()));
+            QStringList captions;
+            for (auto* label : page.sheet->findChildren<QLabel*>()) {
+                if (label->buddy() != nullptr) {
+                    // A label spaced out into two captions (a unit and the next field's name) names both.
+                    for (QString const& part : label->text().split(
+                             QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts)) {
+                        captions << caption(part);
+                    }
+                }
+            }
+            for (auto* choice : page.sheet->findChildren<QAbstractButton*>()) {
+                if (qobject_cast<QCheckBox*>(choice) != nullptr ||
+                    qobject_cast<QRadioButton*>(choice) != nullptr) {
+                    captions << caption(choice->text());
+                }
+            }
+            for (auto* group : page.sheet->findChildren<QGroupBox*>()) {
+                if (!group->title().isEmpty()) {
+                    captions << caption(group->title());
+                }
+            }
+            QVERIFY2(!captions.isEmpty(), qPrintable(page.sheet->objectName()));
+            for (QString const& text : captions) {
+                if (!help.contains(text, Qt::CaseInsensitive)) {
+                    missing << page.sheet->objectName() + QStringLiteral(": ") + text;
+                }
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
     }
 
     void everyAddressThatCannotBeOpenedIsShownToTheUser() {
@@ -592,11 +794,11 @@ private slots:
         for (auto const& c : cases) {
             f.prompts.log.clear();
             c.act();
-            QVERIFY2(!f.shell.urls.empty() && f.shell.urls.back() == c.url, c.what);
+            QVERIFY2(!f.shell.urls.empty() && test::Destination(f.shell.urls.back()) == c.url, c.what);
             QCOMPARE(f.prompts.log, (std::vector<std::string>{
                                         "message:Postrix could not start a web browser. Please open this "
                                         "address yourself:\n" +
-                                        c.url}));
+                                        f.shell.urls.back()}));
         }
     }
 

@@ -66,7 +66,7 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("SKIPPED -> Two - ")), qPrintable(log.join('\n')));
         auto const& rows = f.window->session().selection.rows();
         for (auto const& row : rows) {
-            QCOMPARE(QString::fromStdString(row.Submit),
+            QCOMPARE(QString::fromStdString(CellText(row, SiteColumn::Submit)),
                      row.Site == "Two" ? QStringLiteral("New") : QStringLiteral("Update"));
         }
         QVERIFY(!under_way.isVisible());

@@ -4,6 +4,7 @@
 
 #include "core/app/Session.h"
 #include "core/workspace/ProfileFile.h"
+#include "gui/app/QtPrompts.h"
 #include "gui/app/TMainFrm.h"
 #include "gui/partners/TBHSFrm.h"
 #include "gui/partners/TBHSNewAccountFrm.h"
@@ -12,15 +13,20 @@
 #include "core/net/LoopbackHttpServer.h"
 #include "core/net/LoopbackSmtpServer.h"
 #include "core/net/MailParts.h"
+#include "support/LoopbackPort.h"
+#include "support/TempDir.h"
+#include "support/TlsServer.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,10 +182,13 @@ private slots:
         QCOMPARE(parts[2].body, std::string("name=%APPNAME%\r\n"));
     }
 
-    void aFailedOrRefusedContributionLeavesTheButton() {
+    void aFailedOrRefusedContributionSaysWhereAndWhyAndLeavesTheButton() {
         Fixture f;
-        test::LoopbackSmtpServer server(test::SmtpBehaviour{{"engines@quillmark.example"}});
-        f.SetEndpoint("ContributionServer", server.HostPort());
+        test::LoopbackSmtpServer server;
+        test::TempDir const smtp_dir;
+        test::TlsServer refusing(smtp_dir.path(), "smtp", "plain", "server", {"engines@quillmark.example"});
+        test::RefusingPort const closed;
+        std::string const closed_server = "127.0.0.1:" + std::to_string(closed.Port());
         f.SetEndpoint("ContributionMailbox", "engines@quillmark.example");
         f.NewCompany("Acme");
         f.session().catalogue.editableCompany().conname = "Jo Smith";
@@ -187,16 +196,49 @@ private slots:
         f.NewSiteWithScript("Apple Basket");
         auto& contribute = f.get<QPushButton>("ContributeBtn");
 
-        QStringList shown;
-        SubmitWhenShown(shown);
-        contribute.click();
-        QCOMPARE(f.prompts.log, (Lines{"beep", "message:ERROR -> Submission Could Not Be Sent!"}));
-        QVERIFY(contribute.isVisible());
+        struct Case {
+            std::string server;
+            std::string reason;
+            const char* picture;
+        };
+        for (const Case& c : std::vector<Case>{
+                 {refusing.Address(),
+                  "550 5.1.1 <engines@quillmark.example>: Recipient address rejected: User unknown",
+                  "contribute-refused"},
+                 {closed_server, "Failed to connect to 127.0.0.1 port " + std::to_string(closed.Port()),
+                  "contribute-unreachable"},
+             }) {
+            f.SetEndpoint("ContributionServer", c.server);
+            f.prompts.log.clear();
+            QStringList shown;
+            SubmitWhenShown(shown);
+            contribute.click();
+            QCOMPARE(f.prompts.log.size(), std::size_t{2});
+            QCOMPARE(f.prompts.log[0], std::string("beep"));
+            std::string const message = f.prompts.log[1];
+            std::string const lead =
+                "message:ERROR -> Submission Could Not Be Sent!\nMail server: " + c.server + "\nReason: ";
+            QVERIFY2(message.starts_with(lead + c.reason), message.c_str());
+            QVERIFY2(message.find("typed-secret") == std::string::npos, message.c_str());
+            QVERIFY(contribute.isVisible());
+            if (std::getenv("POSTRIX_SCREENSHOT_DIR") != nullptr) {
+                // The same text in the box the program shows it in, for a person to look at.
+                gui::QtPrompts shown_in_box(f.window.get());
+                WhenModalShown<QMessageBox>([&c](QMessageBox& box) {
+                    Shoot(box, c.picture);
+                    box.accept();
+                });
+                shown_in_box.message(message.substr(std::string_view("message:").size()));
+            }
+        }
+        QVERIFY(std::filesystem::is_empty(refusing.Out()));
+        f.SetEndpoint("ContributionServer", server.HostPort());
 
         // A contact address without "@": the dialog closes after the message and nothing is sent.
         f.session().catalogue.editableCompany().conmail = "jo.acme.example";
         f.prompts.log.clear();
         server.Clear();
+        QStringList shown;
         SubmitWhenShown(shown, false);
         contribute.click();
         QCOMPARE(f.prompts.log,

@@ -77,7 +77,7 @@ private slots:
             form.reject();
         });
         auto& check = f.find<QPushButton>("checkBtn");
-        QCOMPARE(check.text(), QStringLiteral("Check"));
+        QCOMPARE(postrix::test::Shown(check.text()), QStringLiteral("Check"));
         check.click();
         QTRY_COMPARE_WITH_TIMEOUT(shown, kProblems, 10000);
         QCOMPARE(summary, QStringLiteral("2 problem(s) found; 2 of 3 site(s) failing."));
@@ -112,8 +112,9 @@ private slots:
         QCOMPARE(rows.size(), std::size_t{3});
         for (auto const& row : rows) {
             // The failing sites stay marked to post, as they were; the posted one is done.
-            QCOMPARE(row.Post, std::string(row.Site == "Good" ? "N" : "Y"));
-            QCOMPARE(row.LastPost, std::string(row.Site == "Good" ? "05.03.2026" : "Unknown"));
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string(row.Site == "Good" ? "N" : "Y"));
+            QCOMPARE(CellText(row, SiteColumn::LastPost),
+                     std::string(row.Site == "Good" ? "05.03.2026" : "Unknown"));
         }
     }
 
@@ -123,7 +124,7 @@ private slots:
         f.prompts.answers = {}; // nothing posts: the verification is cancelled
         test::EditRows(f.window->session().selection, [](auto& rows) {
             for (auto& row : rows) {
-                row.Post = row.Site == "Good" ? "Y" : "N";
+                row.Post = row.Site == "Good" ? PostMark::Marked : PostMark::PassedOver;
             }
         });
         bool table = true;

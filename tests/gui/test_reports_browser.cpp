@@ -104,8 +104,8 @@ private slots:
         for (auto const* name : {"GoBtn", "UpBtn", "DeleteBtn", "CancelBtn"}) {
             QVERIFY2(b.button(name).isVisible(), name);
         }
-        QCOMPARE(b.button("GoBtn").text(), QStringLiteral("GO"));
-        QCOMPARE(b.button("UpBtn").text(), QStringLiteral("UP"));
+        QCOMPARE(postrix::test::Shown(b.button("GoBtn").text()), QStringLiteral("GO"));
+        QCOMPARE(postrix::test::Shown(b.button("UpBtn").text()), QStringLiteral("UP"));
         test::SavePicture(*b.dialog, QStringLiteral("browser-reports-apps"));
         ExpectNothingClipped(*b.dialog);
 

@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "core/app/Session.h"
+#include "core/ports/Messages.h"
 #include "core/scripts/Variables.h"
 #include "core/workspace/AtomicFile.h"
 #include "gui/app/TAboutBox.h"
@@ -36,6 +37,7 @@ using namespace postrix;
 using test::Child;
 using test::ExpectNothingClipped;
 using test::RightClick;
+using test::Shown;
 using test::WhenModalShown;
 
 namespace {
@@ -343,32 +345,35 @@ private slots:
         QVERIFY(vars.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(vars.minimumSize() != vars.maximumSize()); // sizeable
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
-        QCOMPARE(Child<QPushButton>(vars, "UseBtn").text(), QStringLiteral("Use Selected"));
+        QCOMPARE(postrix::test::Shown(Child<QPushButton>(vars, "UseBtn").text()),
+                 QStringLiteral("Use Selected"));
         QCOMPARE(Child<QPushButton>(vars, "CloseBtn").text(), QStringLiteral("Close"));
         ExpectNothingClipped(vars);
 
         auto& list = Child<QTreeWidget>(vars, "VarListBox");
         QCOMPARE(list.columnCount(), 2);
-        QCOMPARE(list.topLevelItemCount(), 62);
+        QCOMPARE(list.topLevelItemCount(), 64);
         struct Case {
             int row;
             const char *name, *description;
         };
         for (auto const& c :
              std::initializer_list<Case>{{0, "%COMPNAME%", "Company Name"},
-                                         {6, "%CONTPHONE%", "Contect Telephone"},
+                                         {6, "%CONTPHONE%", "Contact Telephone"},
                                          {13, "%APPNAME%", "Application Name"},
                                          {14, "%8PLUS3%", "8 character filename"},
                                          {50, "%SITECAT1%", "Data for Site category #1"},
                                          {59, "%BHSID%", "ID# For Beverly Hills Software"},
                                          {60, "%FBBSDESC%", "8X3 File Name (.Zip) with Short Description"},
-                                         {61, "%PADURL%", "Application PAD File URL"}}) {
+                                         {61, "%PADURL%", "Application PAD File URL"},
+                                         {62, "%LICENSE%", "Application Licence"},
+                                         {63, "%TAGS%", "Application Tags"}}) {
             QTreeWidgetItem const& item = *list.topLevelItem(c.row);
             QCOMPARE(Row(item), (QStringList{c.name, c.description}));
             QCOMPARE(item.data(0, Qt::UserRole).toString(),
                      QString::fromLatin1(c.name) + "|" + c.description);
         }
-        for (int i = 0; i < 62; ++i) {
+        for (int i = 0; i < 64; ++i) {
             auto const& variable = kVariables[static_cast<std::size_t>(i)];
             QCOMPARE(list.topLevelItem(i)->text(0), "%" + QString::fromLatin1(variable.name) + "%");
             QCOMPARE(list.topLevelItem(i)->text(1), QString::fromLatin1(variable.description));
@@ -377,6 +382,14 @@ private slots:
         // Shown: the first item is selected and the list has the focus.
         QCOMPARE(list.currentItem(), list.topLevelItem(0));
         QVERIFY(list.topLevelItem(0)->isSelected());
+        QTRY_COMPARE(QApplication::focusWidget(), &list);
+
+        test::SavePicture(vars, "variables-window");
+        // Escape closes it as "Close" does.
+        QTest::keyClick(&list, Qt::Key_Escape);
+        QVERIFY(!vars.isVisible());
+        QCOMPARE(RightClick(memo).back(), QStringLiteral("Variable List"));
+        QTRY_VERIFY(vars.isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), &list);
 
         // "Close" hides it; the same window comes back, on its first item again.
@@ -516,7 +529,7 @@ private slots:
              {std::pair{"BeginCheckBtn", "Begin Checking"},
               std::pair{"LoadScriptBtn", "Load Selected Script"}, std::pair{"SaveScriptBtn", "Save Script"},
               std::pair{"MassChangeBtn", "Mass Change"}, std::pair{"ExitBtn", "Exit"}}) {
-            QCOMPARE(c.C<QPushButton>(name).text(), QString::fromLatin1(text));
+            QCOMPARE(postrix::test::Shown(c.C<QPushButton>(name).text()), QString::fromLatin1(text));
         }
         ExpectNothingClipped(c.dialog);
 
@@ -713,14 +726,14 @@ private slots:
         c.Click("MassChangeBtn");
 
         QCOMPARE(title, QStringLiteral("Mass Change In All Scripts"));
-        QCOMPARE(from_label, QStringLiteral("Change Any Vars Found of:"));
-        QCOMPARE(to_label, QStringLiteral("To:"));
+        QCOMPARE(Shown(from_label), QStringLiteral("Change Any Vars Found of:"));
+        QCOMPARE(Shown(to_label), QStringLiteral("To:"));
         QVERIFY(from_editable);
         QVERIFY(!to_editable);
-        QCOMPARE(from_items.size(), 62);
+        QCOMPARE(from_items.size(), 64);
         QCOMPARE(to_items, from_items);
         QCOMPARE(from_items.front(), QStringLiteral("%COMPNAME%"));
-        QCOMPARE(from_items.back(), QStringLiteral("%PADURL%"));
+        QCOMPARE(from_items.back(), QStringLiteral("%TAGS%"));
 
         // Every former COMP is now one %COMPNAME%, even though the name holds the text searched for.
         QCOMPARE(ReadFileBytes(ScriptPath(root, "Alpha Site", "HTTP_NEW")),
@@ -743,8 +756,6 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QString>("button");
-        QTest::newRow("From equal to To") << "%APPNAME%" << 13 << "ReplaceBtn";
-        QTest::newRow("typed equal to To") << "%COMPNAME%" << 0 << "ReplaceBtn";
         QTest::newRow("From empty") << "" << 0 << "ReplaceBtn";
         QTest::newRow("Cancel") << "COMP" << 0 << "CancelBtn";
     }
@@ -779,6 +790,107 @@ private slots:
         QCOMPARE(SiteFiles(f.root.path()), files);
         QVERIFY(f.prompts.log.empty());
         QVERIFY(!c.List().isEnabled()); // no check ran
+    }
+
+    void massChangeShowsWhatItWillChangeBeforeChangingIt() {
+        Fixture f;
+        Checker c(f);
+        fs::path const root = f.root.path();
+        auto const before = SiteFiles(root);
+        QString summary, summary_nothing;
+        QList<QStringList> listed;
+        std::map<fs::path, std::string> while_shown;
+        WhenModalShown<gui::TMassChangeFrm>([&](gui::TMassChangeFrm& form) {
+            auto& from = Child<QComboBox>(form, "ComboFrom");
+            from.lineEdit()->selectAll();
+            QTest::keyClicks(from.lineEdit(), "NOWHERE");
+            summary_nothing = Child<QLabel>(form, "PreviewLbl").text();
+            from.lineEdit()->selectAll();
+            QTest::keyClicks(from.lineEdit(), "COMP");
+            summary = Child<QLabel>(form, "PreviewLbl").text();
+            listed = Rows(Child<QTreeWidget>(form, "PreviewList"));
+            while_shown = SiteFiles(root);
+            test::SavePicture(form, "mass-change-preview");
+            QTest::mouseClick(&Child<QPushButton>(form, "CancelBtn"), Qt::LeftButton);
+        });
+        c.Click("MassChangeBtn");
+
+        QCOMPARE(summary_nothing,
+                 QStringLiteral("No script holds \"NOWHERE\": Mass Change will change nothing."));
+        QCOMPARE(summary, QStringLiteral("Mass Change will change 2 scripts in 2 sites:"));
+        QCOMPARE(listed, (QList<QStringList>{{"Alpha Site", "Alpha Site HTTP_NEW.scp", "2"},
+                                             {"Gamma", "Gamma FTP_NEW.scp", "2"}}));
+        QCOMPARE(while_shown, before); // shown, not done
+        QCOMPARE(SiteFiles(root), before);
+        QVERIFY(f.prompts.log.empty());
+    }
+
+    void massChangeRefusesTheSameTextOnBothSides_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("From equal to To") << "%APPNAME%" << 13;
+        QTest::newRow("typed equal to To") << "%COMPNAME%" << 0;
+    }
+
+    void massChangeRefusesTheSameTextOnBothSides() {
+        QFETCH(QString, from);
+        QFETCH(int, to);
+        Fixture f;
+        Checker c(f);
+        auto const files = SiteFiles(f.root.path());
+        QString preview;
+        bool open_after_refusal = false, replace_enabled = false;
+        WhenModalShown<gui::TMassChangeFrm>([&](gui::TMassChangeFrm& form) {
+            auto& combo_from = Child<QComboBox>(form, "ComboFrom");
+            combo_from.lineEdit()->selectAll();
+            QTest::keyClicks(combo_from.lineEdit(), from);
+            Child<QComboBox>(form, "ComboTo").setCurrentIndex(to);
+            preview = Child<QLabel>(form, "PreviewLbl").text();
+            QTest::mouseClick(&Child<QPushButton>(form, "ReplaceBtn"), Qt::LeftButton);
+            open_after_refusal = form.isVisible();
+            replace_enabled = Child<QPushButton>(form, "ReplaceBtn").isEnabled();
+            QTest::mouseClick(&Child<QPushButton>(form, "CancelBtn"), Qt::LeftButton);
+        });
+        c.Click("MassChangeBtn");
+        QString const refusal =
+            QString::fromUtf8(msg::kMassChangeSameText.data(), qsizetype(msg::kMassChangeSameText.size()));
+        QCOMPARE(preview, refusal);
+        QCOMPARE(f.prompts.log, std::vector<std::string>{"message:" + refusal.toStdString()});
+        QVERIFY(open_after_refusal);
+        QVERIFY(replace_enabled);
+        QCOMPARE(SiteFiles(f.root.path()), files);
+        QVERIFY(!c.List().isEnabled()); // no check ran
+    }
+
+    void undoLastMassChangePutsTheScriptsBack() {
+        Fixture f;
+        Checker c(f);
+        fs::path const root = f.root.path();
+        auto const before = SiteFiles(root);
+        auto mass_change = [&c](std::function<void(gui::TMassChangeFrm&)> act) {
+            WhenModalShown<gui::TMassChangeFrm>(std::move(act));
+            c.Click("MassChangeBtn");
+        };
+        bool undo_enabled_first = true;
+        mass_change([&](gui::TMassChangeFrm& form) {
+            undo_enabled_first = Child<QPushButton>(form, "UndoBtn").isEnabled();
+            auto& from = Child<QComboBox>(form, "ComboFrom");
+            from.lineEdit()->selectAll();
+            QTest::keyClicks(from.lineEdit(), "COMP");
+            QTest::mouseClick(&Child<QPushButton>(form, "ReplaceBtn"), Qt::LeftButton);
+        });
+        QVERIFY(!undo_enabled_first);
+        QVERIFY(SiteFiles(root) != before);
+        f.prompts.log.clear();
+
+        mass_change([](gui::TMassChangeFrm& form) {
+            QVERIFY(Child<QPushButton>(form, "UndoBtn").isEnabled());
+            QTest::mouseClick(&Child<QPushButton>(form, "UndoBtn"), Qt::LeftButton);
+        });
+        QCOMPARE(SiteFiles(root), before);
+        QCOMPARE(f.prompts.log, (std::vector<std::string>{"message:The last Mass Change was undone."}));
+        // The check runs again over the scripts as they were.
+        QCOMPARE(Rows(c.List()), FaultRows(root));
     }
 
     // ---- The way in ----

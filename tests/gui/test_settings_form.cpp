@@ -89,8 +89,9 @@ bool ToolTipReaches(QWidget& widget) {
     return counter.seen > 0;
 }
 
-std::unique_ptr<TSettingsForm> Open(Workspace& ws, postrix::Settings& settings) {
-    auto form = std::make_unique<TSettingsForm>(ws.store, settings);
+std::unique_ptr<TSettingsForm> Open(Workspace& ws, postrix::Settings& settings,
+                                    std::string_view reason = {}) {
+    auto form = std::make_unique<TSettingsForm>(ws.store, settings, nullptr, reason);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) {
         qWarning("the Settings dialog was never exposed");
@@ -110,6 +111,8 @@ private slots:
     void ControlsStandInTheirGroupsWithTheirCaptions_data();
     void ControlsStandInTheirGroupsWithTheirCaptions();
     void DialogLooksAndLimits();
+    void AReasonToOpenIsSaidAboveTheSettings_data();
+    void AReasonToOpenIsSaidAboveTheSettings();
     void FirstOpenShowsTheDefaultsAndWritesNothing();
     void OpeningShowsWhatIsStoredIncludingAnOldPlainPassword();
     void OkWritesEveryFieldAndKeepsThePasswordOutOfTheWorkspace();
@@ -152,7 +155,7 @@ void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions_data() {
                            << "Show Hints";
     QTest::newRow("reset") << "ResetToNOChk"
                            << "Misc. Settings:"
-                           << "Reset post to 'N' in site list for successfull submissions";
+                           << "Reset post to 'N' in site list for successful submissions";
     QTest::newRow("parallel sites") << "ParallelSitesSpin"
                                     << "Misc. Settings:"
                                     << "Sites posted at once:";
@@ -199,7 +202,7 @@ void TestSettingsForm::ControlsStandInTheirGroupsWithTheirCaptions() {
             }
         }
         QVERIFY2(label != nullptr, "no label names this control");
-        QCOMPARE(label->text(), caption);
+        QCOMPARE(postrix::test::Shown(label->text()), caption);
         QVERIFY(label->isVisible());
     }
     QVERIFY(widget.isVisible());
@@ -219,7 +222,7 @@ void TestSettingsForm::DialogLooksAndLimits() {
     auto const tabs = form->findChildren<QTabWidget*>();
     QCOMPARE(tabs.size(), qsizetype(1));
     QCOMPARE(tabs.front()->count(), 1);
-    QCOMPARE(tabs.front()->tabText(0), QString("Settings"));
+    QCOMPARE(postrix::test::Shown(tabs.front()->tabText(0)), QString("Settings"));
 
     auto& ok = Child<QPushButton>(*form, "OkBtn");
     QCOMPARE(ok.text(), QString("&Ok"));
@@ -240,6 +243,49 @@ void TestSettingsForm::DialogLooksAndLimits() {
         int const two_digits = spin.fontMetrics().horizontalAdvance("88");
         QVERIFY(spin.width() > two_digits);
         QVERIFY2(spin.width() < 4 * two_digits, qPrintable(QString::number(spin.width())));
+    }
+}
+
+void TestSettingsForm::AReasonToOpenIsSaidAboveTheSettings_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("focus"); // the field that takes the typing; empty: the dialog's own choice
+    QString const needed = QString::fromUtf8(postrix::msg::kMailSettingsNeeded);
+    QTest::newRow("opened from the menu") << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("nothing set") << "" << needed << "smtpedit";
+    QTest::newRow("server set") << "SMTP=mail.example\r\n" << needed << "emailedit";
+    QTest::newRow("name missing") << "SMTP=mail.example\r\nEMAIL=me@example.com\r\n" << needed << "nameedit";
+}
+
+void TestSettingsForm::AReasonToOpenIsSaidAboveTheSettings() {
+    QFETCH(QString, stored);
+    QFETCH(QString, reason);
+    QFETCH(QString, focus);
+    Workspace ws;
+    postrix::WriteFileAtomically(ws.store.file(), "[SETTINGS]\r\n" + stored.toStdString());
+    postrix::Settings settings;
+    auto form = Open(ws, settings, reason.toStdString());
+
+    auto& label = Child<QLabel>(*form, "ReasonLbl");
+    QCOMPARE(label.isVisible(), !reason.isEmpty());
+    if (reason.isEmpty()) {
+        // Opened by the user, who came for any of the settings: the mail fields take no focus of their own.
+        QVERIFY(
+            !QStringList({"smtpedit", "emailedit", "nameedit"}).contains(form->focusWidget()->objectName()));
+        return;
+    }
+    QCOMPARE(label.text(), QString("Postrix needs your mail server and address before it can submit."));
+    // Above the settings, and whole.
+    auto& pages = Child<QTabWidget>(*form, "SettingsPages");
+    QVERIFY(label.mapTo(form.get(), QPoint(0, label.height())).y() <=
+            pages.mapTo(form.get(), QPoint(0, 0)).y());
+    QVERIFY(label.width() >= label.sizeHint().width());
+    postrix::test::ExpectNothingClipped(*form);
+    QCOMPARE(form->focusWidget()->objectName(), focus);
+    if (focus == "smtpedit") {
+        postrix::test::SavePicture(*form, "settings-mail-needed");
     }
 }
 

@@ -64,7 +64,7 @@ struct FormFixture {
         session->LoadApp("Tool");
         test::EditRows(session->selection, [](auto& rows) {
             for (auto& row : rows) {
-                row.Post = "Y";
+                row.Post = PostMark::Marked;
             }
         });
         form = std::make_unique<gui::Tsimtellpassfrm>(*session, prompts,
@@ -91,7 +91,7 @@ struct FormFixture {
     std::map<std::string, std::string> Posts() const {
         std::map<std::string, std::string> posts;
         for (auto const& row : session->selection.rows()) {
-            posts[row.Site] = row.Post;
+            posts[row.Site] = CellText(row, SiteColumn::Post);
         }
         return posts;
     }
@@ -347,7 +347,7 @@ private slots:
         Posts seen;
         WhenModalShown<gui::Tsimtellpassfrm>([&](gui::Tsimtellpassfrm& form) {
             for (auto const& row : session.selection.rows()) {
-                seen[row.Site] = row.Post;
+                seen[row.Site] = CellText(row, SiteColumn::Post);
             }
             QTest::keyClick(&form, Qt::Key_Escape);
         });
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(counted, 1);
         QVERIFY(f.window->session().selection.rows().size() == 2);
         for (auto const& row : session.selection.rows()) {
-            QCOMPARE(row.Post, std::string(row.Site == "Simtel" ? "N" : "Y"));
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string(row.Site == "Simtel" ? "N" : "Y"));
         }
     }
 };

@@ -1,4 +1,5 @@
-// One running copy per user: a second copy wakes the first and ends, showing nothing.
+// One running copy per user and workspace: a second copy on the same workspace wakes the first and ends,
+// showing nothing; a copy on another workspace runs beside it.
 #include "gui/app/SingleInstance.h"
 #include "support/TempDir.h"
 
@@ -42,7 +43,6 @@ private:
     bool had_;
 };
 
-// A portable copy of the program in its own folder, so its workspace lands there.
 // The program copied into the folder with the marker that makes a copy portable, so its workspace is the
 // folder itself.
 QString PortableCopy(const std::filesystem::path& folder) {
@@ -50,6 +50,30 @@ QString PortableCopy(const std::filesystem::path& folder) {
     std::filesystem::copy_file(POSTRIX_EXE, target);
     std::ofstream(folder / "portable").flush();
     return QString::fromStdString(target.string());
+}
+
+// The real program as a child process, ended with the test whatever happened.
+class Program {
+public:
+    Program(const QProcessEnvironment& env, const QString& exe, const QStringList& args) {
+        process_.setProcessEnvironment(env);
+        process_.start(exe, args);
+    }
+    ~Program() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    QProcess& operator*() { return process_; }
+    QProcess* operator->() { return &process_; }
+
+private:
+    QProcess process_;
+};
+
+QStringList OnWorkspace(const std::filesystem::path& folder) {
+    return {QStringLiteral("--workspace"), QString::fromStdString(folder.string())};
 }
 
 } // namespace
@@ -64,7 +88,9 @@ private slots:
         postrix::test::TempDir program_dir;
         TmpDirOverride const meet_there(tmp.path());
 
-        postrix::gui::SingleInstance first;
+        // Named after the portable copy's folder, which is its workspace, spelled another way.
+        postrix::gui::SingleInstance first(
+            postrix::gui::SingleInstance::NameFor(program_dir.path() / "data" / ".." / ""));
         QVERIFY(!first.WakeRunningCopy()); // nobody else: this copy listens
         QSignalSpy woken(&first, &postrix::gui::SingleInstance::wakeRequested);
 
@@ -80,41 +106,55 @@ private slots:
         QVERIFY(!std::filesystem::exists(program_dir.path() / "data"));
     }
 
-    void twoRealProgramsLeaveOneRunning() {
+    void aCopyOnTheSameWorkspaceEndsAndOneOnAnotherRuns() {
         postrix::test::TempDir tmp;
         postrix::test::TempDir home;
-        postrix::test::TempDir first_dir;
-        postrix::test::TempDir second_dir;
+        postrix::test::TempDir folders;
         auto const env = ProgramEnvironment(tmp.path(), home.path());
+        auto const first_ws = folders.path() / "first";
+        auto const second_ws = folders.path() / "second";
+        auto const exe = QStringLiteral(POSTRIX_EXE);
 
-        QProcess first;
-        first.setProcessEnvironment(env);
-        first.start(PortableCopy(first_dir.path()), {});
-        QVERIFY(first.waitForStarted(10000));
-        // Ready once its workspace exists and it listens.
-        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(first_dir.path() / "data"), 20000);
+        Program first(env, exe, OnWorkspace(first_ws));
+        QVERIFY(first->waitForStarted(10000));
+        // Ready once its workspace exists: it makes it only after it took the name and listens.
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(first_ws / "data"), 20000);
 
-        QProcess second;
-        second.setProcessEnvironment(env);
-        second.start(PortableCopy(second_dir.path()), {});
-        QVERIFY(second.waitForStarted(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
-        QCOMPARE(second.exitCode(), 0);
-        QVERIFY(!std::filesystem::exists(second_dir.path() / "data"));
-        QCOMPARE(first.state(), QProcess::Running);
+        Program second(env, exe, OnWorkspace(second_ws));
+        QVERIFY(second->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(second_ws / "data"), 20000);
+        QCOMPARE(second->state(), QProcess::Running);
+        QCOMPARE(first->state(), QProcess::Running);
 
-        // A copy that dies leaves its lock and socket behind; the next copy must still start.
-        first.kill();
-        QVERIFY(first.waitForFinished(5000));
-        postrix::test::TempDir third_dir;
-        QProcess third;
-        third.setProcessEnvironment(env);
-        third.start(PortableCopy(third_dir.path()), {});
-        QVERIFY(third.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(third_dir.path() / "data"), 20000);
-        QCOMPARE(third.state(), QProcess::Running);
-        third.kill();
-        third.waitForFinished(5000);
+        // The first workspace however it is spelled: each later copy ends at once, the first two run on.
+        std::filesystem::create_directory_symlink(first_ws, folders.path() / "link");
+        for (auto const& spelling :
+             {first_ws, std::filesystem::path(first_ws.string() + "/"), folders.path() / "link",
+              first_ws / "data" / "..", folders.path() / "second" / ".." / "first"}) {
+            Program again(env, exe, OnWorkspace(spelling));
+            QVERIFY(again->waitForStarted(10000));
+            QTRY_COMPARE_WITH_TIMEOUT(again->state(), QProcess::NotRunning, 20000);
+            QVERIFY2(again->exitStatus() == QProcess::NormalExit && again->exitCode() == 0, spelling.c_str());
+        }
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(second->state(), QProcess::Running);
+
+        // A portable copy's workspace is its own folder: another name again.
+        postrix::test::TempDir portable_dir;
+        Program portable(env, PortableCopy(portable_dir.path()), {});
+        QVERIFY(portable->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(portable_dir.path() / "data"), 20000);
+        QCOMPARE(portable->state(), QProcess::Running);
+
+        // A copy that dies leaves its lock and socket behind; the next copy on its workspace must still
+        // start.
+        first->kill();
+        QVERIFY(first->waitForFinished(5000));
+        std::filesystem::remove_all(first_ws / "data");
+        Program third(env, exe, OnWorkspace(first_ws));
+        QVERIFY(third->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(first_ws / "data"), 20000);
+        QCOMPARE(third->state(), QProcess::Running);
     }
 };
 

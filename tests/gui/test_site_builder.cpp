@@ -30,7 +30,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -202,10 +204,10 @@ struct Fixture : test::MainWindowFixture<> {
 // The caption the user reads for a control: its own text, or the text of the label that names it.
 QString Caption(const QWidget& control) {
     if (auto const* button = qobject_cast<const QAbstractButton*>(&control)) {
-        return button->text();
+        return test::Shown(button->text());
     }
     if (QLabel const* label = test::LabelOf(*control.window(), control)) {
-        return label->text();
+        return test::Shown(label->text());
     }
     return {};
 }
@@ -248,7 +250,7 @@ private slots:
                  {"EB_CatagoriesMemo1", "QPlainTextEdit", "", ""},
                  {"EB_CatagoriesMemo2", "QPlainTextEdit", "", ""},
                  {"EB_TypeFreeRadio", "QRadioButton", "Site Accepts:", "Freeware Only"},
-                 {"EB_TypeShareRadio", "QRadioButton", "Site Accepts:", "Freeware && Shareware"},
+                 {"EB_TypeShareRadio", "QRadioButton", "Site Accepts:", "Freeware & Shareware"},
                  {"EB_32BitOnly", "QRadioButton", "Site Accepts Operating Systems of:", "32 Bit Only"},
                  {"EB_16BitOnly", "QRadioButton", "Site Accepts Operating Systems of:", "16 Bit Only"},
                  {"EB_3216Bit", "QRadioButton", "Site Accepts Operating Systems of:", "Both"},
@@ -325,7 +327,7 @@ private slots:
         auto& tabs = f.C<QTabWidget>("PageControl3");
         QStringList titles;
         for (int i = 0; i < tabs.count(); ++i) {
-            titles << tabs.tabText(i);
+            titles << test::Shown(tabs.tabText(i));
         }
         QCOMPARE(titles, (QStringList{"Details", "HTTP Post", "FTP Upload", "E-mail"}));
 
@@ -785,7 +787,8 @@ private slots:
 
         f.prompts.answers = {Answer::No};
         f.C<QPushButton>("EB_DeleteSiteBtn").click();
-        QCOMPARE(f.prompts.log, (std::vector<std::string>{"ask:Delete This Site ?"}));
+        QCOMPARE(f.prompts.log, (std::vector<std::string>{"ask:Delete the site \"ZipDepot\"?"}));
+        QCOMPARE(f.prompts.asked_default_no, f.prompts.log);
         QVERIFY(fs::exists(f.Sites() / "ZipDepot.ini"));
         QCOMPARE(combo.currentText(), QStringLiteral("ZipDepot"));
 
@@ -1217,11 +1220,16 @@ private slots:
             QCOMPARE(gui::EditorText(memo),
                      QStringLiteral("Program:\u00A0%APPNAME%\n\nVersion: %APPVERSION%"));
             QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-            QCOMPARE(Child<QPushButton>(editor, "SaveBtn").text(), QStringLiteral("Save Script"));
+            QCOMPARE(test::Shown(Child<QPushButton>(editor, "SaveBtn").text()),
+                     QStringLiteral("Save Script"));
             TypeInto(memo, "changed");
             editor.close();
         });
+        f.prompts.answers = {Answer::No};
         action.trigger();
+        QCOMPARE(f.prompts.log,
+                 (std::vector<std::string>{"ask:Would you like to save " + heading.toStdString() + "?"}));
+        f.prompts.log.clear();
         QCOMPARE(ReadFileBytes(path),
                  std::optional<std::string>("Program:\xA0%APPNAME%\r\n\r\nVersion: %APPVERSION%\r\n"));
 
@@ -1241,6 +1249,59 @@ private slots:
                  std::optional<std::string>("Program:\xA0%APPNAME%\r\n\r\n"
                                             "Version: %APPVERSION%!\r\n%CONTEMAIL%\r\n"));
         QVERIFY(f.prompts.log.empty());
+    }
+
+    void escapeInTheDefaultScriptEditorAsksBeforeDroppingEdits_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("answers"); // to the save question, in order; none: no question
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("nothing edited") << QString() << QList<int>{} << false;
+        QTest::newRow("typed and taken back") << "x\b" << QList<int>{} << false;
+        QTest::newRow("No drops the edits") << "x" << QList<int>{int(Answer::No)} << false;
+        QTest::newRow("Yes saves them") << "x" << QList<int>{int(Answer::Yes)} << true;
+        QTest::newRow("Cancel stays, then No")
+            << "x" << QList<int>{int(Answer::Cancel), int(Answer::No)} << false;
+    }
+
+    void escapeInTheDefaultScriptEditorAsksBeforeDroppingEdits() {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, saved);
+        Fixture f;
+        fs::path const path = f.root.path() / "data" / "FTP_DEF_SCRIPT.SCP";
+        SaveLineList(path, {"Upload of %APPNAME%"});
+        std::string const before = *ReadFileBytes(path);
+        for (int answer : answers) {
+            f.prompts.answers.push_back(Answer(answer));
+        }
+        QList<bool> open_after_escape;
+        WhenModalShown<gui::TDefaultScriptFrm>([&](gui::TDefaultScriptFrm& editor) {
+            auto& memo = Child<QPlainTextEdit>(editor, "DefaultScriptMemo");
+            memo.moveCursor(QTextCursor::End);
+            for (QChar const c : typed) {
+                if (c == QLatin1Char('\b')) {
+                    QTest::keyClick(&memo, Qt::Key_Backspace);
+                } else {
+                    QTest::keyClicks(&memo, QString(c));
+                }
+            }
+            test::SavePicture(editor, "default-script-editor");
+            for (qsizetype i = 0; i < std::max<qsizetype>(answers.size(), 1); ++i) {
+                QTest::keyClick(&memo, Qt::Key_Escape);
+                open_after_escape << editor.isVisible();
+            }
+        });
+        Child<QAction>(*f.window, "Mnu_DefaultFTPScript").trigger();
+
+        std::vector<std::string> const question(static_cast<std::size_t>(answers.size()),
+                                                "ask:Would you like to save Default FTP Script?");
+        QCOMPARE(f.prompts.log, question);
+        QCOMPARE(open_after_escape.back(), false);
+        if (answers.size() > 1) {
+            QCOMPARE(open_after_escape.front(), true); // Cancel kept the editor open
+        }
+        QCOMPARE(ReadFileBytes(path), saved ? std::optional<std::string>("Upload of %APPNAME%x\r\n")
+                                            : std::optional<std::string>(before));
     }
 
     void theDefaultScriptEditorReportsAMissingFileAndCanCreateIt() {

@@ -404,7 +404,7 @@ private slots:
                  {"SubmitNewRadio", "QRadioButton", "a NEW first time submission",
                   "Select this if your are submitting your app to this site for the FIRST TIME"},
                  {"SubmitUpdateRadio", "QRadioButton", "an UPDATE to an Existing Listing",
-                  "Select this if you have previosly submitted this app to the selected site, and are "
+                  "Select this if you have previously submitted this app to the selected site, and are "
                   "issuing an update."},
                  {"Cat1Label", "QLabel", "Primary Category:", ""},
                  {"Cat2Label", "QLabel", "Secondary Category:", ""},
@@ -443,7 +443,7 @@ private slots:
         } else if (auto const* label = qobject_cast<const QLabel*>(&widget)) {
             text = label->text();
         }
-        QCOMPARE(text, caption);
+        QCOMPARE(postrix::test::Shown(text), caption);
         QCOMPARE(widget.toolTip(), hint);
     }
 
@@ -479,7 +479,8 @@ private slots:
             QString const where = w->objectName() + " in " + w->parentWidget()->objectName();
             QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), qPrintable(where));
             if (auto const* button = qobject_cast<const QAbstractButton*>(w)) {
-                int const text = button->fontMetrics().horizontalAdvance(button->text());
+                int const text =
+                    button->fontMetrics().horizontalAdvance(postrix::test::Shown(button->text()));
                 QVERIFY2(
                     button->width() >= text + 8,
                     qPrintable(
@@ -614,7 +615,7 @@ private slots:
         f.Click("DoPostCheckBox");
         QCOMPARE(f.prompts.log, (std::vector<std::string>{
                                     "beep", "message:Cannot change post to yes. Applications \"Platform\" or "
-                                            "\"Status\" is not compatable with engines settings!"}));
+                                            "\"Status\" is not compatible with engines settings!"}));
         QVERIFY(!f.C<QCheckBox>("DoPostCheckBox").isChecked());
         QCOMPARE(f.Cell(2, 10), QStringLiteral("N"));
         QCOMPARE(f.C<QLabel>("TotalToPostLbl").text(), QStringLiteral("1"));
@@ -778,7 +779,7 @@ private slots:
         QVERIFY(!f.C<QCheckBox>("DoPostCheckBox").isChecked());
         QCOMPARE(f.prompts.log, (std::vector<std::string>{
                                     "beep", "message:Cannot change post to yes. Applications \"Platform\" or "
-                                            "\"Status\" is not compatable with engines settings!"}));
+                                            "\"Status\" is not compatible with engines settings!"}));
     }
 
     void viewInSiteBuilderShowsTheRowsSite_data() {

@@ -12,12 +12,15 @@
 #include "gui/submit/RunController.h"
 #include "gui/submit/RunWidgets.h"
 #include "gui/submit/TSubmissionVerifyFrm.h"
+#include "gui/workspace/TSettingsForm.h"
 #include "support/FixedClock.h"
 #include "support/ImmutableFolder.h"
 
 #include "core/FileBytes.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -87,9 +90,9 @@ private slots:
         QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: One")));
         QVERIFY(f.Log().contains(QStringLiteral("Completed HTTP Post to: Two")));
         for (auto const& row : f.window->session().selection.rows()) {
-            QCOMPARE(row.Submit, std::string("Update"));
-            QCOMPARE(row.Post, std::string("N"));
-            QCOMPARE(row.LastPost, std::string("05.03.2026"));
+            QCOMPARE(CellText(row, SiteColumn::Submit), std::string("Update"));
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string("N"));
+            QCOMPARE(CellText(row, SiteColumn::LastPost), std::string("05.03.2026"));
         }
         // What the run stored is what the Sites page shows.
         QVERIFY(ReadBytes(f.root.path() / "data" / "Tool_SITES.dat").find("05.03.2026") != std::string::npos);
@@ -108,6 +111,65 @@ private slots:
         f.find<QPushButton>("submitBtn").click();
         QCOMPARE(f.prompts.log, (std::vector<std::string>{"error:|You do not have any sites set to post!|"}));
         QCOMPARE(server.Requests().size(), std::size_t{2});
+    }
+
+    // A workspace no one has set up yet: Save/Submit opens the Settings dialog, which says why; Cancel there
+    // says the run did not start, and Ok with the mail settings filled in goes on to the verification.
+    void saveSubmitOnAFreshWorkspaceSaysWhyItAsksForTheMailSettings() {
+        LoopbackHttpServer server;
+        SubmitPageFixture<> f;
+        WriteWorkspace(f.root.path(), server);
+        WriteBytes(f.root.path() / "settings.dat", "[SETTINGS]\r\nHTTPTimeOut=30\r\n");
+        f.OpenOnSubmitPage();
+        auto const reason_shown = [](gui::TSettingsForm& form) {
+            auto& label = Child<QLabel>(form, "ReasonLbl");
+            return label.isVisible() ? label.text() : QStringLiteral("(hidden)");
+        };
+
+        QString reason;
+        WhenModalShown<gui::TSettingsForm>([&](gui::TSettingsForm& form) {
+            reason = reason_shown(form);
+            SavePicture(form, QStringLiteral("settings-opened-by-submit"));
+            Child<QPushButton>(form, "CancelBtn").click();
+        });
+        f.find<QPushButton>("submitBtn").click();
+        QCOMPARE(reason, QStringLiteral("Postrix needs your mail server and address before it can submit."));
+        QCOMPARE(f.prompts.log,
+                 (std::vector<std::string>{"message:The submission did not start: the mail "
+                                           "server, e-mail address and name are not all set."}));
+        QVERIFY(!f.window->session().Posting);
+        QVERIFY(f.find<QPushButton>("submitBtn").isEnabled());
+
+        // Ok with the three filled in: the run goes on to the verification, where the user stops it.
+        f.prompts.log.clear();
+        reason.clear();
+        bool verified = false;
+        WhenModalShown<gui::TSettingsForm>([&](gui::TSettingsForm& form) {
+            reason = reason_shown(form);
+            TypeText(Child<QLineEdit>(form, "smtpedit"), QStringLiteral("127.0.0.1:1"));
+            TypeText(Child<QLineEdit>(form, "emailedit"), QStringLiteral("me@example.com"));
+            TypeText(Child<QLineEdit>(form, "nameedit"), QStringLiteral("Me"));
+            WhenModalShown<gui::TSubmissionVerifyFrm>([&](gui::TSubmissionVerifyFrm& verify) {
+                verified = true;
+                Child<QPushButton>(verify, "CancelBtn").click();
+            });
+            Child<QPushButton>(form, "OkBtn").click();
+        });
+        f.find<QPushButton>("submitBtn").click();
+        QCOMPARE(reason, QStringLiteral("Postrix needs your mail server and address before it can submit."));
+        QVERIFY(verified);
+        QVERIFY(f.prompts.log.empty());
+        QCOMPARE(f.window->session().settings.SMTP, std::string("127.0.0.1:1"));
+        QVERIFY(server.Requests().empty());
+
+        // The menu's Settings is the user's own choice: no reason is given.
+        reason.clear();
+        WhenModalShown<gui::TSettingsForm>([&](gui::TSettingsForm& form) {
+            reason = reason_shown(form);
+            Child<QPushButton>(form, "CancelBtn").click();
+        });
+        f.find<QAction>("Mnu_Settings").trigger();
+        QCOMPARE(reason, QStringLiteral("(hidden)"));
     }
 
     void skipAndCancelDuringATransferAndNoPageSwitchWhilePosting() {
@@ -152,8 +214,8 @@ private slots:
                                            "ask:Submission Process Done: 0 succeeded, 2 failed. "
                                            "View Report?"}));
         for (auto const& row : f.window->session().selection.rows()) {
-            QCOMPARE(row.Submit, std::string("New")); // both failed: nothing booked
-            QCOMPARE(row.Post, std::string("Y"));
+            QCOMPARE(CellText(row, SiteColumn::Submit), std::string("New")); // both failed: nothing booked
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string("Y"));
         }
         QVERIFY(f.Log().contains(QStringLiteral("ERROR:  [Operation has been canceled]")));
         QVERIFY(f.shell.opened.empty());
@@ -185,7 +247,7 @@ private slots:
         QVERIFY(f.window->menuBar()->actions().at(0)->isEnabled());
         QVERIFY(f.shell.opened.empty());
         for (auto const& row : f.window->session().selection.rows()) {
-            QCOMPARE(row.Post, std::string("Y"));
+            QCOMPARE(CellText(row, SiteColumn::Post), std::string("Y"));
         }
     }
 

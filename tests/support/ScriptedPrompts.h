@@ -16,6 +16,7 @@ public:
     std::deque<Answer> answers;                   // for ask(), in order
     std::deque<std::optional<std::string>> names; // for promptForName(), in order
     std::vector<std::string> log;                 // "ask:", "message:", "error:", "name:", "beep"
+    std::vector<std::string> asked_default_no;    // "ask:" lines of questions whose default button is No
 
     Answer ask(std::string_view text, Buttons) override {
         log.push_back("ask:" + std::string(text));
@@ -25,6 +26,10 @@ public:
         Answer const a = answers.front();
         answers.pop_front();
         return a;
+    }
+    Answer askDefaultNo(std::string_view text) override {
+        asked_default_no.push_back("ask:" + std::string(text));
+        return ask(text, Buttons::YesNo);
     }
     void message(std::string_view text) override { log.push_back("message:" + std::string(text)); }
     void beep() override { log.push_back("beep"); }

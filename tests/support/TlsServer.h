@@ -21,11 +21,12 @@ public:
     static constexpr const char* kPassword = "Tls-s3cret";
 
     // `kind`: "smtp", "ftps" or "https"; `mode` (smtp): "plain", "starttls" or "tls"; `cert`: "server" or
-    // "rogue".
+    // "rogue"; `refused` (smtp): recipients the server answers with 550.
     TlsServer(std::filesystem::path dir, const std::string& kind, const std::string& mode = "starttls",
-              const std::string& cert = "server")
+              const std::string& cert = "server", const std::vector<std::string>& refused = {})
         : dir_(MadeFolder(std::move(dir))), port_(FreeLoopbackPort()),
-          server_("the TLS test server (" + kind + ")", Args(kind, mode, cert), port_, dir_ / "server.out") {}
+          server_("the TLS test server (" + kind + ")", Args(kind, mode, cert, refused), port_,
+                  dir_ / "server.out") {}
 
     std::string Address() const { return server_.Address(); }
     std::string LocalhostAddress() const { return "localhost:" + std::to_string(port_); }
@@ -36,28 +37,33 @@ public:
     static std::string Read(const std::filesystem::path& path) { return ChildServer::Read(path); }
 
 private:
-    std::vector<std::string> Args(const std::string& kind, const std::string& mode,
-                                  const std::string& cert) const {
+    std::vector<std::string> Args(const std::string& kind, const std::string& mode, const std::string& cert,
+                                  const std::vector<std::string>& refused) const {
         std::filesystem::create_directories(dir_ / "out");
-        return {"/usr/bin/python3",
-                (std::filesystem::path(__FILE__).parent_path() / "tls_servers.py").string(),
-                kind,
-                "--mode",
-                mode,
-                "--port",
-                std::to_string(port_),
-                "--cert",
-                TlsFixture(cert + ".pem").string(),
-                "--key",
-                TlsFixture(cert + "-key.pem").string(),
-                "--user",
-                kUser,
-                "--password",
-                kPassword,
-                "--out",
-                (dir_ / "out").string(),
-                "--log",
-                (dir_ / "log.txt").string()};
+        std::vector<std::string> args{
+            "/usr/bin/python3",
+            (std::filesystem::path(__FILE__).parent_path() / "tls_servers.py").string(),
+            kind,
+            "--mode",
+            mode,
+            "--port",
+            std::to_string(port_),
+            "--cert",
+            TlsFixture(cert + ".pem").string(),
+            "--key",
+            TlsFixture(cert + "-key.pem").string(),
+            "--user",
+            kUser,
+            "--password",
+            kPassword,
+            "--out",
+            (dir_ / "out").string(),
+            "--log",
+            (dir_ / "log.txt").string()};
+        for (const std::string& recipient : refused) {
+            args.insert(args.end(), {"--refuse", recipient});
+        }
+        return args;
     }
 
     std::filesystem::path dir_;

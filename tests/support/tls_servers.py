@@ -3,7 +3,8 @@
 smtp MODE: MODE is "plain" (AUTH offered without TLS, so a client that sends its password in the clear is
 caught), "starttls" (AUTH offered only after STARTTLS) or "tls" (implicit TLS from the first byte). Each
 AUTH and each message is noted in LOG with whether the connection was encrypted at that moment; every
-message goes to OUT/N.eml.
+message goes to OUT/N.eml. Each --refuse ADDRESS is a recipient answered with 550, the way a mail server
+refuses a mailbox it does not know.
 
 ftps: pyftpdlib with explicit TLS required on the control and the data connections; uploads land in OUT.
 Clients use active mode with it: its passive data connections reset a client that starts the TLS handshake
@@ -45,6 +46,13 @@ def run_smtp(args):
         return AuthResult(success=ok)
 
     class Handler:
+        async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+            if address in args.refuse:
+                note(args.log, f"RCPT refused {address}")
+                return f"550 5.1.1 <{address}>: Recipient address rejected: User unknown"
+            envelope.rcpt_tos.append(address)
+            return "250 OK"
+
         async def handle_DATA(self, server, session, envelope):
             count[0] += 1
             with open(os.path.join(args.out, f"{count[0]}.eml"), "wb") as f:
@@ -133,6 +141,7 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--refuse", action="append", default=[])
     args = parser.parse_args()
     {"smtp": run_smtp, "ftps": run_ftps, "https": run_https}[args.kind](args)
 

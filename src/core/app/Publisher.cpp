@@ -1,5 +1,7 @@
 #include "core/app/Publisher.h"
 
+#include "core/workspace/AtomicFile.h"
+
 namespace postrix {
 
 std::filesystem::path HelpFile(const std::filesystem::path& root_dir) {
@@ -12,6 +14,27 @@ std::string HelpUrl(const std::filesystem::path& help_file, int context) {
         url += "#help-" + std::to_string(context);
     }
     return url;
+}
+
+std::string HelpAddress(const std::filesystem::path& help_file, int context,
+                        const std::filesystem::path& pages_dir) {
+    if (context == 0) {
+        return FileUrl(help_file);
+    }
+    // The target is percent-encoded down to letters, digits and ":/-_.~#", so it needs no quoting in HTML or
+    // in the script's string.
+    std::string const target = HelpUrl(help_file, context);
+    std::error_code ec;
+    std::filesystem::create_directories(pages_dir, ec);
+    std::filesystem::path const page = pages_dir / ("help-" + std::to_string(context) + ".html");
+    WriteFileAtomically(page,
+                        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Postrix Help</title>\n"
+                        "<meta http-equiv=\"refresh\" content=\"0; url=" +
+                            target + "\">\n<script>location.replace(\"" + target +
+                            "\");</script>\n</head><body><p><a href=\"" + target +
+                            "\">Postrix Help</a></p></body></html>\n",
+                        Flush::Skip);
+    return FileUrl(page);
 }
 
 std::string FileUrl(const std::filesystem::path& path) {

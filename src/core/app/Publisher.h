@@ -25,6 +25,12 @@ enum HelpContext : int {
 std::filesystem::path HelpFile(const std::filesystem::path& root_dir);
 std::string HelpUrl(const std::filesystem::path& help_file, int context);
 
+// The address to hand the desktop for the help at a context. The desktop's opener drops the "#section" of a
+// file address, so for a context other than 0 a small page is written into `pages_dir` (made when missing)
+// that sends the browser on to HelpUrl; its address has no "#". Throws WriteError when it cannot be written.
+std::string HelpAddress(const std::filesystem::path& help_file, int context,
+                        const std::filesystem::path& pages_dir);
+
 // "file:///" and the absolute path, with characters outside the URL set percent-encoded.
 std::string FileUrl(const std::filesystem::path& path);
 // A path with "/" between its parts, as the path of a URL: characters outside the URL set percent-encoded.

@@ -97,6 +97,7 @@ std::optional<RunInput> PrepareRun(Session& session, RunPreparationView& view) {
     // leave would hold the window for good.
     while (!MailSettingsComplete(session.settings)) {
         if (!view.EditMailSettings()) {
+            prompts.message(msg::kRunNoMailSettings);
             return std::nullopt;
         }
     }

@@ -25,8 +25,8 @@ public:
     // The Simtel password form, when a Simtel row is to be posted and no password is kept. The run goes on
     // when it is closed, with whatever password it left in the session.
     virtual void AskSimtelPassword() = 0;
-    // The Settings dialog, opened while "SMTP", "EMAIL" or "NAME" is empty. False when the user cancelled
-    // it: the run stops.
+    // The Settings dialog, opened while "SMTP", "EMAIL" or "NAME" is empty, saying why it opened
+    // (msg::kMailSettingsNeeded). False when the user cancelled it: the run stops, and says so.
     virtual bool EditMailSettings() = 0;
     // The Sites page in front with the row selected and focused.
     virtual void ShowSitesRow(std::size_t row) = 0;

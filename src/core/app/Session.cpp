@@ -34,7 +34,7 @@ Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
       selection(engine, gwide_, prompts, options.read_only), gwide_(options.root_dir),
       marks_(options.user_config_dir), settings_store_(options.root_dir, secrets),
       shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only),
-      workspace_mode_(options.workspace_mode), prompts_(prompts) {
+      first_app_(std::move(options.first_app)), workspace_mode_(options.workspace_mode), prompts_(prompts) {
     // Expansion reads the records the page shows, unsaved edits included.
     engine.sources.app = &catalogue.app();
     engine.sources.app_name = &catalogue.appName();
@@ -86,7 +86,7 @@ bool Session::LoadWorkspace() {
             // last one.
             std::string const last_app =
                 ProfileFile(settings_store_.file()).ReadText(SettingsStore::kSection, "LastAppLoaded", "");
-            LoadApp(AppToShow(catalogue.appList(), last_app));
+            LoadApp(AppToShow(catalogue.appList(), first_app_.value_or(last_app)));
         }
         return true;
     } catch (const std::exception&) {
@@ -99,7 +99,7 @@ void Session::FirstShow() {
     settings = settings_store_.LoadSettings();
     if (!catalogue.appList().empty()) {
         // Start-up has loaded this application already unless the settings changed in between.
-        std::string const pick = AppToShow(catalogue.appList(), settings.LastAppLoaded);
+        std::string const pick = AppToShow(catalogue.appList(), first_app_.value_or(settings.LastAppLoaded));
         if (pick != catalogue.appName()) {
             LoadApp(pick);
         }

@@ -32,6 +32,9 @@ public:
         std::filesystem::path user_config_dir;             // per-user folder (conversion mark)
         std::optional<std::filesystem::path> shipped_data; // copied into a new workspace
         bool read_only = false; // a front end that only looks: rebuilt site rows are not written back
+        // The listed application start-up and the first showing open, instead of the last one used: a front
+        // end told which application to work on builds (and writes back) no other application's rows.
+        std::optional<std::string> first_app = std::nullopt;
         WorkspaceMode workspace_mode = WorkspaceMode::Portable; // how the front end found root_dir
     };
 
@@ -125,6 +128,7 @@ private:
     SettingsStore settings_store_;
     std::optional<std::filesystem::path> shipped_data_;
     bool read_only_ = false;
+    std::optional<std::string> first_app_;
     WorkspaceMode workspace_mode_;
     Prompts& prompts_;
     // The window's thread (the thread that made the session): the only one that may use it. A run works on

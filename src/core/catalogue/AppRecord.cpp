@@ -2,7 +2,7 @@
 
 namespace postrix {
 
-const std::array<AppKey, 39> kAppInfoKeys = {{
+const std::array<AppKey, 47> kAppInfoKeys = {{
     {"FILENAME", &AppRecord::filename},
     {"NAME", nullptr},
     {"8CHAR", &AppRecord::char8name},
@@ -42,6 +42,14 @@ const std::array<AppKey, 39> kAppInfoKeys = {{
     {"SHORTDESC", &AppRecord::shortdesc},
     {"SPECREQ", &AppRecord::specreq, "None"},
     {"PADURL", &AppRecord::padurl},
+    {"LICENSE", &AppRecord::license},
+    {"LICENSEURL", &AppRecord::licenseurl},
+    {"PACKAGEID", &AppRecord::packageid},
+    {"INSTALLERTYPE", &AppRecord::installertype},
+    {"ARCH", &AppRecord::arch},
+    {"SILENTARGS", &AppRecord::silentargs},
+    {"TAGS", &AppRecord::tags},
+    {"RELEASENOTESURL", &AppRecord::releasenotesurl},
 }};
 
 bool UpgradePlatformName(std::string& platform) {

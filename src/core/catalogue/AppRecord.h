@@ -44,6 +44,15 @@ struct AppRecord {
     std::vector<std::string> NotesToReviewer; // the ".nts" file
     std::string specreq = "None";             // "None" until the user says otherwise
     std::string padurl;                       // where the application's PAD file is published
+    // What the package catalogues (winget, Chocolatey, Scoop) ask beyond the download sites' fields.
+    std::string license;         // an SPDX identifier such as "MIT", or a licence's name
+    std::string licenseurl;      // where the licence text is
+    std::string packageid;       // e.g. "AcmeSoftware.ZipTool"; empty: each catalogue makes its own
+    std::string installertype;   // one of kInstallerTypes
+    std::string arch;            // one of kArchitectures
+    std::string silentargs;      // what makes an exe installer run without questions, e.g. "/S"
+    std::string tags;            // a comma list
+    std::string releasenotesurl; // where this version's changes are told
 
     bool operator==(const AppRecord&) const = default;
 };
@@ -55,9 +64,10 @@ struct AppKey {
     std::string_view missing = {}; // what the field reads as when a record lacks the key
 };
 
-// The "APPINFO" keys in the order every save writes them. "SPECREQ" and then "PADURL" came last, so records
-// written before them read the special requirements as "None" and have no PAD file address.
-extern const std::array<AppKey, 39> kAppInfoKeys;
+// The "APPINFO" keys in the order every save writes them. "SPECREQ", then "PADURL", then the catalogue keys
+// came last, so records written before them read the special requirements as "None" and the newer fields
+// as empty, and older programs, which read the keys they know, keep working.
+extern const std::array<AppKey, 47> kAppInfoKeys;
 
 inline constexpr std::string_view kAppInfoSection = "APPINFO";
 inline constexpr std::string_view kAppCompanySection = "COMPANY";
@@ -70,6 +80,9 @@ inline constexpr std::array<std::string_view, 6> kStatuses = {
 inline constexpr std::array<std::string_view, 4> kInstallers = {
     "No Install Feature", "Install Feature Only", "Uninstall Feature Only", "Install/Uninstall"};
 inline constexpr std::array<std::string_view, 4> kDistStatuses = {"Author", "Distributor", "Dealer", "User"};
+inline constexpr std::array<std::string_view, 9> kInstallerTypes = {
+    "exe", "msi", "msix", "inno", "nullsoft", "wix", "burn", "zip", "portable"};
+inline constexpr std::array<std::string_view, 4> kArchitectures = {"x86", "x64", "arm64", "neutral"};
 
 // Older workspaces wrote "Windows 95" and "Windows 95 and NT"; they read as today's names.
 // True when the name was changed.

@@ -149,7 +149,7 @@ bool CatalogueState::NewApp() {
 }
 
 bool CatalogueState::ConfirmDeleteApp() {
-    return !app_name_.empty() && prompts_.ask(msg::kDeleteApp, Buttons::YesNo) == Answer::Yes;
+    return !app_name_.empty() && prompts_.askDefaultNo(msg::DeleteAppQuestion(app_name_)) == Answer::Yes;
 }
 
 void CatalogueState::RemoveApp() {
@@ -207,7 +207,7 @@ void CatalogueState::NewCompany() {
 }
 
 void CatalogueState::DeleteCompany() {
-    if (company_name_.empty() || prompts_.ask(msg::kDeleteCompany, Buttons::YesNo) != Answer::Yes) {
+    if (company_name_.empty() || prompts_.askDefaultNo(msg::DeleteCompanyQuestion(company_name_)) != Answer::Yes) {
         return;
     }
     company_list_.erase(std::remove(company_list_.begin(), company_list_.end(), company_name_),

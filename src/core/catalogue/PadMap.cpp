@@ -311,6 +311,7 @@ private:
                 break;
             }
         }
+        copy(pad::kKeywords, "tags", app.tags);
         // The longest description is the whole story; the shorter ones are summaries of it.
         std::string_view longest;
         std::string_view longestPath;

@@ -51,6 +51,7 @@ inline constexpr std::string_view kExpireOther = "Program_Info/Expire_Info/Expir
 inline constexpr std::string_view kExpireMonth = "Program_Info/Expire_Info/Expire_Month";
 inline constexpr std::string_view kExpireDay = "Program_Info/Expire_Info/Expire_Day";
 inline constexpr std::string_view kExpireYear = "Program_Info/Expire_Info/Expire_Year";
+inline constexpr std::string_view kKeywords = "Program_Descriptions/English/Keywords";
 inline constexpr std::string_view kDesc45 = "Program_Descriptions/English/Char_Desc_45";
 inline constexpr std::string_view kDesc80 = "Program_Descriptions/English/Char_Desc_80";
 inline constexpr std::string_view kDesc250 = "Program_Descriptions/English/Char_Desc_250";

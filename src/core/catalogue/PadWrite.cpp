@@ -406,6 +406,7 @@ std::vector<Written> FieldsFor(const PadRecords& r, std::string_view version) {
         {pad::kExpireMonth, expiry.month, Number("2 digits 01-12", 1, 12, 2, false)},
         {pad::kExpireDay, expiry.day, Number("2 digits 01-31", 1, 31, 2, false)},
         {pad::kExpireYear, expiry.year, Number("4 digits 1900-2199", 1900, 2199, 4, false)},
+        {pad::kKeywords, a.tags, Text(0, 250, true)},
         {pad::kDesc45, a.shortdesc, Text(0, 45, true)},
         {pad::kDesc80, a.shortdesc, Text(0, 80, true)},
         // The shorter descriptions are written only where the whole long one fits on their one line:

@@ -185,6 +185,15 @@ std::string RefusedField(const HttpClientRequest& request) {
             return refused;
         }
     }
+    // The message names the header, never its value: that may be a key.
+    for (auto const& [name, value] : request.headers) {
+        if (name.empty() || name.find_first_of(std::string_view(": \t\r\n\0", 6)) != std::string::npos) {
+            return "A header name is not a name";
+        }
+        if (std::string refused = RefusedText("The header " + name, value); !refused.empty()) {
+            return refused;
+        }
+    }
     return {};
 }
 
@@ -204,8 +213,11 @@ SlistHandle BuildHeaders(const HttpClientRequest& request) {
     Appended(list, "Connection: close");
     // A form post is small; waiting for a "100 Continue" that many servers never send only adds delay.
     Appended(list, "Expect:");
-    if (request.method == HttpMethod::Post) {
+    if (request.method == HttpMethod::Post || request.method == HttpMethod::Put) {
         Appended(list, "Content-Type: " + request.content_type);
+    }
+    for (auto const& [name, value] : request.headers) {
+        Appended(list, name + ": " + value);
     }
     return list;
 }
@@ -224,10 +236,14 @@ void SetRequestOptions(CURL* easy, const HttpClientRequest& request, curl_slist*
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, request.timeout_seconds);
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    if (request.method == HttpMethod::Post) {
+    if (request.method == HttpMethod::Post || request.method == HttpMethod::Put) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        if (request.method == HttpMethod::Put) {
+            // The body goes out as a post's does; only the method's name differs.
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, "PUT");
+        }
     } else if (request.method == HttpMethod::Head) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
@@ -329,7 +345,8 @@ bool IsProxyAnswer(CURLcode code, bool from_proxy) {
 // all it needs to act, so a time-out, a lost connection, an empty reply or an abort after that point leaves
 // the outcome unknown. A request cut off earlier is incomplete; no server acts on it.
 bool RequestWentOut(const HttpClientRequest& request, const Transfer& transfer) {
-    std::uint64_t const body = request.method == HttpMethod::Post ? request.body.size() : 0;
+    bool const sendsBody = request.method == HttpMethod::Post || request.method == HttpMethod::Put;
+    std::uint64_t const body = sendsBody ? request.body.size() : 0;
     return transfer.head_out > 0 && transfer.body_out >= body;
 }
 

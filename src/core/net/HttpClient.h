@@ -7,11 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace postrix {
 
-// Head asks for the head of the response alone (no body is sent or received).
-enum class HttpMethod { Post, Get, Head };
+// Head asks for the head of the response alone (no body is sent or received); Put sends its body as Post
+// does.
+enum class HttpMethod { Post, Get, Head, Put };
 
 // A proxy as the settings give it. The password never appears in an error text.
 struct HttpProxy {
@@ -24,7 +27,7 @@ struct HttpClientRequest {
     HttpMethod method = HttpMethod::Post;
     // Only "http://" and "https://" (any letter case) are accepted; anything else is "Invalid URL".
     std::string url;
-    std::string body; // POST only, sent byte for byte
+    std::string body; // POST and PUT only, sent byte for byte
     std::string content_type = "application/x-www-form-urlencoded";
     // For the whole request, connection included; 0 or less means no limit (abort still works).
     long timeout_seconds = 60;
@@ -39,6 +42,10 @@ struct HttpClientRequest {
     std::function<void(std::uint64_t transferred)> on_progress;
     // Once, when the connection is up and the request is about to go out.
     std::function<void()> on_sending;
+
+    // Further request headers, as name and value. A name or value holding a line break is refused ("Invalid
+    // header") before anything is sent: no value can add a header or end the head.
+    std::vector<std::pair<std::string, std::string>> headers;
 
     // For downloads. Sent as the User-Agent header when not empty.
     std::string user_agent;

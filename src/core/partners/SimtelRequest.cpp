@@ -126,7 +126,7 @@ bool UnmarkSimtelRows(std::vector<SiteSelection>& rows) {
     bool changed = false;
     for (SiteSelection& row : rows) {
         if (IsMarked(row.Post) && IsSimtelSite(row.Site)) {
-            row.Post = cell::kNo;
+            row.Post = PostMark::PassedOver;
             changed = true;
         }
     }

@@ -3,6 +3,8 @@
 
 #include "core/app/ProductVersion.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,15 +23,12 @@ inline constexpr std::string_view kChangedEngineInfo = "Added/Changed Engine Inf
 inline constexpr std::string_view kNewAppCaption = "New Application Name";
 inline constexpr std::string_view kAppDuplicateTitle = "APP NAME DUPLICATE";
 inline constexpr std::string_view kAppDuplicate = "The App name you entered is already on the list!";
-inline constexpr std::string_view kDeleteApp = "Delete This Application ?";
 inline constexpr std::string_view kNewCompanyCaption = "New Company Name";
 inline constexpr std::string_view kCompanyDuplicateTitle = "COMPANY NAME DUPLICATE";
 inline constexpr std::string_view kCompanyDuplicate = "The company name you entered is already on the list!";
-inline constexpr std::string_view kDeleteCompany = "Delete This Company ?";
 inline constexpr std::string_view kSiteDuplicateTitle = "SITE NAME DUPLICATE";
 inline constexpr std::string_view kSiteDuplicate = "The site name you entered is already on the list!";
 inline constexpr std::string_view kNewSiteCaption = "New Site Name:";
-inline constexpr std::string_view kDeleteSite = "Delete This Site ?";
 inline constexpr std::string_view kSureDefaultScript = "Sure you want to do this?";
 inline constexpr std::string_view kDefaultScriptNotFound = "Default Script File Not Found!";
 // The Site Builder's Default Script buttons: the file-open error for a default script file that is missing,
@@ -38,6 +37,14 @@ inline constexpr std::string_view kFileNotFoundTitle = "FILE NOT FOUND";
 inline constexpr std::string_view kFileNotReadableTitle = "FILE NOT READABLE";
 inline constexpr std::string_view kNoScriptErrors = "No Errors found! :)";
 inline constexpr std::string_view kMassChangeDone = "Mass Change Done!";
+inline constexpr std::string_view kMassChangeSameText =
+    "The text to change and the variable to put in its place are the same: there is nothing to change.";
+inline constexpr std::string_view kMassChangeUndone = "The last Mass Change was undone.";
+inline constexpr std::string_view kNoMassChangeToUndo = "There is no Mass Change to undo.";
+// The headings of the three default script editors, by kind (FTP, e-mail New, e-mail Update); the editor's
+// save question names its script by them.
+inline constexpr std::array<std::string_view, 3> kDefaultScriptHeadings = {
+    "Default FTP Script", "Default NEW EMAIL Script", "Default UPDATE EMAIL Script"};
 inline constexpr std::string_view kBadNameTitle = "NAME NOT USABLE";
 inline constexpr std::string_view kBadName =
     "A name cannot contain / or \\ or control characters, cannot be . or .., and must be at most 200 "
@@ -46,6 +53,10 @@ inline constexpr std::string_view kChar8NameRefused = "You can only have alpha-n
 inline constexpr std::string_view kNoCompany = "You have not entered your company info. Please do so now!";
 inline constexpr std::string_view kNoApplication =
     "You have not entered or selected an application yet. Please do so now!";
+// Beside a field with a length limit: its length and the limit, "12/16".
+inline std::string FieldLength(long long length, int limit) {
+    return std::to_string(length) + "/" + std::to_string(limit);
+}
 inline constexpr std::string_view kBadProxyPort = "Proxy Port must be a whole number from 1 to 65535.";
 // The Settings dialog's Ok with an SMTP user name over plain SMTP.
 inline constexpr std::string_view kSmtpLogonNeedsTls =
@@ -55,7 +66,7 @@ inline constexpr std::string_view kSmtpLogonNeedsTls =
 // The Sites page's refusal, its message and its bulk questions.
 inline constexpr std::string_view kNotCompatible =
     "Cannot change post to yes. Applications \"Platform\" or \"Status\" "
-    "is not compatable with engines settings!";
+    "is not compatible with engines settings!";
 inline constexpr std::string_view kNoUrl = "No URL defined for this site!";
 inline constexpr std::string_view kSureYouWantTo = "Sure you want to ";
 inline constexpr std::string_view kAllToNewQuestion = "change all to \"New\"?";
@@ -85,6 +96,12 @@ inline constexpr std::string_view kRunBadOtherPath =
 inline constexpr std::string_view kRunCategoryNotSet =
     "You have a site set to post against that needs a category set. Please set before posting!";
 inline constexpr std::string_view kRunNothingToPost = "You do not have any sites set to post!";
+// Save/Submit with the mail settings incomplete: the Settings dialog says why it opened, and a Cancel there
+// says what came of the press.
+inline constexpr std::string_view kMailSettingsNeeded =
+    "Postrix needs your mail server and address before it can submit.";
+inline constexpr std::string_view kRunNoMailSettings =
+    "The submission did not start: the mail server, e-mail address and name are not all set.";
 
 // Cancel's question while a run posts, and the question at the end of a run with how it went (stopped: by
 // a record it could not write).
@@ -115,6 +132,33 @@ inline std::string CannotOpenFile(std::string_view path) {
 inline std::string CannotOpenBrowser(std::string_view address) {
     return "Postrix could not start a web browser. Please open this address yourself:\n" +
            std::string(address);
+}
+
+// The delete questions name what they delete: "Delete the application "Zip Tool"?".
+inline std::string DeleteAppQuestion(std::string_view name) {
+    return "Delete the application \"" + std::string(name) + "\"?";
+}
+inline std::string DeleteCompanyQuestion(std::string_view name) {
+    return "Delete the company \"" + std::string(name) + "\"?";
+}
+inline std::string DeleteSiteQuestion(std::string_view name) {
+    return "Delete the site \"" + std::string(name) + "\"?";
+}
+
+// What Mass Change will do, before it does it: "Mass Change will change 3 scripts in 2 sites:".
+inline std::string MassChangeSummary(std::size_t scripts, std::size_t sites) {
+    return "Mass Change will change " + std::to_string(scripts) +
+           (scripts == 1 ? " script in " : " scripts in ") + std::to_string(sites) +
+           (sites == 1 ? " site:" : " sites:");
+}
+// Mass Change finds nothing to change.
+inline std::string MassChangeNothingFound(std::string_view from) {
+    return "No script holds \"" + std::string(from) + "\": Mass Change will change nothing.";
+}
+// Undo is refused when a script it would put back was edited after the change.
+inline std::string MassChangeUndoRefused(std::string_view file) {
+    return "The script \"" + std::string(file) +
+           "\" was changed after the last Mass Change, so nothing was undone.";
 }
 
 // "Would you like to save %s?"

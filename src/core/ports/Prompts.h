@@ -19,6 +19,9 @@ public:
 
     // A question; beeps first.
     virtual Answer ask(std::string_view text, Buttons buttons) = 0;
+    // A Yes/No question whose default button is No, for a step that cannot be taken back (a delete): Enter
+    // alone does not do it. Beeps first. Without a window to show it in, it is an ordinary Yes/No question.
+    virtual Answer askDefaultNo(std::string_view text) { return ask(text, Buttons::YesNo); }
     // A plain message with an OK button.
     virtual void message(std::string_view text) = 0;
     // The standard beep, for refusals that say nothing more.

@@ -465,6 +465,12 @@ void TEngBuild::AppendVariable(std::string& out, std::string_view name, Expansio
     case 61:
         out += a.padurl;
         break;
+    case 62:
+        out += a.license;
+        break;
+    case 63:
+        out += a.tags;
+        break;
     default:
         ExpansionError = true;
         ExpansionErrorText = std::string(name);

@@ -77,49 +77,4 @@ std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine) {
     return problems;
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to, int* count) {
-    std::string out;
-    if (from.empty()) {
-        return std::string(text);
-    }
-    std::size_t pos = 0;
-    while (true) {
-        auto const hit = text.find(from, pos);
-        if (hit == std::string_view::npos) {
-            break;
-        }
-        out += text.substr(pos, hit - pos);
-        out += to;
-        pos = hit + from.size();
-        if (count) {
-            ++*count;
-        }
-    }
-    out += text.substr(pos);
-    return out;
-}
-
-int MassChange(const TEngBuild& engine, const std::string& from, const std::string& to) {
-    if (from.empty() || from == to) {
-        return 0;
-    }
-    int changed_files = 0;
-    for (auto const& name : engine.lists.SiteList) {
-        for (std::size_t k = 0; k < kScriptKinds; ++k) {
-            auto const file = engine.ScriptFile(name, static_cast<ScriptKind>(k));
-            std::error_code ec;
-            if (!file || !std::filesystem::exists(*file, ec)) {
-                continue;
-            }
-            int count = 0;
-            std::string const text = ReplaceAll(JoinLines(LoadLineList(*file)), from, to, &count);
-            if (count > 0) {
-                SaveLineList(*file, SplitLines(text));
-                ++changed_files;
-            }
-        }
-    }
-    return changed_files;
-}
-
 } // namespace postrix

@@ -1,4 +1,4 @@
-// The Engine Checker's pass over every stored script, and Mass Change's replacement in all of them.
+// The Engine Checker's pass over every stored script, and the texts it shows.
 #pragma once
 
 #include "core/sites/EngineBuilder.h"
@@ -24,15 +24,6 @@ struct ScriptProblem {
 // that fail. SITECATn of a site's scripts is judged against that site's own category files; the current
 // site is left as it was, and plays no part.
 std::vector<ScriptProblem> CheckAllScripts(TEngBuild& engine);
-
-// Replaces every occurrence of `from` by `to` in every existing script file, left to right, never searching
-// an inserted text again; files without a match are not rewritten. Nothing when `from` is empty or equals
-// `to`. Returns how many files were changed. Throws WriteError.
-int MassChange(const TEngBuild& engine, const std::string& from, const std::string& to);
-
-// The text with every occurrence of `from` replaced by `to` in one left-to-right pass.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to,
-                       int* count = nullptr);
 
 // "Script Error! -> [text]", what Test Script shows for a script that fails.
 std::string ScriptErrorText(std::string_view error_text);

@@ -9,7 +9,7 @@ const std::array<VariableInfo, kVariableCount> kVariables = {{
     {"CONTNAME", "Contact Name"},
     {"CONTTITLE", "Contact Title"},
     {"CONTEMAIL", "Contact E-Mail"},
-    {"CONTPHONE", "Contect Telephone"},
+    {"CONTPHONE", "Contact Telephone"},
     {"CONTFAX", "Contact Fax"},
     {"CONTADDR", "Contact Address"},
     {"CONTCITY", "Contact City"},
@@ -65,6 +65,8 @@ const std::array<VariableInfo, kVariableCount> kVariables = {{
     {"BHSID", "ID# For Beverly Hills Software"},
     {"FBBSDESC", "8X3 File Name (.Zip) with Short Description"},
     {"PADURL", "Application PAD File URL"},
+    {"LICENSE", "Application Licence"},
+    {"TAGS", "Application Tags"},
 }};
 
 } // namespace postrix

@@ -27,7 +27,7 @@ struct VariableInfo {
     std::string_view name; // without percent signs
     std::string_view description;
 };
-inline constexpr std::size_t kVariableCount = 62;
+inline constexpr std::size_t kVariableCount = 64;
 // Every variable, in the order the variables window lists them.
 extern const std::array<VariableInfo, kVariableCount> kVariables;
 

@@ -1,5 +1,6 @@
 #include "core/sites/Contribution.h"
 
+#include "core/net/CurlMailClient.h"
 #include "core/scripts/Variables.h"
 #include "core/workspace/AtomicFile.h"
 #include "core/workspace/FileErrors.h"
@@ -160,29 +161,46 @@ MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, co
     return message;
 }
 
-std::string_view ContributionMessage(ContributionOutcome outcome) {
-    switch (outcome) {
+std::string ContributionMessage(const ContributionResult& result) {
+    switch (result.outcome) {
     case ContributionOutcome::NoContact:
-        return kContributionNoContact;
+        return std::string(kContributionNoContact);
     case ContributionOutcome::Sent:
-        return kContributionSent;
+        return std::string(kContributionSent);
     case ContributionOutcome::Failed:
         break;
     }
-    return kContributionFailed;
+    std::string text(kContributionFailed);
+    if (!result.server.empty()) {
+        text += '\n' + std::string(kContributionServerLead) + result.server;
+    }
+    if (!result.reason.empty()) {
+        text += '\n' + std::string(kContributionReasonLead) + result.reason;
+    }
+    return text;
 }
 
-ContributionOutcome Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
-                               const Endpoints& endpoints, MailClient& client) {
+ContributionResult Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+                              const Endpoints& endpoints, MailClient& client) {
     if (!HasContributionContact(company)) {
-        return ContributionOutcome::NoContact;
+        return {ContributionOutcome::NoContact, {}, {}};
     }
+    MailMessage message;
     try {
-        MailMessage const message = BuildContribution(engine, site, company, endpoints);
-        return client.Send(message).ok ? ContributionOutcome::Sent : ContributionOutcome::Failed;
-    } catch (const ReadError&) {
-        return ContributionOutcome::Failed;
+        message = BuildContribution(engine, site, company, endpoints);
+    } catch (const ReadError& error) {
+        return {ContributionOutcome::Failed, {}, error.what()};
     }
+    MailResult const sent = client.Send(message);
+    if (sent.ok) {
+        return {ContributionOutcome::Sent, {}, {}};
+    }
+    // The server as the client reached it, port included; a setting it cannot parse is not repeated (the
+    // client's reason says what is wrong with it).
+    std::optional<MailServer> const server =
+        ParseMailServer(message.server, DefaultMailPort(message.transport.security));
+    return {ContributionOutcome::Failed, server ? server->host + ':' + std::to_string(server->port) : "",
+            sent.error};
 }
 
 } // namespace postrix

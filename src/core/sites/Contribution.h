@@ -21,6 +21,8 @@ inline constexpr std::string_view kContributionNoContact =
     "You do not have your company contact info filled in. Please do so now!";
 inline constexpr std::string_view kContributionFailed = "ERROR -> Submission Could Not Be Sent!";
 inline constexpr std::string_view kContributionSent = "Submission Sent. Thank You!";
+inline constexpr std::string_view kContributionServerLead = "Mail server: ";
+inline constexpr std::string_view kContributionReasonLead = "Reason: ";
 inline constexpr std::string_view kContributionNoticeLead =
     "  The mail to Quillmark carries these files of the site: ";
 inline constexpr std::string_view kContributionNoticeLogOn =
@@ -50,12 +52,22 @@ MailMessage BuildContribution(const TEngBuild& engine, std::string_view site, co
 
 enum class ContributionOutcome { NoContact, Sent, Failed };
 
-// The message the user gets for an outcome.
-std::string_view ContributionMessage(ContributionOutcome outcome);
+struct ContributionResult {
+    ContributionOutcome outcome = ContributionOutcome::Failed;
+    // When it failed: the mail server tried, as "host:port" (empty when none was tried), and why it failed,
+    // in the server's or the connection's words (or the file that could not be read).
+    std::string server;
+    std::string reason;
+
+    bool operator==(const ContributionResult&) const = default;
+};
+
+// The message the user gets: for a failure, the headline, then the server tried and the reason, one a line.
+std::string ContributionMessage(const ContributionResult& result);
 
 // The whole submission: the contact check, then the mail sent through client. A settings file that cannot be
 // read fails it like a refused mail. Blocks until the server has answered.
-ContributionOutcome Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
-                               const Endpoints& endpoints, MailClient& client);
+ContributionResult Contribute(const TEngBuild& engine, std::string_view site, const CompanyRecord& company,
+                              const Endpoints& endpoints, MailClient& client);
 
 } // namespace postrix

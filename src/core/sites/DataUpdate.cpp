@@ -391,12 +391,8 @@ bool DataUpdate::Extract() {
 // Keeps a copy of every library file the unpacked files will replace, and the names of those they add.
 // Nothing is copied into the library unless this succeeded.
 bool DataUpdate::BackUpLibraryFiles() {
-    fs::path const base = DataBackupsDir(gwide_) / BackupStamp(clock_.Now());
-    fs::path folder = base;
+    fs::path const folder = NewBackupFolder(gwide_, clock_.Now());
     std::error_code ec;
-    for (int n = 2; fs::exists(folder, ec); ++n) {
-        folder = base.string() + " (" + std::to_string(n) + ")";
-    }
     try {
         std::vector<std::string> added;
         for (const std::string& name : LibraryFilesIn(gwide_.UpdatesDir())) {
@@ -462,6 +458,16 @@ void EmptyUpdatesDir(const TGWide& gwide) {
 
 fs::path DataBackupsDir(const TGWide& gwide) {
     return gwide.SitesDir() / "backups";
+}
+
+fs::path NewBackupFolder(const TGWide& gwide, const LocalDateTime& when) {
+    fs::path const base = DataBackupsDir(gwide) / BackupStamp(when);
+    fs::path folder = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(folder, ec); ++n) {
+        folder = base.string() + " (" + std::to_string(n) + ")";
+    }
+    return folder;
 }
 
 std::optional<std::string> LastDataBackup(const TGWide& gwide) {

@@ -109,7 +109,11 @@ void EmptyUpdatesDir(const TGWide& gwide);
 // after its time ("2026-03-05 090702"), holding "sites" and "cat" and the list of files the update added.
 std::filesystem::path DataBackupsDir(const TGWide& gwide);
 
-// The name of the newest complete backup, or nothing when there is none.
+// A folder for a new backup under DataBackupsDir, named after `when` ("2026-03-05 090702"), with " (2)",
+// " (3)"... added while a folder of that name is there. Not created. Mass Change keeps its backups here too.
+std::filesystem::path NewBackupFolder(const TGWide& gwide, const LocalDateTime& when);
+
+// The name of the newest complete backup of an update, or nothing when there is none.
 std::optional<std::string> LastDataBackup(const TGWide& gwide);
 
 // Undoes the newest update: puts its backed-up files back, removes the files it added, keeps the Simtel

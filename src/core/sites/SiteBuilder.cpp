@@ -44,7 +44,8 @@ void SiteBuilder::Save() {
 }
 
 void SiteBuilder::Delete() {
-    if (engine_.site.name.empty() || prompts_.ask(msg::kDeleteSite, Buttons::YesNo) != Answer::Yes) {
+    if (engine_.site.name.empty() ||
+        prompts_.askDefaultNo(msg::DeleteSiteQuestion(engine_.site.name)) != Answer::Yes) {
         return;
     }
     engine_.DeleteSite();

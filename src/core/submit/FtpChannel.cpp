@@ -28,7 +28,7 @@ struct FatalReply {
 // list or read back (550 to LIST or RETR), is no refusal of the upload.
 constexpr FatalReply kLogonRefused{"530", "Unable to Log in."};
 constexpr FatalReply kFatalReplies[] = {
-    {"452", "Insufficient disk spoace on remote system."},
+    {"452", "Insufficient disk space on remote system."},
     {"550", "FTP Access Denied."},
     {"553", "Overwrite permission not allowed.  Rename your file."},
 };
@@ -177,7 +177,7 @@ FtpEvents FtpChannel::Events() {
         out_.Status("Starting Transfer");
     };
     events.transferred = [this](std::uint64_t sent) {
-        out_.Status("Bytes Transfered: " + std::to_string(sent));
+        out_.Status("Bytes Transferred: " + std::to_string(sent));
         out_.Bytes(sent);
     };
     events.transfer_ended = [this] { List("TRANSFER END."); };
@@ -264,7 +264,7 @@ bool FtpChannel::Package(const UploadPlan& plan) {
         // An application file kept in the files folder itself is already staged; removing it would lose it.
         if (!fs::equivalent(source, staged, ec)) {
             fs::remove(staged, ec);
-            List("Prepairing Zip File: " + plan.staged);
+            List("Preparing Zip File: " + plan.staged);
             error = CopyArchive(source, staged);
         }
         if (error.empty() && !plan.to_archive.empty()) {

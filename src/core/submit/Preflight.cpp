@@ -319,7 +319,7 @@ private:
         if (row.Category1 == kNotSet || row.Category2 == kNotSet) {
             Add("A category is not set", kCategory);
         }
-        bool const is_new = IsNewSubmission(row.Submit);
+        bool const is_new = SubmissionOf(row.Submit) == Submission::New;
         used_texts_.clear();
         SiteDefinition const& site = engine_.site;
         if (site.USE_FTP_UPLOAD) {

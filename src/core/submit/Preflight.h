@@ -47,8 +47,8 @@ struct PreflightReport {
 // after it allowed; nothing when the server does not know it ("*") or wrote something else.
 std::optional<std::uint64_t> RangeTotal(std::string_view content_range);
 
-// Checks every row of `input` that a run would post (the run's own rules: Post not "N", the loaded site
-// compatible, a Simtel row only with the password), expanding in Run mode over the snapshot. The
+// Checks every row of `input` that a run would post (the run's own rules: Post not passed over, the loaded
+// site compatible, a Simtel row only with the password), expanding in Run mode over the snapshot. The
 // application's download addresses are probed once each through `http` (HEAD, then a GET of the first
 // byte when HEAD is refused), with the settings' proxy. Nothing is written and nothing reaches a site.
 PreflightReport RunPreflight(const TGWide& gwide, const RunInput& input, HttpClient& http,

@@ -6,10 +6,13 @@
 #include "core/workspace/ProfileReader.h"
 #include "core/workspace/TextHelpers.h"
 
+#include <array>
 #include <unordered_map>
 
 namespace postrix {
 namespace {
+
+constexpr std::string_view kUnknown = "Unknown"; // a last post date never set
 
 // The separator: the byte 0xB1 of Windows-1252 ("±"), which the program holds as UTF-8.
 constexpr std::string_view kSeparator = "\xC2\xB1";
@@ -58,10 +61,10 @@ SiteSelection MakeRow(const SiteDefinition& s) {
     row.Type += s.SITE_SYSTEM == 1 ? " 32" : s.SITE_SYSTEM == 2 ? " 16" : " 16-32";
     row.Category1 = std::string(s.USE_CAT1 ? kNotSet : kNotUsed);
     row.Category2 = std::string(s.USE_CAT2 ? kNotSet : kNotUsed);
-    row.H = FlagCell(s.USE_HTTP_POST);
-    row.F = FlagCell(s.USE_FTP_UPLOAD);
-    row.Z = FlagCell(s.USE_ZIP_FILE);
-    row.E = FlagCell(s.USE_EMAIL);
+    row.H = s.USE_HTTP_POST;
+    row.F = s.USE_FTP_UPLOAD;
+    row.Z = s.USE_ZIP_FILE;
+    row.E = s.USE_EMAIL;
     row.http_new = PostsHttp(s, true);
     row.http_update = PostsHttp(s, false);
     row.mail_new = MailsTo(s, true);
@@ -69,7 +72,108 @@ SiteSelection MakeRow(const SiteDefinition& s) {
     return row;
 }
 
+// The values a Submit or Post cell may hold, in no particular order.
+template <class Value> constexpr std::array<Value, 2> kValues{};
+template <> constexpr std::array<Submission, 2> kValues<Submission>{Submission::New, Submission::Update};
+template <> constexpr std::array<PostMark, 2> kValues<PostMark>{PostMark::Marked, PostMark::PassedOver};
+
 } // namespace
+
+template <class Value> KeptCell<Value> KeptCell<Value>::Read(std::string_view text) {
+    for (Value const value : kValues<Value>) {
+        if (text == CellText(value)) {
+            return value;
+        }
+    }
+    return KeptCell(std::string(text));
+}
+
+template <class Value> std::string KeptCell<Value>::Text() const {
+    auto const* held = std::get_if<Value>(&cell_);
+    return held ? std::string(CellText(*held)) : std::get<std::string>(cell_);
+}
+
+template class KeptCell<Submission>;
+template class KeptCell<PostMark>;
+
+std::string_view CellText(bool flag) {
+    return flag ? "Y" : "N";
+}
+
+std::string_view CellText(Submission kind) {
+    return kind == Submission::New ? "New" : "Update";
+}
+
+std::string_view CellText(PostMark mark) {
+    return CellText(mark == PostMark::Marked);
+}
+
+PostDate PostDateToday(const Clock& clock) {
+    return PostDate{clock.ShortDateText(clock.Now())};
+}
+
+std::optional<PostDate> ReadLastPost(std::string_view text) {
+    if (text == kUnknown) {
+        return std::nullopt;
+    }
+    return PostDate{std::string(text)};
+}
+
+std::string_view ColumnCaption(SiteColumn column) {
+    switch (column) {
+    case SiteColumn::Site:
+        return "Site";
+    case SiteColumn::Type:
+        return "Type";
+    case SiteColumn::Submit:
+        return "Submit";
+    case SiteColumn::Category1:
+        return "Category1";
+    case SiteColumn::Category2:
+        return "Category2";
+    case SiteColumn::H:
+        return "H";
+    case SiteColumn::F:
+        return "F";
+    case SiteColumn::Z:
+        return "Z";
+    case SiteColumn::E:
+        return "E";
+    case SiteColumn::LastPost:
+        return "Last Post";
+    case SiteColumn::Post:
+        return "P";
+    }
+    return {};
+}
+
+std::string CellText(const SiteSelection& row, SiteColumn column) {
+    switch (column) {
+    case SiteColumn::Site:
+        return row.Site;
+    case SiteColumn::Type:
+        return row.Type;
+    case SiteColumn::Submit:
+        return row.Submit.Text();
+    case SiteColumn::Category1:
+        return row.Category1;
+    case SiteColumn::Category2:
+        return row.Category2;
+    case SiteColumn::H:
+        return std::string(CellText(row.H));
+    case SiteColumn::F:
+        return std::string(CellText(row.F));
+    case SiteColumn::Z:
+        return std::string(CellText(row.Z));
+    case SiteColumn::E:
+        return std::string(CellText(row.E));
+    case SiteColumn::LastPost:
+        return row.LastPost ? row.LastPost->text : std::string(kUnknown);
+    case SiteColumn::Post:
+        return row.Post.Text();
+    }
+    return {};
+}
 
 SiteSelection InitialRow(const SiteDefinition& site) {
     return MakeRow(site);
@@ -129,23 +233,24 @@ void MergeSiteSelectionFile(std::vector<SiteSelection>& rows, const std::filesys
         }
         auto const f = Fields(line);
         SiteSelection& row = *found->second;
-        row.Submit = f[1];
+        row.Submit = SubmitCell::Read(f[1]);
         if (row.Category1 != kNotUsed && f[2] != kNotUsed) {
             row.Category1 = f[2];
         }
         if (row.Category2 != kNotUsed && f[3] != kNotUsed) {
             row.Category2 = f[3];
         }
-        row.LastPost = f[4];
-        row.Post = f[5];
+        row.LastPost = ReadLastPost(f[4]);
+        row.Post = PostCell::Read(f[5]);
     }
 }
 
 std::string SiteSelectionLine(const SiteSelection& row) {
     std::string line = row.Site;
-    for (auto const* field : {&row.Submit, &row.Category1, &row.Category2, &row.LastPost, &row.Post}) {
+    for (SiteColumn const column : {SiteColumn::Submit, SiteColumn::Category1, SiteColumn::Category2,
+                                    SiteColumn::LastPost, SiteColumn::Post}) {
         line += kSeparator;
-        line += *field;
+        line += CellText(row, column);
     }
     return line;
 }
@@ -186,13 +291,13 @@ PostCounts CountPosts(const std::vector<SiteSelection>& rows, std::string_view p
         if (!IsMarked(row.Post) || !IsRowCompatible(row, platform, status)) {
             continue;
         }
-        bool const is_new = IsNewSubmission(row.Submit);
+        bool const is_new = SubmissionOf(row.Submit) == Submission::New;
         ++counts.total;
         ++(is_new ? counts.new_submissions : counts.updates);
         counts.http += is_new ? row.http_new : row.http_update;
-        if (IsMarked(row.F)) {
+        if (row.F) {
             ++counts.ftp;
-            counts.ftp_zipped += IsMarked(row.Z);
+            counts.ftp_zipped += row.Z;
         }
         counts.email += is_new ? row.mail_new : row.mail_update;
     }
@@ -205,7 +310,7 @@ PostCounts CountPostsLeavingOut(const std::vector<SiteSelection>& rows, std::str
     std::vector<SiteSelection> counted = rows;
     for (SiteSelection& row : counted) {
         if (left_out(row.Site)) {
-            row.Post = cell::kNo;
+            row.Post = PostMark::PassedOver;
         }
     }
     return CountPosts(counted, platform, status);

@@ -2,52 +2,93 @@
 // the rule that says whether the application may go to a site, and the totals to post.
 #pragma once
 
+#include "core/ports/Clock.h"
+#include "core/scripts/ScriptKinds.h"
 #include "core/sites/EngineBuilder.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace postrix {
 
-// The texts a row's cells hold, as the stored file and the grid spell them.
-namespace cell {
-inline constexpr std::string_view kYes = "Y";
-inline constexpr std::string_view kNo = "N";
-inline constexpr std::string_view kNew = "New";
-inline constexpr std::string_view kUpdate = "Update";
-inline constexpr std::string_view kUnknown = "Unknown"; // a last post date never set
-} // namespace cell
+// Whether a run posts to a row's site: marked to post, or passed over.
+enum class PostMark { Marked, PassedOver };
 
-// A flag cell (H, F, Z, E or Post) that says yes. The totals, the checks before a run and the editors take
-// a row as marked to post only then.
-inline bool IsMarked(std::string_view flag) {
-    return flag == cell::kYes;
+// A kind of submission, a mark and a flag spelled as a cell spells them: "New"/"Update", "Y"/"N".
+std::string_view CellText(Submission kind);
+std::string_view CellText(PostMark mark);
+std::string_view CellText(bool flag);
+
+// A Submit or Post cell: one of its values, or a text of a stored file that spells none of them, kept as it
+// was read so that the file is written back unchanged.
+template <class Value> class KeptCell {
+public:
+    KeptCell(Value value) : cell_(value) {}
+    // The cell a stored text spells.
+    static KeptCell Read(std::string_view text);
+    // The value; nothing for a stored text that spells none.
+    std::optional<Value> value() const {
+        auto const* held = std::get_if<Value>(&cell_);
+        return held ? std::optional<Value>(*held) : std::nullopt;
+    }
+    bool Is(Value value) const { return this->value() == value; }
+    // The text the stored file holds.
+    std::string Text() const;
+
+    bool operator==(const KeptCell&) const = default;
+
+private:
+    explicit KeptCell(std::string text) : cell_(std::move(text)) {}
+    std::variant<Value, std::string> cell_;
+};
+
+extern template class KeptCell<Submission>;
+extern template class KeptCell<PostMark>;
+using SubmitCell = KeptCell<Submission>;
+using PostCell = KeptCell<PostMark>;
+
+// A row marked to post: the totals, the checks before a run and the editors take a row as marked only then.
+inline bool IsMarked(const PostCell& post) {
+    return post.Is(PostMark::Marked);
 }
-// A Post cell that says no. A run passes over only such a row, so a stored text that is neither is posted
-// by a run although the totals do not count it.
-inline bool IsPassedOver(std::string_view post) {
-    return post == cell::kNo;
+// A run passes over only a row passed over in so many words: it posts a row whose stored text spells
+// neither value, although the totals do not count it.
+inline bool IsPassedOver(const PostCell& post) {
+    return post.Is(PostMark::PassedOver);
 }
-// A Submit cell of a new submission; any other text is an update.
-inline bool IsNewSubmission(std::string_view submit) {
-    return submit == cell::kNew;
+// The submission a row asks for: a stored text that spells neither value is an update.
+inline Submission SubmissionOf(const SubmitCell& submit) {
+    return submit.value().value_or(Submission::Update);
 }
-inline std::string_view FlagCell(bool yes) {
-    return yes ? cell::kYes : cell::kNo;
-}
+
+// The day a run last posted to the site, as the user's short date format wrote it that day. A stored file
+// keeps that spelling, whatever the regional settings are now, and nothing computes with the day.
+struct PostDate {
+    std::string text;
+
+    bool operator==(const PostDate&) const = default;
+};
+// Today, written as the user's regional settings write a short date.
+PostDate PostDateToday(const Clock& clock);
+// The last post date a stored text gives: nothing for "Unknown" (never posted), any other text as written.
+std::optional<PostDate> ReadLastPost(std::string_view text);
 
 struct SiteSelection {
     std::string Site;
-    std::string Type;               // "Free"/"All" + " 32"/" 16"/" 16-32"
-    std::string Submit{cell::kNew}; // "New" or "Update" (any other stored text counts as an update)
-    std::string Category1;          // a label, "NOT SET!" or "N/A"
+    std::string Type; // "Free"/"All" + " 32"/" 16"/" 16-32"
+    SubmitCell Submit{Submission::New};
+    std::string Category1; // a label, "NOT SET!" or "N/A"
     std::string Category2;
-    std::string H, F, Z, E; // "Y"/"N": HTTP post, FTP upload, zipped upload, e-mail
-    std::string LastPost{cell::kUnknown};
-    std::string Post{cell::kYes}; // "Y": submit to this site in the next run
+    bool H = false, F = false, Z = false, E = false; // HTTP post, FTP upload, zipped upload, e-mail
+    std::optional<PostDate> LastPost;                // nothing until a run posts to the site
+    PostCell Post{PostMark::Marked};                 // submit to this site in the next run
     // Not stored and not shown: whether a run posts to the site by HTTP (its script URL for the kind is
     // set) and mails it (a recipient for the kind resolves), for a New and for an Update row. The totals
     // count what a run sends.
@@ -71,6 +112,18 @@ struct PostCounts {
 
     bool operator==(const PostCounts&) const = default;
 };
+
+// A row's cells in the order the grid and the listing show them.
+enum class SiteColumn { Site, Type, Submit, Category1, Category2, H, F, Z, E, LastPost, Post };
+inline constexpr std::array kSiteColumns{SiteColumn::Site,      SiteColumn::Type,      SiteColumn::Submit,
+                                         SiteColumn::Category1, SiteColumn::Category2, SiteColumn::H,
+                                         SiteColumn::F,         SiteColumn::Z,         SiteColumn::E,
+                                         SiteColumn::LastPost,  SiteColumn::Post};
+// The column's heading: "Site", "Type", ..., "Last Post", "P".
+std::string_view ColumnCaption(SiteColumn column);
+// A cell spelled as the stored file, the grid and the listing show it: "New"/"Update", "Y"/"N", the date or
+// "Unknown", and a stored text that spells no value as it was read.
+std::string CellText(const SiteSelection& row, SiteColumn column);
 
 // The row a site definition starts with (its Type, channels and category defaults).
 SiteSelection InitialRow(const SiteDefinition& site);

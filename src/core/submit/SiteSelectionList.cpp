@@ -28,7 +28,7 @@ bool MergeStoredChoices(std::vector<SiteSelection>& rows, const std::optional<st
     }
     for (SiteSelection& row : rows) {
         if (!IsRowCompatible(row, platform, status)) {
-            row.Post = cell::kNo;
+            row.Post = PostMark::PassedOver;
         }
     }
     return readable;
@@ -38,7 +38,8 @@ bool MergeStoredChoices(std::vector<SiteSelection>& rows, const std::optional<st
 
 CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection& row, int which) {
     CategoryChoices choices;
-    if ((which == 1 ? row.Category1 : row.Category2) == kNotUsed) {
+    std::string const& cell = which == 1 ? row.Category1 : row.Category2;
+    if (cell == kNotUsed) {
         return choices;
     }
     auto const file = engine.CategoryFile(row.Site, which);
@@ -60,6 +61,12 @@ CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection&
         return choices;
     }
     choices.kind = CategoryChoices::Kind::Labels;
+    auto const own = std::find(choices.labels.begin(), choices.labels.end(), cell);
+    if (own != choices.labels.end()) {
+        choices.chosen = static_cast<std::size_t>(own - choices.labels.begin());
+    } else if (!choices.labels.empty() && cell != kNotSet) {
+        choices.chosen = 0;
+    }
     return choices;
 }
 
@@ -130,21 +137,23 @@ void SiteSelectionList::CountLeavingOut(const std::vector<std::string>& sites) {
     });
 }
 
-std::optional<std::string_view> SiteSelectionList::SetPost(std::size_t row, bool post) {
+std::optional<std::string_view> SiteSelectionList::SetPost(std::size_t row, bool post, From from) {
     if (post && !IsCompatible(row)) {
         // The totals are shown again either way: the editor that asked shows the row unmarked.
         Recount();
+        changed_ = changed_ || from == From::Menu;
         return msg::kNotCompatible;
     }
-    rows_.at(row).Post = FlagCell(post);
+    rows_.at(row).Post = post ? PostMark::Marked : PostMark::PassedOver;
     Recount();
     changed_ = true;
     return std::nullopt;
 }
 
-bool SiteSelectionList::SetSubmit(std::size_t row, bool is_new) {
-    std::string& submit = rows_.at(row).Submit;
-    std::string_view const wanted = is_new ? cell::kNew : cell::kUpdate;
+bool SiteSelectionList::SetSubmit(std::size_t row, bool is_new, From from) {
+    SubmitCell& submit = rows_.at(row).Submit;
+    SubmitCell const wanted = is_new ? Submission::New : Submission::Update;
+    changed_ = changed_ || from == From::Menu;
     if (submit == wanted) {
         return false;
     }
@@ -152,14 +161,26 @@ bool SiteSelectionList::SetSubmit(std::size_t row, bool is_new) {
     return true;
 }
 
+bool SiteSelectionList::SettleSubmit(std::size_t row) {
+    return SetSubmit(row, SubmissionOf(rows_.at(row).Submit) == Submission::New);
+}
+
 void SiteSelectionList::SetCategory(std::size_t row, int which, std::string label) {
     SiteSelection& cells = rows_.at(row);
     (which == 1 ? cells.Category1 : cells.Category2) = std::move(label);
 }
 
+bool SiteSelectionList::ChooseCategory(std::size_t row, int which, std::string label) {
+    if (label.empty()) {
+        return false;
+    }
+    SetCategory(row, which, std::move(label));
+    return true;
+}
+
 void SiteSelectionList::FlipLastPost(std::size_t row, const Clock& clock) {
-    std::string& last_post = rows_.at(row).LastPost;
-    last_post = last_post != cell::kUnknown ? std::string(cell::kUnknown) : clock.ShortDateText(clock.Now());
+    std::optional<PostDate>& last_post = rows_.at(row).LastPost;
+    last_post = last_post ? std::nullopt : std::optional<PostDate>(PostDateToday(clock));
     changed_ = true;
 }
 
@@ -168,25 +189,24 @@ void SiteSelectionList::Apply(Bulk rule) {
         SiteSelection& row = rows_[i];
         switch (rule) {
         case Bulk::AllNew:
-            row.Submit = cell::kNew;
+            row.Submit = Submission::New;
             break;
         case Bulk::AllUpdate:
-            row.Submit = cell::kUpdate;
+            row.Submit = Submission::Update;
             break;
         case Bulk::AllPost:
             if (IsCompatible(i)) {
-                row.Post = cell::kYes;
+                row.Post = PostMark::Marked;
             }
             break;
         case Bulk::AllNoPost:
-            row.Post = cell::kNo;
+            row.Post = PostMark::PassedOver;
             break;
         case Bulk::FtpOnly:
-            // A flag cell that is neither "Y" nor "N" leaves the row's mark as it was.
-            if (row.F == cell::kNo) {
-                row.Post = cell::kNo;
-            } else if (IsMarked(row.F) && IsCompatible(i)) {
-                row.Post = cell::kYes;
+            if (!row.F) {
+                row.Post = PostMark::PassedOver;
+            } else if (IsCompatible(i)) {
+                row.Post = PostMark::Marked;
             }
             break;
         }
@@ -197,11 +217,27 @@ void SiteSelectionList::Apply(Bulk rule) {
     changed_ = true;
 }
 
+std::string SiteSelectionList::Question(Bulk rule) {
+    switch (rule) {
+    case Bulk::AllNew:
+        return std::string(msg::kSureYouWantTo).append(msg::kAllToNewQuestion);
+    case Bulk::AllUpdate:
+        return std::string(msg::kSureYouWantTo).append(msg::kAllToUpdateQuestion);
+    case Bulk::AllPost:
+        return std::string(msg::kSureYouWantTo).append(msg::kAllToPostQuestion);
+    case Bulk::AllNoPost:
+        return std::string(msg::kSureYouWantTo).append(msg::kAllToNoPostQuestion);
+    case Bulk::FtpOnly:
+        return std::string(msg::kFtpOnlyQuestion);
+    }
+    return {};
+}
+
 bool SiteSelectionList::UnmarkWhere(const std::function<bool(const SiteSelection&)>& which) {
     bool any = false;
     for (SiteSelection& row : rows_) {
         if (IsMarked(row.Post) && which(row)) {
-            row.Post = cell::kNo;
+            row.Post = PostMark::PassedOver;
             any = true;
         }
     }

@@ -29,6 +29,9 @@ struct CategoryChoices {
     enum class Kind { NotUsed, NoFile, Labels, Unreadable };
     Kind kind = Kind::NotUsed;
     std::vector<std::string> labels;
+    // The label the editor shows chosen: the row's own; none for a category not chosen yet; otherwise the
+    // first, a stored label the file no longer has keeping its cell. None when there are no labels.
+    std::optional<std::size_t> chosen;
 };
 
 // The choices for a row's first (`which` 1) or second category, read from its site's category file.
@@ -37,6 +40,8 @@ CategoryChoices RowCategoryChoices(const TEngBuild& engine, const SiteSelection&
 class SiteSelectionList {
 public:
     enum class Bulk { AllNew, AllUpdate, AllPost, AllNoPost, FtpOnly };
+    // Where a choice is made: in the row's editor, or from the grid's menu.
+    enum class From { Editor, Menu };
 
     // The list reads the library through `engine`, its files through `gwide` and reports an unreadable
     // stored file through `prompts`, for as long as it lives. `read_only`: rebuilt rows are not written back.
@@ -82,18 +87,28 @@ public:
     void CountLeavingOut(const std::vector<std::string>& sites);
 
     // Marks the row to post or not, and counts. Marking a row whose site does not take the application is
-    // refused: the row stays as it was, and the message to show comes back. Otherwise the choices changed.
-    std::optional<std::string_view> SetPost(std::size_t row, bool post);
-    // New or Update; false when the row held that already. The changed mark is the caller's to set.
-    bool SetSubmit(std::size_t row, bool is_new);
+    // refused: the row stays as it was, and the message to show comes back. Otherwise the choices changed;
+    // from the menu they changed even when refused.
+    std::optional<std::string_view> SetPost(std::size_t row, bool post, From from = From::Editor);
+    // New or Update; false when the row held that already. From the editor the changed mark is the caller's
+    // to set (a click on a radio marks nothing); from the menu the choices changed.
+    bool SetSubmit(std::size_t row, bool is_new, From from = From::Editor);
+    // The editor shows a row's Submit as New or Update, and showing it is choosing it: a stored text that
+    // spells neither becomes Update. True when the row changed; the changed mark is the caller's to set.
+    bool SettleSubmit(std::size_t row);
     // The label of the first (`which` 1) or second category. The changed mark is the caller's to set.
     void SetCategory(std::size_t row, int which, std::string label);
+    // A label picked in the editor's list: the row takes it unless it is empty (a list without labels); true
+    // when it did. The changed mark is the caller's to set.
+    bool ChooseCategory(std::size_t row, int which, std::string label);
     // The last post date: "Unknown" becomes today's date, any date becomes "Unknown". The choices changed.
     void FlipLastPost(std::size_t row, const Clock& clock);
     // One rule over every row: all New, all Update, all marked to post (where compatible), none marked, or
     // marked exactly where the site uploads by FTP (compatible ones). The choices changed; the totals are
     // counted again where marks may have moved.
     void Apply(Bulk rule);
+    // The question to answer Yes before the rule is applied.
+    static std::string Question(Bulk rule);
     // Unmarks the rows marked to post that `which` picks; true (and the choices changed) when any was.
     bool UnmarkWhere(const std::function<bool(const SiteSelection&)>& which);
 

@@ -294,7 +294,7 @@ bool SubmissionRun::ProcessRow(RunLane& lane, std::size_t i, RunChannels& channe
 
 bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels, std::string& ftp_error) {
     std::string const site = input_.rows[i].Site;
-    // A run passes over only a row unmarked in so many words (the totals count only "Y").
+    // A run passes over only a row unmarked in so many words (the totals count only a marked one).
     if (IsPassedOver(input_.rows[i].Post) || left_out_.contains(site)) {
         return true;
     }
@@ -324,7 +324,7 @@ bool SubmissionRun::PostRow(RunLane& lane, std::size_t i, RunChannels& channels,
     lane.uncertain_ = lane.delivered_ = false;
     BeginSite(lane, site);
 
-    bool const is_new = IsNewSubmission(input_.rows[i].Submit);
+    bool const is_new = SubmissionOf(input_.rows[i].Submit) == Submission::New;
     bool succeeded = true;
     // Cancel, or a record that could not be written, ends the site before its remaining channels.
     auto ended_here = [&] {
@@ -483,10 +483,10 @@ void SubmissionRun::KeepBooks(std::size_t i, bool succeeded) {
         std::lock_guard const lock(mutex_);
         SiteSelection& row = input_.rows[i];
         if (succeeded) {
-            row.Submit = cell::kUpdate;
-            row.LastPost = clock_.ShortDateText(clock_.Now());
+            row.Submit = Submission::Update;
+            row.LastPost = PostDateToday(clock_);
             if (input_.settings.ResetToNoPost) {
-                row.Post = cell::kNo;
+                row.Post = PostMark::PassedOver;
             }
         }
         changed = row;

@@ -30,6 +30,15 @@ QString Caption() {
 QtPrompts::QtPrompts(QWidget* parent) : parent_(parent) {}
 
 postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) {
+    return Question(text, buttons, QMessageBox::Yes);
+}
+
+postrix::Answer QtPrompts::askDefaultNo(std::string_view text) {
+    return Question(text, postrix::Buttons::YesNo, QMessageBox::No);
+}
+
+postrix::Answer QtPrompts::Question(std::string_view text, postrix::Buttons buttons,
+                                    QMessageBox::StandardButton default_button) {
     AssertWindowThread();
     QApplication::beep();
     bool const can_cancel = buttons == postrix::Buttons::YesNoCancel;
@@ -40,7 +49,7 @@ postrix::Answer QtPrompts::ask(std::string_view text, postrix::Buttons buttons) 
     // A question may come in the middle of a busy operation: it is answered with the normal pointer.
     OverrideCursor const pointer(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Question, Caption(), ToQt(text), shown, parent_);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(default_button);
     // The close box and Escape mean "Cancel" where there is one, otherwise "No".
     box.setEscapeButton(can_cancel ? QMessageBox::Cancel : QMessageBox::No);
     QPointer<QMessageBox> const outer = question_;

@@ -17,6 +17,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     postrix::Answer ask(std::string_view text, postrix::Buttons buttons) override;
+    postrix::Answer askDefaultNo(std::string_view text) override;
     void message(std::string_view text) override;
     void beep() override;
     void showErrorForm(std::string_view title, std::string_view message,
@@ -25,6 +26,9 @@ public:
     void withdrawQuestion() override;
 
 private:
+    postrix::Answer Question(std::string_view text, postrix::Buttons buttons,
+                             QMessageBox::StandardButton default_button);
+
     // A parent that goes away leaves the dialogs without one instead of with a dangling pointer.
     QPointer<QWidget> parent_;
     // The question being asked, the innermost when one was asked while another was open.

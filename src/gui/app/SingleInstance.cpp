@@ -1,5 +1,6 @@
 #include "gui/app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
 #include <QThread>
@@ -16,8 +17,23 @@ SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent),
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::DefaultName() {
-    return QStringLiteral("Postrix-%1").arg(::getuid());
+QString SingleInstance::NameFor(const std::filesystem::path& workspace) {
+    std::error_code ec;
+    // The workspace may not exist yet on a first start: the part that does is resolved, the rest kept.
+    std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(workspace), ec);
+    if (ec) {
+        real = std::filesystem::absolute(workspace).lexically_normal();
+    }
+    std::string text = real.generic_string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    // A hash keeps the socket's path short whatever the folder's name is.
+    QByteArray const digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    return QStringLiteral("Postrix-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
 }
 
 bool SingleInstance::SendWake() {

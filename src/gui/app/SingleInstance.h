@@ -1,4 +1,5 @@
-// One running copy per user: a second copy wakes the first through a local socket and ends.
+// One running copy per user and workspace: a second copy on the same workspace wakes the first through a
+// local socket and ends.
 #pragma once
 
 #include <QLocalServer>
@@ -6,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 
 namespace postrix::gui {
@@ -13,22 +15,23 @@ namespace postrix::gui {
 class SingleInstance : public QObject {
     Q_OBJECT
 
-  public:
+public:
     // `name` is the socket name; the lock file sits beside it in the temporary folder.
-    explicit SingleInstance(QString name = DefaultName(), QObject* parent = nullptr);
+    explicit SingleInstance(QString name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // "Connect, else listen": true when another copy answered and was sent "wake" (this copy should end);
     // false when this copy is now the one that listens.
     bool WakeRunningCopy();
 
-    // The per-user name every copy of this user agrees on.
-    static QString DefaultName();
+    // The name every copy of this user on this workspace agrees on: the same folder reached by another
+    // spelling (a link, "..", a trailing separator) gives the same name; another folder another name.
+    static QString NameFor(const std::filesystem::path& workspace);
 
-  signals:
+signals:
     void wakeRequested();
 
-  private:
+private:
     bool SendWake();
     void OnNewConnection();
 

@@ -24,18 +24,23 @@
 #include "gui/submit/SubmitPage.h"
 #include "gui/workspace/TSettingsForm.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <optional>
@@ -79,6 +84,17 @@ QRect FitIntoScreen(const QRect& rect, const QRect& available, const QSize& mini
     return {x, y, width, height};
 }
 
+// A control the user types or selects text in, where Ctrl+A means "select all".
+bool IsTextField(const QWidget& widget) {
+    if (auto const* combo = qobject_cast<const QComboBox*>(&widget)) {
+        return combo->isEditable();
+    }
+    return qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(&widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr;
+}
+
 } // namespace
 
 TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
@@ -118,7 +134,8 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
                                                         },
                                                         [this] {
                                                             TSettingsForm dialog(session_->settingsStore(),
-                                                                                 session_->settings, this);
+                                                                                 session_->settings, this,
+                                                                                 msg::kMailSettingsNeeded);
                                                             return dialog.exec() == QDialog::Accepted;
                                                         },
                                                         [this] { page_->ShowRecords(); }});
@@ -186,8 +203,7 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, &TMainFrm::HelpForFocus);
 
-    // Ctrl+A opens the About box from anywhere in the window, even from a line edit that would
-    // otherwise take it as "select all".
+    // Ctrl+A opens the About box from the window's controls, but selects all in a text field.
     qApp->installEventFilter(this);
 }
 
@@ -278,8 +294,23 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier && widget &&
-            widget->window() == this) {
-            // Leaving the override unaccepted lets the menu's shortcut have the key.
+            widget->window() == this && IsTextField(*widget)) {
+            // Accepting the override hands the key to the field, which selects its text; everywhere else the
+            // menu's shortcut has it. A read-only text box would otherwise lose it to the About box.
+            key->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        // The window's F1 does not reach a dialog it opened; a dialog with a help section of its own gets it
+        // here.
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* dialog = widget != nullptr ? widget->window() : nullptr;
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && dialog != nullptr &&
+            dialog != this && dialog->parentWidget() != nullptr && dialog->parentWidget()->window() == this &&
+            dialog->property("helpContext").isValid()) {
+            ShowHelp(dialog->property("helpContext").toInt());
             return true;
         }
     }
@@ -410,7 +441,18 @@ void TMainFrm::ShowHelp(int context) {
     if (!std::filesystem::exists(help, ec) && shipped_data_) {
         help = *shipped_data_ / "help" / "index.html";
     }
-    shell_.OpenUrl(HelpUrl(help, context));
+    if (!help_pages_) {
+        help_pages_ = std::make_unique<QTemporaryDir>();
+    }
+    std::string address = HelpUrl(help, context);
+    if (help_pages_->isValid()) {
+        try {
+            address = HelpAddress(help, context, help_pages_->path().toStdString());
+        } catch (const std::exception&) {
+            // Without its small page the help is still offered, in the form a browser started by hand keeps.
+        }
+    }
+    shell_.OpenUrl(address);
 }
 
 void TMainFrm::Help1Click() {

@@ -6,6 +6,7 @@
 #include "core/ports/Shell.h"
 
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -104,7 +105,8 @@ private:
     Prompts& prompts_;
     TellingShell shell_; // every page and dialog opens addresses through it
     std::optional<std::filesystem::path> shipped_data_;
-    std::filesystem::path user_config_dir_; // the window's place is kept there
+    std::filesystem::path user_config_dir_;     // the window's place is kept there
+    std::unique_ptr<QTemporaryDir> help_pages_; // the pages that lead the browser to a help section
     QTimer unsaved_mark_timer_;
     int current_page_ = 0;
     bool first_show_done_ = false;

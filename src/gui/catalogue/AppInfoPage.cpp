@@ -273,6 +273,8 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     BindEdit(ui_->OtherFileEdit, app.OtherFileEdit, Owner::App);
 
     BindEdit(ui_->shortdesc, app.shortdesc, Owner::App, KeyFilter::NoDollarKeyPress, kShortDescLimit);
+    ShowLength(ui_->filename, ui_->filenameCountLbl, kFileNameLimit);
+    ShowLength(ui_->shortdesc, ui_->shortdescCountLbl, kShortDescLimit);
     BindLines(ui_->longdesc, app.longdesc);
     BindLines(ui_->NotesToReviewer, app.NotesToReviewer);
 
@@ -410,6 +412,19 @@ void AppInfoPage::FieldChanged(Owner owner) {
     session_.AppInfoChanged();
     // AppInfoChanged gives an old platform name its current form.
     ShowPick(ui_->platforms, session_.catalogue.app().platforms, static_cast<int>(kPlatforms.size()));
+}
+
+void AppInfoPage::ShowLength(QLineEdit* edit, QLabel* counter, int limit) {
+    // As wide as the full count, so the field beside it keeps its place while the user types.
+    counter->setMinimumWidth(counter->fontMetrics().horizontalAdvance(ToQt(msg::FieldLength(limit, limit))));
+    // Counted as the limit counts, so a full field shows the limit itself.
+    auto const show = [edit, counter, limit] {
+        counter->setText(ToQt(msg::FieldLength(edit->text().size(), limit)));
+    };
+    // A load fills the field with its signals blocked: the fills run in order, this one after the field's.
+    fills_.emplace_back(show);
+    connect(edit, &QLineEdit::textChanged, counter, show);
+    show();
 }
 
 void AppInfoPage::ReserveLongDateWidth() {

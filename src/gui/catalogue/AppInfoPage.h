@@ -17,6 +17,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -71,6 +72,9 @@ private:
                   int limit = 0);
     void BindPick(QComboBox* pick, std::string& field, std::span<const std::string_view> values);
     void BindLines(QPlainTextEdit* memo, std::vector<std::string>& lines);
+    // Keeps `counter` showing the field's length against its limit, "12/16", as the user types and as
+    // records load, so no one is surprised by what the limit keeps out.
+    void ShowLength(QLineEdit* edit, QLabel* counter, int limit);
     void FieldChanged(Owner owner);
     void ReserveLongDateWidth();
     void ShowLongDate();

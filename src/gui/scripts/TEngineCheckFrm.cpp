@@ -3,7 +3,9 @@
 #include "QtText.h"
 #include "ui_TEngineCheckFrm.h"
 
+#include "core/ports/Clock.h"
 #include "core/ports/Messages.h"
+#include "core/scripts/MassChange.h"
 #include "core/workspace/LineFile.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/scripts/TMassChangeFrm.h"
@@ -129,20 +131,28 @@ void TEngineCheckFrm::SaveEditedScript() {
 }
 
 void TEngineCheckFrm::MassChange() {
-    std::optional<MassChangePair> pair;
+    std::optional<MassChangePlan> plan;
+    bool undone = false;
     {
-        TMassChangeFrm form(this);
+        TMassChangeFrm form(engine_, prompts_, this);
         form.exec();
-        pair = form.Confirmed();
+        plan = form.Confirmed();
+        undone = form.Undone();
     }
-    if (!pair) {
+    if (undone) {
+        CheckAllScripts();
+        return;
+    }
+    if (!plan) {
         return;
     }
     ui_->LoadPanel->show();
     ui_->LoadPanel->repaint();
     try {
         BusyCursor const busy;
-        postrix::MassChange(engine_, pair->from, pair->to);
+        SystemClock const system_clock;
+        Clock const& clock = engine_.sources.clock ? *engine_.sources.clock : system_clock;
+        ApplyMassChange(engine_, *plan, clock.Now());
     } catch (const std::exception& error) {
         ui_->LoadPanel->hide();
         prompts_.message(error.what());

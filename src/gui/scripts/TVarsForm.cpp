@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextEdit>
 
 namespace postrix::gui {
@@ -49,6 +50,9 @@ TVarsForm::TVarsForm(QWidget* main_window)
     ui_->VarListBox->installEventFilter(this);
     connect(ui_->UseBtn, &QPushButton::clicked, this, &TVarsForm::UseBtnClick);
     connect(ui_->CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes it as it closes a dialog, although this window is not one.
+    auto* const escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     connect(ui_->VarListBox, &QTreeWidget::itemDoubleClicked, this, &TVarsForm::VarListBoxDblClick);
 }
 

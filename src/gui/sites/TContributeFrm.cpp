@@ -33,7 +33,7 @@ void TContributeFrm::SubmitBtnClick() {
     company_ = session_.catalogue.company();
     if (!HasContributionContact(company_)) {
         prompts_.beep();
-        prompts_.message(ContributionMessage(ContributionOutcome::NoContact));
+        prompts_.message(ContributionMessage({ContributionOutcome::NoContact, {}, {}}));
         QDialog::reject();
         return;
     }
@@ -46,15 +46,15 @@ void TContributeFrm::SubmitBtnClick() {
     ui_->Panel1->show();
     // The workspace's folders never change while the program runs, so the sending thread may find the
     // site's files through the session's library.
-    sending_.Start([this] { outcome_ = Contribute(session_.engine, site_, company_, endpoints_, client_); },
+    sending_.Start([this] { result_ = Contribute(session_.engine, site_, company_, endpoints_, client_); },
                    [this] { Finished(); });
 }
 
 void TContributeFrm::Finished() {
     busy_.reset();
     prompts_.beep();
-    prompts_.message(ContributionMessage(outcome_));
-    done(outcome_ == ContributionOutcome::Sent ? QDialog::Accepted : QDialog::Rejected);
+    prompts_.message(ContributionMessage(result_));
+    done(result_.outcome == ContributionOutcome::Sent ? QDialog::Accepted : QDialog::Rejected);
 }
 
 } // namespace postrix::gui

@@ -47,7 +47,7 @@ private:
     const std::string site_;
     CurlMailClient client_;
     CompanyRecord company_; // the contact as it stood at Submit, read by the sending thread
-    ContributionOutcome outcome_ = ContributionOutcome::Failed;
+    ContributionResult result_;
     std::unique_ptr<OverrideCursor> busy_;
     BackgroundCall sending_{*this}; // last: it waits for the sending thread before the members above go
 };

@@ -1,5 +1,6 @@
 #include "gui/sites/TDefaultScriptFrm.h"
 
+#include "QtText.h"
 #include "ui_TDefaultScriptFrm.h"
 
 #include "core/ports/Messages.h"
@@ -9,18 +10,14 @@
 
 #include <QTimer>
 
-#include <array>
-
 namespace postrix::gui {
 
 TDefaultScriptFrm::TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, int kind, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TDefaultScriptFrm>()), prompts_(prompts),
-      file_(engine.DefaultScriptFile(kind)) {
+      file_(engine.DefaultScriptFile(kind)), kind_(kind) {
     ui_->setupUi(this);
     ShowAsStoredLines(*ui_->DefaultScriptMemo);
-    static constexpr std::array<const char*, 3> kHeadings = {"Default FTP Script", "Default NEW EMAIL Script",
-                                                             "Default UPDATE EMAIL Script"};
-    ui_->HeadLbl->setText(QString::fromLatin1(kHeadings.at(static_cast<std::size_t>(kind))));
+    ui_->HeadLbl->setText(ToQt(msg::kDefaultScriptHeadings.at(static_cast<std::size_t>(kind))));
 
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) {
@@ -33,7 +30,8 @@ TDefaultScriptFrm::TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, 
         }
     }
 
-    // Closing any other way than with "Save Script" leaves the file as it was.
+    loaded_ = EditorText(*ui_->DefaultScriptMemo);
+
     connect(ui_->SaveBtn, &QPushButton::clicked, this, &TDefaultScriptFrm::SaveBtnClick);
 }
 
@@ -53,14 +51,38 @@ void TDefaultScriptFrm::ReportMissingFile() {
 }
 
 void TDefaultScriptFrm::SaveBtnClick() {
+    if (Save()) {
+        accept();
+    }
+}
+
+bool TDefaultScriptFrm::Save() {
     try {
         SaveLineList(file_, MemoLines(*ui_->DefaultScriptMemo));
     } catch (const WriteError& error) {
         // The editor stays open with the text, so the save can be tried again.
         prompts_.message(error.what());
-        return;
+        return false;
     }
-    accept();
+    return true;
+}
+
+void TDefaultScriptFrm::reject() {
+    if (EditorText(*ui_->DefaultScriptMemo) != loaded_) {
+        std::string_view const heading = msg::kDefaultScriptHeadings.at(static_cast<std::size_t>(kind_));
+        switch (prompts_.ask(msg::WouldYouLikeToSave(heading), Buttons::YesNoCancel)) {
+        case Answer::Yes:
+            if (!Save()) {
+                return;
+            }
+            break;
+        case Answer::No:
+            break;
+        case Answer::Cancel:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 } // namespace postrix::gui

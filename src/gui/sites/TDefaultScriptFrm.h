@@ -6,6 +6,7 @@
 #include "core/sites/EngineBuilder.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <filesystem>
 #include <memory>
@@ -26,16 +27,22 @@ public:
     TDefaultScriptFrm(const TEngBuild& engine, Prompts& prompts, int kind, QWidget* parent = nullptr);
     ~TDefaultScriptFrm() override;
 
+    // Escape and the close box: edits are not dropped without a question (Yes saves first, Cancel stays).
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void ReportMissingFile();
     void SaveBtnClick();
+    bool Save();
 
     const std::unique_ptr<Ui::TDefaultScriptFrm> ui_;
     Prompts& prompts_;
     std::filesystem::path file_;
+    int kind_;
+    QString loaded_;      // the memo's text as loaded, to tell whether the user edited it
     std::string problem_; // why the file could not be loaded; empty when it was
     bool shown_ = false;
 };

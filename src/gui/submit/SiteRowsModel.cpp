@@ -8,18 +8,18 @@ constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 
 } // namespace
 
-const std::array<SiteRowsModel::Column, 11> SiteRowsModel::kColumns = {{
-    {"Site", kLeft, &SiteSelection::Site},
-    {"Type", kLeft, &SiteSelection::Type},
-    {"Submit", kLeft, &SiteSelection::Submit},
-    {"Category1", kLeft, &SiteSelection::Category1},
-    {"Category2", kCentre, &SiteSelection::Category2},
-    {"H", kCentre, &SiteSelection::H},
-    {"F", kCentre, &SiteSelection::F},
-    {"Z", kCentre, &SiteSelection::Z},
-    {"E", kCentre, &SiteSelection::E},
-    {"Last Post", kLeft, &SiteSelection::LastPost},
-    {"P", kCentre, &SiteSelection::Post},
+const std::array<SiteRowsModel::Column, kSiteColumns.size()> SiteRowsModel::kColumns = {{
+    {SiteColumn::Site, kLeft},
+    {SiteColumn::Type, kLeft},
+    {SiteColumn::Submit, kLeft},
+    {SiteColumn::Category1, kLeft},
+    {SiteColumn::Category2, kCentre},
+    {SiteColumn::H, kCentre},
+    {SiteColumn::F, kCentre},
+    {SiteColumn::Z, kCentre},
+    {SiteColumn::E, kCentre},
+    {SiteColumn::LastPost, kLeft},
+    {SiteColumn::Post, kCentre},
 }};
 
 SiteRowsModel::SiteRowsModel(const std::vector<SiteSelection>& rows, QObject* parent)
@@ -41,7 +41,7 @@ QVariant SiteRowsModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole: {
-        std::string const& text = rows_[row].*kColumns[column].cell;
+        std::string const text = CellText(rows_[row], kColumns[column].cell);
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Qt::TextAlignmentRole:
@@ -57,8 +57,10 @@ QVariant SiteRowsModel::headerData(int section, Qt::Orientation orientation, int
     }
     Column const& column = kColumns[static_cast<std::size_t>(section)];
     switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromLatin1(column.caption.data(), static_cast<qsizetype>(column.caption.size()));
+    case Qt::DisplayRole: {
+        std::string_view const caption = ColumnCaption(column.cell);
+        return QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment);
     default:

@@ -6,7 +6,6 @@
 #include <QAbstractTableModel>
 
 #include <array>
-#include <string_view>
 #include <vector>
 
 namespace postrix::gui {
@@ -14,11 +13,10 @@ namespace postrix::gui {
 class SiteRowsModel : public QAbstractTableModel {
 public:
     struct Column {
-        std::string_view caption;
+        SiteColumn cell;
         Qt::Alignment alignment;
-        std::string SiteSelection::*cell;
     };
-    static const std::array<Column, 11> kColumns;
+    static const std::array<Column, kSiteColumns.size()> kColumns;
 
     // The model reads rows for as long as it lives; Reload and RowsChanged tell it when they changed.
     explicit SiteRowsModel(const std::vector<SiteSelection>& rows, QObject* parent = nullptr);

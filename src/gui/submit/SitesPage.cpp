@@ -233,14 +233,10 @@ bool SitesPage::ShowCategory(int which, std::size_t row) {
     for (auto const& text : choices.labels) {
         labels << ToQt(text);
     }
-    SiteSelection const& cells = session_.selection.rows()[row];
-    std::string const& cell = which == 1 ? cells.Category1 : cells.Category2;
     QSignalBlocker const block(combo);
     combo->addItems(labels);
-    // A stored category the file no longer has keeps its cell; the combo offers the first one. A category
-    // not yet chosen picks none, so the combo shows "NOT SET!" until the user picks one.
-    int const at = combo->findText(ToQt(cell), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    combo->setCurrentIndex(at >= 0 ? at : cell == kNotSet ? -1 : 0);
+    // None chosen: the combo shows "NOT SET!".
+    combo->setCurrentIndex(choices.chosen ? static_cast<int>(*choices.chosen) : -1);
     SetCategoryEnabled(label, combo, true);
     return true;
 }
@@ -251,12 +247,12 @@ void SitesPage::ShowSelectedRow() {
         return;
     }
     auto const at = static_cast<std::size_t>(row);
-    bool const is_new = IsNewSubmission(session_.selection.rows()[at].Submit);
-    (is_new ? ui_->SubmitNewRadio : ui_->SubmitUpdateRadio)->setChecked(true);
-    // Turning a radio on is its click: the row holds the radio's value, "Update" for any other stored text.
-    if (session_.selection.SetSubmit(at, is_new)) {
+    // Turning a radio on is its click: the row holds the radio's value.
+    if (session_.selection.SettleSubmit(at)) {
         model_->RowsChanged(row, row);
     }
+    bool const is_new = SubmissionOf(session_.selection.rows()[at].Submit) == Submission::New;
+    (is_new ? ui_->SubmitNewRadio : ui_->SubmitUpdateRadio)->setChecked(true);
 
     for (QComboBox* combo : {ui_->CatCombo1, ui_->CatCombo2}) {
         QSignalBlocker const block(combo);
@@ -299,22 +295,30 @@ void SitesPage::SiteGridDownBtnClick() {
 }
 
 void SitesPage::SubmitNewRadioClick() {
+    ChooseSubmit(From::Editor);
+}
+
+void SitesPage::ChooseSubmit(From from) {
     int const row = SelectedRow();
     if (row < 0) {
         return;
     }
-    session_.selection.SetSubmit(static_cast<std::size_t>(row), ui_->SubmitNewRadio->isChecked());
+    session_.selection.SetSubmit(static_cast<std::size_t>(row), ui_->SubmitNewRadio->isChecked(), from);
     RowsEdited(row, row);
     ui_->SiteGrid->setFocus();
 }
 
 void SitesPage::DoPostCheckBoxClick() {
+    ChoosePost(From::Editor);
+}
+
+void SitesPage::ChoosePost(From from) {
     int const row = SelectedRow();
     if (row < 0) {
         return;
     }
-    if (auto const refused =
-            session_.selection.SetPost(static_cast<std::size_t>(row), ui_->DoPostCheckBox->isChecked())) {
+    if (auto const refused = session_.selection.SetPost(static_cast<std::size_t>(row),
+                                                        ui_->DoPostCheckBox->isChecked(), from)) {
         prompts_.beep();
         prompts_.message(*refused);
         ui_->DoPostCheckBox->setChecked(false);
@@ -327,10 +331,10 @@ void SitesPage::DoPostCheckBoxClick() {
 void SitesPage::CatComboChange(int which) {
     QComboBox const* combo = which == 1 ? ui_->CatCombo1 : ui_->CatCombo2;
     int const row = SelectedRow();
-    if (row < 0 || combo->count() == 0 || combo->currentText().isEmpty()) {
+    if (row < 0 || !session_.selection.ChooseCategory(static_cast<std::size_t>(row), which,
+                                                      combo->currentText().toStdString())) {
         return;
     }
-    session_.selection.SetCategory(static_cast<std::size_t>(row), which, combo->currentText().toStdString());
     RowsEdited(row, row);
     ui_->SiteGrid->setFocus();
 }
@@ -343,25 +347,7 @@ void SitesPage::GridAllBtnsClick(Bulk command) {
     if (session_.selection.empty()) {
         return;
     }
-    std::string question;
-    switch (command) {
-    case Bulk::AllNew:
-        question = std::string(kSureYouWantTo).append(kAllToNewQuestion);
-        break;
-    case Bulk::AllUpdate:
-        question = std::string(kSureYouWantTo).append(kAllToUpdateQuestion);
-        break;
-    case Bulk::AllPost:
-        question = std::string(kSureYouWantTo).append(kAllToPostQuestion);
-        break;
-    case Bulk::AllNoPost:
-        question = std::string(kSureYouWantTo).append(kAllToNoPostQuestion);
-        break;
-    case Bulk::FtpOnly:
-        question = kFtpOnlyQuestion;
-        break;
-    }
-    if (prompts_.ask(question, Buttons::YesNo) != Answer::Yes) {
+    if (prompts_.ask(SiteSelectionList::Question(command), Buttons::YesNo) != Answer::Yes) {
         ui_->SiteGrid->setFocus();
         return;
     }
@@ -377,10 +363,9 @@ void SitesPage::SiteGridPopupMenuPopup(const QPoint& pos) {
     if (int const row = SelectedRow(); row >= 0) {
         SiteSelection const& cells = session_.selection.rows()[static_cast<std::size_t>(row)];
         ui_->SG_PopUp_AsPost->setText(
-            ToQt(!IsNewSubmission(cells.Submit) ? kSetAsPostNew : kSetAsPostUpdate));
+            ToQt(SubmissionOf(cells.Submit) == Submission::Update ? kSetAsPostNew : kSetAsPostUpdate));
         ui_->SG_PopUp_ToPost->setText(ToQt(!IsMarked(cells.Post) ? kSetPostToYes : kSetPostToNo));
-        ui_->SG_PopUp_ChangePostDate->setText(
-            ToQt(cells.LastPost != cell::kUnknown ? kSetDateToUnknown : kSetDateToNow));
+        ui_->SG_PopUp_ChangePostDate->setText(ToQt(cells.LastPost ? kSetDateToUnknown : kSetDateToNow));
     }
     popup_->popup(ui_->SiteGrid->viewport()->mapToGlobal(pos));
 }
@@ -391,10 +376,7 @@ void SitesPage::SG_PopUp_ToPostClick() {
     }
     BusyCursor const busy;
     ui_->DoPostCheckBox->setChecked(!ui_->DoPostCheckBox->isChecked());
-    DoPostCheckBoxClick();
-    // The menu marks the choices changed even when the row was refused.
-    session_.selection.MarkChanged();
-    session_.selection.Recount();
+    ChoosePost(From::Menu);
 }
 
 void SitesPage::SG_PopUp_AsPostClick() {
@@ -402,9 +384,7 @@ void SitesPage::SG_PopUp_AsPostClick() {
         return;
     }
     (ui_->SubmitNewRadio->isChecked() ? ui_->SubmitUpdateRadio : ui_->SubmitNewRadio)->setChecked(true);
-    SubmitNewRadioClick();
-    // Unlike a click on the radios, the menu marks the choices changed.
-    session_.selection.MarkChanged();
+    ChooseSubmit(From::Menu);
 }
 
 void SitesPage::SG_PopUp_ChangePostDateClick() {

@@ -60,6 +60,7 @@ protected:
 
 private:
     using Bulk = SiteSelectionList::Bulk;
+    using From = SiteSelectionList::From;
 
     // The selected row, or -1 with no rows or none selected.
     int SelectedRow() const;
@@ -77,7 +78,9 @@ private:
     void SiteGridUpBtnClick();
     void SiteGridDownBtnClick();
     void SubmitNewRadioClick();
+    void ChooseSubmit(From from);
     void DoPostCheckBoxClick();
+    void ChoosePost(From from);
     void CatComboChange(int which);
     void SiteGridCatChange();
     void GridAllBtnsClick(Bulk command);

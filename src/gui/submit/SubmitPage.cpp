@@ -35,24 +35,24 @@ QLabel* Caption(QWidget* parent, const QString& text) {
 } // namespace
 
 SubmitPage::SubmitPage(QWidget* parent) : QWidget(parent) {
-    submit_ = Button(this, "submitBtn", tr("Save/Submit"),
+    submit_ = Button(this, "submitBtn", tr("Sa&ve/Submit"),
                      tr("Saves the current app and submits it to all sites marked to post."));
-    check_ = Button(this, "checkBtn", tr("Check"),
+    check_ = Button(this, "checkBtn", tr("&Check"),
                     tr("Checks what a submission would send to every site marked to post, without sending "
                        "anything: scripts, fields, addresses and the application's download locations."));
     skip_ =
-        Button(this, "skip", tr("Skip"),
+        Button(this, "skip", tr("S&kip"),
                tr("Instructs Postrix to stop posting to this site and go to the next one.  This may take a "
                   "while depending on Postrix's current state."));
-    cancel_ = Button(this, "cancel", tr("Cancel"),
+    cancel_ = Button(this, "cancel", tr("Ca&ncel"),
                      tr("Instructs Postrix to Cancel this entire submission run.  This can take some time "
                         "depending on Postrix's current state."));
-    view_report_ = Button(this, "ViewReport", tr("View Reports"), tr("Shows the reports of earlier runs."));
-    print_ = Button(this, "print", tr("Print Log"), tr("Prints the run log."));
-    exit_ = Button(this, "exitb", tr("Exit"), tr("Click here to close Postrix."));
+    view_report_ = Button(this, "ViewReport", tr("View &Reports"), tr("Shows the reports of earlier runs."));
+    print_ = Button(this, "print", tr("&Print Log"), tr("Prints the run log."));
+    exit_ = Button(this, "exitb", tr("&Exit"), tr("Click here to close Postrix."));
     skip_->setEnabled(false);
     cancel_->setEnabled(false);
-    retry_ = Button(this, "retryFailedBtn", tr("Retry failed sites"),
+    retry_ = Button(this, "retryFailedBtn", tr("Re&try failed sites"),
                     tr("Posts again to the sites whose last post of this version failed, and lists those "
                        "whose post may have arrived for you to check by hand."));
     retry_->setEnabled(false);

@@ -34,9 +34,11 @@ int SecurityIndex(const std::string& value) {
 } // namespace
 
 TSettingsForm::TSettingsForm(const postrix::SettingsStore& store, postrix::Settings& settings,
-                             QWidget* parent)
+                             QWidget* parent, std::string_view reason)
     : QDialog(parent), ui_(std::make_unique<Ui::TSettingsForm>()), store_(store), settings_(settings) {
     ui_->setupUi(this);
+    ui_->ReasonLbl->setText(ToQt(reason));
+    ui_->ReasonLbl->setVisible(!reason.empty());
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     // The Settings fields share their help page with the Sites page; F1 looks this up from the focus.
@@ -50,6 +52,15 @@ TSettingsForm::TSettingsForm(const postrix::SettingsStore& store, postrix::Setti
 
     store_.ReadDialogSettings(settings_);
     FillControls();
+    if (!reason.empty()) {
+        // The user was sent here for the mail settings: the first one missing takes the typing.
+        for (QLineEdit* edit : {ui_->smtpedit, ui_->emailedit, ui_->nameedit}) {
+            if (edit->text().isEmpty()) {
+                edit->setFocus();
+                break;
+            }
+        }
+    }
 
     connect(ui_->OkBtn, &QPushButton::clicked, this, &TSettingsForm::OkBtnClick);
     connect(ui_->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

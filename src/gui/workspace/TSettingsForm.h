@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string_view>
 
 namespace Ui {
 class TSettingsForm;
@@ -21,9 +22,11 @@ class TSettingsForm : public QDialog {
 
 public:
     // Reads the stored values into settings at once, so that settings matches the files while the dialog
-    // is open, whatever the user does with it.
-    TSettingsForm(const postrix::SettingsStore& store, postrix::Settings& settings,
-                  QWidget* parent = nullptr);
+    // is open, whatever the user does with it. A `reason` is shown above the settings: why the dialog
+    // opened without the user asking for it, which is the mail settings a run needs; the first of them
+    // still empty then takes the focus.
+    TSettingsForm(const postrix::SettingsStore& store, postrix::Settings& settings, QWidget* parent = nullptr,
+                  std::string_view reason = {});
     ~TSettingsForm() override;
 
 private:

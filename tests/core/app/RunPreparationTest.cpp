@@ -96,8 +96,9 @@ TEST_F(RunPreparationTest, ReadyApplicationIsVerifiedAndSnapshotted) {
     RunInput const before = SessionSnapshot(*session_);
     EXPECT_EQ(before.company.conname, "Ann");
     EXPECT_EQ(before.company_name, "Acme");
-    test::EditRows(session_->selection,
-                   [](auto& rows) { rows[1].Post = "N"; }); // counted afresh, not as last shown
+    test::EditRows(session_->selection, [](auto& rows) {
+        rows[1].Post = PostMark::PassedOver;
+    }); // counted afresh, not as last shown
     auto const input = Prepare();
 
     ASSERT_TRUE(input);
@@ -142,7 +143,8 @@ TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
          {"clear", "row:1"}},
         {"nothing to post",
          [](Session& s, auto&) {
-             test::EditRows(s.selection, [](auto& rows) { rows[0].Post = rows[1].Post = "N"; });
+             test::EditRows(s.selection,
+                            [](auto& rows) { rows[0].Post = rows[1].Post = PostMark::PassedOver; });
          },
          {"beep", "error:|You do not have any sites set to post!|"},
          {"clear", "row:0"}},
@@ -152,7 +154,7 @@ TEST_F(RunPreparationTest, EachStopShowsItsMessageAndStartsNothing) {
          {"clear", "verify:Tool/Acme"}},
         {"settings dialog cancelled",
          [](Session& s, auto&) { s.settings.NAME.clear(); },
-         {},
+         {"message:The submission did not start: the mail server, e-mail address and name are not all set."},
          {"clear", "settings"}},
     };
     for (auto const& c : cases) {
@@ -303,7 +305,7 @@ TEST_F(RunPreparationTest, TheCheckShowsItsProblemsAndMayLeaveTheFailingSitesOut
         EXPECT_EQ(input->left_out, c.left_out);
         EXPECT_EQ(session_->selection.counts().total, c.counted);
         // Leaving a site out of this run changes no row.
-        EXPECT_EQ(input->rows[1].Post, "Y");
+        EXPECT_EQ(input->rows[1].Post, PostMark::Marked);
         session_->CountSitesToPost();
     }
 

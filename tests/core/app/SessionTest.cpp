@@ -422,7 +422,7 @@ TEST_F(SessionTest, StartUpWritesOnlyTheShownApplicationsChoices) {
     EXPECT_EQ(session->catalogue.appName(), "Beta");
     EXPECT_EQ(calls_, (Lines{"rows:Beta", "count", "count"}));
     ASSERT_EQ(session->selection.rows().size(), 1u);
-    EXPECT_EQ(session->selection.rows()[0].E, "Y");
+    EXPECT_TRUE(session->selection.rows()[0].E);
     // Only the application the user sees has its choices file brought up to date.
     EXPECT_EQ(ReadBytes(root_ / "data" / "Beta_SITES.dat"),
               "Example\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");

@@ -145,7 +145,10 @@ TEST_F(CatalogueStateTest, RecordRoundTripsByteForByte) {
     state_->SaveAppRecord();
 
     // Keys the record did not have yet are added with their defaults.
-    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")), stored + "SPECREQ=None\r\nPADURL=\r\n");
+    EXPECT_EQ(ReadBytes(Data("Zip Tool.dat")),
+              stored +
+                  "SPECREQ=None\r\nPADURL=\r\nLICENSE=\r\nLICENSEURL=\r\nPACKAGEID=\r\nINSTALLERTYPE=\r\n"
+                  "ARCH=\r\nSILENTARGS=\r\nTAGS=\r\nRELEASENOTESURL=\r\n");
     EXPECT_EQ(ReadBytes(Data("Zip Tool.lds")), lds);
     EXPECT_EQ(ReadBytes(Data("Zip Tool.nts")), "Reg code on request\r\n");
     EXPECT_FALSE(state_->appChanged());
@@ -235,7 +238,10 @@ TEST_F(Catalogue, DeletingApplications) {
 
     prompts_.answers = {Answer::Yes};
     session_->DeleteApp();
-    EXPECT_EQ(prompts_.log, (Lines{"ask:Delete This Application ?", "ask:Delete This Application ?"}));
+    // Both questions name the application and leave No as the default answer.
+    EXPECT_EQ(prompts_.log,
+              (Lines{"ask:Delete the application \"A\"?", "ask:Delete the application \"A\"?"}));
+    EXPECT_EQ(prompts_.asked_default_no, prompts_.log);
     EXPECT_EQ(ReadBytes(Data("Applications.dat")), "B\r\n");
     EXPECT_FALSE(std::filesystem::exists(Data("A_SITES.dat")));
     EXPECT_TRUE(std::filesystem::exists(Data("A.dat"))); // the record stays
@@ -330,7 +336,8 @@ TEST_F(CatalogueStateTest, DeletingCompanies) {
     state_->DeleteCompany();
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "");
     EXPECT_EQ(state_->companyName(), "");
-    EXPECT_EQ(prompts_.log.back(), "ask:Delete This Company ?");
+    EXPECT_EQ(prompts_.log.back(), "ask:Delete the company \"Acme\"?");
+    EXPECT_EQ(prompts_.asked_default_no.back(), prompts_.log.back());
 }
 
 TEST_F(CatalogueStateTest, ApplicationShowsItsCompanyOrNone) {
@@ -413,23 +420,23 @@ TEST_F(Catalogue, NewApplicationStartsFromTheLibrarysRows) {
     WriteBytes(Data("Fresh_SITES.dat"), used_rows);
     Start();
     ASSERT_EQ(session_->selection.rows().size(), 1u);
-    ASSERT_EQ(session_->selection.rows()[0].Submit, "Update");
+    ASSERT_EQ(session_->selection.rows()[0].Submit, Submission::Update);
 
     // No name given: the application shown keeps its rows and its stored choices.
     prompts_.names = {std::nullopt};
     session_->NewApp();
     EXPECT_EQ(session_->catalogue.appName(), "Used");
     ASSERT_EQ(session_->selection.rows().size(), 1u);
-    EXPECT_EQ(session_->selection.rows()[0].Submit, "Update");
+    EXPECT_EQ(session_->selection.rows()[0].Submit, Submission::Update);
     EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
 
     std::string const fresh = "Alpha\xB1New\xB1NOT SET!\xB1N/A\xB1Unknown\xB1Y\r\n";
     prompts_.names = {"Fresh"};
     session_->NewApp();
     ASSERT_EQ(session_->selection.rows().size(), 1u);
-    EXPECT_EQ(session_->selection.rows()[0].Submit, "New");
+    EXPECT_EQ(session_->selection.rows()[0].Submit, Submission::New);
     EXPECT_EQ(session_->selection.rows()[0].Category1, "NOT SET!");
-    EXPECT_EQ(session_->selection.rows()[0].LastPost, "Unknown");
+    EXPECT_EQ(session_->selection.rows()[0].LastPost, std::nullopt);
     EXPECT_EQ(ReadBytes(Data("Fresh_SITES.dat")), fresh);
     EXPECT_EQ(ReadBytes(Data("Used_SITES.dat")), used_rows);
 

@@ -434,10 +434,10 @@ TEST(PadFile, DescriptionsGoToTheShortAndLongFieldsAndTheSummarySaysWhatHappened
               (std::vector<std::string>{
                   "Program_Info/Program_OS_Support \"Win7 x64,Linux\" -> platforms: \"Windows NT\"",
                   d + "Char_Desc_45 -> shortdesc: \"Packs files\"",
+                  d + "Keywords -> tags: \"zip, archive\"",
                   d + "Char_Desc_2000 -> longdesc: \"Packs files into archives.  Fast and safe.\"",
                   d + "Char_Desc_80 \"Packs files into archives, fast and safe\": no place in the records",
                   d + "Char_Desc_250 \"Packs files into archives.\": no place in the records",
-                  d + "Keywords \"zip, archive\": no place in the records",
               }));
 
     // Only an 80-character description: kept whole in the 46-character field, and marked.

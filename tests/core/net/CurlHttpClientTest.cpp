@@ -78,6 +78,26 @@ TEST(CurlHttpClient, PostSendsTheBodyByteForByteAsAForm) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end(), std::less_equal<>())) << "each count once";
 }
 
+TEST(CurlHttpClient, PutSendsItsBodyAndHeadersAsAPostDoes) {
+    LoopbackHttpServer server({201, "", 0ms});
+    HttpClientRequest request = Post(server.Url("/api/v2/package/"), std::string("PK\x03\x04\0body", 9));
+    request.method = HttpMethod::Put;
+    request.content_type = "multipart/form-data; boundary=b";
+    request.headers = {{"X-NuGet-ApiKey", "k-123"}};
+
+    HttpClientResponse const response = CurlHttpClient().Send(request);
+
+    ASSERT_TRUE(response.ok) << response.error;
+    EXPECT_EQ(response.status, 201);
+    auto const requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::string const head = Head(requests[0]);
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), "PUT /api/v2/package/ HTTP/1.1");
+    EXPECT_NE(head.find("\r\nContent-Type: multipart/form-data; boundary=b\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-NuGet-ApiKey: k-123\r\n"), std::string::npos) << head;
+    EXPECT_EQ(requests[0].substr(head.size() + 2), std::string("PK\x03\x04\0body", 9));
+}
+
 TEST(CurlHttpClient, GetSendsTheUrlAsGivenAndNoBody) {
     LoopbackHttpServer server;
     HttpClientResponse const response =
@@ -243,16 +263,17 @@ TEST(CurlHttpClient, OnlyWebSchemesAreAccepted) {
 // CR, LF and NUL in a field that reaches a request line or header would inject lines or cut the text.
 TEST(CurlHttpClient, LineBreaksAndNulsInAnyFieldAreRefusedBeforeSending) {
     LoopbackHttpServer server;
-    enum class Field { Url, ContentType, ProxyHost, ProxyUser, ProxyPassword };
+    enum class Field { Url, ContentType, ProxyHost, ProxyUser, ProxyPassword, HeaderValue };
     struct FieldCase {
         Field field;
         std::string name;
     };
-    std::array<FieldCase, 5> const fields{{{Field::Url, "The URL"},
+    std::array<FieldCase, 6> const fields{{{Field::Url, "The URL"},
                                            {Field::ContentType, "The content type"},
                                            {Field::ProxyHost, "The proxy"},
                                            {Field::ProxyUser, "The proxy user name"},
-                                           {Field::ProxyPassword, "The proxy password"}}};
+                                           {Field::ProxyPassword, "The proxy password"},
+                                           {Field::HeaderValue, "The header X-NuGet-ApiKey"}}};
     struct BadChar {
         std::string text;
         std::string complaint;
@@ -264,7 +285,7 @@ TEST(CurlHttpClient, LineBreaksAndNulsInAnyFieldAreRefusedBeforeSending) {
     for (const auto& f : fields) {
         for (const auto& bad : bad_chars) {
             HttpClientRequest request = Post(server.Url("/form"), "x=1");
-            bool const via_proxy = f.field >= Field::ProxyHost;
+            bool const via_proxy = f.field >= Field::ProxyHost && f.field <= Field::ProxyPassword;
             if (via_proxy) {
                 request.url = "http://example.invalid/form";
                 request.proxy = HttpProxy{server.HostPort(), "user", "Secret"};
@@ -285,6 +306,9 @@ TEST(CurlHttpClient, LineBreaksAndNulsInAnyFieldAreRefusedBeforeSending) {
                 break;
             case Field::ProxyPassword:
                 request.proxy->password += injected;
+                break;
+            case Field::HeaderValue:
+                request.headers = {{"X-NuGet-ApiKey", "Secret" + injected}};
                 break;
             }
             bool sent = false;

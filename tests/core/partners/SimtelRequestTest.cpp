@@ -201,7 +201,7 @@ protected:
         ASSERT_EQ(session_->selection.rows().size(), 3u);
         test::EditRows(session_->selection, [](auto& rows) {
             for (auto& row : rows) {
-                row.Post = "Y";
+                row.Post = PostMark::Marked;
             }
         });
         session_->selection.ClearChanged();
@@ -210,7 +210,7 @@ protected:
     std::map<std::string, std::string> PostMarks() const {
         std::map<std::string, std::string> posts;
         for (auto const& row : session_->selection.rows()) {
-            posts[row.Site] = row.Post;
+            posts[row.Site] = CellText(row, SiteColumn::Post);
         }
         return posts;
     }
@@ -264,7 +264,7 @@ TEST_F(SimtelFormOperations, AcceptPasswordStoresItIntoBothSites) {
 
     test::EditRows(session_->selection, [](auto& rows) {
         for (auto& row : rows) {
-            row.Post = "Y";
+            row.Post = PostMark::Marked;
         }
     });
     AcceptSimtelPassword(session_->selection, session_->SimtelPassword, session_->gwide(), "up load");

@@ -135,7 +135,7 @@ TEST_F(Expansion, EveryVariableHasItsValue) {
         {"CONTNAME", "Contact Name", "Dana Reyes"},
         {"CONTTITLE", "Contact Title", "Lead Developer"},
         {"CONTEMAIL", "Contact E-Mail", "dana@harborlight.example"},
-        {"CONTPHONE", "Contect Telephone", "+1 555 0100"},
+        {"CONTPHONE", "Contact Telephone", "+1 555 0100"},
         {"CONTFAX", "Contact Fax", "+1 555 0101"},
         {"CONTADDR", "Contact Address", "12 Quay Street"},
         {"CONTCITY", "Contact City", "Portland"},
@@ -195,6 +195,8 @@ TEST_F(Expansion, EveryVariableHasItsValue) {
         {"FBBSDESC", "8X3 File Name (.Zip) with Short Description",
          "MYTOOL.zip      Batch renamer for photo folders"},
         {"PADURL", "Application PAD File URL", "http://www.harborlight.example/mytool/pad.xml"},
+        {"LICENSE", "Application Licence", "MIT"},
+        {"TAGS", "Application Tags", "photo, rename"},
     };
     ASSERT_EQ(cases.size(), kVariables.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -54,6 +54,8 @@ inline AppRecord SampleApp() {
     a.URLGifEdit = "http://www.harborlight.example/mytool/icon.gif";
     a.URLIcoEdit = "http://www.harborlight.example/mytool/icon.ico";
     a.padurl = "http://www.harborlight.example/mytool/pad.xml";
+    a.license = "MIT";
+    a.tags = "photo, rename";
     a.localpath = "C:\\Dist\\mytool20.zip";
     a.shortdesc = "Batch renamer for photo folders";
     a.longdesc = {"Renames whole folders of photos.", "Undo included."};

@@ -1,5 +1,5 @@
 // Contributing a site against a real loopback SMTP server: which files go, in which order, the settings
-// copy without a typed password, the contact check, and the outcome of a refused or unreachable send.
+// copy without a typed password, the contact check, and what a refused or unreachable send tells the user.
 #include "core/sites/Contribution.h"
 
 #include "core/net/CurlMailClient.h"
@@ -9,6 +9,7 @@
 #include "core/net/MailParts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
+#include "support/TlsServer.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ TEST_F(ContributionTest, ANewSiteGoesOutWithItsSettingsFirstAndNoTypedLogOn) {
     Write(Sites() / "New Site HTTP_NEW.scp", "name=%APPNAME%\r\n");
     Write(Sites() / "Other Site.ini", "[SETTINGS]\r\n");
 
-    ASSERT_EQ(Contribute(engine_, "New Site", company_, endpoints_, client_), ContributionOutcome::Sent);
+    ASSERT_EQ(Contribute(engine_, "New Site", company_, endpoints_, client_).outcome,
+              ContributionOutcome::Sent);
 
     auto const mails = server_.Mails();
     ASSERT_EQ(mails.size(), 1u);
@@ -152,9 +154,9 @@ TEST_F(ContributionTest, NoContactMeansNoMail) {
     }
     company_.conname = "Jo";
     company_.conmail = "jo.acme.example";
-    ContributionOutcome const outcome = Contribute(engine_, "S", company_, endpoints_, client_);
-    EXPECT_EQ(outcome, ContributionOutcome::NoContact);
-    EXPECT_EQ(ContributionMessage(outcome),
+    ContributionResult const result = Contribute(engine_, "S", company_, endpoints_, client_);
+    EXPECT_EQ(result.outcome, ContributionOutcome::NoContact);
+    EXPECT_EQ(ContributionMessage(result),
               "You do not have your company contact info filled in. Please do so now!");
     EXPECT_TRUE(server_.Commands().empty());
 }
@@ -162,24 +164,76 @@ TEST_F(ContributionTest, NoContactMeansNoMail) {
 TEST_F(ContributionTest, AContactNameWithALineBreakStillSendsOnOneLine) {
     Write(Sites() / "S.ini", "[SETTINGS]\r\n");
     company_.conname = "Jo\r\nSmith";
-    ASSERT_EQ(Contribute(engine_, "S", company_, endpoints_, client_), ContributionOutcome::Sent);
+    ASSERT_EQ(Contribute(engine_, "S", company_, endpoints_, client_).outcome, ContributionOutcome::Sent);
     EXPECT_EQ(test::ReadPart(server_.Mails().at(0).data).headers.at("from"),
               "\"Jo  Smith\" <jo@acme.example>");
 }
 
-TEST_F(ContributionTest, ARefusedOrUnreachableMailboxFailsTheSubmission) {
-    Write(Sites() / "S.ini", "[SETTINGS]\r\n");
-    test::LoopbackSmtpServer refusing(test::SmtpBehaviour{{"engines@quillmark.example"}});
-    endpoints_.ContributionServer = refusing.HostPort();
-    ContributionOutcome outcome = Contribute(engine_, "S", company_, endpoints_, client_);
-    EXPECT_EQ(outcome, ContributionOutcome::Failed);
-    EXPECT_EQ(ContributionMessage(outcome), "ERROR -> Submission Could Not Be Sent!");
-    EXPECT_TRUE(refusing.Mails().empty());
-
+TEST_F(ContributionTest, AFailedSendNamesTheServerItTriedAndWhy) {
+    Write(Sites() / "S.ini", "[SETTINGS]\r\nLOGIN_PASSWORD=hunter2\r\n");
+    test::TlsServer refusing(root_ / "smtp", "smtp", "plain", "server", {"engines@quillmark.example"});
     test::RefusingPort const closed;
-    endpoints_.ContributionServer = "127.0.0.1:" + std::to_string(closed.Port());
-    EXPECT_EQ(Contribute(engine_, "S", company_, endpoints_, client_), ContributionOutcome::Failed);
-    EXPECT_EQ(ContributionMessage(ContributionOutcome::Sent), "Submission Sent. Thank You!");
+    std::string const closed_server = "127.0.0.1:" + std::to_string(closed.Port());
+    struct Case {
+        const char* name;
+        std::string server;       // the endpoint as set
+        std::string tried;        // the server the message names
+        std::string reason_holds; // part of the reason it gives
+    };
+    for (const Case& c : std::vector<Case>{
+             {"recipient refused", refusing.Address(), refusing.Address(),
+              "550 5.1.1 <engines@quillmark.example>: Recipient address rejected: User unknown"},
+             {"connection refused", closed_server, closed_server,
+              "Failed to connect to 127.0.0.1 port " + std::to_string(closed.Port())},
+             // No port set: the one the mail went to is named, so the user can tell which server it was.
+             {"no port given", "localhost", "localhost:25", ""},
+         }) {
+        if (c.reason_holds.empty() && test::Accepts(25)) {
+            continue; // a mail server of the machine's own would take the "no port" case
+        }
+        endpoints_.ContributionServer = c.server;
+        ContributionResult const result = Contribute(engine_, "S", company_, endpoints_, client_);
+        EXPECT_EQ(result.outcome, ContributionOutcome::Failed) << c.name;
+        EXPECT_EQ(result.server, c.tried) << c.name;
+        EXPECT_FALSE(result.reason.empty()) << c.name;
+        EXPECT_NE(result.reason.find(c.reason_holds), std::string::npos) << c.name << ": " << result.reason;
+        std::string const shown = ContributionMessage(result);
+        EXPECT_EQ(shown, "ERROR -> Submission Could Not Be Sent!\nMail server: " + c.tried +
+                             "\nReason: " + result.reason)
+            << c.name;
+        EXPECT_EQ(shown.find("hunter2"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(refusing.Log(), "RCPT refused engines@quillmark.example\n");
+    EXPECT_TRUE(std::filesystem::is_empty(refusing.Out()));
+}
+
+TEST_F(ContributionTest, WhatTheUserIsToldForEachOutcome) {
+    struct Case {
+        ContributionResult result;
+        const char* shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{ContributionOutcome::Sent, "ignored:25", "ignored"}, "Submission Sent. Thank You!"},
+             {{ContributionOutcome::NoContact, {}, {}},
+              "You do not have your company contact info filled in. Please do so now!"},
+             // Nothing was tried: no server to name.
+             {{ContributionOutcome::Failed, {}, "Invalid SMTP server: host or host:port expected"},
+              "ERROR -> Submission Could Not Be Sent!\nReason: Invalid SMTP server: host or host:port "
+              "expected"},
+             {{ContributionOutcome::Failed, "[::1]:2525", "Operation timed out"},
+              "ERROR -> Submission Could Not Be Sent!\nMail server: [::1]:2525\nReason: Operation timed out"},
+         }) {
+        EXPECT_EQ(ContributionMessage(c.result), c.shown);
+    }
+}
+
+TEST_F(ContributionTest, AServerSettingThatIsNoServerIsNotRepeated) {
+    Write(Sites() / "S.ini", "[SETTINGS]\r\n");
+    endpoints_.ContributionServer = "jo:s3cret@mail.example";
+    ContributionResult const result = Contribute(engine_, "S", company_, endpoints_, client_);
+    EXPECT_EQ(result.outcome, ContributionOutcome::Failed);
+    EXPECT_EQ(result.server, "");
+    EXPECT_EQ(ContributionMessage(result).find("s3cret"), std::string::npos) << ContributionMessage(result);
 }
 
 } // namespace

@@ -168,10 +168,10 @@ TEST_F(FtpChannelTest, StagesNamesAndSendsTheApplicationsFile) {
         {app_.localpath, true, true, "", "TOOL1.zip", "Zipping File: " + files + "/TOOL1.zip", "TOOL1.zip"},
         {app_.localpath, true, false, "incoming/", "incoming/tool.zip",
          "Zipping File: " + files + "/tool.zip", "tool.zip"},
-        {ready_zip.string(), true, true, "", "TOOL.Zip", "Prepairing Zip File: " + files + "/TOOL.Zip",
+        {ready_zip.string(), true, true, "", "TOOL.Zip", "Preparing Zip File: " + files + "/TOOL.Zip",
          "TOOL.Zip"},
         {ready_zip.string(), false, false, "\\pub/", "pub/TOOL.Zip",
-         "Prepairing Zip File: " + files + "/TOOL.Zip", "TOOL.Zip"},
+         "Preparing Zip File: " + files + "/TOOL.Zip", "TOOL.Zip"},
         {app_.localpath, false, true, "incoming/", "incoming/TOOL1.exe", "", "incoming/TOOL1.exe"},
         {app_.localpath, false, false, "\\pub/", "pub/tool10.exe", "", "pub/tool10.exe"},
         {app_.localpath, false, false, "/pub/", "pub/tool10.exe", "", "/pub/tool10.exe"},
@@ -195,7 +195,7 @@ TEST_F(FtpChannelTest, StagesNamesAndSendsTheApplicationsFile) {
             EXPECT_EQ(ReadFile(Served(c.remote)), ReadFile(c.local));
         }
         EXPECT_EQ(channel_.ListedSize(), static_cast<std::int64_t>(fs::file_size(Served(c.remote))));
-        EXPECT_EQ(c.announced.empty(), !HasStart(list_, "Zipping") && !HasStart(list_, "Prepairing"));
+        EXPECT_EQ(c.announced.empty(), !HasStart(list_, "Zipping") && !HasStart(list_, "Preparing"));
         if (!c.announced.empty()) {
             EXPECT_TRUE(Has(list_, c.announced));
         }
@@ -209,7 +209,7 @@ TEST_F(FtpChannelTest, StagesNamesAndSendsTheApplicationsFile) {
     }
     ExpectNoPassword();
     for (std::string const status :
-         {"logging on to Demo FTP", "Starting Transfer", "Bytes Transfered: 26", "Getting Directory Info"}) {
+         {"logging on to Demo FTP", "Starting Transfer", "Bytes Transferred: 26", "Getting Directory Info"}) {
         EXPECT_TRUE(Has(status_, status)) << status;
     }
     Names staged;
@@ -533,7 +533,7 @@ TEST_F(FtpChannelTest, RepliesTheServerCannotBeMadeToGive) {
     const Case cases[] = {
         {{"150 ok", "452 Insufficient storage space"},
          false,
-         "Insufficient disk spoace on remote system.",
+         "Insufficient disk space on remote system.",
          ""},
         {{"553 Could not create file"}, false, "Overwrite permission not allowed.  Rename your file.", ""},
         {{"550 No access", "553 Could not create file"}, false, "FTP Access Denied.", ""},

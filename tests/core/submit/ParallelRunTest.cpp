@@ -245,7 +245,7 @@ TEST_F(ParallelRunTest, SitesOnTheirOwnHostsArePostedAtOnceWithEachSitesLinesTog
     EXPECT_EQ(script_.most_total, 4);
     EXPECT_EQ(script_.posted.size(), 8u);
     for (auto const& row : input_.rows) {
-        EXPECT_EQ(row.Submit, "Update") << row.Site;
+        EXPECT_EQ(row.Submit, Submission::Update) << row.Site;
     }
     EXPECT_EQ(report_->SuccessCount(), 8);
     EXPECT_FALSE(view_.overlapped);
@@ -283,7 +283,7 @@ TEST_F(ParallelRunTest, SitesOnTheirOwnHostsArePostedAtOnceWithEachSitesLinesTog
     // The journal holds every site as posted: a second run passes them all over.
     script_.posted.clear();
     for (auto& row : input_.rows) {
-        row.Post = "Y";
+        row.Post = PostMark::Marked;
     }
     Run(4);
     EXPECT_TRUE(script_.posted.empty());
@@ -359,8 +359,8 @@ TEST_F(ParallelRunTest, SkipReachesTheChosenSiteAndCancelStopsEveryLane) {
     EXPECT_EQ(script_.posted, (Lines{"S1", "S3"})) << "Skip ended S2 alone";
     EXPECT_LT(elapsed_, 4s) << "the held post ended with the request, not after its five seconds";
     EXPECT_NE(std::find(log_.begin(), log_.end(), "SKIPPED -> S2 - "), log_.end());
-    EXPECT_EQ(input_.rows[1].Submit, "New");
-    EXPECT_EQ(input_.rows[0].Submit, "Update");
+    EXPECT_EQ(input_.rows[1].Submit, Submission::New);
+    EXPECT_EQ(input_.rows[0].Submit, Submission::Update);
     EXPECT_FALSE(cancelled_);
 
     // Cancel: every site under way ends, and the rows not yet begun are left as they were.
@@ -379,7 +379,7 @@ TEST_F(ParallelRunTest, SkipReachesTheChosenSiteAndCancelStopsEveryLane) {
     EXPECT_LT(elapsed_, 4s) << "the held post ended with the request, not after its five seconds";
     EXPECT_TRUE(script_.posted.empty());
     for (auto const& row : input_.rows) {
-        EXPECT_EQ(row.Submit, "New") << row.Site;
+        EXPECT_EQ(row.Submit, Submission::New) << row.Site;
     }
     EXPECT_TRUE(std::filesystem::exists(report_->LogReportPath()));
 }

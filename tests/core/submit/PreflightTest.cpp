@@ -162,7 +162,7 @@ TEST_F(PreflightTest, ARunThatWouldGoThroughHasNoProblemAndChecksOnlyTheRowsItWo
     SiteDefinition ftp = FtpSite("Charlie");
     ftp.LOGIN_PASSWORD = "s3%cr%et"; // no variable: a secret goes out as written
     AddRow(ftp);
-    AddRow(HttpSite("Delta")).Post = "N";
+    AddRow(HttpSite("Delta")).Post = PostMark::PassedOver;
     SiteDefinition freeware = HttpSite("Echo");
     freeware.SITE_TYPE = 1; // takes no shareware: the run passes the row over
     AddRow(freeware);
@@ -219,7 +219,7 @@ TEST_F(PreflightTest, EachProblemOfASiteIsReportedOnItsRowWithWhereToFixIt) {
         {"update mailed to the New recipient, with no update script",
          [](SiteDefinition& s, RunInput& in) {
              s = MailSite("Site");
-             in.rows.front().Submit = "Update";
+             in.rows.front().Submit = Submission::Update;
          },
          "There is no e-mail script for updates", "Site Builder > E-mail: Update Script"},
         {"line break into the subject",

@@ -13,13 +13,13 @@
 namespace postrix {
 namespace {
 
-SiteSelection Row(std::string site, std::string submit = "New") {
+SiteSelection Row(std::string site, Submission submit = Submission::New) {
     SiteSelection row;
     row.Site = std::move(site);
-    row.Submit = std::move(submit);
+    row.Submit = submit;
     row.Category1 = row.Category2 = "N/A";
-    row.LastPost = "Unknown";
-    row.Post = "Y";
+    row.LastPost = std::nullopt;
+    row.Post = PostMark::Marked;
     return row;
 }
 
@@ -37,13 +37,13 @@ TEST(RowsFileWriter, WritesWhatTheWholeFileWriterWritesAsRowsChange) {
         EXPECT_EQ(writer.Bytes(), test::ReadBytes(whole)) << when;
     };
     expect_same("Windows-1252");
-    rows[2] = Row("Zürich ✓", "Update");
+    rows[2] = Row("Zürich ✓", Submission::Update);
     writer.Update(2, rows[2]);
     expect_same("a row beyond Windows-1252 makes the file UTF-8");
-    rows[2] = Row("Beta", "Update");
+    rows[2] = Row("Beta", Submission::Update);
     writer.Update(2, rows[2]);
     expect_same("back to Windows-1252");
-    rows[0].Post = "N";
+    rows[0].Post = PostMark::PassedOver;
     writer.Update(0, rows[0]);
     writer.Update(7, Row("Nowhere")); // no such row: nothing changes
     expect_same("a changed row, and one that is not there");
@@ -53,10 +53,10 @@ TEST(RowsFileWriter, WritesWhatTheWholeFileWriterWritesAsRowsChange) {
     expect_same("a first row that starts with U+FEFF");
     std::vector<SiteSelection> read_back = rows;
     for (auto& row : read_back) {
-        row.Post = "?";
+        row.Post = PostCell::Read("?");
     }
     MergeSiteSelectionFile(read_back, mine);
-    EXPECT_EQ(read_back[0].Post, "Y") << "the row of that site is found again";
+    EXPECT_EQ(read_back[0].Post, PostMark::Marked) << "the row of that site is found again";
 }
 
 TEST(RowsFileWriter, AWriteWithNothingNewIsPassedOver) {
@@ -71,7 +71,7 @@ TEST(RowsFileWriter, AWriteWithNothingNewIsPassedOver) {
     // The run's last write always goes to disk.
     writer.Write(Flush::Wait);
     EXPECT_EQ(test::ReadBytes(file), writer.Bytes());
-    writer.Update(0, Row("Alpha", "Update"));
+    writer.Update(0, Row("Alpha", Submission::Update));
     test::WriteBytes(file, "changed again");
     writer.Write(Flush::Skip);
     EXPECT_EQ(test::ReadBytes(file), writer.Bytes());

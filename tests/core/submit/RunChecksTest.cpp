@@ -84,7 +84,7 @@ SiteSelection Row(std::string type, std::string cat1, std::string cat2, std::str
     row.Type = std::move(type);
     row.Category1 = std::move(cat1);
     row.Category2 = std::move(cat2);
-    row.Post = std::move(post);
+    row.Post = PostCell::Read(post);
     return row;
 }
 

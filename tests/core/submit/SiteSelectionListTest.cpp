@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,16 @@ using test::WriteBytes;
 using Lines = std::vector<std::string>;
 using Bulk = SiteSelectionList::Bulk;
 
-// A row as the grid shows it: the type decides compatibility, `f` whether the site uploads by FTP.
+// A row as the grid spells it: the type decides compatibility, `f` whether the site uploads by FTP.
 SiteSelection Row(std::string site, std::string type, std::string f, std::string post,
                   std::string submit = "New") {
     SiteSelection row;
     row.Site = std::move(site);
     row.Type = std::move(type);
-    row.Submit = std::move(submit);
+    row.Submit = SubmitCell::Read(submit);
     row.Category1 = row.Category2 = "N/A";
-    row.H = row.Z = row.E = "N";
-    row.F = std::move(f);
-    row.Post = std::move(post);
+    row.F = f == "Y";
+    row.Post = PostCell::Read(post);
     return row;
 }
 
@@ -54,7 +54,7 @@ protected:
     std::string Posts() const {
         std::string posts;
         for (auto const& row : list_.rows()) {
-            posts += row.Post;
+            posts += CellText(row, SiteColumn::Post);
         }
         return posts;
     }
@@ -109,7 +109,8 @@ TEST_F(SiteSelectionListTest, CompatibilityFollowsThePlatformAndStatusJudgedBy) 
 }
 
 // Each bulk rule over the same rows: a compatible FTP site, an incompatible FTP site, a compatible site
-// without FTP, an incompatible one without, and one whose FTP cell is neither "Y" nor "N".
+// without FTP, an incompatible one without, and a compatible FTP site whose stored Post cell is neither "Y"
+// nor "N".
 TEST_F(SiteSelectionListTest, BulkRules) {
     struct Case {
         Bulk rule;
@@ -119,26 +120,25 @@ TEST_F(SiteSelectionListTest, BulkRules) {
         bool recounted;
     };
     for (auto const& c : {
-             Case{Bulk::AllNew, "YYYYY", "NNNNN", "New New New New New ", false},
-             Case{Bulk::AllUpdate, "YYYYY", "NNNNN", "Update Update Update Update Update ", false},
+             Case{Bulk::AllNew, "YYYYX", "NNNNX", "New New New New New ", false},
+             Case{Bulk::AllUpdate, "YYYYX", "NNNNX", "Update Update Update Update Update ", false},
              Case{Bulk::AllPost, "YYYYY", "YNYNY", "Update New Update New Update ", true},
              Case{Bulk::AllNoPost, "NNNNN", "NNNNN", "Update New Update New Update ", true},
-             // Incompatible FTP sites keep their mark; a site that does not upload is unmarked; an odd cell
-             // leaves the row alone.
-             Case{Bulk::FtpOnly, "YYNNY", "YNNNN", "Update New Update New Update ", true},
+             // Incompatible FTP sites keep their mark; a site that does not upload is unmarked.
+             Case{Bulk::FtpOnly, "YYNNY", "YNNNY", "Update New Update New Update ", true},
          }) {
         for (bool const from_yes : {true, false}) {
             std::string const before = from_yes ? "Y" : "N";
             Give({Row("FtpOk", "All 32", "Y", before, "Update"), Row("FtpOld", "All 16", "Y", before),
                   Row("WebOk", "All 32", "N", before, "Update"), Row("WebOld", "Free 32", "N", before),
-                  Row("Odd", "All 16-32", "?", before, "Update")});
+                  Row("Odd", "All 16-32", "Y", "X", "Update")});
             list_.Apply(c.rule);
             SCOPED_TRACE(static_cast<int>(c.rule));
             SCOPED_TRACE(from_yes);
             EXPECT_EQ(Posts(), from_yes ? c.posts_from_yes : c.posts_from_no);
             std::string submits;
             for (auto const& row : list_.rows()) {
-                submits += row.Submit + " ";
+                submits += CellText(row, SiteColumn::Submit) + " ";
             }
             EXPECT_EQ(submits, c.submits);
             EXPECT_TRUE(list_.changed());
@@ -152,18 +152,18 @@ TEST_F(SiteSelectionListTest, BulkRules) {
 
 TEST_F(SiteSelectionListTest, TheLastPostDateFlipsBetweenUnknownAndToday) {
     SiteSelection dated = Row("Dated", "All 32", "N", "Y");
-    dated.LastPost = "01.01.2020";
+    dated.LastPost = PostDate{"01.01.2020"};
     Give({Row("Never", "All 32", "N", "Y"), dated});
     test::FixedClock clock;
 
     list_.FlipLastPost(0, clock);
-    EXPECT_EQ(list_.rows()[0].LastPost, "05.03.2026");
+    EXPECT_EQ(list_.rows()[0].LastPost, PostDate{"05.03.2026"});
     EXPECT_TRUE(list_.changed());
     list_.FlipLastPost(0, clock);
-    EXPECT_EQ(list_.rows()[0].LastPost, "Unknown");
+    EXPECT_EQ(list_.rows()[0].LastPost, std::nullopt);
 
     list_.FlipLastPost(1, clock);
-    EXPECT_EQ(list_.rows()[1].LastPost, "Unknown") << "any date goes back to Unknown, not to today";
+    EXPECT_EQ(list_.rows()[1].LastPost, std::nullopt) << "any date goes back to Unknown, not to today";
 }
 
 // The radios and the category combos leave the mark to the page (a click on a radio marks nothing); the
@@ -172,10 +172,10 @@ TEST_F(SiteSelectionListTest, TheUnsavedMark) {
     Give({Row("One", "All 32", "N", "Y", "Other text")});
 
     EXPECT_TRUE(list_.SetSubmit(0, false)) << "a text that is neither becomes Update";
-    EXPECT_EQ(list_.rows()[0].Submit, "Update");
+    EXPECT_EQ(list_.rows()[0].Submit, Submission::Update);
     EXPECT_FALSE(list_.SetSubmit(0, false));
     EXPECT_TRUE(list_.SetSubmit(0, true));
-    EXPECT_EQ(list_.rows()[0].Submit, "New");
+    EXPECT_EQ(list_.rows()[0].Submit, Submission::New);
     list_.SetCategory(0, 2, "Games");
     EXPECT_EQ(list_.rows()[0].Category2, "Games");
     EXPECT_EQ(list_.rows()[0].Category1, "N/A");
@@ -198,6 +198,95 @@ TEST_F(SiteSelectionListTest, TheUnsavedMark) {
     list_.Discard();
     EXPECT_FALSE(list_.changed());
     EXPECT_TRUE(list_.empty());
+}
+
+// Showing a row in the editor settles its Submit cell on one of the two radios; a choice from the grid's menu
+// marks the choices changed, even where it changes nothing or is refused.
+TEST_F(SiteSelectionListTest, TheEditorSettlesTheSubmitCellAndTheMenuMarksItsChoices) {
+    struct Case {
+        const char* stored;
+        bool changed;
+        const char* shown;
+    };
+    for (auto const& c :
+         {Case{"New", false, "New"}, Case{"Update", false, "Update"}, Case{"update", true, "Update"},
+          Case{"NEW", true, "Update"}, Case{"", true, "Update"}}) {
+        Give({Row("One", "All 32", "N", "Y", c.stored)});
+        EXPECT_EQ(list_.SettleSubmit(0), c.changed) << c.stored;
+        EXPECT_EQ(CellText(list_.rows()[0], SiteColumn::Submit), c.shown) << c.stored;
+        EXPECT_FALSE(list_.changed()) << c.stored;
+        EXPECT_TRUE(calls_.empty()) << c.stored;
+    }
+
+    using From = SiteSelectionList::From;
+    Give({Row("Open", "All 32", "N", "N"), Row("Sixteen", "All 16", "N", "N")});
+    EXPECT_FALSE(list_.SetSubmit(0, true, From::Editor));
+    EXPECT_FALSE(list_.changed());
+    EXPECT_FALSE(list_.SetSubmit(0, true, From::Menu)) << "the row held New already";
+    EXPECT_TRUE(list_.changed()) << "the menu marks the choices changed";
+
+    Give({Row("Open", "All 32", "N", "N"), Row("Sixteen", "All 16", "N", "N")});
+    ASSERT_TRUE(list_.SetPost(1, true, From::Menu).has_value());
+    EXPECT_EQ(Posts(), "NN");
+    EXPECT_TRUE(list_.changed()) << "refused, but the menu marks the choices changed";
+    EXPECT_EQ(calls_, Lines{"counts"});
+    list_.ClearChanged();
+    ASSERT_TRUE(list_.SetPost(1, true, From::Editor).has_value());
+    EXPECT_FALSE(list_.changed());
+    EXPECT_FALSE(list_.SetPost(0, true, From::Menu).has_value());
+    EXPECT_EQ(Posts(), "YN");
+    EXPECT_EQ(list_.counts().total, 1);
+}
+
+// A label picked in the editor's list goes to the row's cell; an empty pick (a list without labels) leaves
+// it. Neither marks the choices changed: the page does that for any pick.
+TEST_F(SiteSelectionListTest, APickedCategoryGoesToItsCell) {
+    SiteSelection row = Row("One", "All 32", "N", "Y");
+    row.Category1 = row.Category2 = "NOT SET!";
+    Give({row});
+    EXPECT_FALSE(list_.ChooseCategory(0, 1, ""));
+    EXPECT_EQ(list_.rows()[0].Category1, "NOT SET!");
+    EXPECT_TRUE(list_.ChooseCategory(0, 2, "Games"));
+    EXPECT_TRUE(list_.ChooseCategory(0, 1, "Arcade"));
+    EXPECT_EQ(list_.rows()[0].Category1, "Arcade");
+    EXPECT_EQ(list_.rows()[0].Category2, "Games");
+    EXPECT_FALSE(list_.changed());
+}
+
+TEST_F(SiteSelectionListTest, EachBulkRuleAsksItsOwnQuestion) {
+    struct Case {
+        Bulk rule;
+        const char* question;
+    };
+    for (auto const& c :
+         {Case{Bulk::AllNew, "Sure you want to change all to \"New\"?"},
+          Case{Bulk::AllUpdate, "Sure you want to change all to \"Update\"?"},
+          Case{Bulk::AllPost, "Sure you want to change all to \"Post\"?"},
+          Case{Bulk::AllNoPost, "Sure you want to change all to \"No Post\"?"},
+          Case{Bulk::FtpOnly, "Are you sure you want to set all to No Post except FTP sites?"}}) {
+        EXPECT_EQ(SiteSelectionList::Question(c.rule), c.question);
+    }
+}
+
+// The label the editor shows chosen: the row's own where the list has it, none while the category is still
+// to be chosen, otherwise the first (the row keeps a stored label the list no longer has).
+TEST_F(SiteSelectionListTest, TheCategoryShownChosen) {
+    WriteBytes(gwide_.CatDir() / "Listed Cat1.cat", "10\">Arcade\r\n12\">Puzzles\r\n12\">Puzzles\r\n");
+    WriteBytes(gwide_.CatDir() / "Empty Cat1.cat", "");
+    struct Case {
+        const char* site;
+        const char* cell;
+        std::optional<std::size_t> chosen;
+    };
+    for (auto const& c :
+         {Case{"Listed", "Arcade", 0}, Case{"Listed", "Puzzles", 1}, Case{"Listed", "NOT SET!", {}},
+          Case{"Listed", "Retired", 0}, Case{"Listed", "puzzles", 0}, Case{"Empty", "Retired", {}},
+          Case{"Empty", "NOT SET!", {}}, Case{"Missing", "Retired", {}}}) {
+        SiteSelection row = Row(c.site, "All 32", "N", "Y");
+        row.Category1 = c.cell;
+        Give({row});
+        EXPECT_EQ(list_.Choices(0, 1).chosen, c.chosen) << c.site << " " << c.cell;
+    }
 }
 
 TEST_F(SiteSelectionListTest, CategoryChoices) {
@@ -235,15 +324,15 @@ TEST_F(SiteSelectionListTest, RowsTakenBackFromARunAreSavedAndCounted) {
     std::vector<SiteSelection> const& shown = list_.rows();
 
     std::vector<SiteSelection> during = list_.rows();
-    during[0].LastPost = "05.03.2026";
+    during[0].LastPost = PostDate{"05.03.2026"};
     list_.Replace(during);
     EXPECT_EQ(calls_, Lines{"rows"}) << "while the run goes the totals stay those it started with";
     EXPECT_TRUE(list_.changed());
 
     calls_.clear();
     std::vector<SiteSelection> after = during;
-    after[0].Post = after[1].Post = "N";
-    after[1].Submit = "Update";
+    after[0].Post = after[1].Post = PostMark::PassedOver;
+    after[1].Submit = Submission::Update;
     list_.TakeBack(after);
     EXPECT_EQ(list_.rows(), after);
     EXPECT_EQ(&list_.rows(), &shown) << "a grid over the rows keeps reading the same vector";

@@ -4,12 +4,14 @@
 #include "core/workspace/FileSecretStore.h"
 
 #include "core/FileBytes.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,15 +97,15 @@ SiteSelection Row(std::string site, std::string type, std::string submit, std::s
     bool const mail = hfze[3] == 'Y';
     return SiteSelection{std::move(site),
                          std::move(type),
-                         std::move(submit),
+                         SubmitCell::Read(submit),
                          std::move(cat1),
                          std::move(cat2),
-                         hfze.substr(0, 1),
-                         hfze.substr(1, 1),
-                         hfze.substr(2, 1),
-                         hfze.substr(3, 1),
-                         std::move(last),
-                         std::move(post),
+                         hfze[0] == 'Y',
+                         hfze[1] == 'Y',
+                         hfze[2] == 'Y',
+                         hfze[3] == 'Y',
+                         ReadLastPost(last),
+                         PostCell::Read(post),
                          http,
                          http,
                          mail,
@@ -202,8 +204,8 @@ TEST_F(SiteSelectionTest, StoredPostOnAnIncompatibleSiteBecomesNo) {
     WriteBytes(Stored("Tool"), "Free\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
                                "Old16\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n");
     Load("Tool", "Windows 95", "Shareware");
-    EXPECT_EQ(session_->selection.rows()[0].Post, "N");
-    EXPECT_EQ(session_->selection.rows()[1].Post, "N");
+    EXPECT_EQ(session_->selection.rows()[0].Post, PostMark::PassedOver);
+    EXPECT_EQ(session_->selection.rows()[1].Post, PostMark::PassedOver);
     EXPECT_EQ(session_->selection.counts(), PostCounts{});
 }
 
@@ -261,6 +263,163 @@ TEST_F(SiteSelectionTest, MissingTrailingFieldsReadAsEmpty) {
     EXPECT_EQ(ReadBytes(Stored("Tool")), "One\xB1Update\xB1Games\xB1\xB1\xB1\r\n"
                                          "Three\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n"
                                          "Two\xB1\xB1\xB1\xB1\xB1\r\n");
+}
+
+// Texts in a stored file that the editors never write keep their meaning through the editors' rules and are
+// written back as they were read: a Post cell that is neither "Y" nor "N" is not counted, a Submit cell
+// other than "New" is an update, a last post date that is not "Unknown" counts as a date.
+TEST_F(SiteSelectionTest, OddStoredCellsKeepTheirMeaningAndAreWrittenBackAsRead) {
+    WriteLibrary({{"S"}});
+    test::FixedClock const clock;
+    using Bulk = SiteSelectionList::Bulk;
+    struct Case {
+        const char* stored; // the fields after the site's name
+        PostCounts counts;
+        std::function<void(SiteSelectionList&)> edit;
+        const char* saved;
+    };
+    auto const none = [](SiteSelectionList&) {};
+    auto const bulk = [](Bulk rule) { return [rule](SiteSelectionList& list) { list.Apply(rule); }; };
+    auto const flip = [&clock](SiteSelectionList& list) { list.FlipLastPost(0, clock); };
+    for (auto const& c : std::vector<Case>{
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X", {}, none, "New\xB1N/A\xB1N/A\xB1Unknown\xB1X"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1y", {}, none, "New\xB1N/A\xB1N/A\xB1Unknown\xB1y"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::AllUpdate),
+              "Update\xB1N/A\xB1N/A\xB1Unknown\xB1X"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::AllPost),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::AllNoPost),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1N"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              bulk(Bulk::FtpOnly),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1N"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              [](SiteSelectionList& list) { list.UnmarkWhere([](const SiteSelection&) { return true; }); },
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1X"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1X",
+              {},
+              [](SiteSelectionList& list) { list.SetPost(0, false); },
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1N"},
+             {"update\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              none,
+              "update\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"NEW\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              none,
+              "NEW\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"update\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              [](SiteSelectionList& list) { EXPECT_TRUE(list.SetSubmit(0, false)); },
+              "Update\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"update\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 0, 1, 0, 0, 0, 0},
+              bulk(Bulk::AllNew),
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1sometime\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              none,
+              "New\xB1N/A\xB1N/A\xB1sometime\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1sometime\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              flip,
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1unknown\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              flip,
+              "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1\xB1Y", {1, 1, 0, 0, 0, 0, 0}, flip, "New\xB1N/A\xB1N/A\xB1Unknown\xB1Y"},
+             {"New\xB1N/A\xB1N/A\xB1Unknown\xB1Y",
+              {1, 1, 0, 0, 0, 0, 0},
+              flip,
+              "New\xB1N/A\xB1N/A\xB1"
+              "05.03.2026\xB1Y"},
+         }) {
+        SCOPED_TRACE(c.stored);
+        std::string const stored = std::string("S\xB1") + c.stored + "\r\n";
+        WriteBytes(Stored("Tool"), stored);
+        Load("Tool");
+        EXPECT_EQ(session_->selection.counts(), c.counts);
+        EXPECT_EQ(ReadBytes(Stored("Tool")), stored) << "written back as read";
+        c.edit(session_->selection);
+        session_->selection.Save("Tool");
+        EXPECT_EQ(ReadBytes(Stored("Tool")), std::string("S\xB1") + c.saved + "\r\n");
+    }
+}
+
+// Every stored text of a Submit, Post or last post cell reads as its value, or as itself where it spells
+// none, and is spelled back as it was read; the grid and the listing show the same spelling.
+TEST(SiteCells, StoredTextsReadAsTheirValueAndAreSpelledAsRead) {
+    struct Case {
+        const char* text;
+        std::optional<Submission> submit;
+        std::optional<PostMark> post;
+        bool dated;
+    };
+    for (auto const& c :
+         {Case{"New", Submission::New, {}, true}, Case{"Update", Submission::Update, {}, true},
+          Case{"Y", {}, PostMark::Marked, true}, Case{"N", {}, PostMark::PassedOver, true},
+          Case{"update", {}, {}, true}, Case{"new", {}, {}, true}, Case{"y", {}, {}, true},
+          Case{"X", {}, {}, true}, Case{"", {}, {}, true}, Case{"Unknown", {}, {}, false},
+          Case{"unknown", {}, {}, true}, Case{"05.03.2026", {}, {}, true}}) {
+        SCOPED_TRACE(c.text);
+        SiteSelection row;
+        row.Submit = SubmitCell::Read(c.text);
+        row.Post = PostCell::Read(c.text);
+        row.LastPost = ReadLastPost(c.text);
+        EXPECT_EQ(row.Submit.value(), c.submit);
+        EXPECT_EQ(row.Post.value(), c.post);
+        EXPECT_EQ(row.LastPost.has_value(), c.dated);
+        for (SiteColumn const column : {SiteColumn::Submit, SiteColumn::Post, SiteColumn::LastPost}) {
+            EXPECT_EQ(CellText(row, column), c.text);
+        }
+        EXPECT_EQ(SubmissionOf(row.Submit), c.submit.value_or(Submission::Update));
+        EXPECT_EQ(IsMarked(row.Post), c.post == PostMark::Marked);
+        EXPECT_EQ(IsPassedOver(row.Post), c.post == PostMark::PassedOver);
+    }
+}
+
+TEST(SiteCells, EveryColumnIsSpelledAsTheGridShowsIt) {
+    SiteSelection row;
+    row.Site = "Alpha";
+    row.Type = "Free 16";
+    row.Submit = Submission::Update;
+    row.Category1 = "Games";
+    row.Category2 = "N/A";
+    row.H = true;
+    row.Z = true;
+    row.LastPost = PostDate{"01/02/2003"};
+    row.Post = PostMark::PassedOver;
+    Lines captions;
+    Lines cells;
+    for (SiteColumn const column : kSiteColumns) {
+        captions.emplace_back(ColumnCaption(column));
+        cells.push_back(CellText(row, column));
+    }
+    EXPECT_EQ(captions, (Lines{"Site", "Type", "Submit", "Category1", "Category2", "H", "F", "Z", "E",
+                               "Last Post", "P"}));
+    EXPECT_EQ(cells,
+              (Lines{"Alpha", "Free 16", "Update", "Games", "N/A", "Y", "N", "Y", "N", "01/02/2003", "N"}));
+
+    SiteSelection const fresh;
+    EXPECT_EQ(CellText(fresh, SiteColumn::Submit), "New");
+    EXPECT_EQ(CellText(fresh, SiteColumn::LastPost), "Unknown");
+    EXPECT_EQ(CellText(fresh, SiteColumn::Post), "Y");
+    row.F = row.E = true;
+    row.H = row.Z = false;
+    EXPECT_EQ(CellText(row, SiteColumn::F) + CellText(row, SiteColumn::E) + CellText(row, SiteColumn::H) +
+                  CellText(row, SiteColumn::Z),
+              "YYNN");
+    test::FixedClock const clock;
+    EXPECT_EQ(PostDateToday(clock), PostDate{"05.03.2026"});
 }
 
 TEST_F(SiteSelectionTest, NoRowsLeaveAnExistingFileAlone) {
@@ -357,7 +516,7 @@ TEST_F(SiteSelectionTest, TheTotalsCountAChannelOnlyWhereARunSendsIt) {
         std::vector<SiteSelection> rows = BuildSiteRows(session_->engine);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(CountPosts(rows, "Windows 95", "Shareware"), c.as_new) << c.settings;
-        rows[0].Submit = "Update";
+        rows[0].Submit = Submission::Update;
         EXPECT_EQ(CountPosts(rows, "Windows 95", "Shareware"), c.as_update) << c.settings;
     }
 }
@@ -373,7 +532,7 @@ TEST_F(SiteSelectionTest, ReadOnlySessionLeavesTheFileAlone) {
                               "Old16\xB1New\xB1N/A\xB1N/A\xB1Unknown\xB1Y\r\n";
     WriteBytes(Stored("Tool"), bytes);
     Load("Tool");
-    EXPECT_EQ(session_->selection.rows()[1].Post, "N");
+    EXPECT_EQ(session_->selection.rows()[1].Post, PostMark::PassedOver);
     EXPECT_EQ(ReadBytes(Stored("Tool")), bytes);
 }
 
@@ -429,7 +588,7 @@ TEST_F(SiteSelectionTest, OneSitesRowIsTheRowTheWholeLibraryGives) {
     std::filesystem::remove(Stored("Tool"));
     Load("Tool");
     EXPECT_EQ(session_->selection.Row(session_->catalogue.appName(), "Kept"), session_->selection.rows()[2]);
-    EXPECT_EQ(session_->selection.Row(session_->catalogue.appName(), "Kept")->Submit, "New");
+    EXPECT_EQ(session_->selection.Row(session_->catalogue.appName(), "Kept")->Submit, Submission::New);
 }
 
 TEST_F(SiteSelectionTest, RunExpansionReadsTheCurrentRowsCategory) {

@@ -172,17 +172,17 @@ TEST_F(SubmissionRunTest, ChannelsRunInOrderAndSuccessfulRowsBecomeUpdates) {
     Library({{"All Three", true, true, true, true},
              {"Nothing", false, false, false},
              {"Mail Only", false, false, true}});
-    input_.rows[2].Submit = "Update";
-    input_.rows[2].Post = "Y";
+    input_.rows[2].Submit = Submission::Update;
+    input_.rows[2].Post = PostMark::Marked;
     Run();
 
     EXPECT_EQ(channels_.calls, (Lines{"All Three ftp", "All Three http:new", "All Three mail:new",
                                       "All Three copy:new", "Mail Only mail:update"}));
     for (auto const& row : input_.rows) {
         // A site with no channel at all counts as posted too.
-        EXPECT_EQ(row.Submit, "Update") << row.Site;
-        EXPECT_EQ(row.LastPost, "05.03.2026") << row.Site;
-        EXPECT_EQ(row.Post, "N") << row.Site; // "ResetToNoPost" is on by default
+        EXPECT_EQ(row.Submit, Submission::Update) << row.Site;
+        EXPECT_EQ(row.LastPost, PostDate{"05.03.2026"}) << row.Site;
+        EXPECT_EQ(row.Post, PostMark::PassedOver) << row.Site; // "ResetToNoPost" is on by default
     }
     EXPECT_EQ(report_->SuccessCount(), 3);
     EXPECT_EQ(report_->FailureCount(), 0);
@@ -267,9 +267,9 @@ TEST_F(SubmissionRunTest, FailedUploadIsRetriedThenKeepsTheOtherChannelsFromRunn
         Run();
 
         EXPECT_EQ(channels_.calls, Lines(c.attempts, "Upload ftp")) << c.retries;
-        EXPECT_EQ(input_.rows[0].Submit, "New");
-        EXPECT_EQ(input_.rows[0].LastPost, "Unknown");
-        EXPECT_EQ(input_.rows[0].Post, "Y");
+        EXPECT_EQ(input_.rows[0].Submit, Submission::New);
+        EXPECT_EQ(input_.rows[0].LastPost, std::nullopt);
+        EXPECT_EQ(input_.rows[0].Post, PostMark::Marked);
         EXPECT_EQ(report_->FailureCount(), 1);
     }
     // A retry that succeeds makes the site successful.
@@ -340,7 +340,7 @@ TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
         flags_.CancelRequested = false;
         // Between them a row not marked to post: a Skip of the site before must not reach it.
         Library({{"A", true, true, true}, {"Off", true, true, true}, {"B", true, true, true}});
-        input_.rows[1].Post = "N";
+        input_.rows[1].Post = PostMark::PassedOver;
         channels_.during[c.during] = [&](std::string&) {
             flags_.SkipRequested = c.skip || flags_.SkipRequested;
             flags_.CancelRequested = c.cancel;
@@ -352,24 +352,50 @@ TEST_F(SubmissionRunTest, SkipAndCancelInTheMiddleOfAChannel) {
         EXPECT_EQ(channels_.calls, c.calls) << c.what;
         EXPECT_EQ(view_.log, c.log) << c.what;
         EXPECT_EQ(cancelled_, c.cancelled) << c.what;
-        EXPECT_EQ((Lines{input_.rows[0].Submit, input_.rows[2].Submit}), c.submits) << c.what;
+        EXPECT_EQ((Lines{CellText(input_.rows[0], SiteColumn::Submit),
+                         CellText(input_.rows[2], SiteColumn::Submit)}),
+                  c.submits)
+            << c.what;
     }
 }
 
 TEST_F(SubmissionRunTest, RowsPassedOverLeaveNoTrace) {
     Library({{"Simtel", false, true, false}, {"Off", false, true, false}, {"Other", false, true, false}});
     input_.app.platforms = "Windows NT"; // Simtel takes no Windows NT program
-    input_.rows[1].Post = "N";
+    input_.rows[1].Post = PostMark::PassedOver;
     Run();
 
     EXPECT_EQ(channels_.calls, Lines{"Other http:new"});
-    EXPECT_EQ(input_.rows[0].Submit, "New");
-    EXPECT_EQ(input_.rows[0].Post, "Y");
-    EXPECT_EQ(input_.rows[1].LastPost, "Unknown");
+    EXPECT_EQ(input_.rows[0].Submit, Submission::New);
+    EXPECT_EQ(input_.rows[0].Post, PostMark::Marked);
+    EXPECT_EQ(input_.rows[1].LastPost, std::nullopt);
     EXPECT_TRUE(view_.log.empty());
     EXPECT_EQ(report_->SuccessCount() + report_->FailureCount(), 1);
     // Simtel counts among those to post, so the counter does not reach zero.
     EXPECT_EQ(view_.counters.back(), (std::pair{1, 1}));
+}
+
+// Stored files hold texts the editors never write: a run posts a row whose Post cell says anything but "N",
+// and sends an update for any Submit cell but "New".
+TEST_F(SubmissionRunTest, OddStoredCellsArePostedAsTheyAlwaysWere) {
+    Library({{"Odd", false, true, false},
+             {"Empty", false, true, false},
+             {"Lower", false, true, false},
+             {"Off", false, true, false}});
+    input_.rows[0].Post = PostCell::Read("X");
+    input_.rows[1].Post = PostCell::Read("");
+    input_.rows[2].Submit = SubmitCell::Read("update");
+    input_.rows[3].Post = PostMark::PassedOver;
+    input_.rows[3].Submit = SubmitCell::Read("update");
+    Run();
+
+    EXPECT_EQ(channels_.calls, (Lines{"Odd http:new", "Empty http:new", "Lower http:update"}));
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(input_.rows[i].Submit, Submission::Update) << i;
+        EXPECT_EQ(input_.rows[i].Post, PostMark::PassedOver) << i;
+    }
+    EXPECT_EQ(input_.rows[3].Submit, SubmitCell::Read("update")) << "a row passed over keeps its text";
+    EXPECT_EQ(input_.rows[3].LastPost, std::nullopt);
 }
 
 TEST_F(SubmissionRunTest, EachSiteExpandsItsOwnRowAndTheBooksAreStoredBeforeTheNextSite) {
@@ -405,7 +431,7 @@ TEST_F(SubmissionRunTest, SimtelRowWithoutUploadPasswordIsPassedOverWithALine) {
     EXPECT_EQ(
         view_.log,
         Lines{"Simtel -> passed over: no Simtel upload password is set (Site Builder, Login Password)"});
-    EXPECT_EQ(input_.rows[0].Post, "Y");
+    EXPECT_EQ(input_.rows[0].Post, PostMark::Marked);
 }
 
 TEST_F(SubmissionRunTest, FatalFtpReplyIsLoggedWithTheSite) {
@@ -429,7 +455,7 @@ TEST_F(SubmissionRunTest, AnUpdateRowWithoutAnUpdateRecipientIsMailedToTheNewRec
         test::WriteBytes(gwide_.SitesDir() / (std::string(site) + " EMAIL_NEW.scp"), "A new program\r\n");
         test::WriteBytes(gwide_.SitesDir() / (std::string(site) + " EMAIL_UPDATE.scp"), "An update\r\n");
     }
-    input_.rows[0].Submit = "Update";
+    input_.rows[0].Submit = Submission::Update;
     input_.settings.SMTP = server.HostPort();
     input_.settings.EMAIL = "me@acme.example";
     input_.settings.NAME = "Jo Smith";
@@ -454,9 +480,9 @@ TEST_F(SubmissionRunTest, SitesLeftOutOfThisRunArePassedOverAndKeepTheirRows) {
     Run();
 
     EXPECT_EQ(channels_.calls, (Lines{"Alpha http:new", "Gamma http:new"}));
-    EXPECT_EQ(input_.rows[1].Post, "Y");
-    EXPECT_EQ(input_.rows[1].LastPost, "Unknown");
-    EXPECT_EQ(input_.rows[1].Submit, "New");
+    EXPECT_EQ(input_.rows[1].Post, PostMark::Marked);
+    EXPECT_EQ(input_.rows[1].LastPost, std::nullopt);
+    EXPECT_EQ(input_.rows[1].Submit, Submission::New);
     EXPECT_EQ(view_.counters.front(), (std::pair{2, 0}));
     EXPECT_EQ(view_.counters.back(), (std::pair{0, 2}));
 }
@@ -510,7 +536,7 @@ TEST_F(SubmissionRunTest, APostThatMayHaveArrivedIsNeverSentAgainByItself) {
     channels_.uncertain["Alpha"] = true;
     Run();
     EXPECT_EQ(channels_.calls, (Lines{"Alpha http:new"})); // the mail waits for a post that succeeded
-    EXPECT_EQ(input_.rows[0].Post, "Y");
+    EXPECT_EQ(input_.rows[0].Post, PostMark::Marked);
     auto const journal = RunJournal(gwide_.DataDir() / "Zip Tool_JOURNAL.dat");
     EXPECT_EQ(journal.SiteState("Alpha", "2.0"), JournalState::Uncertain);
     EXPECT_EQ(journal.Find("Alpha")->states.at(JournalChannel::Http), JournalState::Uncertain);

@@ -1,0 +1,24 @@
+// A NuGet package (.nupkg) as Chocolatey takes it: an Open Packaging Conventions zip with the nuspec at its
+// root, its content types, its relationships and its core properties.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace postrix {
+
+struct NupkgContent {
+    std::string id; // a safe file name
+    std::string nuspec;
+    std::vector<std::pair<std::string, std::string>> tools; // file name under tools/, bytes
+    std::string creator;
+    std::string description;
+    std::string version;
+    std::string keywords;
+};
+
+// The package's bytes. Throws std::runtime_error when the zip cannot be made.
+std::string BuildNupkg(const NupkgContent& content);
+
+} // namespace postrix
