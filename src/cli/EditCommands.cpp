@@ -266,7 +266,7 @@ int SetAppCommand(Invocation& invocation) {
         app.NotesToReviewer = *edits.notes;
     }
     if (edits.company) {
-        catalogue.LoadCompany(*edits.company);
+        catalogue.ChooseCompany(*edits.company);
     }
     // As after the page's edits: the record counts as changed, and an older platform name becomes today's.
     catalogue.AppInfoChanged();

@@ -40,18 +40,18 @@ class ReadOnlySession {
     SilentPrompts prompts_;
     NoSecrets secrets_;
 
+    static Session::Options Options(const std::filesystem::path& workspace, PasswordOverrides passwords) {
+        Session::Options options{std::filesystem::absolute(workspace), {}, std::nullopt, /*read_only=*/true};
+        options.passwords = std::move(passwords);
+        return options;
+    }
+
 public:
     Session session;
 
     // `passwords`: the ones given for this run, which a look may use (the check's probes through the proxy).
     explicit ReadOnlySession(const std::filesystem::path& workspace, PasswordOverrides passwords = {})
-        : session(Session::Options{std::filesystem::absolute(workspace),
-                                   {},
-                                   std::nullopt,
-                                   /*read_only=*/true,
-                                   std::nullopt,
-                                   std::move(passwords)},
-                  prompts_, secrets_) {
+        : session(Options(workspace, std::move(passwords)), prompts_, secrets_) {
         session.catalogue.LoadCompanies();
         session.catalogue.LoadAppList();
         // Before the library is loaded its rows would be none, so the record alone is read.

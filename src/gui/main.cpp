@@ -135,6 +135,7 @@ int main(int argc, char* argv[]) {
         options.root_dir = location.root;
         options.user_config_dir = PostrixUserConfigDir(UserConfigHome());
         options.shipped_data = location.shipped_data;
+        options.workspace_mode = location.mode;
         main_window = std::make_unique<gui::TMainFrm>(std::move(options), prompts, secrets, shell);
         prompts.setParent(main_window.get());
         started = main_window->LoadWorkspace();

@@ -10,7 +10,9 @@
 #include "gui/app/TAboutBox.h"
 #include "gui/app/TMainFrm.h"
 #include "gui/app/TSplashForm.h"
+#include "gui/sites/TDefaultScriptFrm.h"
 #include "gui/workspace/TSettingsForm.h"
+#include "support/ImmutableFolder.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QAbstractButton>
@@ -29,6 +31,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -36,6 +39,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -130,7 +134,9 @@ private slots:
         Fixture f;
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("Postrix 2.24"));
+        // The title as the window system shows it: no unsaved mark on a fresh workspace.
+        QCOMPARE(f.window->windowHandle()->title(), QStringLiteral("Postrix 2.24"));
+        QVERIFY(!f.window->isWindowModified());
         // The first start opens at the smallest size, centred: the classic client size, or what the pages
         // need to show every control whole when that is more. The window may grow and be maximised.
         auto* client = f.find<QWidget>("ClientArea");
@@ -449,6 +455,103 @@ private slots:
         pages->setCurrentIndex(1);
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("SitesSheet"));
         QCOMPARE(f.prompts.log.size(), std::size_t{2});
+    }
+
+    // Every save says so in the status bar for a few seconds, and the title's "*" follows the marks: an edit
+    // sets it, the save that leaves nothing unsaved clears it.
+    void savesAreConfirmedAndTheTitleMarksUnsavedEdits() {
+        Fixture f;
+        test::WriteToolWorkspace(f.root.path(), "");
+        test::WriteSiteLibrary(f.root.path(), {"One"}, {},
+                               {test::HttpSite("One", "http://127.0.0.1:1/post")});
+        f.window = f.OpenWindow();
+        f.ShowWindow();
+        QWindow* shown = f.window->windowHandle();
+        QCOMPARE(shown->title(), QStringLiteral("Postrix 2.24"));
+        auto& pages = test::Child<QTabWidget>(*f.window, "PageControl1");
+        struct Case {
+            const char* page;
+            std::function<void()> edit;
+            std::function<void()> save;
+            QString said;
+        };
+        auto const type_into = [&](const char* field, const char* text) {
+            return [&f, field, text] {
+                auto* edit = f.find<QLineEdit>(field);
+                edit->setFocus();
+                test::TypeText(*edit, QString::fromLatin1(text));
+            };
+        };
+        auto const click = [&](const char* button) {
+            return [&f, button] { QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton); };
+        };
+        std::vector<Case> const cases{
+            {"AppInfoSheet", type_into("version", "1"), click("SaveAppBtn2"), QStringLiteral("Saved Tool")},
+            {"AppInfoSheet", type_into("conname", "Ann"), click("SaveCompanyBtn"),
+             QStringLiteral("Saved Acme")},
+            {"SiteBuilderSheet", type_into("EB_SitesWebUrlEdit", "x"), click("EB_UpdateSiteBtn"),
+             QStringLiteral("Saved site One")},
+            {"SitesSheet",
+             [&] {
+                 f.prompts.answers = {Answer::Yes};
+                 click("AllToPostBtn")();
+             },
+             click("AppSiteChangeBtn"), QStringLiteral("Saved the site choices of Tool")},
+        };
+        for (auto const& c : cases) {
+            f.ClickPage(pages.indexOf(f.find<QWidget>(c.page)));
+            f.window->statusBar()->clearMessage();
+            c.edit();
+            QTRY_VERIFY2(f.window->isWindowModified(), c.page);
+            QCOMPARE(shown->title(), QStringLiteral("Postrix 2.24*"));
+            test::SavePicture(*f.window, QStringLiteral("unsaved-") + QLatin1String(c.page));
+            c.save();
+            QCOMPARE(f.window->statusBar()->currentMessage(), c.said);
+            QVERIFY2(!f.window->isWindowModified(), c.page);
+            QCOMPARE(shown->title(), QStringLiteral("Postrix 2.24"));
+            test::SavePicture(*f.window, QStringLiteral("saved-") + QLatin1String(c.page));
+        }
+        QCOMPARE(f.prompts.log, std::vector<std::string>{"ask:Sure you want to change all to \"Post\"?"});
+
+        // The default scripts of the File menu are saved in their editor, which closes then.
+        test::WhenModalShown<gui::TDefaultScriptFrm>([](gui::TDefaultScriptFrm& editor) {
+            QTest::mouseClick(&test::Child<QPushButton>(editor, "SaveBtn"), Qt::LeftButton);
+        });
+        f.find<QAction>("Mnu_DefaultFTPScript")->trigger();
+        QCOMPARE(f.window->statusBar()->currentMessage(), QStringLiteral("Saved the default FTP script"));
+
+        // A save that cannot write says so, and the status bar claims nothing.
+        f.window->statusBar()->clearMessage();
+        f.ClickPage(0);
+        type_into("version", "2")();
+        {
+            test::ImmutableFolder const locked(f.root.path() / "data");
+            if (!locked.Made()) {
+                QSKIP("needs root and a file system with the immutable flag");
+            }
+            f.prompts.log.clear();
+            click("SaveAppBtn1")();
+        }
+        QCOMPARE(f.prompts.log.size(), std::size_t{1});
+        QVERIFY(f.prompts.log.front().starts_with("message:Unable to write to "));
+        QCOMPARE(f.window->statusBar()->currentMessage(), QString());
+        QTRY_VERIFY(f.window->isWindowModified());
+    }
+
+    // The status bar names the workspace in use when the mouse rests on it.
+    void theStatusBarNamesTheWorkspace() {
+        Fixture f;
+        f.ShowWindow();
+        auto* label = f.find<QLabel>("WorkspaceLbl");
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Workspace (portable)"));
+        QString const expected =
+            QStringLiteral("Workspace: ") + QString::fromStdString(f.root.path().string()) + " (portable)";
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &event);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), expected);
+        QToolTip::hideText();
     }
 
     void closingWithCancelKeepsTheWindowAndWritesNothing() {

@@ -35,7 +35,7 @@ Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
       marks_(options.user_config_dir),
       settings_store_(options.root_dir, secrets, std::move(options.passwords)),
       shipped_data_(std::move(options.shipped_data)), read_only_(options.read_only),
-      first_app_(std::move(options.first_app)), prompts_(prompts) {}
+      first_app_(std::move(options.first_app)), workspace_mode_(options.workspace_mode), prompts_(prompts) {}
 
 ExpansionInputs Session::Expansion(std::optional<RowCategories> row) const {
     // Expansion reads the records the page shows, unsaved edits included.
@@ -127,7 +127,8 @@ bool Session::SwitchApp(const std::string& name) {
     if (name == catalogue.appName()) {
         return true;
     }
-    if (!catalogue.OfferToSaveApp()) {
+    // The other application loads its own company: unsaved edits of the one shown would be lost.
+    if (!catalogue.OfferToSaveApp() || !catalogue.OfferToSaveCompany()) {
         return false;
     }
     LoadApp(name);
@@ -181,6 +182,11 @@ void Session::DropSiteChoices() const {
         std::error_code ec;
         std::filesystem::remove(*sites, ec);
     }
+}
+
+bool Session::HasUnsavedChanges() const {
+    return catalogue.companyChanged() || catalogue.appChanged() || selection.changed() ||
+           siteBuilder.changed();
 }
 
 bool Session::RequestClose() {

@@ -12,6 +12,7 @@
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/Settings.h"
 #include "core/workspace/UserMarks.h"
+#include "core/workspace/WorkspaceLocation.h"
 
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,7 @@ public:
         // The listed application start-up and the first showing open, instead of the last one used: a front
         // end told which application to work on builds (and writes back) no other application's rows.
         std::optional<std::string> first_app = std::nullopt;
+        WorkspaceMode workspace_mode = WorkspaceMode::Portable; // how the front end found root_dir
         // Passwords that take the place of the stored ones for this session.
         PasswordOverrides passwords = {};
     };
@@ -47,6 +49,8 @@ public:
     const UserMarks& userMarks() const { return marks_; }
     SessionHooks& hooks() { return selection.hooks(); }
     Prompts& prompts() { return prompts_; }
+    // The workspace in use and how it was found, as the window names it.
+    WorkspaceLocation workspace() const { return {gwide_.RootDir(), workspace_mode_, shipped_data_}; }
 
     // Start-up: creates the folders (and fills a new workspace with the shipped data), opens the
     // per-user marks, loads the company list and its first company, converts old application lists
@@ -61,6 +65,9 @@ public:
 
     // The close sequence with its save questions. True when the window may close.
     bool RequestClose();
+    // Whether the close would ask anything: an unsaved edit of the application, the company, the site
+    // rows or the site being built.
+    bool HasUnsavedChanges() const;
 
     // The current application and company, their pick lists and change marks.
     CatalogueState catalogue;
@@ -74,8 +81,9 @@ public:
     // LoadApp without the site rows, which read every site of the library: for a front end that looks at
     // one site only.
     void LoadAppRecord(const std::string& name);
-    // The user picked another application: unsaved edits of the current one are offered for saving first
-    // ("Would you like to save <name>?"). False when the user cancelled: the current application stays.
+    // The user picked another application: unsaved edits of the current one, then of the company, are
+    // offered for saving first ("Would you like to save <name>?", "... Changed Company Info?"). False when
+    // the user cancelled: the current application stays.
     bool SwitchApp(const std::string& name);
     // Saves the application record and the company, and the site rows when the Sites page has none.
     void SaveApp();
@@ -126,6 +134,7 @@ private:
     std::optional<std::filesystem::path> shipped_data_;
     bool read_only_ = false;
     std::optional<std::string> first_app_;
+    WorkspaceMode workspace_mode_;
     Prompts& prompts_;
     // The window's thread (the thread that made the session): the only one that may use it. A run works on
     // a snapshot of what it needs (RunInput) and hands its results back through the window's event queue.

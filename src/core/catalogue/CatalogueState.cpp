@@ -73,13 +73,18 @@ void CatalogueState::LoadAppList() {
 void CatalogueState::LoadAppRecord(const std::string& name) {
     app_name_ = name;
     app_ = ReadAppRecord(gwide_, name);
-    AppInfoChanged();
+    // The record as its files hold it is nothing to save; only a platform name given its current form is.
+    std::string const stored_platform = app_.platforms;
+    UpgradePlatformName(app_.platforms);
+    app_changed_ = app_.platforms != stored_platform;
 
     auto const entry = std::find_if(company_list_.begin(), company_list_.end(),
                                     [&](const std::string& c) { return SameNameNoCase(c, app_.company); });
     if (app_.company.empty() || entry == company_list_.end()) {
+        // No company is shown, so there is none to save either.
         company_name_.clear();
-        ClearCompanyFields();
+        company_ = CompanyRecord{};
+        company_changed_ = false;
     } else {
         LoadCompany(*entry);
     }
@@ -92,19 +97,27 @@ bool CatalogueState::HasUnsavedAppEdits() const {
     // A load marks the record changed too; only what differs from the stored record would be lost.
     AppRecord stored = ReadAppRecord(gwide_, app_name_);
     UpgradePlatformName(stored.platforms);
+    // The company is named as the list spells it, whatever case the record's files use.
+    bool const same_company = SameNameNoCase(stored.company, app_.company);
     stored.company = app_.company;
-    return stored != app_;
+    return !same_company || stored != app_;
 }
 
 bool CatalogueState::OfferToSaveApp() {
-    if (!HasUnsavedAppEdits()) {
-        return true;
-    }
-    switch (prompts_.ask(msg::WouldYouLikeToSave(app_name_), Buttons::YesNoCancel)) {
+    return !HasUnsavedAppEdits() || OfferToSave(app_name_, [this] { SaveAppRecord(); });
+}
+
+bool CatalogueState::OfferToSaveCompany() {
+    return !company_changed_ || company_name_.empty() ||
+           OfferToSave(msg::kChangedCompanyInfo, [this] { SaveCompany(); });
+}
+
+bool CatalogueState::OfferToSave(std::string_view what, const std::function<void()>& save) {
+    switch (prompts_.ask(msg::WouldYouLikeToSave(what), Buttons::YesNoCancel)) {
     case Answer::Cancel:
         return false;
     case Answer::Yes:
-        SaveAppRecord();
+        save();
         break;
     default:
         break;
@@ -158,7 +171,16 @@ void CatalogueState::LoadCompany(const std::string& name) {
     // second file on a file system that tells case apart.
     auto stored = ReadCompanyRecord(gwide_, name);
     company_ = stored ? stored->record : CompanyRecord{};
-    company_changed_ = true;
+    company_changed_ = false;
+}
+
+void CatalogueState::ChooseCompany(const std::string& name) {
+    LoadCompany(name);
+    // The application now names another company: its record no longer says what its files say.
+    if (!name.empty() && !app_name_.empty() && !SameNameNoCase(name, app_.company)) {
+        app_.company = name;
+        app_changed_ = true;
+    }
 }
 
 void CatalogueState::SaveCompany() {
@@ -177,9 +199,10 @@ void CatalogueState::NewCompany() {
     }
     InsertSorted(company_list_, *name);
     SaveCompanyList(gwide_, company_list_);
-    company_changed_ = true;
     company_name_ = *name;
-    ClearCompanyFields();
+    company_ = CompanyRecord{};
+    // Not on disk until the save below has worked: a failed one leaves the company to be saved.
+    company_changed_ = true;
     SaveCompany();
 }
 
@@ -197,11 +220,6 @@ void CatalogueState::DeleteCompany() {
         return;
     }
     LoadCompany(company_list_.front());
-}
-
-void CatalogueState::ClearCompanyFields() {
-    company_ = CompanyRecord{};
-    company_changed_ = true;
 }
 
 void CatalogueState::AppInfoChanged() {

@@ -8,7 +8,9 @@
 #include "core/workspace/GlobalWide.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace postrix {
@@ -27,6 +29,8 @@ public:
     const std::string& companyName() const { return company_name_; }      // empty when none is shown
     const std::vector<std::string>& appList() const { return app_list_; } // in creation order
     const std::vector<std::string>& companyList() const { return company_list_; } // sorted, case aside
+    // The change marks: set by an edit the files do not hold yet, cleared by a load or a save. The close and
+    // a run ask to save what they mark.
     bool appChanged() const { return app_changed_; }
     bool companyChanged() const { return company_changed_; }
 
@@ -43,7 +47,8 @@ public:
 
     // Makes the application current and fills the record from its files (a missing file gives empty
     // fields), then shows the company it names as the list spells it (case aside), else none with empty
-    // fields. A load marks the record changed.
+    // fields. Neither is marked changed: what the files hold is nothing to save. Only an old platform name,
+    // shown in its current form, marks the application changed.
     void LoadAppRecord(const std::string& name);
     // Whether the record holds edits that its files do not.
     bool HasUnsavedAppEdits() const;
@@ -61,19 +66,23 @@ public:
     // left, no name stays current, so no later save can write a record under the deleted one.
     void RemoveApp();
 
-    // Makes the company current and fills the record from its file (a missing file gives empty fields);
-    // marks it changed. An empty name changes nothing.
+    // Makes the company current and fills the record from its file (a missing file gives empty fields),
+    // not marked changed. An empty name changes nothing.
     void LoadCompany(const std::string& name);
+    // The user picked the company in the list: LoadCompany, and the current application, when it named
+    // another one, is marked changed until it is saved under the new company.
+    void ChooseCompany(const std::string& name);
     // Writes the current company's record file; clears the mark.
     void SaveCompany();
+    // Unsaved edits of the company are offered for saving ("Would you like to save Changed Company Info?"):
+    // Yes writes the record, No drops them. False when the user cancelled.
+    bool OfferToSaveCompany();
     // Asks for a name as NewApp does, adds it to the list in its sorted place (saved), and writes the
     // new company with empty fields.
     void NewCompany();
     // Asks, takes the current company off the list (its record file stays, and applications that name it
     // keep the name), and shows the first company left.
     void DeleteCompany();
-    // Empties every company field but the name; marks it changed.
-    void ClearCompanyFields();
 
     // An App Info field of the first three tabs changed: sets the mark, upgrades old platform names.
     void AppInfoChanged();
@@ -91,6 +100,9 @@ public:
     void WrapDescriptions(std::size_t columns);
 
 private:
+    // "Would you like to save <what>?": Yes runs save; false for Cancel.
+    bool OfferToSave(std::string_view what, const std::function<void()>& save);
+
     const TGWide& gwide_;
     Prompts& prompts_;
 

@@ -166,6 +166,28 @@ inline std::string WouldYouLikeToSave(std::string_view what) {
     return "Would you like to save " + std::string(what) + "?";
 }
 
+// The status bar after a save: "Saved %s" for the application and for the company, "Saved site %s" for the
+// Site Builder's site, and the site choices of an application.
+inline std::string Saved(std::string_view what) {
+    return "Saved " + std::string(what);
+}
+inline std::string SavedSite(std::string_view site) {
+    return "Saved site " + std::string(site);
+}
+inline std::string SavedSiteChoices(std::string_view app) {
+    return "Saved the site choices of " + std::string(app);
+}
+// The status bar's workspace label, by the way the workspace was found; its hint names the folder.
+inline std::string WorkspaceBadge(std::string_view mode) {
+    return "Workspace (" + std::string(mode) + ")";
+}
+// The File menu's default script editors, by kind: FTP, e-mail for new submissions, e-mail for updates.
+inline constexpr std::string_view kSavedDefaultScript[] = {
+    "Saved the default FTP script",
+    "Saved the default e-mail script for new submissions",
+    "Saved the default e-mail script for updates",
+};
+
 // A Simtel row of a run while no Simtel upload password is kept.
 inline std::string RunSimtelNoPassword(std::string_view site) {
     return std::string(site) +

@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -37,6 +38,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -49,6 +51,21 @@ namespace {
 
 constexpr int kClientWidth = 596;
 constexpr int kClientHeight = 407;
+constexpr int kStatusMessageMs = 5000;
+
+// What the user does that can change a record, a row or a site: after each, the title looks at the marks.
+bool MayEdit(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // One side of a window moved and cut to lie inside the available span [start, start + span).
 std::pair<int, int> FitSpan(int pos, int length, int start, int span, int least) {
@@ -126,9 +143,10 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     ui_->SiteBuilderLayout->addWidget(site_page_);
     vars_ = new TVarsForm(this);
 
-    setWindowTitle(
-        QString::fromUtf8(msg::kMainCaption.data(), static_cast<qsizetype>(msg::kMainCaption.size())));
+    // "[*]" is where Qt shows the unsaved mark ("*") while the window is marked modified.
+    setWindowTitle(ToQt(msg::kMainCaption) + QStringLiteral("[*]"));
     setWindowIcon(QIcon(QStringLiteral(":/images/postrix.png")));
+    SetUpStatusBar(); // before the window takes its size: the bar is part of it
     SetUpWindowShape();
 
     ui_->SitesSheet->setProperty("helpContext", kHelpSites);
@@ -147,7 +165,11 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     connect(pad, &PadFileCommands::recordsChanged, this, [this] {
         page_->ShowRecords();
         BringToFront(ui_->AppInfoSheet);
+        ShowUnsavedMarkSoon();
     });
+    unsaved_mark_timer_.setSingleShot(true);
+    unsaved_mark_timer_.setInterval(0);
+    connect(&unsaved_mark_timer_, &QTimer::timeout, this, &TMainFrm::ShowUnsavedMark);
     // Undo is offered while an update's backup is there; the File menu looks each time it opens.
     connect(ui_->FileMenu, &QMenu::aboutToShow, this, &TMainFrm::ShowUndoDataUpdateState);
     ShowUndoDataUpdateState();
@@ -253,6 +275,7 @@ void TMainFrm::showEvent(QShowEvent* event) {
     // The window brings App Info to the front itself: the checks are for the user's choices.
     BringToFront(ui_->AppInfoSheet);
     page_->ShowCompanySheet();
+    ShowUnsavedMark();
 }
 
 bool TMainFrm::event(QEvent* event) {
@@ -264,6 +287,9 @@ bool TMainFrm::event(QEvent* event) {
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (MayEdit(event->type())) {
+        ShowUnsavedMarkSoon();
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -403,7 +429,10 @@ void TMainFrm::Mnu_SettingsClick() {
 
 void TMainFrm::Mnu_DefaultScriptClick(int kind) {
     TDefaultScriptFrm editor(session_->library, prompts_, kind, this);
-    editor.exec();
+    // The editor closes with Accepted only once its script was written.
+    if (editor.exec() == QDialog::Accepted) {
+        ShowStatus(ToQt(msg::kSavedDefaultScript[kind]));
+    }
 }
 
 void TMainFrm::ShowHelp(int context) {
@@ -492,6 +521,32 @@ void TMainFrm::AddFtpLine(const QString& text) {
 void TMainFrm::SetRunning(bool running) {
     ui_->FileMenu->menuAction()->setEnabled(!running);
     ui_->HelpMenu->menuAction()->setEnabled(!running);
+}
+
+void TMainFrm::SetUpStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    connect(page_, &AppInfoPage::statusMessage, this, &TMainFrm::ShowStatus);
+    connect(sites_page_, &SitesPage::statusMessage, this, &TMainFrm::ShowStatus);
+    connect(site_page_, &SiteBuilderPage::statusMessage, this, &TMainFrm::ShowStatus);
+    WorkspaceLocation const workspace = session_->workspace();
+    auto* label = new QLabel(ToQt(msg::WorkspaceBadge(ModeName(workspace.mode))), bar);
+    label->setObjectName(QStringLiteral("WorkspaceLbl"));
+    label->setToolTip(ToQt(DescribeWorkspace(workspace)));
+    bar->addPermanentWidget(label);
+}
+
+void TMainFrm::ShowStatus(const QString& text) {
+    statusBar()->showMessage(text, kStatusMessageMs);
+    ShowUnsavedMark();
+}
+
+void TMainFrm::ShowUnsavedMark() {
+    setWindowModified(session_->HasUnsavedChanges());
+}
+
+void TMainFrm::ShowUnsavedMarkSoon() {
+    unsaved_mark_timer_.start();
 }
 
 void TMainFrm::WakeUp() {

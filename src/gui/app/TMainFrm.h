@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -85,6 +86,13 @@ private:
     void SaveWindowPlace() const;
     // The menus while a run works: File and Help greyed, and usable again after it.
     void SetRunning(bool running);
+    // The status bar: a save's message for a few seconds, and the workspace in use at its right end.
+    void ShowStatus(const QString& text);
+    void SetUpStatusBar();
+    // The title's unsaved mark follows the session's change marks. The marks change in reaction to the
+    // user's keys and clicks, here and in dialogs, so the window looks again once each has been handled.
+    void ShowUnsavedMark();
+    void ShowUnsavedMarkSoon();
 
     const std::unique_ptr<Ui::TMainFrm> ui_;
     std::unique_ptr<Session> session_;
@@ -99,6 +107,7 @@ private:
     std::optional<std::filesystem::path> shipped_data_;
     std::filesystem::path user_config_dir_;     // the window's place is kept there
     std::unique_ptr<QTemporaryDir> help_pages_; // the pages that lead the browser to a help section
+    QTimer unsaved_mark_timer_;
     int current_page_ = 0;
     bool first_show_done_ = false;
     bool first_activation_done_ = false;

@@ -473,7 +473,8 @@ void AppInfoPage::ShowCompanySheet() {
     ui_->AppInfoPages->setCurrentWidget(ui_->CompanySheet);
 }
 
-void AppInfoPage::Run(Busy busy, const std::function<void()>& operation) {
+bool AppInfoPage::Run(Busy busy, const std::function<void()>& operation) {
+    bool done = false;
     try {
         // The hourglass goes before a failure is reported.
         std::optional<BusyCursor> cursor;
@@ -481,12 +482,14 @@ void AppInfoPage::Run(Busy busy, const std::function<void()>& operation) {
             cursor.emplace();
         }
         operation();
+        done = true;
     } catch (const WriteError& error) {
         prompts_.message(error.what());
     } catch (const ReadError& error) {
         prompts_.message(error.what());
     }
     ShowRecords();
+    return done;
 }
 
 void AppInfoPage::AppNameChange(int index) {
@@ -504,7 +507,7 @@ void AppInfoPage::compnameChange(int index) {
     if (name == session_.catalogue.companyName()) {
         return;
     }
-    Run(Busy::Yes, [this, &name] { session_.catalogue.LoadCompany(name); });
+    Run(Busy::Yes, [this, &name] { session_.catalogue.ChooseCompany(name); });
 }
 
 void AppInfoPage::NewAppBtnClick() {
@@ -516,7 +519,10 @@ void AppInfoPage::DelAppBtnClick() {
 }
 
 void AppInfoPage::SaveAppBtnClick() {
-    Run(Busy::Yes, [this] { session_.SaveApp(); });
+    std::string const name = session_.catalogue.appName();
+    if (Run(Busy::Yes, [this] { session_.SaveApp(); }) && !name.empty()) {
+        emit statusMessage(ToQt(msg::Saved(name)));
+    }
 }
 
 void AppInfoPage::NewCompany() {
@@ -532,7 +538,10 @@ void AppInfoPage::DelCompanyBtnClick() {
 }
 
 void AppInfoPage::SaveCompanyBtnClick() {
-    Run(Busy::Yes, [this] { session_.catalogue.SaveCompany(); });
+    std::string const name = session_.catalogue.companyName();
+    if (Run(Busy::Yes, [this] { session_.catalogue.SaveCompany(); }) && !name.empty()) {
+        emit statusMessage(ToQt(msg::Saved(name)));
+    }
 }
 
 void AppInfoPage::BHSIDBtnClick() {

@@ -58,6 +58,10 @@ public:
     // "New Company" button and the main window's missing-company check both run it.
     void NewCompany();
 
+signals:
+    // A save worked: the line the main window's status bar shows for a few seconds.
+    void statusMessage(const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,9 +79,10 @@ private:
     void ReserveLongDateWidth();
     void ShowLongDate();
 
-    // Runs one of the session's operations: failed writes are reported, the page shows the outcome.
+    // Runs one of the session's operations: failed writes are reported, the page shows the outcome. False
+    // when it failed.
     enum class Busy { No, Yes };
-    void Run(Busy busy, const std::function<void()>& operation);
+    bool Run(Busy busy, const std::function<void()>& operation);
 
     void AppNameChange(int index);
     void compnameChange(int index);

@@ -69,6 +69,15 @@ bool PadFileCommands::Import() {
             break;
         }
     }
+    // The import shows the company of the file, and may write over the one shown.
+    try {
+        if (!session_.catalogue.OfferToSaveCompany()) {
+            return false;
+        }
+    } catch (const WriteError& error) {
+        prompts_.message(error.what());
+        return false;
+    }
     auto const bytes = ReadFileBytes(file.toStdString());
     if (!bytes) {
         prompts_.showErrorForm(kImportTitle, "Unable to read " + FromQt(file));

@@ -295,14 +295,17 @@ void SiteBuilderPage::ApplyEnablingRules() {
     }
 }
 
-void SiteBuilderPage::Run(const std::function<void()>& operation) {
+bool SiteBuilderPage::Run(const std::function<void()>& operation) {
+    bool done = false;
     try {
         operation();
+        done = true;
     } catch (const std::exception& error) {
         // A failed write (WriteError) above all; nothing may unwind through Qt's event loop.
         prompts_.message(error.what());
     }
     ShowSite();
+    return done;
 }
 
 bool SiteBuilderPage::eventFilter(QObject* watched, QEvent* event) {
@@ -345,7 +348,10 @@ void SiteBuilderPage::EB_AddNewSiteBtnClick() {
 
 void SiteBuilderPage::EB_UpdateSiteBtnClick() {
     BusyCursor const busy;
-    Run([this] { session_.siteBuilder.Save(); });
+    std::string const name = session_.siteBuilder.site().name;
+    if (Run([this] { session_.siteBuilder.Save(); }) && !name.empty()) {
+        emit statusMessage(ToQt(msg::SavedSite(name)));
+    }
 }
 
 void SiteBuilderPage::EB_DeleteSiteBtnClick() {

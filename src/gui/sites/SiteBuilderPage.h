@@ -52,6 +52,8 @@ signals:
     // The "Variable List" item of a template control's menu: the variables window belongs to the main
     // window, which shows it.
     void variableListRequested();
+    // Save Site worked: the line the main window's status bar shows for a few seconds.
+    void statusMessage(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,7 +70,7 @@ private:
     void ApplyEnablingRules();
 
     // Runs one of the session's operations: a failed write is reported, the page shows the outcome.
-    void Run(const std::function<void()>& operation);
+    bool Run(const std::function<void()>& operation); // false when the operation failed
 
     void EngineInfoChanged();
     void EB_SiteNameComboChange(int index);

@@ -432,7 +432,9 @@ void SitesPage::AppSiteChangeBtnClick() {
     } catch (const std::exception& error) {
         // A failed write (WriteError) above all; nothing may unwind through Qt's event loop.
         prompts_.message(error.what());
+        return;
     }
+    emit statusMessage(ToQt(msg::SavedSiteChoices(session_.catalogue.appName())));
 }
 
 void SitesPage::UseGridLinesChkClick(bool checked) {

@@ -52,6 +52,8 @@ public:
 signals:
     // "View in Site Builder" (the grid's menu and Enter): the main window shows this site there.
     void siteBuilderRequested(const QString& site);
+    // Save worked: the line the main window's status bar shows for a few seconds.
+    void statusMessage(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

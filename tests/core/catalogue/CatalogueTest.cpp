@@ -581,6 +581,47 @@ TEST_F(Catalogue, SwitchingApplicationsAsksBeforeEditsAreLost) {
     }
 }
 
+// The other application brings its own company: an unsaved edit of the one shown is asked about first.
+TEST_F(Catalogue, SwitchingApplicationsAsksBeforeCompanyEditsAreLost) {
+    struct Case {
+        const char* what;
+        bool edit;
+        std::deque<Answer> answers;
+        bool switched;
+        std::string stored_contact; // Acme's contact on disk afterwards
+    };
+    for (auto const& c : std::vector<Case>{
+             {"nothing edited: no question", false, {}, true, "Ann"},
+             {"Yes saves, then switches", true, {Answer::Yes}, true, "Jo"},
+             {"No drops the edit and switches", true, {Answer::No}, true, "Ann"},
+             {"Cancel stays with the edit", true, {Answer::Cancel}, false, "Ann"},
+         }) {
+        PrepareFolders();
+        WriteBytes(Data("Applications.dat"), "A\r\nB\r\n");
+        WriteBytes(Data("A.dat"), "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1\r\n");
+        WriteBytes(Data("B.dat"), "[COMPANY]\r\nCONAME=Beta\r\n[APPINFO]\r\nVERSION=2\r\n");
+        WriteBytes(Companies("companies.dat"), "Acme\r\nBeta\r\n");
+        WriteBytes(Companies("Acme.dat"), "[COMPANY]\r\nCONTACT=Ann\r\n");
+        prompts_ = {};
+        Start();
+        ASSERT_EQ(session_->catalogue.companyName(), "Acme");
+        if (c.edit) {
+            session_->catalogue.editableCompany().conname = "Jo";
+            session_->catalogue.CompanyInfoChanged();
+        }
+        prompts_.answers = c.answers;
+
+        EXPECT_EQ(session_->SwitchApp("B"), c.switched) << c.what;
+
+        EXPECT_EQ(session_->catalogue.companyName(), c.switched ? "Beta" : "Acme") << c.what;
+        EXPECT_EQ(ProfileFile(Companies("Acme.dat")).ReadText("COMPANY", "CONTACT", "?"), c.stored_contact)
+            << c.what;
+        EXPECT_EQ(session_->catalogue.companyChanged(), !c.switched) << c.what;
+        Lines const asked = c.edit ? Lines{"ask:Would you like to save Changed Company Info?"} : Lines{};
+        EXPECT_EQ(prompts_.log, asked) << c.what;
+    }
+}
+
 TEST_F(CatalogueStateTest, CompanyListIsSortedAsItLoads) {
     PrepareFolders();
     WriteBytes(Companies("companies.dat"), "Zeta\r\nmid\r\nAcme\r\n");
@@ -613,13 +654,75 @@ TEST_F(Catalogue, DeletingRemovesTheExactNameOnly) {
     EXPECT_EQ(ReadBytes(Companies("companies.dat")), "acme\r\n");
 }
 
-TEST_F(CatalogueStateTest, LoadingACompanyMarksItChanged) {
+// A mark says the record holds an edit its files do not: what a load fills in is not one.
+TEST_F(CatalogueStateTest, OnlyEditsTheFilesDoNotHoldSetTheMarks) {
+    struct Case {
+        const char* what;
+        std::function<void(CatalogueState&)> step;
+        bool app, company;
+    };
+    auto const edit_app = [](CatalogueState& state) {
+        state.editableApp().version = "9";
+        state.AppInfoChanged();
+    };
+    auto const edit_company = [](CatalogueState& state) {
+        state.editableCompany().conname = "Jo";
+        state.CompanyInfoChanged();
+    };
+    for (auto const& c : std::vector<Case>{
+             {"a company loaded", [](CatalogueState& state) { state.LoadCompany("Beta"); }, false, false},
+             {"an application loaded with its company",
+              [](CatalogueState& state) { state.LoadAppRecord("Tool"); }, false, false},
+             {"an application whose company is not listed",
+              [](CatalogueState& state) { state.LoadAppRecord("Stray"); }, false, false},
+             {"edits dropped by a load",
+              [&](CatalogueState& state) {
+                  edit_app(state);
+                  edit_company(state);
+                  state.LoadAppRecord("Stray");
+              },
+              false, false},
+             {"the application's own company picked",
+              [](CatalogueState& state) { state.ChooseCompany("Acme"); }, false, false},
+             {"another company picked for the application",
+              [](CatalogueState& state) { state.ChooseCompany("Beta"); }, true, false},
+             {"an application edit", edit_app, true, false},
+             {"a company edit", edit_company, false, true},
+         }) {
+        PrepareFolders();
+        WriteBytes(Data("Applications.dat"), "Tool\r\nStray\r\n");
+        WriteBytes(Data("Tool.dat"), "[COMPANY]\r\nCONAME=acme\r\n[APPINFO]\r\nVERSION=1\r\n");
+        WriteBytes(Data("Stray.dat"), "[COMPANY]\r\nCONAME=Gone\r\n[APPINFO]\r\nVERSION=2\r\n");
+        WriteBytes(Companies("companies.dat"), "Acme\r\nBeta\r\n");
+        WriteBytes(Companies("Acme.dat"), "[COMPANY]\r\nCONTACT=Ann\r\n");
+        prompts_ = {};
+        Start();
+        ASSERT_EQ(state_->appName(), "Tool") << c.what;
+        ASSERT_EQ(state_->companyName(), "Acme") << c.what;
+
+        c.step(*state_);
+
+        EXPECT_EQ(state_->appChanged(), c.app) << c.what;
+        EXPECT_EQ(state_->companyChanged(), c.company) << c.what;
+        // Switching away asks exactly when the application's mark is set.
+        EXPECT_EQ(state_->HasUnsavedAppEdits(), c.app) << c.what;
+    }
+}
+
+TEST_F(CatalogueStateTest, AnotherCompanyPickedIsSavedWithTheApplication) {
     PrepareFolders();
+    WriteBytes(Data("Applications.dat"), "Tool\r\n");
+    WriteBytes(Data("Tool.dat"), "[COMPANY]\r\nCONAME=Acme\r\n[APPINFO]\r\nVERSION=1\r\n");
     WriteBytes(Companies("companies.dat"), "Acme\r\nBeta\r\n");
     Start();
-    ASSERT_FALSE(state_->companyChanged());
-    state_->LoadCompany("Beta");
-    EXPECT_TRUE(state_->companyChanged());
+    state_->ChooseCompany("Beta");
+    ASSERT_TRUE(state_->appChanged());
+    state_->SaveAppRecord();
+    EXPECT_FALSE(state_->appChanged());
+    EXPECT_EQ(ProfileFile(Data("Tool.dat")).ReadText("COMPANY", "CONAME", ""), "Beta");
+    state_->LoadAppRecord("Tool");
+    EXPECT_EQ(state_->companyName(), "Beta");
+    EXPECT_FALSE(state_->HasUnsavedAppEdits());
 }
 
 TEST_F(CatalogueStateTest, SaveThatCannotWriteReportsThePath) {
