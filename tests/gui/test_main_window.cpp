@@ -137,16 +137,30 @@ private slots:
         // The title as the window system shows it: no unsaved mark on a fresh workspace.
         QCOMPARE(f.window->windowHandle()->title(), QStringLiteral("Postrix 2.24"));
         QVERIFY(!f.window->isWindowModified());
-        // The first start opens at the smallest size, centred: the classic client size, or what the pages
-        // need to show every control whole when that is more. The window may grow and be maximised.
+        // The smallest the window gets is the classic client size, or what the pages need to show every
+        // control whole when that is more. The window may grow and be maximised.
         auto* client = f.find<QWidget>("ClientArea");
-        QCOMPARE(client->size(), client->minimumSize());
         QCOMPARE(client->minimumSize(), client->minimumSizeHint().expandedTo(QSize(596, 407)));
-        QCOMPARE(f.window->size(), f.window->minimumSize());
         QVERIFY(f.window->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(f.window->windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(f.window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        // The first start opens roomy for the screen, four fifths of it up to 1280x860, inside it and
+        // centred; never below the smallest size.
         QRect const available = f.window->screen()->availableGeometry();
+        QSize const size = f.window->size();
+        QSize const least = f.window->minimumSize();
+        QVERIFY2(available.contains(f.window->frameGeometry()), qPrintable(QString("%1x%2 on %3x%4")
+                                                                               .arg(size.width())
+                                                                               .arg(size.height())
+                                                                               .arg(available.width())
+                                                                               .arg(available.height())));
+        QVERIFY(size.width() >= least.width() && size.height() >= least.height());
+        QVERIFY(size.width() <= 1280 && size.height() <= 860);
+        QVERIFY(size.width() >= std::min(1280, available.width() * 4 / 5));
+        QVERIFY(size.height() >= std::min(860, available.height() * 4 / 5));
+        // Where the screen has room for more than the smallest size, the window takes it.
+        QCOMPARE(size.width() > least.width(), available.width() * 4 / 5 > least.width());
+        QCOMPARE(size.height() > least.height(), available.height() * 4 / 5 > least.height());
         // Centred before the window system adds its frame, so off by the frame's width at most.
         QPoint const off = f.window->frameGeometry().center() - available.center();
         QVERIFY(qAbs(off.x()) <= 4 && qAbs(off.y()) <= 4);
@@ -196,6 +210,8 @@ private slots:
                                 : 1.0;
         QCOMPARE(f.window->devicePixelRatioF(), scale);
 
+        f.window->resize(f.window->minimumSize());
+        QTRY_COMPARE(f.window->size(), f.window->minimumSize());
         ForEveryPage(*f.window, check);
         auto const small = SizesOf(*f.window, growing + fixed);
         f.window->resize(1280, 800);
@@ -244,6 +260,8 @@ private slots:
         QRect const place(available.x() + 30, available.y() + 40,
                           std::max(700, f.window->minimumWidth() + 10),
                           std::max(500, f.window->minimumHeight() + 10));
+        // The stored place, not the first start's, is what the next start shows.
+        QVERIFY(f.window->geometry() != place);
         f.window->setGeometry(place);
         QTRY_COMPARE(f.window->geometry(), place);
         QVERIFY(f.window->close());

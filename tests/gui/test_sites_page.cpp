@@ -35,6 +35,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <filesystem>
 #include <functional>
@@ -331,6 +332,139 @@ private slots:
         }
     }
 
+    // The one-letter headings say what they mean when the mouse rests on them, and so do their cells.
+    void oneLetterColumnsExplainThemselves() {
+        Fixture f;
+        std::vector<QString> const tips{
+            "",
+            "",
+            "",
+            "",
+            "",
+            "H: the site takes a web form post (HTTP)",
+            "F: the program is uploaded to the site by FTP",
+            "Z: the FTP upload is the program zipped",
+            "E: the site takes its submission by e-mail",
+            "",
+            "P: Y posts to the site in the next run, N passes it over",
+        };
+        QTableView& grid = f.Grid();
+        QHeaderView& header = *grid.horizontalHeader();
+        QCOMPARE(grid.model()->columnCount(), static_cast<int>(tips.size()));
+        for (int c = 0; c < grid.model()->columnCount(); ++c) {
+            QString const& tip = tips[static_cast<std::size_t>(c)];
+            QString const what = grid.model()->headerData(c, Qt::Horizontal).toString();
+            QCOMPARE(grid.model()->index(1, c).data(Qt::ToolTipRole).toString(), tip);
+            // The tip the user sees over the heading.
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+            QPoint const at(header.sectionViewportPosition(c) + header.sectionSize(c) / 2,
+                            header.height() / 2);
+            QHelpEvent event(QEvent::ToolTip, at, header.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(header.viewport(), &event);
+            if (tip.isEmpty()) {
+                QVERIFY2(!QToolTip::isVisible(), qPrintable(what));
+            } else {
+                QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(what));
+                QCOMPARE(QToolTip::text(), tip);
+            }
+        }
+        QToolTip::hideText();
+    }
+
+    // Space flips Post on every selected row: a row whose site refuses the application stays unmarked, the
+    // refusal is told once, and the totals follow. Ctrl+Space still picks rows in or out of the selection.
+    void spaceFlipsPostOnTheSelectedRows() {
+        Fixture f;
+        QTableView& grid = f.Grid();
+        auto const& total = f.C<QLabel>("TotalToPostLbl");
+        QCOMPARE(f.Column(10), (QStringList{"N", "N", "N", "N", "Y"}));
+        QCOMPARE(total.text(), QStringLiteral("1"));
+        auto select = [&](int first, int last) {
+            f.SelectRow(first);
+            QTableView& g = f.Grid();
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                              g.visualRect(g.model()->index(last, 0)).center());
+            QCOMPARE(g.selectionModel()->selectedRows().size(), last - first + 1);
+        };
+        std::string const refusal = "message:Cannot change post to yes. Applications \"Platform\" or "
+                                    "\"Status\" is not compatible with engines settings!";
+        struct Step {
+            const char* what;
+            int first, last;
+            QStringList posts;
+            QString total;
+            std::vector<std::string> log;
+        };
+        std::vector<Step> const steps{
+            {"Charlie and Delta Free: only Charlie takes the application",
+             1,
+             2,
+             {"N", "Y", "N", "N", "Y"},
+             "2",
+             {"beep", refusal}},
+            {"Charlie marked with two refusing sites: unmarked, nothing to refuse",
+             1,
+             3,
+             {"N", "N", "N", "N", "Y"},
+             "1",
+             {}},
+            {"every row: the two refusing sites told once",
+             0,
+             4,
+             {"Y", "Y", "N", "N", "Y"},
+             "3",
+             {"beep", refusal}},
+            {"every compatible row marked: all unmarked", 0, 4, {"N", "N", "N", "N", "N"}, "0", {}},
+            {"one row on its own", 4, 4, {"N", "N", "N", "N", "Y"}, "1", {}},
+        };
+        for (auto const& step : steps) {
+            select(step.first, step.last);
+            f.prompts.log.clear();
+            QTest::keyClick(&grid, Qt::Key_Space);
+            QCOMPARE(f.Column(10), step.posts);
+            QCOMPARE(total.text(), step.total);
+            QCOMPARE(f.prompts.log, step.log);
+            QVERIFY2(grid.hasFocus(), step.what);
+            // The editor shows the row the user came to last.
+            QCOMPARE(f.C<QCheckBox>("DoPostCheckBox").isChecked(), step.posts[step.last] == "Y");
+        }
+        QVERIFY(f.session->selection.changed());
+
+        select(0, 1);
+        QTest::keyClick(&grid, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(f.Column(10), (QStringList{"N", "N", "N", "N", "Y"}));
+    }
+
+    // The other columns fit their cells; the Site column takes the rest of the grid's width as the window
+    // grows, and no less than its longest name when the window is small.
+    void theSiteColumnGrowsWithTheWindow() {
+        Fixture f;
+        QTableView& grid = f.Grid();
+        QHeaderView& header = *grid.horizontalHeader();
+        auto widths = [&] {
+            QApplication::processEvents();
+            QList<int> sizes;
+            for (int c = 0; c < header.count(); ++c) {
+                sizes << header.sectionSize(c);
+            }
+            return sizes;
+        };
+        f.window->resize(f.window->minimumSize());
+        QTRY_COMPARE(f.window->size(), f.window->minimumSize());
+        ExpectColumnsWhole(grid);
+        QList<int> const small = widths();
+        f.window->resize(1280, 800);
+        QTRY_COMPARE(f.window->size(), QSize(1280, 800));
+        QList<int> const large = widths();
+        QVERIFY2(large[0] > small[0] + 200, qPrintable(QString("%1 -> %2").arg(small[0]).arg(large[0])));
+        QCOMPARE(large.mid(1), small.mid(1));
+        QCOMPARE(header.length(), grid.viewport()->width());
+        QVERIFY(!grid.horizontalScrollBar()->isVisible());
+        ExpectColumnsWhole(grid);
+    }
+
     // A column is as wide as its caption and its longest cell, also after an edit makes a cell longer.
     void columnsShowTheirLongestCellWhole() {
         Fixture f;
@@ -367,7 +501,8 @@ private slots:
         Fixture f;
         QTableView& grid = f.Grid();
         QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(grid.selectionMode(), QAbstractItemView::SingleSelection);
+        // Several rows can be selected, for Space to flip their Post together.
+        QCOMPARE(grid.selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(!grid.verticalHeader()->isVisible());
         QCOMPARE(grid.palette().color(QPalette::Base), QColor(Qt::white));
@@ -397,7 +532,7 @@ private slots:
         };
         for (auto const& r : std::initializer_list<Row>{
                  {"SiteGridCountCaption", "QLabel", "Current Available Sites:", ""},
-                 {"TotalToPostCaption", "QLabel", "Total To Post::", ""},
+                 {"TotalToPostCaption", "QLabel", "Total To Post:", ""},
                  {"UseGridLinesChk", "QCheckBox", "Use Grid Lines", ""},
                  {"DoPostCheckBox", "QCheckBox", "Submit to this software site as",
                   "Check this box if you want to submit the current application to this site."},
@@ -1030,6 +1165,8 @@ private slots:
         grid.scrollTo(last_column);
         QVERIFY(grid.viewport()->rect().contains(grid.visualRect(last_column)));
         if (QByteArray const pictures = qgetenv("POSTRIX_SCREENSHOT_DIR"); !pictures.isEmpty()) {
+            window.resize(1280, 800);
+            QTRY_COMPARE(window.size(), QSize(1280, 800));
             QVERIFY(window.grab().save(QString::fromLocal8Bit(pictures) + "/sites-page.png"));
         }
     }

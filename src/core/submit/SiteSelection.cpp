@@ -147,6 +147,23 @@ std::string_view ColumnCaption(SiteColumn column) {
     return {};
 }
 
+std::string_view ColumnTip(SiteColumn column) {
+    switch (column) {
+    case SiteColumn::H:
+        return "H: the site takes a web form post (HTTP)";
+    case SiteColumn::F:
+        return "F: the program is uploaded to the site by FTP";
+    case SiteColumn::Z:
+        return "Z: the FTP upload is the program zipped";
+    case SiteColumn::E:
+        return "E: the site takes its submission by e-mail";
+    case SiteColumn::Post:
+        return "P: Y posts to the site in the next run, N passes it over";
+    default:
+        return {};
+    }
+}
+
 std::string CellText(const SiteSelection& row, SiteColumn column) {
     switch (column) {
     case SiteColumn::Site:

@@ -121,6 +121,8 @@ inline constexpr std::array kSiteColumns{SiteColumn::Site,      SiteColumn::Type
                                          SiteColumn::LastPost,  SiteColumn::Post};
 // The column's heading: "Site", "Type", ..., "Last Post", "P".
 std::string_view ColumnCaption(SiteColumn column);
+// What a one-letter heading means, for its tool tip; empty for a column its heading names in words.
+std::string_view ColumnTip(SiteColumn column);
 // A cell spelled as the stored file, the grid and the listing show it: "New"/"Update", "Y"/"N", the date or
 // "Unknown", and a stored text that spells no value as it was read.
 std::string CellText(const SiteSelection& row, SiteColumn column);

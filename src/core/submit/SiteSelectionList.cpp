@@ -150,6 +150,30 @@ std::optional<std::string_view> SiteSelectionList::SetPost(std::size_t row, bool
     return std::nullopt;
 }
 
+std::optional<std::string_view> SiteSelectionList::TogglePost(const std::vector<std::size_t>& rows) {
+    bool const none_marked = std::none_of(rows.begin(), rows.end(),
+                                          [this](std::size_t row) { return IsMarked(rows_.at(row).Post); });
+    bool const compatible_unmarked = std::any_of(rows.begin(), rows.end(), [this](std::size_t row) {
+        return IsCompatible(row) && !IsMarked(rows_.at(row).Post);
+    });
+    // Only incompatible rows, none marked: marking them is what the user asks for, and is refused.
+    bool const mark = none_marked || compatible_unmarked;
+    PostCell const wanted = mark ? PostMark::Marked : PostMark::PassedOver;
+    bool refused = false;
+    for (std::size_t const row : rows) {
+        if (mark && !IsCompatible(row)) {
+            refused = true;
+            continue;
+        }
+        if (rows_.at(row).Post != wanted) {
+            rows_[row].Post = wanted;
+            changed_ = true;
+        }
+    }
+    Recount();
+    return refused ? std::optional(msg::kNotCompatible) : std::nullopt;
+}
+
 bool SiteSelectionList::SetSubmit(std::size_t row, bool is_new, From from) {
     SubmitCell& submit = rows_.at(row).Submit;
     SubmitCell const wanted = is_new ? Submission::New : Submission::Update;

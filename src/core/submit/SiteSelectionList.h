@@ -90,6 +90,11 @@ public:
     // refused: the row stays as it was, and the message to show comes back. Otherwise the choices changed;
     // from the menu they changed even when refused.
     std::optional<std::string_view> SetPost(std::size_t row, bool post, From from = From::Editor);
+    // Flips Post on several rows at once (the grid's selected rows): all are marked unless every compatible
+    // one already is, in which case all are unmarked. A row that may not be marked stays as it was; the
+    // refusal's message comes back once however many were refused. The totals are counted once; the
+    // choices changed when any row did.
+    std::optional<std::string_view> TogglePost(const std::vector<std::size_t>& rows);
     // New or Update; false when the row held that already. From the editor the changed mark is the caller's
     // to set (a click on a radio marks nothing); from the menu the choices changed.
     bool SetSubmit(std::size_t row, bool is_new, From from = From::Editor);

@@ -2,14 +2,28 @@
 
 #include "core/workspace/ProfileFile.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace postrix {
 namespace {
 
 constexpr std::string_view kSection = "MainWindow";
 
+// One side of the first place: its start and length within an area side of `span` from `start`.
+std::pair<int, int> FirstSpan(int start, int span, int cap, int least) {
+    int const length = std::max(least, std::min(span * 4 / 5, cap));
+    return {start + std::max(0, (span - length) / 2), length};
+}
+
 } // namespace
+
+WindowPlace FirstWindowPlace(const ScreenArea& area, int min_width, int min_height) {
+    auto const [left, width] = FirstSpan(area.left, area.width, kFirstWidthCap, min_width);
+    auto const [top, height] = FirstSpan(area.top, area.height, kFirstHeightCap, min_height);
+    return {left, top, width, height, false};
+}
 
 std::filesystem::path WindowPlaceFile(const std::filesystem::path& config_dir) {
     return config_dir / "window.dat";

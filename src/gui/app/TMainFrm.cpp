@@ -216,8 +216,8 @@ TMainFrm::~TMainFrm() {
 }
 
 void TMainFrm::SetUpWindowShape() {
-    // Resizable and maximisable. The first start shows the classic client size, which is also the smallest
-    // the window gets, unless a page needs more to show every control whole.
+    // Resizable and maximisable. The classic client size is the smallest the window gets, unless a page
+    // needs more to show every control whole; a first start opens roomier than that (PlaceWindow).
     ui_->ClientArea->setMinimumSize(
         ui_->ClientArea->minimumSizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
     resize(minimumSizeHint());
@@ -229,9 +229,13 @@ void TMainFrm::PlaceWindow() {
     std::optional<WindowPlace> const saved = ReadWindowPlace(user_config_dir_);
     if (!saved) {
         if (screen != nullptr) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
+            QRect const area = screen->availableGeometry();
+            QSize const least = minimumSizeHint();
+            WindowPlace const first = FirstWindowPlace({area.x(), area.y(), area.width(), area.height()},
+                                                       least.width(), least.height());
+            // The size is the client's; the place is the frame's, so that the title bar shows.
+            resize(first.width, first.height);
+            move(first.left, first.top);
         }
         return;
     }

@@ -81,7 +81,8 @@ private:
     void ViewInSiteBuilder(const QString& site);
     void HelpForFocus();
     void SetUpWindowShape();
-    // The size and place the user left the window in (kept inside the screen), else centred.
+    // The size and place the user left the window in (kept inside the screen), else a first place sized to
+    // the screen and centred on it.
     void PlaceWindow();
     void SaveWindowPlace() const;
     // The menus while a run works: File and Help greyed, and usable again after it.

@@ -6,6 +6,15 @@ namespace {
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 
+// What a one-letter column means, over its heading and its cells alike; nothing for a column named in words.
+QVariant TipOf(SiteColumn column) {
+    std::string_view const tip = ColumnTip(column);
+    if (tip.empty()) {
+        return {};
+    }
+    return QString::fromUtf8(tip.data(), static_cast<qsizetype>(tip.size()));
+}
+
 } // namespace
 
 const std::array<SiteRowsModel::Column, kSiteColumns.size()> SiteRowsModel::kColumns = {{
@@ -46,6 +55,8 @@ QVariant SiteRowsModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(kColumns[column].alignment);
+    case Qt::ToolTipRole:
+        return TipOf(kColumns[column].cell);
     default:
         return {};
     }
@@ -63,6 +74,8 @@ QVariant SiteRowsModel::headerData(int section, Qt::Orientation orientation, int
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment);
+    case Qt::ToolTipRole:
+        return TipOf(column.cell);
     default:
         return {};
     }

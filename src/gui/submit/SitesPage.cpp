@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace postrix::gui {
 namespace {
@@ -34,6 +35,9 @@ constexpr std::string_view kSetDateToNow = "Set Last Post Date To NOW";
 // A category combo shows whether it can be used by its colour as well: white open, silver closed.
 const QColor kOpenColour = Qt::white;
 const QColor kClosedColour = QColor(192, 192, 192);
+
+// The grid's first column, the one that takes the room the others leave.
+constexpr int kSiteSection = 0;
 
 bool IsTyping(const QKeyEvent& key) {
     return !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
@@ -77,7 +81,9 @@ SitesPage::SitesPage(Session& session, Prompts& prompts, Shell& shell, QWidget* 
     // A category is chosen from its list, never typed (eventFilter).
     ui_->CatCombo1->installEventFilter(this);
     ui_->CatCombo2->installEventFilter(this);
-    grid->installEventFilter(this); // Enter: SiteGridKeyDown
+    grid->installEventFilter(this); // Enter: SiteGridKeyDown; Space flips Post
+    // The Site column takes the room the others leave as the grid grows.
+    grid->viewport()->installEventFilter(this);
 
     connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SitesPage::SiteGridChange);
     connect(grid, &QAbstractItemView::doubleClicked, this, &SitesPage::AppSiteGoUrlBtnClick);
@@ -124,20 +130,44 @@ bool SitesPage::eventFilter(QObject* watched, QEvent* event) {
             SG_PopUp_GoToSiteBuilderClick();
             return true;
         }
+        // Ctrl+Space keeps its meaning in a list: it adds the current row to the selection or takes it out.
+        if (watched == ui_->SiteGrid && key->key() == Qt::Key_Space &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            TogglePostOfSelectedRows();
+            return true;
+        }
         if ((watched == ui_->CatCombo1 || watched == ui_->CatCombo2) && IsTyping(*key)) {
             return true;
         }
+    }
+    if (event->type() == QEvent::Resize && watched == ui_->SiteGrid->viewport()) {
+        StretchSiteColumn();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 int SitesPage::SelectedRow() const {
-    QModelIndexList const selected = ui_->SiteGrid->selectionModel()->selectedRows();
+    QItemSelectionModel const& selection = *ui_->SiteGrid->selectionModel();
+    QModelIndexList const selected = selection.selectedRows();
     if (selected.isEmpty()) {
         return -1;
     }
-    int const row = selected.front().row();
+    // Of several selected rows, the editor shows the one the user came to last.
+    QModelIndex const current = selection.currentIndex();
+    int const row =
+        current.isValid() && selection.isRowSelected(current.row()) ? current.row() : selected.front().row();
     return static_cast<std::size_t>(row) < session_.selection.size() ? row : -1;
+}
+
+std::vector<std::size_t> SitesPage::SelectedRows() const {
+    std::vector<std::size_t> rows;
+    for (QModelIndex const& index : ui_->SiteGrid->selectionModel()->selectedRows()) {
+        if (auto const row = static_cast<std::size_t>(index.row()); row < session_.selection.size()) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void SitesPage::SelectRow(int row) {
@@ -188,6 +218,14 @@ void SitesPage::FitColumns() {
     // Every cell whole, a site's name and a category label above all; the grid scrolls sideways when the
     // window is too narrow for all of them.
     ui_->SiteGrid->resizeColumnsToContents();
+    site_width_ = ui_->SiteGrid->horizontalHeader()->sectionSize(kSiteSection);
+    StretchSiteColumn();
+}
+
+void SitesPage::StretchSiteColumn() {
+    QHeaderView& header = *ui_->SiteGrid->horizontalHeader();
+    int const others = header.length() - header.sectionSize(kSiteSection);
+    header.resizeSection(kSiteSection, std::max(site_width_, ui_->SiteGrid->viewport()->width() - others));
 }
 
 void SitesPage::ShowCounts() {
@@ -326,6 +364,18 @@ void SitesPage::ChoosePost(From from) {
     }
     RowsEdited(row, row);
     ui_->SiteGrid->setFocus();
+}
+
+void SitesPage::TogglePostOfSelectedRows() {
+    std::vector<std::size_t> const rows = SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    if (auto const refused = session_.selection.TogglePost(rows)) {
+        prompts_.beep();
+        prompts_.message(*refused);
+    }
+    RowsEdited(static_cast<int>(rows.front()), static_cast<int>(rows.back()));
 }
 
 void SitesPage::CatComboChange(int which) {

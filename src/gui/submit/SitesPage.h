@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -64,10 +65,14 @@ private:
 
     // The selected row, or -1 with no rows or none selected.
     int SelectedRow() const;
+    // Every selected row, in the list's order.
+    std::vector<std::size_t> SelectedRows() const;
     void SelectRow(int row);
     // Tells the grid that cells of rows first..last changed; the editor follows the selected row.
     void RowsEdited(int first, int last);
     void FitColumns();
+    // The Site column as wide as its longest name, or wider to fill the grid's width the others leave.
+    void StretchSiteColumn();
     void ShowSelectedRow();
     // Fills a category combo from the site's category file when the row uses that list; false when the
     // file could not be read.
@@ -80,6 +85,8 @@ private:
     void SubmitNewRadioClick();
     void ChooseSubmit(From from);
     void DoPostCheckBoxClick();
+    // Space: Post flipped on every selected row at once, with the refusal shown once.
+    void TogglePostOfSelectedRows();
     void ChoosePost(From from);
     void CatComboChange(int which);
     void SiteGridCatChange();
@@ -101,6 +108,7 @@ private:
     QMenu* popup_ = nullptr;         // SiteGridPopupMenu, owned by the page
     SystemClock system_clock_;
     const Clock* clock_ = &system_clock_;
+    int site_width_ = 0;    // the Site column's width for its longest name
     bool building_ = false; // the grid is being filled: selection changes are not the user's
 };
 

@@ -95,6 +95,45 @@ TEST_F(SiteSelectionListTest, MarkingAnIncompatibleRowIsRefusedWithItsMessageAnd
     EXPECT_TRUE(list_.changed());
 }
 
+// Space on the grid's selected rows: one flip for all of them, refused rows left as they were and the
+// refusal told once. Rows: "Open" and "Other" take the application, "Sixteen" and "Free" do not.
+TEST_F(SiteSelectionListTest, TogglingSeveralRowsMarksOrUnmarksThemTogether) {
+    struct Case {
+        const char* what;
+        std::string posts; // Open, Sixteen, Other, Free before
+        std::vector<std::size_t> picked;
+        std::string after;
+        bool refused;
+        bool changed;
+    };
+    std::vector<Case> const cases{
+        {"one unmarked row", "NNNN", {0}, "YNNN", false, true},
+        {"one marked row", "YNNN", {0}, "NNNN", false, true},
+        {"a compatible and an incompatible row", "NNNN", {0, 1}, "YNNN", true, true},
+        {"two incompatible rows: one refusal", "NNNN", {1, 3}, "NNNN", true, false},
+        {"a marked and an unmarked row: both marked", "YNNN", {0, 2}, "YNYN", false, true},
+        {"every compatible row marked: all unmarked", "YNYN", {0, 1, 2}, "NNNN", false, true},
+        {"an incompatible row still marked from a file", "NYNN", {1}, "NNNN", false, true},
+        {"nothing picked", "YNNN", {}, "YNNN", false, false},
+    };
+    for (auto const& c : cases) {
+        Give({Row("Open", "All 32", "N", c.posts.substr(0, 1)),
+              Row("Sixteen", "All 16", "N", c.posts.substr(1, 1)),
+              Row("Other", "All 16-32", "N", c.posts.substr(2, 1)),
+              Row("Free", "Free 32", "N", c.posts.substr(3, 1))});
+        auto const refused = list_.TogglePost(c.picked);
+        EXPECT_EQ(Posts(), c.after) << c.what;
+        EXPECT_EQ(refused.has_value(), c.refused) << c.what;
+        if (refused) {
+            EXPECT_EQ(*refused, msg::kNotCompatible) << c.what;
+        }
+        EXPECT_EQ(list_.changed(), c.changed) << c.what;
+        EXPECT_EQ(calls_, Lines{"counts"}) << c.what << ": counted once";
+        // Only the compatible rows, Open and Other, count.
+        EXPECT_EQ(list_.counts().total, (c.after[0] == 'Y' ? 1 : 0) + (c.after[2] == 'Y' ? 1 : 0)) << c.what;
+    }
+}
+
 TEST_F(SiteSelectionListTest, CompatibilityFollowsThePlatformAndStatusJudgedBy) {
     Give({Row("Sixteen", "All 16", "N", "Y"), Row("Free", "Free 16-32", "N", "Y")});
     EXPECT_FALSE(list_.IsCompatible(0));
