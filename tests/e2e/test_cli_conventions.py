@@ -73,6 +73,8 @@ class ConventionsTest(CliTestCase):
             (f"postrix-cli --workspace {ws} company ", ["Acme\\ Soft"]),
             (f"postrix-cli --workspace {ws} preview --app Zip --site Fr", ["Free\\ Stuff\\ Hub"]),
             (f"postrix-cli --workspace={ws} site F", ["Fast\\ Files", "Free\\ Stuff\\ Hub"]),
+            (f"postrix-cli --workspace {ws} set-row --app Zip --site Zip --site Fa", ["Fast\\ Files"]),
+            ("postrix-cli set-row --post ", ["no", "yes"]),
         ]
         for line, expected in cases:
             with self.subTest(line=line):
@@ -190,6 +192,12 @@ class ConventionsTest(CliTestCase):
             (["export-pad", "--app", "Zip Tool", "-o", str(out / "b.xml")], 2),  # breaks the PAD rules
             (["update-data", "--url", "http://127.0.0.1:1/x.zip", "--file", str(pad)], 2),
             (["update-data", "--file", str(self.tmp / "missing.zip")], 1),
+            (["set-row", "--app", "No Such", "--site", "Fast Files", "--post", "no"], 1),
+            (["set-row", "--app", "Zip Tool", "--site", "Nowhere", "--post", "no"], 1),
+            (["set-row", "--app", "Zip Tool", "--site", "Fast Files", "--post", "maybe"], 2),
+            (["set-row", "--app", "Zip Tool", "--site", "Fast Files", "--post", "no", "--post", "yes"], 2),
+            # The site uses no category list; the row a change refused is not the only one left alone.
+            (["set-row", "--app", "Zip Tool", "--all-compatible", "--post", "no", "--cat1", "Games"], 2),
         ]
         for args, code in cases:
             with self.subTest(args=args):
