@@ -105,6 +105,7 @@ int SetRowCommand(Invocation& invocation) {
     SiteSelectionList& list = s.selection;
 
     std::vector<CellChange> changes;
+    std::vector<std::string> lines; // the plain output: one line a changed row, its changes in cell order
     for (std::size_t const i : PickedRows(invocation, list)) {
         SiteSelection const before = list.rows()[i];
         if (post) {
@@ -123,11 +124,18 @@ int SetRowCommand(Invocation& invocation) {
         }
         auto const old_cells = EditedCells(before);
         auto const new_cells = EditedCells(list.rows()[i]);
+        std::string line;
         for (std::size_t c = 0; c < old_cells.size(); ++c) {
-            if (old_cells[c].second != new_cells[c].second) {
-                changes.push_back(
-                    {before.Site, old_cells[c].first, old_cells[c].second, new_cells[c].second});
+            auto const& [field, old_text] = old_cells[c];
+            std::string const& new_text = new_cells[c].second;
+            if (old_text != new_text) {
+                changes.push_back({before.Site, field, old_text, new_text});
+                line += (line.empty() ? Printable(before.Site) + ": " : ", ") + field + ' ' +
+                        Printable(old_text) + " -> " + Printable(new_text);
             }
+        }
+        if (!line.empty()) {
+            lines.push_back(std::move(line));
         }
     }
     if (!changes.empty()) {
@@ -145,14 +153,8 @@ int SetRowCommand(Invocation& invocation) {
         PrintJson(invocation.out(), Json{{"app", app}, {"changed", std::move(changed)}});
         return kExitOk;
     }
-    // One line a changed row, its changes in the order of the cells.
-    for (std::size_t c = 0; c < changes.size(); ++c) {
-        bool const same_row = c > 0 && changes[c - 1].site == changes[c].site;
-        invocation.out() << (same_row ? ", " : Printable(changes[c].site) + ": ") << changes[c].field << ' '
-                         << Printable(changes[c].old_text) << " -> " << Printable(changes[c].new_text);
-        if (c + 1 == changes.size() || changes[c + 1].site != changes[c].site) {
-            invocation.out() << '\n';
-        }
+    for (const std::string& line : lines) {
+        invocation.out() << line << '\n';
     }
     if (changes.empty()) {
         invocation.out() << "Nothing changed.\n";
