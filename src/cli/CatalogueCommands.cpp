@@ -2,6 +2,7 @@
 #include "CommandHelpers.h"
 #include "Commands.h"
 
+#include "core/catalogue/EditRules.h"
 #include "core/catalogue/RecordFiles.h"
 #include "core/workspace/GlobalWide.h"
 #include "core/workspace/LineFile.h"
@@ -60,6 +61,7 @@ int AppCommand(Invocation& invocation) {
         for (const AppKey& key : kAppInfoKeys) {
             info[std::string(key.key)] = value(key);
         }
+        object["releaseDate"] = IsoDate(ReleaseDate(record.day, record.month, record.year));
         object["longDesc"] = record.longdesc;
         object["notesToReviewer"] = record.NotesToReviewer;
         PrintJson(invocation.out(), object);

@@ -52,6 +52,9 @@ std::string Synopsis(const Command& command) {
             shown += ' ';
             shown += option.value;
         }
+        if (option.repeats) {
+            shown += "...";
+        }
         text += option.required ? " " + shown : " [" + shown + "]";
     }
     if (command.json) {
@@ -216,7 +219,7 @@ bool ParseNamed(Options& options, std::string_view arg, int argc, char** argv, i
     if (option == nullptr) {
         return false;
     }
-    if (options.named.contains(name)) {
+    if (!option->repeats && options.named.contains(name)) {
         throw UsageError{std::string(name) + " given twice"};
     }
     std::string value;

@@ -1,10 +1,12 @@
 #include "CommandHelpers.h"
 
 #include "core/scripts/Variables.h"
+#include "core/submit/SiteSelectionList.h"
 #include "core/workspace/NameCompare.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -125,6 +127,25 @@ void PrintJson(std::ostream& out, Json value, int indent) {
     out << WithSchema(std::move(value)).dump(indent, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
+Json IsoDate(const std::optional<LocalDateTime>& day) {
+    if (!day) {
+        return nullptr;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", day->year, day->month, day->day);
+    return text;
+}
+
+Json IsoDateTime(const std::optional<LocalDateTime>& when) {
+    if (!when) {
+        return nullptr;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", when->year, when->month, when->day,
+                  when->hour, when->minute, when->second, when->millisecond);
+    return text;
+}
+
 void PrintCountedLines(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines) {
     out << '[' << heading << "] " << lines.size() << '\n';
     for (const auto& line : lines) {
@@ -141,6 +162,43 @@ PasswordOverrides PasswordsFromEnvironment() {
         return std::string(value);
     };
     return PasswordOverrides{given("POSTRIX_PROXY_PASSWORD"), given("POSTRIX_SMTP_PASSWORD")};
+}
+
+std::optional<Submission> GivenKind(const Invocation& invocation) {
+    bool const is_new = invocation.flag("--new");
+    bool const update = invocation.flag("--update");
+    if (is_new && update) {
+        throw UsageError("give at most one of --new and --update");
+    }
+    if (is_new || update) {
+        return is_new ? Submission::New : Submission::Update;
+    }
+    return std::nullopt;
+}
+
+std::string ChosenLabel(const Invocation& invocation, std::string_view option, const SiteLibrary& library,
+                        const SiteSelection& row, int which) {
+    std::string const& stored = which == 1 ? row.Category1 : row.Category2;
+    auto const given = invocation.option(option);
+    if (!given) {
+        return stored;
+    }
+    // A list that cannot be read offers no labels, as the Sites page offers none.
+    CategoryChoices const choices = RowCategoryChoices(library, row, which);
+    std::vector<std::string> const& labels = choices.labels;
+    if (std::find(labels.begin(), labels.end(), *given) != labels.end()) {
+        return *given;
+    }
+    std::string const refused = std::string(option) + " '" + *given + "' is not a category of " + row.Site;
+    std::string const list = which == 1 ? "first" : "second";
+    if (choices.kind == CategoryChoices::Kind::NotUsed) {
+        throw UsageError(refused + ", which uses no " + list + " category list");
+    }
+    std::string known;
+    for (const std::string& label : labels) {
+        known += (known.empty() ? "'" : ", '") + label + "'";
+    }
+    throw UsageError(refused + "; its " + list + " list holds " + (known.empty() ? "no labels" : known));
 }
 
 } // namespace postrix

@@ -1,9 +1,14 @@
 // What several commands share: finding a listed name as typed, values in both output forms, counted blocks.
 #pragma once
 
+#include "Invocation.h"
+
 #include "core/ports/Prompts.h"
 #include "core/ports/SilentPrompts.h"
 #include "core/workspace/Settings.h"
+#include "core/scripts/ScriptKinds.h"
+#include "core/sites/SiteLibrary.h"
+#include "core/submit/SiteSelection.h"
 
 #include <nlohmann/json.hpp>
 
@@ -68,8 +73,22 @@ std::vector<std::pair<std::string_view, FieldValue>> SettingFields(const Setting
 // place of the stored passwords, and nothing stores them.
 PasswordOverrides PasswordsFromEnvironment();
 
+// Dates in JSON are ISO 8601: "2026-12-31", and a local time "2026-12-31T09:07:02.005" (no zone: the
+// program keeps local times). Null for nothing.
+Json IsoDate(const std::optional<LocalDateTime>& day);
+Json IsoDateTime(const std::optional<LocalDateTime>& when);
+
 // A block of lines in the plain layout: "[heading] N", then exactly N lines, each as Printable, so that no
 // line of the block can pass for a heading.
 void PrintCountedLines(std::ostream& out, std::string_view heading, const std::vector<std::string>& lines);
+
+// --new or --update, of which at most one may be given; nothing when neither is.
+std::optional<Submission> GivenKind(const Invocation& invocation);
+
+// The label `option` (--cat1 for `which` 1, --cat2 for 2) gives for the row's category, which must be one the
+// Sites page offers for it: a label of a list the site uses and that can be read. The row's own label when
+// the option is not given. Throws UsageError naming the labels the list does hold.
+std::string ChosenLabel(const Invocation& invocation, std::string_view option, const SiteLibrary& library,
+                        const SiteSelection& row, int which);
 
 } // namespace postrix

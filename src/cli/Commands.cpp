@@ -35,6 +35,12 @@ constexpr std::array kSetAppOptions = {OptionSpec{"--create", ""}, OptionSpec{"-
                                        OptionSpec{"--notes-file", "FILE"}};
 // As many KEY=VALUE arguments as a command line holds.
 constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+constexpr std::array kSetRowOptions = {
+    OptionSpec{"--app", "NAME", true},  OptionSpec{"--site", "SITE", false, true},
+    OptionSpec{"--all-compatible", ""}, OptionSpec{"--post", "yes|no"},
+    OptionSpec{"--new", ""},            OptionSpec{"--update", ""},
+    OptionSpec{"--cat1", "LABEL"},      OptionSpec{"--cat2", "LABEL"},
+};
 
 // Adding a command is one row here plus its handler.
 constexpr std::array kCommands = {
@@ -50,8 +56,10 @@ constexpr std::array kCommands = {
         "Plain: [COMPANY] and CONAME=..., then [APPINFO] and its keys in stored order, one KEY=value\n"
         "a line (NAME shows the listed name), then \"[longdesc] N\" and \"[NotesToReviewer] N\",\n"
         "each followed by exactly N lines of that description.\n"
-        "JSON: {\"name\", \"company\", \"fields\": {...}, \"longDesc\": [...], \"notesToReviewer\": [...]};\n"
-        "company is CONAME, fields the [APPINFO] keys as stored."},
+        "JSON: {\"name\", \"company\", \"fields\": {...}, \"releaseDate\", \"longDesc\": [...],\n"
+        "\"notesToReviewer\": [...]}; company is CONAME, fields the [APPINFO] keys as stored, releaseDate\n"
+        "the date DAY, MONTH and YEAR give (\"2026-03-15\"; YEAR 80-99 is 19YY, 00-79 20YY), null when they\n"
+        "give none."},
     Command{"companies", "", 0, 0, true, "The company list, as stored.", &CompaniesCommand},
     Command{"company", "NAME", 1, 1, true, "One company's record as the program loads it.", &CompanyCommand,
             "NAME: matched as for app.\n"
@@ -136,10 +144,13 @@ constexpr std::array kCommands = {
         "UPDATE, HTTP, FTP, FTP_ZIPPED, EMAIL: the rows to post.\n"
         "JSON: {\"app\", \"platform\", \"status\", \"rows\": [{\"site\", \"type\", \"submit\", "
         "\"category1\",\n"
-        "\"category2\", \"http\", \"ftp\", \"zip\", \"email\", \"lastPost\", \"post\", \"compatible\"}, "
+        "\"category2\", \"http\", \"ftp\", \"zip\", \"email\", \"lastPost\", \"lastPostShown\", \"post\",\n"
+        "\"compatible\"}, "
         "...],\n"
         "\"counts\": {\"total\", \"new\", \"update\", \"http\", \"ftp\", \"ftpZipped\", \"email\"}}; the\n"
-        "Y/N columns (H, F, Z, E, P) are true or false.",
+        "Y/N columns (H, F, Z, E, P) are true or false. lastPost is the day (\"2026-12-31\") where the stored\n"
+        "text is a date as this program writes one with today's regional settings, else null; lastPostShown\n"
+        "is the text as stored (\"Unknown\": never posted).",
         kSelectionOptions},
     Command{"submit", "", 0, 0, true, "Save/Submit without a window: the application posted to its sites.",
             &SubmitCommand,
@@ -189,7 +200,8 @@ constexpr std::array kCommands = {
             "only real folders count (no files, no links).\n"
             "Plain: a line naming the columns, then one line a run: Application, Run and Report (the path of\n"
             "its MainReport.htm) separated by tabs; an application folder without runs shows empty Run and\n"
-            "Report. JSON: [{\"application\", \"runs\": [{\"run\", \"report\"}, ...]}, ...]."},
+            "Report. JSON: [{\"application\", \"runs\": [{\"run\", \"report\", \"started\"}, ...]}, ...]; started is\n"
+            "the local start time the run folder's name gives (\"2026-03-05T09:07:02.005\"), else null."},
     Command{"update-data", "", 0, 0, false, "The data-file update: the publisher's site library installed.",
             &UpdateDataCommand,
             "Downloads the site library archive from the update server (settings.dat, [ENDPOINTS]\n"
@@ -284,6 +296,22 @@ constexpr std::array kCommands = {
             "For one run, POSTRIX_PROXY_PASSWORD and POSTRIX_SMTP_PASSWORD, when set and not empty, take\n"
             "the place of the stored passwords in submit, check, update-data and settings; they are\n"
             "never stored."},
+    Command{"set-row", "", 0, 0, true, "An application's site rows changed as the Sites page changes them.",
+            &SetRowCommand,
+            "--app: matched as for app. The rows: each --site SITE (it may be given more than once; matched as\n"
+            "for site, on the application's rows), or --all-compatible: every row the application may be\n"
+            "posted to. --post yes|no: marked to post or not; a row whose site does not take the application's\n"
+            "platform or status is not marked (the Sites page's message on stderr). --new, --update: its\n"
+            "Submit. --cat1, --cat2: a label of the site's first or second category list; a label the list\n"
+            "does not hold is refused with the labels it does. Every row is checked before anything is\n"
+            "written: a refused change writes nothing. The rows are then written to <app>_SITES.dat as the\n"
+            "Sites page saves them (the file replaced whole); nothing is written when nothing changed.\n"
+            "Plain: one line a changed row, \"SITE: post N -> Y, submit New -> Update, category1 A -> B\";\n"
+            "\"Nothing changed.\" when none did. JSON: {\"app\", \"changed\": [{\"site\", \"field\", \"old\",\n"
+            "\"new\"}, ...]}, field post, submit, category1 or category2, old and new as the file stores them.\n"
+            "Status 0: written, or nothing to change; 1: no such application, a stored file that cannot be read\n"
+            "or a failed write; 2: a wrong command line, a row not marked or a label refused.",
+            kSetRowOptions},
 };
 
 } // namespace

@@ -14,6 +14,7 @@ struct OptionSpec {
     std::string_view name;  // with its dashes
     std::string_view value; // what the value is, for the help; empty for a flag
     bool required = false;
+    bool repeats = false; // may be given more than once ("--site A --site B"), each value kept in order
 };
 
 struct Command {
@@ -58,5 +59,6 @@ int ExportCatalogueCommand(Invocation& invocation);
 int SetAppCommand(Invocation& invocation);
 int SetSettingCommand(Invocation& invocation);
 int SetSecretCommand(Invocation& invocation);
+int SetRowCommand(Invocation& invocation);
 
 } // namespace postrix

@@ -44,11 +44,20 @@ int LinePrefixBuffer::sync() {
 }
 
 std::optional<std::string> Invocation::option(std::string_view name) const {
-    auto const it = options_.find(name);
-    if (it == options_.end()) {
+    auto const it = options_.lower_bound(name);
+    if (it == options_.end() || it->first != name) {
         return std::nullopt;
     }
     return it->second;
+}
+
+std::vector<std::string> Invocation::values(std::string_view name) const {
+    std::vector<std::string> given;
+    auto const [first, last] = options_.equal_range(name);
+    for (auto it = first; it != last; ++it) {
+        given.push_back(it->second);
+    }
+    return given;
 }
 
 SecretStore& Invocation::Secrets() {

@@ -52,8 +52,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A command's own named options as given: the option (with its dashes) -> its value, empty for a flag.
-using NamedOptions = std::map<std::string, std::string, std::less<>>;
+// A command's own named options as given: the option (with its dashes) -> its value, empty for a flag. An
+// option that may repeat has one entry per time it was given, in the order given.
+using NamedOptions = std::multimap<std::string, std::string, std::less<>>;
 
 class Invocation {
 public:
@@ -73,6 +74,8 @@ public:
     const std::vector<std::string>& args() const { return args_; }
     // The value of a named option, or nothing when it was not given.
     std::optional<std::string> option(std::string_view name) const;
+    // Every value of an option that may repeat, in the order given.
+    std::vector<std::string> values(std::string_view name) const;
     bool flag(std::string_view name) const { return options_.contains(name); }
     bool json() const { return json_; }
     std::ostream& out() { return streams_.out; }

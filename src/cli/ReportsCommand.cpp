@@ -5,6 +5,7 @@
 
 #include "core/reports/ReportFolders.h"
 #include "core/workspace/GlobalWide.h"
+#include "core/workspace/TextHelpers.h"
 
 #include <filesystem>
 #include <ostream>
@@ -30,7 +31,9 @@ int ReportsCommand(Invocation& invocation) {
         for (const auto& run : runs) {
             std::string const report = folders.MainReportPath(application, run).string();
             if (invocation.json()) {
-                runs_json.push_back({{"run", run}, {"report", report}});
+                // The run folder is named by the run's start time.
+                runs_json.push_back(
+                    {{"run", run}, {"report", report}, {"started", IsoDateTime(ReadTimestampText(run))}});
             } else {
                 invocation.out() << Printable(application, Tabs::Escape) << '\t'
                                  << Printable(run, Tabs::Escape) << '\t' << Printable(report, Tabs::Escape)

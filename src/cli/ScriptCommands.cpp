@@ -271,46 +271,6 @@ std::string TemplateOption(const Invocation& invocation) {
     return JoinLines(LoadLineList(*file));
 }
 
-// --new or --update over the row's Submit.
-std::optional<Submission> GivenKind(const Invocation& invocation) {
-    bool const is_new = invocation.flag("--new");
-    bool const update = invocation.flag("--update");
-    if (is_new && update) {
-        throw UsageError("give at most one of --new and --update");
-    }
-    if (is_new || update) {
-        return is_new ? Submission::New : Submission::Update;
-    }
-    return std::nullopt;
-}
-
-// A label given for one of the site's lists must be one the Sites page offers for the row: a label of a
-// list the site uses. Otherwise the row keeps its stored label.
-std::string ChosenLabel(const Invocation& invocation, std::string_view option, const SiteLibrary& library,
-                        const SiteSelection& row, int which) {
-    std::string const& stored = which == 1 ? row.Category1 : row.Category2;
-    auto const given = invocation.option(option);
-    if (!given) {
-        return stored;
-    }
-    // A list that cannot be read offers no labels, as the Sites page offers none.
-    CategoryChoices const choices = RowCategoryChoices(library, row, which);
-    std::vector<std::string> const& labels = choices.labels;
-    if (std::find(labels.begin(), labels.end(), *given) != labels.end()) {
-        return *given;
-    }
-    std::string const refused = std::string(option) + " '" + *given + "' is not a category of " + row.Site;
-    std::string const list = which == 1 ? "first" : "second";
-    if (choices.kind == CategoryChoices::Kind::NotUsed) {
-        throw UsageError(refused + ", which uses no " + list + " category list");
-    }
-    std::string known;
-    for (const std::string& label : labels) {
-        known += (known.empty() ? "'" : ", '") + label + "'";
-    }
-    throw UsageError(refused + "; its " + list + " list holds " + (known.empty() ? "no labels" : known));
-}
-
 // The run's check before it sends anything, made on this row as if it alone were marked to post: a
 // category still "NOT SET!" stops the whole run. An incompatible row is passed over, so it stops nothing.
 std::optional<std::string> RunStop(SiteSelection row, const AppRecord& app) {

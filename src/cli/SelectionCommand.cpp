@@ -4,6 +4,7 @@
 #include "ReadOnlySession.h"
 
 #include "core/app/Session.h"
+#include "core/ports/Clock.h"
 #include "core/submit/SiteSelection.h"
 
 #include <cstddef>
@@ -15,8 +16,9 @@ namespace postrix {
 namespace {
 
 // JSON gives the flags as the flags they are (Post: marked to post), named as `sites` names them, and the
-// other cells as the Sites page spells them.
-Json RowJson(const SiteSelection& row, bool compatible) {
+// other cells as the Sites page spells them; the last post also as the day it is, where the stored text is
+// a date as the program writes one here.
+Json RowJson(const SiteSelection& row, bool compatible, const Clock& clock) {
     return Json{{"site", row.Site},
                 {"type", row.Type},
                 {"submit", CellText(row, SiteColumn::Submit)},
@@ -26,7 +28,8 @@ Json RowJson(const SiteSelection& row, bool compatible) {
                 {"ftp", row.F},
                 {"zip", row.Z},
                 {"email", row.E},
-                {"lastPost", CellText(row, SiteColumn::LastPost)},
+                {"lastPost", IsoDate(row.LastPost ? clock.ReadShortDate(row.LastPost->text) : std::nullopt)},
+                {"lastPostShown", CellText(row, SiteColumn::LastPost)},
                 {"post", IsMarked(row.Post)},
                 {"compatible", compatible}};
 }
@@ -44,9 +47,10 @@ int SelectionCommand(Invocation& invocation) {
     s.LoadApp(FindListed(s.catalogue.appList(), *invocation.option("--app"), "application list"));
 
     if (invocation.json()) {
+        SystemClock const clock;
         Json rows = Json::array();
         for (std::size_t i = 0; i < s.selection.size(); ++i) {
-            rows.push_back(RowJson(s.selection.rows()[i], s.selection.IsCompatible(i)));
+            rows.push_back(RowJson(s.selection.rows()[i], s.selection.IsCompatible(i), clock));
         }
         Json const object{{"app", s.catalogue.appName()},
                           {"platform", s.catalogue.app().platforms},

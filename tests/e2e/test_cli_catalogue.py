@@ -48,8 +48,9 @@ def expected_app(name, company, info, longdesc, notes):
     info = {**info, "NAME": name}
     lines = (["[COMPANY]", f"CONAME={company}", "[APPINFO]"] + [f"{key}={info[key]}" for key in APP_KEYS]
              + [f"[longdesc] {len(longdesc)}", *longdesc, f"[NotesToReviewer] {len(notes)}", *notes])
+    # None of these records holds a release date made of digits.
     as_json = {"name": name, "company": company, "fields": {key: info[key] for key in APP_KEYS},
-               "longDesc": longdesc, "notesToReviewer": notes}
+               "releaseDate": None, "longDesc": longdesc, "notesToReviewer": notes}
     return lines, as_json
 
 
@@ -150,7 +151,7 @@ class Records(CatalogueTestCase):
         self.assertEqual(lines, expected_lines)
         self.assertEqual(parsed, expected_json)
         # Dictionaries compare without order: the order is checked on its own.
-        self.assertEqual(list(parsed), ["name", "company", "fields", "longDesc", "notesToReviewer"])
+        self.assertEqual(list(parsed), ["name", "company", "fields", "releaseDate", "longDesc", "notesToReviewer"])
         self.assertEqual(list(parsed["fields"]), APP_KEYS)
         self.assertEqual(len(parsed["longDesc"][2]), 5000)
 
@@ -178,6 +179,31 @@ class Records(CatalogueTestCase):
                 lines, parsed = self.read("app", "Old App")
                 self.assertIn(f"PLATFORM={shown}", lines)
                 self.assertEqual(parsed["fields"]["PLATFORM"], shown)
+
+    def test_release_date_fields_give_an_iso_date_where_they_name_a_day(self):
+        cases = [
+            (("15", "3", "26"), "2026-03-15"),
+            (("01", "12", "79"), "2079-12-01"),
+            (("1", "1", "80"), "1980-01-01"),  # 80-99 are 1900s, as the written-out date has them
+            (("29", "02", "2024"), "2024-02-29"),
+            (("29", "02", "25"), None),  # no such day
+            (("31", "04", "26"), None),
+            (("0", "1", "26"), None),
+            (("15", "13", "26"), None),
+            (("", "3", "26"), None),
+            (("15", "3", "6"), None),  # one digit of a year names no year
+            (("15", "3", "026"), None),
+            (("1x", "3", "26"), None),
+        ]
+        for (day, month, year), iso in cases:
+            with self.subTest(day=day, month=month, year=year):
+                (self.data / "Old App.dat").write_bytes(cp1252_record([
+                    ("APPINFO", [("DAY", day), ("MONTH", month), ("YEAR", year)])]))
+                lines, parsed = self.read("app", "Old App")
+                self.assertEqual(parsed["releaseDate"], iso)
+                # The stored fields stay beside it as they are.
+                self.assertEqual([parsed["fields"][key] for key in ("DAY", "MONTH", "YEAR")],
+                                 [day, month, year])
 
     def test_listed_application_without_files_has_empty_fields(self):
         (self.data / "Applications.dat").write_bytes(b"Zip Tool\r\nOld App\r\nNew One\r\n")

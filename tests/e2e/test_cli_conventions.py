@@ -75,6 +75,8 @@ class ConventionsTest(CliTestCase):
             ("postrix-cli set-app Zip --l", ["--long-desc-file"]),
             (f"postrix-cli --workspace {ws} preview --app Zip --site Fr", ["Free\\ Stuff\\ Hub"]),
             (f"postrix-cli --workspace={ws} site F", ["Fast\\ Files", "Free\\ Stuff\\ Hub"]),
+            (f"postrix-cli --workspace {ws} set-row --app Zip --site Zip --site Fa", ["Fast\\ Files"]),
+            ("postrix-cli set-row --post ", ["no", "yes"]),
         ]
         for line, expected in cases:
             with self.subTest(line=line):
@@ -197,6 +199,12 @@ class ConventionsTest(CliTestCase):
             (["set-app", "Zip Tool", "--create"], 1),  # exists already
             (["set-setting", "HTTPTimeOut=600"], 2),
             (["set-secret", "mail"], 2),
+            (["set-row", "--app", "No Such", "--site", "Fast Files", "--post", "no"], 1),
+            (["set-row", "--app", "Zip Tool", "--site", "Nowhere", "--post", "no"], 1),
+            (["set-row", "--app", "Zip Tool", "--site", "Fast Files", "--post", "maybe"], 2),
+            (["set-row", "--app", "Zip Tool", "--site", "Fast Files", "--post", "no", "--post", "yes"], 2),
+            # The site uses no category list; the row a change refused is not the only one left alone.
+            (["set-row", "--app", "Zip Tool", "--all-compatible", "--post", "no", "--cat1", "Games"], 2),
         ]
         for args, code in cases:
             with self.subTest(args=args):

@@ -101,6 +101,29 @@ class JournalTest(CliTestCase):
     def paths(self):
         return [path for path, _ in self.http.requests]
 
+    def test_a_release_job_run_twice_posts_each_site_once_per_version(self):
+        """The README's recipe for a CI job or cron: the rows set, the check, the run; the journal guards a
+        job that runs again."""
+        record_file = self.workspace / "data" / "My Tool.dat"
+
+        def release(version):
+            # The release's version, as the job's first step sets it.
+            record_file.write_bytes(record_file.read_bytes().replace(b"VERSION=1.0", f"VERSION={version}".encode())
+                                    .replace(b"VERSION=2.0", f"VERSION={version}".encode()))
+            steps = [["set-row", "--app", "My Tool", "--all-compatible", "--post", "yes", "--update"],
+                     ["check", "--app", "My Tool"],
+                     ["submit", "--app", "My Tool", "--yes"]]
+            for step in steps:
+                result = self.cli(*step)
+                self.assertEqual(result.returncode, 0, (step, result.stdout, result.stderr))
+
+        release("2.0")
+        self.assertEqual(self.paths(), ["/alpha", "/beta"])
+        release("2.0")
+        self.assertEqual(self.paths(), ["/alpha", "/beta"])
+        release("2.1")
+        self.assertEqual(self.paths(), ["/alpha", "/beta", "/alpha", "/beta"])
+
     def test_a_run_killed_while_a_post_waits_for_its_answer_never_posts_it_again_by_itself(self):
         self.http.hold.set()
         process = subprocess.Popen([PROGRAMS["cli"], "--workspace", str(self.workspace), "submit", "--app",

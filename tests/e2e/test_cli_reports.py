@@ -40,10 +40,34 @@ class ReportsTest(CliTestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(cli_json(result.stdout), [
             {"application": "alpha", "runs": []},
-            {"application": "My Tool", "runs": [{"run": NEW, "report": self.report("My Tool", NEW)},
-                                                {"run": OLD, "report": self.report("My Tool", OLD)}]},
+            {"application": "My Tool", "runs": [
+                {"run": NEW, "report": self.report("My Tool", NEW), "started": "2026-03-01T10:00:00.007"},
+                {"run": OLD, "report": self.report("My Tool", OLD), "started": "2026-03-01T09:00:00.500"}]},
         ])
         self.assertEqual(snapshot(self.workspace), before)
+
+    def test_a_run_folder_not_named_by_a_start_time_has_none(self):
+        cases = [
+            ("2026-12-31-23-59-59-999", "2026-12-31T23:59:59.999"),
+            ("2024-02-29-00-00-00-00", "2024-02-29T00:00:00.000"),
+            ("2025-02-29-00-00-00-00", None),  # no such day
+            ("2026-03-01-24-00-00-00", None),
+            ("2026-03-01-10-60-00-00", None),
+            ("2026-03-01-10-00-00-1000", None),
+            ("2026-3-01-10-00-00-00", None),  # not as the program names a run
+            ("2026-03-01-10-00-00-7", None),
+            ("2026-03-01-10-00-00", None),
+            ("2026-03-01-10-00-00-00-00", None),
+            ("copied run", None),
+        ]
+        for run, started in cases:
+            with self.subTest(run=run):
+                (self.reports / "alpha" / run).mkdir()
+                result = self.run_cli("--workspace", str(self.workspace), "reports", "--json")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                alpha = [app for app in cli_json(result.stdout) if app["application"] == "alpha"]
+                self.assertEqual([(r["run"], r["started"]) for r in alpha[0]["runs"]], [(run, started)])
+                (self.reports / "alpha" / run).rmdir()
 
     def test_workspace_without_reports_lists_nothing(self):
         other = self.tmp / "fresh"

@@ -95,9 +95,13 @@ class SelectionTest(CliTestCase):
         keys = ["site", "type", "submit", "category1", "category2", "http", "ftp", "zip", "email", "lastPost",
                 "post"]
         flags = {"http", "ftp", "zip", "email", "post"}  # the page's Y/N columns are JSON booleans
+        # The last post as the day it is, where it is one, beside the text the Sites page shows
+        # (not this one: the C regional settings write a two-digit year).
+        days = {"03/14/2001": None, "Unknown": None}
         self.assertEqual(data, {
             "app": "My Tool", "platform": "Windows 2000", "status": "Shareware",
             "rows": [{**{key: cell == "Y" if key in flags else cell for key, cell in zip(keys, row)},
+                      "lastPost": days[row[9]], "lastPostShown": row[9],
                       "compatible": row[-1] == "Y"} for row in ROWS],
             "counts": COUNTS,
         })
@@ -111,9 +115,33 @@ class SelectionTest(CliTestCase):
         self.assertIn("\nZed Mail\tAll 32\tupdate\tN/A\tN/A\tN\tN\tN\tY\tsometime\tX\tY\n", plain)
         data = cli_json(self.cli("--app", "My Tool", "--json"))
         zed = [row for row in data["rows"] if row["site"] == "Zed Mail"]
-        self.assertEqual([(r["submit"], r["lastPost"], r["post"]) for r in zed], [("update", "sometime", False)])
+        self.assertEqual([(r["submit"], r["lastPost"], r["lastPostShown"], r["post"]) for r in zed],
+                         [("update", None, "sometime", False)])
         # Not marked to post, so not counted: the other rows start as the library gives them.
         self.assertEqual(data["counts"]["total"], sum(r["post"] and r["compatible"] for r in data["rows"]))
+
+    def test_last_post_is_a_day_only_where_stored_as_the_program_writes_one(self):
+        # The tests run with the C regional settings, whose short date is MM/DD/YY.
+        cases = [
+            ("12/31/26", "2026-12-31"),
+            ("02/29/24", "2024-02-29"),
+            ("01/01/99", "1999-01-01"),
+            ("02/29/25", None),  # no such day
+            ("13/01/26", None),
+            ("31/12/26", None),  # another country's order
+            ("12/31/2026", None),  # not as the program writes it
+            ("12/31/26 ", None),
+            ("1/2/26", None),
+            ("2026-12-31", None),
+            ("Unknown", None),
+        ]
+        for text, day in cases:
+            with self.subTest(text=text):
+                (self.workspace / "data" / "My Tool_SITES.dat").write_bytes(stored(
+                    ["Zed Mail", "New", "N/A", "N/A", text, "Y"]))
+                data = cli_json(self.cli("--app", "My Tool", "--json"))
+                zed = [row for row in data["rows"] if row["site"] == "Zed Mail"]
+                self.assertEqual([(r["lastPost"], r["lastPostShown"]) for r in zed], [(day, text)])
 
     def test_application_without_stored_choices_is_not_given_a_file(self):
         before = snapshot(self.workspace)

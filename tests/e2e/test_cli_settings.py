@@ -249,7 +249,7 @@ class CommandLine(SettingsTestCase):
         self.assertEqual([line.split()[0] for line in listed],
                          ["settings", "apps", "app", "companies", "company", "sites", "site", "preview", "expand",
                           "check-scripts", "selection", "submit", "check", "reports", "update-data", "import-pad",
-                          "export-pad", "export-catalogue", "set-app", "set-setting", "set-secret", "help"])
+                          "export-pad", "export-catalogue", "set-app", "set-setting", "set-secret", "set-row", "help"])
         self.assertNotIn("Plain:", text)
         self.assertNotIn("JSON:", text)
 

@@ -104,6 +104,41 @@ std::string LongDate(std::string_view day, std::string_view month, std::string_v
     return out;
 }
 
+std::optional<LocalDateTime> ReleaseDate(std::string_view day, std::string_view month,
+                                         std::string_view year) {
+    auto number = [](std::string_view text, std::size_t min_digits,
+                     std::size_t max_digits) -> std::optional<int> {
+        if (text.size() < min_digits || text.size() > max_digits) {
+            return std::nullopt;
+        }
+        int n = 0;
+        for (char const c : text) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    };
+    auto const d = number(day, 1, 2);
+    auto const m = number(month, 1, 2);
+    auto y = year.size() == 3 ? std::nullopt : number(year, 2, 4);
+    if (!d || !m || !y) {
+        return std::nullopt;
+    }
+    if (year.size() == 2) {
+        *y += *y >= 80 ? 1900 : 2000;
+    }
+    if (!IsCalendarDate(*y, *m, *d)) {
+        return std::nullopt;
+    }
+    LocalDateTime date;
+    date.year = *y;
+    date.month = *m;
+    date.day = *d;
+    return date;
+}
+
 std::optional<std::string> Char8NameExit(std::string_view text) {
     if (text.find_first_of(" ./()") != std::string_view::npos) {
         return std::nullopt;

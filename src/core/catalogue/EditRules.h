@@ -2,6 +2,8 @@
 // date and the 8-character name check. The page calls these; the rules live here.
 #pragma once
 
+#include "core/workspace/TextHelpers.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +38,9 @@ std::string FilterText(KeyFilter filter, std::string_view utf8, bool* beeped = n
 
 // "15-Jan-1998", "Dec-2005": the release date written out from the three fields as typed.
 std::string LongDate(std::string_view day, std::string_view month, std::string_view year);
+// The release date the three fields give: day and month of one or two digits, a year of two (80-99 are
+// 1900s, as for the long date) or four; nothing when they do not name a day of the calendar.
+std::optional<LocalDateTime> ReleaseDate(std::string_view day, std::string_view month, std::string_view year);
 
 // The 8-character name when its field is left: the lower-case name, or nothing when it holds a blank,
 // ".", "/", "(" or ")" (the field is then emptied with kChar8NameRefused).

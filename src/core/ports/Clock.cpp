@@ -60,4 +60,24 @@ std::string Clock::LongTimeText(const LocalDateTime& when) const {
     return FormatLocal(when, "%X");
 }
 
+std::optional<LocalDateTime> Clock::ReadShortDate(std::string_view text) const {
+    std::tm tm{};
+    std::istringstream in{std::string(text)};
+    in.imbue(UserLocale());
+    in >> std::get_time(&tm, "%x");
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) {
+        return std::nullopt;
+    }
+    LocalDateTime day;
+    day.year = tm.tm_year + 1900;
+    day.month = tm.tm_mon + 1;
+    day.day = tm.tm_mday;
+    // Written back, the day must give the same text: a reading that skipped a space or took another
+    // number of digits is not the program's writing.
+    if (!IsCalendarDate(day.year, day.month, day.day) || ShortDateText(day) != text) {
+        return std::nullopt;
+    }
+    return day;
+}
+
 } // namespace postrix

@@ -4,6 +4,7 @@
 #include "core/workspace/LineFile.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -66,6 +67,45 @@ std::string TimestampText(const LocalDateTime& when) {
     std::snprintf(buffer, sizeof buffer, "%d-%02d-%02d-%02d-%02d-%02d-%02d", when.year, when.month, when.day,
                   when.hour, when.minute, when.second, when.millisecond);
     return buffer;
+}
+
+std::optional<LocalDateTime> ReadTimestampText(std::string_view text) {
+    LocalDateTime when;
+    int* const parts[] = {&when.year,   &when.month,  &when.day,        &when.hour,
+                          &when.minute, &when.second, &when.millisecond};
+    std::string_view rest = text;
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        if (i > 0) {
+            if (rest.empty() || rest.front() != '-') {
+                return std::nullopt;
+            }
+            rest.remove_prefix(1);
+        }
+        // Digits only: from_chars would take a sign.
+        std::size_t const digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+        if (digits == 0 || digits > 4) {
+            return std::nullopt;
+        }
+        std::from_chars(rest.data(), rest.data() + digits, *parts[i]);
+        rest.remove_prefix(digits);
+    }
+    bool const real = rest.empty() && IsCalendarDate(when.year, when.month, when.day) && when.hour < 24 &&
+                      when.minute < 60 && when.second < 60 && when.millisecond < 1000;
+    // Spelled as the stamp spells it: no digit more or less than it writes.
+    if (!real || TimestampText(when) != text) {
+        return std::nullopt;
+    }
+    return when;
+}
+
+bool IsCalendarDate(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1 || day > 31) {
+        return false;
+    }
+    return std::chrono::year_month_day(std::chrono::year(year),
+                                       std::chrono::month(static_cast<unsigned>(month)),
+                                       std::chrono::day(static_cast<unsigned>(day)))
+        .ok();
 }
 
 std::string TrimLeadingSpaces(std::string_view text) {

@@ -1,6 +1,7 @@
 // Small text helpers several subsystems share: sizes, the report timestamp, trimming, "%20", word wrap.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ std::string BytesToMB(std::string_view bytes);
 
 // "2026-03-05-09-07-02-05": the millisecond with at least two digits.
 std::string TimestampText(const LocalDateTime& when);
+// The time a TimestampText spells, or nothing for a text that is not one, exactly, of a real date and time.
+std::optional<LocalDateTime> ReadTimestampText(std::string_view text);
+// Whether the year, month and day name a day of the calendar.
+bool IsCalendarDate(int year, int month, int day);
 
 std::string TrimLeadingSpaces(std::string_view text);
 std::string TrimTrailingSpaces(std::string_view text);

@@ -17,7 +17,7 @@ namespace postrix {
 namespace {
 
 // Writes a few moments in the locale of the environment and exits 0 when each reads as the C locale writes
-// it, else names the wrong ones on stderr and exits 1.
+// it and its date reads back as its day, else names the wrong ones on stderr and exits 1.
 [[noreturn]] void WriteMomentsAndExit() {
     struct Moment {
         LocalDateTime when;
@@ -37,6 +37,12 @@ namespace {
         std::string const time = clock.LongTimeText(m.when);
         if (date != m.date || time != m.time) {
             std::fprintf(stderr, "%s %s written as \"%s %s\"\n", m.date, m.time, date.c_str(), time.c_str());
+            all_right = false;
+        }
+        // Read back, the written date is the same day again.
+        auto const day = clock.ReadShortDate(date);
+        if (!day || day->year != m.when.year || day->month != m.when.month || day->day != m.when.day) {
+            std::fprintf(stderr, "\"%s\" read back as another day\n", date.c_str());
             all_right = false;
         }
     }

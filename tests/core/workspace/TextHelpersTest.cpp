@@ -59,6 +59,10 @@ TEST(TextHelpers, TimestampText) {
     };
     for (auto const& c : cases) {
         EXPECT_EQ(TimestampText(c.when), c.text);
+        auto const read = ReadTimestampText(c.text);
+        ASSERT_TRUE(read.has_value()) << c.text;
+        EXPECT_EQ(TimestampText(*read), c.text);
+        EXPECT_EQ(read->millisecond, c.when.millisecond) << c.text;
     }
 }
 
