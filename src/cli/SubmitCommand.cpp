@@ -86,8 +86,9 @@ public:
     void ClearRunLists() override {}
     void AskSimtelPassword() override {}
     bool EditMailSettings() override {
-        invocation_.err() << "The mail settings SMTP, EMAIL and NAME must all be set before a run (Settings "
-                             "dialog of the program).\n";
+        invocation_.err() << "The mail settings are set with: postrix-cli set-setting SMTP=host[:port] "
+                             "EMAIL=address NAME=name "
+                             "(or in the program's Settings dialog).\n";
         return false;
     }
     void ShowSitesRow(std::size_t row) override {
