@@ -86,7 +86,8 @@ public:
     void ClearRunLists() override {}
     void AskSimtelPassword() override {}
     bool EditMailSettings() override {
-        invocation_.err() << "The mail settings are set with: postrix-cli set-setting SMTP=host[:port] "
+        invocation_.err() << "The mail settings SMTP, EMAIL and NAME are set with: postrix-cli set-setting "
+                             "SMTP=host[:port] "
                              "EMAIL=address NAME=name "
                              "(or in the program's Settings dialog).\n";
         return false;
