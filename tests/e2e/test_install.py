@@ -220,7 +220,10 @@ class DebianPackages(InstallTestCase):
         shared = ("/usr/share/doc/{}/copyright", "/usr/share/doc/{}/changelog.Debian.gz")
         owned = {
             "postrix-cli": ["/usr/bin/postrix-cli", "/usr/share/man/man1/postrix-cli.1.gz",
-                            "/usr/share/postrix/" + SHIPPED_SITES],
+                            "/usr/share/postrix/" + SHIPPED_SITES,
+                            "/usr/share/bash-completion/completions/postrix-cli",
+                            "/usr/share/zsh/vendor-completions/_postrix-cli",
+                            "/usr/share/fish/vendor_completions.d/postrix-cli.fish"],
             "postrix": ["/usr/bin/postrix", "/usr/share/man/man1/postrix.1.gz", "/usr/share/applications/postrix.desktop",
                         "/usr/share/icons/hicolor/256x256/apps/postrix.png",
                         "/usr/share/metainfo/com.quillmark.Postrix.metainfo.xml"],
