@@ -115,7 +115,8 @@ private slots:
         for (auto const& s : {Sheet{"GeneralSheet", "General", "version", 1001},
                               Sheet{"LocationsSheet", "Locations", "appurl", 1002},
                               Sheet{"DescriptionSheet", "Description", "shortdesc", 1003},
-                              Sheet{"CompanySheet", "Company Information", "conname", 1000}}) {
+                              Sheet{"CompanySheet", "Company Information", "conname", 1000},
+                              Sheet{"CatalogueSheet", "Catalogues", "license", 1007}}) {
             auto& sheet = f.get<QWidget>(s.name);
             QCOMPARE(postrix::test::Shown(tabs.tabText(tabs.indexOf(&sheet))),
                      QString::fromLatin1(s.caption));
@@ -697,7 +698,7 @@ private slots:
         f.NewApp("  Widget Pro");
         QCOMPARE(f.prompts.log, (Lines{"name:New Company Name", "name:New Application Name"}));
         QCOMPARE(f.pick("AppName").currentText(), QStringLiteral("Widget Pro"));
-        QCOMPARE(f.edit("specreq").text(), QString()); // a new application starts empty
+        QCOMPARE(f.edit("specreq").text(), QString());    // a new application starts empty
         QVERIFY(!f.session().catalogue.companyChanged()); // the new application's save saved the company too
         QCOMPARE(f.CompanyValue("Acme Software", "CONTACT"), std::string("Jane Doe"));
 
