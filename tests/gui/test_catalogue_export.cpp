@@ -235,8 +235,16 @@ private slots:
             QCOMPARE(sha.text(), c.sha);
             QVERIFY2(facts.text().startsWith(c.facts), qPrintable(facts.text()));
         }
-        // Another application's file is another digest: what was shown goes.
+        // The file is read off the window's thread: the click returns at once, and the window says so.
         localpath.setText(Q(big.string()));
+        f.get<QPushButton>("ComputeBtn").click();
+        QVERIFY(f.Page().DigestRunning());
+        QCOMPARE(facts.text(), Q(msg::kDigestReading));
+        QVERIFY(!f.get<QPushButton>("ComputeBtn").isEnabled());
+        QTRY_COMPARE(sha.text(), expected);
+
+        // Another application's file is another digest: what was shown goes.
+        localpath.setText(Q(f.installer().string()));
         f.Page().ShowRecords();
         QCOMPARE(sha.text(), QString());
     }
