@@ -325,6 +325,25 @@ private slots:
         QVERIFY(d.Result().contains("SHA-256: " + sha + " (18 bytes)"));
     }
 
+    // A write that fails shows its reason; the next export, into a folder that can be written, starts clean.
+    void aFailureShowsItsReasonAndTheNextExportStartsClean() {
+        Fixture f;
+        std::filesystem::path const blocked = f.out.path() / "taken";
+        std::ofstream(blocked) << "a file where the folder would be";
+        Dialog d(f, blocked);
+        d.Choose(false, false, true);
+        d.Press("ExportBtn");
+        QVERIFY2(d.Status().startsWith("Unable to write"), qPrintable(d.Status()));
+        QVERIFY(d.Status().contains(Q(blocked.string())));
+        QVERIFY(d.Result().endsWith(d.Status()));
+        QVERIFY(d.get<QPushButton>("ExportBtn").isEnabled());
+
+        d.get<QLineEdit>("OutputEdit").setText(Q((f.out.path() / "free").string()));
+        d.Press("ExportBtn");
+        QCOMPARE(d.Status(), QString());
+        QCOMPARE(Files(f.out.path() / "free"), QStringList{"zip-tool.json"});
+    }
+
     void manifestsAreCommittedInAGitClone() {
         Fixture f;
         Dialog d(f, f.out.path());
