@@ -6,46 +6,18 @@
 
 #include "core/catalogue/PadCatalogue.h"
 #include "core/net/CurlHttpClient.h"
+#include "core/ports/Messages.h"
+#include "core/publish/CatalogueExport.h"
 #include "core/publish/Catalogues.h"
 #include "core/publish/FeedPush.h"
 #include "core/publish/GitCommit.h"
 #include "core/workspace/FileErrors.h"
 #include "core/workspace/GlobalWide.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 namespace postrix {
-namespace {
-
-constexpr const char* kApiKeyVariable = "POSTRIX_CHOCOLATEY_API_KEY";
-
-std::optional<std::string> ApiKey(Invocation& invocation) {
-    if (const char* from_environment = std::getenv(kApiKeyVariable); from_environment && *from_environment) {
-        return std::string(from_environment);
-    }
-    auto stored = invocation.Secrets().Read(kChocolateyApiKeySecret);
-    if (stored && !stored->empty()) {
-        return stored;
-    }
-    return std::nullopt;
-}
-
-// In a clone, a Scoop manifest lies in the bucket's folder; winget's layout is the repository's own.
-std::filesystem::path InClone(Catalogue catalogue, const std::filesystem::path& path) {
-    return catalogue == Catalogue::Scoop ? std::filesystem::path("bucket") / path : path;
-}
-
-// The first file is named after the package: winget's version manifest "<id>.yaml", Scoop's "<name>.json".
-std::string CommitMessage(Catalogue catalogue, const PadRecords& records,
-                          const std::vector<ManifestFile>& files) {
-    std::string const name = files.front().path.stem().string();
-    return catalogue == Catalogue::Winget ? "New version: " + name + " version " + records.app.version
-                                          : name + ": Update to version " + records.app.version;
-}
-
-} // namespace
 
 int ExportCatalogueCommand(Invocation& invocation) {
     std::string const to = invocation.option("--to").value_or("");
@@ -106,7 +78,7 @@ int ExportCatalogueCommand(Invocation& invocation) {
 
     std::filesystem::path const folder = repo ? std::filesystem::path(*repo) : std::filesystem::path(*output);
     if (repo && !IsGitWorkTree(folder)) {
-        invocation.err() << Printable(folder.string()) << " is not the top folder of a git clone\n";
+        invocation.err() << Printable(msg::NotAGitClone(folder.string())) << '\n';
         return finish(kExitFailure);
     }
     std::vector<ManifestFile> files;
@@ -129,7 +101,7 @@ int ExportCatalogueCommand(Invocation& invocation) {
         written.push_back(file.path);
         report["files"].push_back(file.path.generic_string());
         if (!invocation.json()) {
-            invocation.out() << "Wrote " << Printable((folder / file.path).string()) << '\n';
+            invocation.out() << Printable(msg::CatalogueWrote((folder / file.path).string())) << '\n';
         }
     }
     if (input.file && !invocation.json()) {
@@ -144,15 +116,14 @@ int ExportCatalogueCommand(Invocation& invocation) {
             return finish(kExitFailure);
         }
         if (!invocation.json()) {
-            invocation.out() << "Committed in " << Printable(folder.string()) << '\n';
+            invocation.out() << Printable(msg::CatalogueCommitted(folder.string())) << '\n';
         }
     }
 
     if (push) {
-        std::optional<std::string> const key = ApiKey(invocation);
+        std::optional<std::string> const key = ChocolateyApiKey(invocation.Secrets());
         if (!key) {
-            invocation.err() << "No API key for the feed: set " << kApiKeyVariable
-                             << " or store one in the secret store under " << kChocolateyApiKeySecret << '\n';
+            invocation.err() << msg::kNoFeedApiKey << '\n';
             return finish(kExitFailure);
         }
         ManifestFile const& package = files.back();

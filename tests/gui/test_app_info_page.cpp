@@ -118,7 +118,8 @@ private slots:
         for (auto const& s : {Sheet{"GeneralSheet", "General", "version", 1001},
                               Sheet{"LocationsSheet", "Locations", "appurl", 1002},
                               Sheet{"DescriptionSheet", "Description", "shortdesc", 1003},
-                              Sheet{"CompanySheet", "Company Information", "conname", 1000}}) {
+                              Sheet{"CompanySheet", "Company Information", "conname", 1000},
+                              Sheet{"CatalogueSheet", "Catalogues", "license", 1007}}) {
             auto& sheet = f.get<QWidget>(s.name);
             QCOMPARE(postrix::test::Shown(tabs.tabText(tabs.indexOf(&sheet))),
                      QString::fromLatin1(s.caption));

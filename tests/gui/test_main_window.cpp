@@ -10,6 +10,7 @@
 #include "gui/app/TAboutBox.h"
 #include "gui/app/TMainFrm.h"
 #include "gui/app/TSplashForm.h"
+#include "gui/catalogue/TCatalogueExportFrm.h"
 #include "gui/sites/TDefaultScriptFrm.h"
 #include "gui/workspace/TSettingsForm.h"
 #include "support/ImmutableFolder.h"
@@ -183,7 +184,8 @@ private slots:
         for (int i = 0; i < inner->count(); ++i) {
             inner_tabs << postrix::test::Shown(inner->tabText(i));
         }
-        QCOMPARE(inner_tabs, (QStringList{"General", "Locations", "Description", "Company Information"}));
+        QCOMPARE(inner_tabs,
+                 (QStringList{"General", "Locations", "Description", "Company Information", "Catalogues"}));
         QCOMPARE(inner->currentWidget()->objectName(), QStringLiteral("CompanySheet"));
 
         // A fresh workspace: the folders exist and the shipped help page was copied in.
@@ -358,8 +360,8 @@ private slots:
         QCOMPARE(help->title(), QStringLiteral("&Help"));
         QCOMPARE(MenuTexts(file),
                  (QStringList{"&Settings", "&View Reports", "-", "&Import PAD File...", "&Export PAD File...",
-                              "-", "&Update Data Files", "Undo Last Data Update", "-", "Default FTP Script",
-                              "Default Email Scripts", "-", "E&xit"}));
+                              "Export for &Catalogues...", "-", "&Update Data Files", "Undo Last Data Update",
+                              "-", "Default FTP Script", "Default Email Scripts", "-", "E&xit"}));
         QCOMPARE(MenuTexts(f.find<QMenu>("Mnu_DefaultEMAILScript")), (QStringList{"New", "Update"}));
         QCOMPARE(MenuTexts(help),
                  (QStringList{"&Help", "Postrix Home Page", "Quillmark Home Page", "&About"}));
@@ -660,6 +662,7 @@ private slots:
             {"General", press_f1_in("version"), kHelpGeneral},
             {"Locations", press_f1_in("dl1_32"), kHelpLocations},
             {"Description", press_f1_in("longdesc"), kHelpDescription},
+            {"Catalogues", press_f1_in("license"), kHelpCatalogues},
             {"Sites", press_f1_in("SiteGrid"), kHelpSites},
             {"run log", press_f1_in("log"), kHelpSubmitLog},
             {"FTP list", press_f1_in("ftplist"), kHelpSubmitLog},
@@ -709,6 +712,7 @@ private slots:
         Fixture f;
         gui::TSettingsForm settings(f.window->session().settingsStore(), f.window->session().settings,
                                     f.window.get());
+        gui::TCatalogueExportFrm catalogue_export(f.window->session(), f.secrets, f.window.get());
         std::string const index = ReadFileBytes(f.root.path() / "help" / "index.html").value_or("");
         auto section_text = [&index](int context) {
             std::string const start = "<h2 id=\"help-" + std::to_string(context) + "\">";
@@ -740,6 +744,8 @@ private slots:
             {f.find<QWidget>("GeneralSheet"), kHelpGeneral},
             {f.find<QWidget>("LocationsSheet"), kHelpLocations},
             {f.find<QWidget>("DescriptionSheet"), kHelpDescription},
+            {f.find<QWidget>("CatalogueSheet"), kHelpCatalogues},
+            {&catalogue_export, kHelpCatalogues},
             {f.find<QWidget>("SitesSheet"), kHelpSites},
             {&settings, kHelpSites},
             {f.find<QWidget>("SubmitSheet"), kHelpSubmitLog},

@@ -9,6 +9,7 @@
 #include "gui/app/TAboutBox.h"
 #include "gui/app/TErrorForm.h"
 #include "gui/app/TSiteEntryFrm.h"
+#include "gui/catalogue/TCatalogueExportFrm.h"
 #include "gui/catalogue/TPadCheckFrm.h"
 #include "gui/catalogue/TPadImportFrm.h"
 #include "gui/partners/TBHSFrm.h"
@@ -202,6 +203,7 @@ private slots:
         forms.push_back(std::make_unique<gui::TErrorForm>("Title", "Message", ""));
         forms.push_back(std::make_unique<gui::TSiteEntryFrm>("New Site Name:"));
         forms.push_back(std::make_unique<gui::TPadCheckFrm>(std::vector<PadViolation>{}));
+        forms.push_back(std::make_unique<gui::TCatalogueExportFrm>(session, f.secrets));
         forms.push_back(std::make_unique<gui::TPadImportFrm>(pad_plan, "tool.xml",
                                                              gui::TPadImportFrm::Mode::ConfirmUpdate));
         forms.push_back(std::make_unique<gui::TBHSFrm>(session, f.prompts));

@@ -19,6 +19,7 @@ enum HelpContext : int {
     kHelpSites = 1004,
     kHelpSubmitLog = 1005,
     kHelpSiteBuilder = 1006,
+    kHelpCatalogues = 1007,
 };
 
 // The help index in the workspace ("help/index.html"); 0 opens its top, any other context its anchor.

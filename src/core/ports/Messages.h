@@ -304,4 +304,40 @@ inline std::string FtpListingCut(unsigned long long left_out) {
     return "The listing was cut short: " + std::to_string(left_out) + " bytes were left out.";
 }
 
+// The catalogue export and the Catalogues tab.
+inline constexpr std::string_view kNoAppToExport = "There is no application to export.";
+inline constexpr std::string_view kDigestNoFile =
+    "No file is named on the Locations tab (Full Local Path to File Archive).";
+inline constexpr std::string_view kDigestReading = "Reading the file...";
+inline std::string DigestUnreadable(std::string_view path) {
+    return "Unable to read " + std::string(path) + ".";
+}
+// What the Catalogues tab shows beside a file's SHA-256.
+inline std::string FileFacts(unsigned long long size, std::string_view modified) {
+    return std::to_string(size) + (size == 1 ? " byte" : " bytes") + ", modified " + std::string(modified);
+}
+inline constexpr std::string_view kNoFeedApiKey =
+    "No API key for the feed: set POSTRIX_CHOCOLATEY_API_KEY or store one in the secret store under "
+    "CHOCOLATEYAPIKEY";
+inline constexpr std::string_view kFeedApiKeyFound = "The feed's API key is set.";
+inline constexpr std::string_view kNoCatalogueChosen = "Choose at least one catalogue.";
+inline constexpr std::string_view kNoOutputFolder = "Choose the output folder.";
+inline constexpr std::string_view kNoFeedUrl = "Enter the feed's address to push the package to.";
+inline constexpr std::string_view kCatalogueChecking = "Checking the records...";
+inline constexpr std::string_view kCatalogueCheckPassed = "The records meet every chosen catalogue's rules.";
+inline std::string CatalogueFindings(std::size_t count) {
+    return (count == 1 ? std::string("One field breaks") : std::to_string(count) + " fields break") +
+           " a catalogue's rules. Fix them on the App Info page, or export anyway.";
+}
+inline std::string NotAGitClone(std::string_view folder) {
+    return std::string(folder) + " is not the top folder of a git clone";
+}
+inline std::string CatalogueWrote(std::string_view path) {
+    return "Wrote " + std::string(path);
+}
+inline std::string CatalogueCommitted(std::string_view folder) {
+    return "Committed in " + std::string(folder);
+}
+inline constexpr std::string_view kCatalogueNothingWritten = "Nothing was written.";
+
 } // namespace postrix::msg

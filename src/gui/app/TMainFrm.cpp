@@ -12,6 +12,7 @@
 #include "gui/app/Resources.h"
 #include "gui/app/TAboutBox.h"
 #include "gui/catalogue/AppInfoPage.h"
+#include "gui/catalogue/TCatalogueExportFrm.h"
 #include "gui/reports/LogPrinter.h"
 #include "gui/reports/TReportsListFrm.h"
 #include "gui/scripts/TEngineCheckFrm.h"
@@ -99,8 +100,8 @@ bool IsTextField(const QWidget& widget) {
 
 TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secrets, Shell& shell,
                    QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainFrm>()), prompts_(prompts), shell_(shell, prompts),
-      shipped_data_(options.shipped_data), user_config_dir_(options.user_config_dir) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainFrm>()), prompts_(prompts), secrets_(secrets),
+      shell_(shell, prompts), shipped_data_(options.shipped_data), user_config_dir_(options.user_config_dir) {
     ui_->setupUi(this);
     InitResources();
     session_ = std::make_unique<Session>(std::move(options), prompts, secrets);
@@ -162,6 +163,7 @@ TMainFrm::TMainFrm(Session::Options options, Prompts& prompts, SecretStore& secr
     auto* pad = new PadFileCommands(*session_, prompts, this);
     connect(ui_->Mnu_ImportPad, &QAction::triggered, pad, &PadFileCommands::Import);
     connect(ui_->Mnu_ExportPad, &QAction::triggered, pad, &PadFileCommands::Export);
+    connect(ui_->Mnu_ExportCatalogues, &QAction::triggered, this, &TMainFrm::Mnu_ExportCataloguesClick);
     connect(pad, &PadFileCommands::recordsChanged, this, [this] {
         page_->ShowRecords();
         BringToFront(ui_->AppInfoSheet);
@@ -424,6 +426,15 @@ void TMainFrm::BringToFront(QWidget* page) {
     QSignalBlocker const block(ui_->PageControl1);
     ui_->PageControl1->setCurrentWidget(page);
     current_page_ = ui_->PageControl1->currentIndex();
+}
+
+void TMainFrm::Mnu_ExportCataloguesClick() {
+    if (session_->catalogue.appName().empty()) {
+        prompts_.message(msg::kNoAppToExport);
+        return;
+    }
+    TCatalogueExportFrm dialog(*session_, secrets_, this);
+    dialog.exec();
 }
 
 void TMainFrm::Mnu_SettingsClick() {

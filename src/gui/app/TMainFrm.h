@@ -70,6 +70,7 @@ private:
     void Mnu_UpdateDataFilesClick();
     void Mnu_UndoDataUpdateClick();
     void ShowUndoDataUpdateState();
+    void Mnu_ExportCataloguesClick();
     void RestartAfterDataUpdate();
     // The File menu's default script editors: 0 FTP, 1 e-mail New, 2 e-mail Update.
     void Mnu_DefaultScriptClick(int kind);
@@ -104,6 +105,7 @@ private:
     RunController* run_ = nullptr;         // owned by the Submit page
     TVarsForm* vars_ = nullptr;            // owned by this window, kept while the program runs
     Prompts& prompts_;
+    SecretStore& secrets_;
     TellingShell shell_; // every page and dialog opens addresses through it
     std::optional<std::filesystem::path> shipped_data_;
     std::filesystem::path user_config_dir_;     // the window's place is kept there

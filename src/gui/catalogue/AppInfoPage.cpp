@@ -7,6 +7,7 @@
 #include "core/catalogue/AppFields.h"
 #include "core/partners/BHSAccount.h"
 #include "core/ports/Messages.h"
+#include "core/publish/CatalogueExport.h"
 #include "core/workspace/FileErrors.h"
 #include "gui/app/BusyCursor.h"
 #include "gui/partners/TBHSFrm.h"
@@ -232,6 +233,7 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     ui_->LocationsSheet->setProperty("helpContext", kHelpLocations);
     ui_->DescriptionSheet->setProperty("helpContext", kHelpDescription);
     ui_->CompanySheet->setProperty("helpContext", kHelpCompanyInfo);
+    ui_->CatalogueSheet->setProperty("helpContext", kHelpCatalogues);
     ReserveLongDateWidth();
 
     // The editors write the records' fields and then tell the catalogue (FieldChanged).
@@ -285,6 +287,31 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     BindLines(ui_->longdesc, app.longdesc);
     BindLines(ui_->NotesToReviewer, app.NotesToReviewer);
 
+    BindEdit(ui_->license, app.license, Owner::App);
+    BindEdit(ui_->licenseurl, app.licenseurl, Owner::App, KeyFilter::NoSpaceKeyPress);
+    BindEdit(ui_->packageid, app.packageid, Owner::App, KeyFilter::NoSpaceKeyPress);
+    BindPick(ui_->installertype, app.installertype, kInstallerTypes);
+    BindPick(ui_->arch, app.arch, kArchitectures);
+    BindEdit(ui_->silentargs, app.silentargs, Owner::App);
+    BindEdit(ui_->tags, app.tags, Owner::App);
+    BindEdit(ui_->releasenotesurl, app.releasenotesurl, Owner::App, KeyFilter::NoSpaceKeyPress);
+    // A digest shown is of the file named when it was read: another file (or application) clears it.
+    fills_.emplace_back([this] {
+        if (!digest_call_.Running() && digest_path_ != session_.catalogue.app().localpath) {
+            digest_path_.clear();
+            digest_.reset();
+            ui_->sha256->clear();
+            ui_->FileFactsLbl->clear();
+        }
+    });
+    connect(ui_->ComputeBtn, &QPushButton::clicked, this, &AppInfoPage::ComputeDigest);
+    connect(ui_->AppInfoPages, &QTabWidget::currentChanged, this, [this] {
+        if (ui_->AppInfoPages->currentWidget() == ui_->CatalogueSheet &&
+            digest_path_ != session_.catalogue.app().localpath) {
+            ComputeDigest();
+        }
+    });
+
     CompanyRecord& company = session_.catalogue.editableCompany();
     BindEdit(ui_->conname, company.conname, Owner::Company);
     BindEdit(ui_->contitle, company.contitle, Owner::Company);
@@ -299,8 +326,8 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     BindEdit(ui_->pubpage, company.pubpage, Owner::Company, KeyFilter::NoSpaceKeyPress);
     BindEdit(ui_->pubmail, company.pubmail, Owner::Company, KeyFilter::NoSpaceKeyPress);
 
-    for (QComboBox* pick :
-         {ui_->AppName, ui_->platforms, ui_->status, ui_->installer, ui_->diststatus, ui_->compname}) {
+    for (QComboBox* pick : {ui_->AppName, ui_->platforms, ui_->status, ui_->installer, ui_->diststatus,
+                            ui_->compname, ui_->installertype, ui_->arch}) {
         new TypedKeyFilter(pick, KeyFilter::NoKeyPress, prompts_);
     }
     connect(ui_->AppName, &QComboBox::activated, this, &AppInfoPage::AppNameChange);
@@ -317,7 +344,8 @@ AppInfoPage::AppInfoPage(Session& session, Prompts& prompts, QWidget* parent)
     for (QPushButton* button : {ui_->DelAppBtn1, ui_->DelAppBtn2, ui_->DelAppBtn3}) {
         connect(button, &QPushButton::clicked, this, &AppInfoPage::DelAppBtnClick);
     }
-    for (QPushButton* button : {ui_->SaveAppBtn1, ui_->SaveAppBtn2, ui_->SaveAppBtn3, ui_->SaveAppBtn4}) {
+    for (QPushButton* button :
+         {ui_->SaveAppBtn1, ui_->SaveAppBtn2, ui_->SaveAppBtn3, ui_->SaveAppBtn4, ui_->SaveAppBtn5}) {
         connect(button, &QPushButton::clicked, this, &AppInfoPage::SaveAppBtnClick);
     }
     connect(ui_->NewCompanyBtn, &QPushButton::clicked, this, &AppInfoPage::NewCompanyBtnClick);
@@ -551,6 +579,41 @@ void AppInfoPage::BHSIDBtnClick() {
     }
     TBHSFrm dialog(session_, prompts_, this);
     dialog.exec();
+}
+
+void AppInfoPage::ComputeDigest() {
+    if (digest_call_.Running()) {
+        return;
+    }
+    std::string const path = session_.catalogue.app().localpath;
+    digest_path_ = path;
+    digest_.reset();
+    ui_->sha256->clear();
+    if (path.empty()) {
+        ui_->FileFactsLbl->setText(ToQt(msg::kDigestNoFile));
+        return;
+    }
+    ui_->FileFactsLbl->setText(ToQt(msg::kDigestReading));
+    ui_->ComputeBtn->setEnabled(false);
+    digest_call_.Start([this, path] { digest_ = DigestFile(path); }, [this] { ShowDigest(); });
+}
+
+void AppInfoPage::ShowDigest() {
+    ui_->ComputeBtn->setEnabled(true);
+    if (digest_path_ != session_.catalogue.app().localpath) {
+        // The field changed while the file was read: what was read is of a file no longer named.
+        digest_path_.clear();
+        digest_.reset();
+        ui_->FileFactsLbl->clear();
+        return;
+    }
+    if (!digest_) {
+        ui_->FileFactsLbl->setText(ToQt(msg::DigestUnreadable(digest_path_)));
+        return;
+    }
+    ui_->sha256->setText(ToQt(digest_->sha256));
+    ui_->sha256->setCursorPosition(0);
+    ui_->FileFactsLbl->setText(ToQt(msg::FileFacts(digest_->size, FileDateText(digest_->modified))));
 }
 
 void AppInfoPage::Browse(QLineEdit* field, const QString& title, const QString& filter,

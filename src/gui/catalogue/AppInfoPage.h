@@ -1,9 +1,11 @@
-// AppInfoPage: the App Info page, whose four tabs show and edit the current application and company.
+// AppInfoPage: the App Info page, whose five tabs show and edit the current application and company.
 #pragma once
 
 #include "core/app/Session.h"
 #include "core/catalogue/EditRules.h"
 #include "core/ports/Prompts.h"
+#include "core/publish/Sha256.h"
+#include "gui/app/BackgroundCall.h"
 
 #include <QString>
 #include <QWidget>
@@ -54,6 +56,11 @@ public:
     QWidget* CurrentSheet() const;
     void ShowCompanySheet();
 
+    // Reads the application's local file on a thread of its own and shows its SHA-256, size and date on the
+    // Catalogues tab; the window stays live however large the file is.
+    void ComputeDigest();
+    bool DigestRunning() const { return digest_call_.Running(); }
+
     // The session's NewCompany with its failures reported and the page showing the outcome; the
     // "New Company" button and the main window's missing-company check both run it.
     void NewCompany();
@@ -94,6 +101,7 @@ private:
     void DelCompanyBtnClick();
     void SaveCompanyBtnClick();
     void BHSIDBtnClick();
+    void ShowDigest();
     // Asks for a file and puts its path into field; a suffix given becomes the dialog's default one.
     void Browse(QLineEdit* field, const QString& title, const QString& filter,
                 const std::optional<QString>& default_suffix = std::nullopt);
@@ -104,6 +112,9 @@ private:
     FileChooser choose_file_;
     QString default_suffix_; // the dialog keeps the last one set, as the browse buttons rely on
     std::vector<std::function<void()>> fills_; // one per bound control: shows its field again
+    std::string digest_path_;                  // the file the digest shown (or being read) is of
+    std::optional<FileDigest> digest_;         // written by the reading thread, read once it has ended
+    BackgroundCall digest_call_{*this};        // last: its end waits for a read still under way
 };
 
 } // namespace postrix::gui

@@ -22,6 +22,16 @@ constexpr auto kFilter40 = "PAD 4.0 file (*.xml)";
 
 } // namespace
 
+PadRecords ShownRecords(const CatalogueState& catalogue) {
+    PadRecords records;
+    records.appName = catalogue.appName();
+    records.app = catalogue.app();
+    records.app.company = catalogue.companyName();
+    records.companyName = catalogue.companyName();
+    records.company = catalogue.company();
+    return records;
+}
+
 PadFileCommands::PadFileCommands(Session& session, Prompts& prompts, QWidget* window)
     : QObject(window), session_(session), prompts_(prompts), window_(window) {
     setObjectName(QStringLiteral("PadFileCommands"));
@@ -128,15 +138,10 @@ bool PadFileCommands::Import() {
 bool PadFileCommands::Export() {
     CatalogueState const& catalogue = session_.catalogue;
     if (catalogue.appName().empty()) {
-        prompts_.message("There is no application to export.");
+        prompts_.message(msg::kNoAppToExport);
         return false;
     }
-    PadRecords records;
-    records.appName = catalogue.appName();
-    records.app = catalogue.app();
-    records.app.company = catalogue.companyName();
-    records.companyName = catalogue.companyName();
-    records.company = catalogue.company();
+    PadRecords const records = ShownRecords(catalogue);
 
     QString version;
     QString const suggested = QDir::home().filePath(ToQt(records.appName) + QStringLiteral(".xml"));

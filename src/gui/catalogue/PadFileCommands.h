@@ -13,6 +13,9 @@
 
 namespace postrix::gui {
 
+// The application shown, with its company, as the exports take it: unsaved edits included.
+PadRecords ShownRecords(const CatalogueState& catalogue);
+
 // The two File menu commands over the session. The file choices go through replaceable choosers so that
 // a test can answer them.
 class PadFileCommands : public QObject {
