@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -116,6 +117,50 @@ private slots:
             QCOMPARE(CellText(row, SiteColumn::LastPost),
                      std::string(row.Site == "Good" ? "05.03.2026" : "Unknown"));
         }
+    }
+
+    void aWarningIsARowOfItsOwnKindThatFailsNoSite() {
+        LoopbackHttpServer server;
+        SubmitPageFixture<> f;
+        WriteToolWorkspace(f.root.path(), "HTTPTimeOut=30\r\n");
+        SiteDefinition upload;
+        upload.name = "Upload";
+        upload.USE_FTP_UPLOAD = true;
+        upload.FTP_SERVER = "127.0.0.1";
+        upload.LOGIN_NAME = "anonymous";
+        upload.LOGIN_PASSWORD = "guest";
+        upload.REMOTE_PATH = "/incoming";
+        upload.script(ScriptKind::FTP_NEW) = "%APPNAME% %APPVERSION%\r\n";
+        WriteSiteLibrary(f.root.path(), {"Good", "Upload"}, {},
+                         {HttpSite("Good", server.Url("/good"), "name=%APPNAME%"), upload});
+        f.OpenOnSubmitPage();
+        QStringList shown;
+        QString summary;
+        bool warning_sign = false;
+        WhenModalShown<gui::PreflightForm>([&](gui::PreflightForm& form) {
+            auto& table = Child<QTreeWidget>(form, "problems");
+            shown = Rows(table);
+            summary = Child<QLabel>(form, "summary").text();
+            QImage const sign = form.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16).toImage();
+            warning_sign = table.topLevelItemCount() > 0;
+            for (int i = 0; i < table.topLevelItemCount(); ++i) {
+                warning_sign = warning_sign && table.topLevelItem(i)->icon(1).pixmap(16).toImage() == sign;
+            }
+            SavePicture(form, QStringLiteral("preflight-warning"));
+            ExpectNothingClipped(form);
+            form.reject();
+        });
+        f.find<QPushButton>("checkBtn").click();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+        QCOMPARE(shown,
+                 (QStringList{
+                     "Upload | Warning: The FTP script is set but the text file has no name: no text file "
+                     "is sent | Site Builder > FTP Upload: Filename",
+                     "Upload | Warning: Remote path \"/incoming\" does not end in \"/\": the archive goes "
+                     "to \"/incomingtool.zip\" | Site Builder > FTP Upload: Remote Path"}));
+        QCOMPARE(summary, QStringLiteral("0 problem(s) found, 2 warning(s); 0 of 2 site(s) failing."));
+        QVERIFY(warning_sign);
+        QVERIFY(server.Requests().empty());
     }
 
     void aCleanCheckLeavesTheVerificationAsItWas() {

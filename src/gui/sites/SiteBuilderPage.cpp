@@ -4,6 +4,7 @@
 #include "ui_SiteBuilderPage.h"
 
 #include "core/ports/Messages.h"
+#include "core/submit/SendPlan.h"
 #include "core/workspace/FileErrors.h"
 #include "core/workspace/LineFile.h"
 #include "gui/app/BusyCursor.h"
@@ -248,6 +249,7 @@ void SiteBuilderPage::ShowSite() {
         fill();
     }
     ApplyEnablingRules();
+    ShowRemoteName();
 }
 
 void SiteBuilderPage::ActivatedByTab() {
@@ -322,6 +324,13 @@ bool SiteBuilderPage::eventFilter(QObject* watched, QEvent* event) {
 
 void SiteBuilderPage::EngineInfoChanged() {
     session_.siteBuilder.Edited();
+    ShowRemoteName();
+}
+
+void SiteBuilderPage::ShowRemoteName() {
+    // Worked out as the upload works it out, with the current application's records.
+    ui_->EB_RemoteNameLbl->setText(
+        ToQt(msg::UploadedAs(ArchiveRemoteName(session_.gwide(), session_.Expansion()))));
 }
 
 void SiteBuilderPage::EB_SiteNameComboChange(int index) {

@@ -71,6 +71,8 @@ private:
     void Run(const std::function<void()>& operation);
 
     void EngineInfoChanged();
+    // The label under the remote path: the name the application's file would be uploaded under.
+    void ShowRemoteName();
     void EB_SiteNameComboChange(int index);
     void EB_AddNewSiteBtnClick();
     void EB_UpdateSiteBtnClick();
