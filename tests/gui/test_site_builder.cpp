@@ -551,7 +551,7 @@ private slots:
                                             "EB_RemotePathEdit",     "EB_LoginPasswordEdit",
                                             "EB_AddFileToUploadChk", "EB_IncludeInZipChk",
                                             "EB_AddedTextBoth",      "EB_FileName",
-                                            "EB_FileScriptMemo"}
+                                            "EB_FileScriptMemo",     "EB_RemoteNameLbl"}
                              << QStringList{"Eb_FTPScriptDefaultBtn", "EB_FTPScriptCheck"};
         QTest::newRow("e-mail") << "EB_UseEmail"
                                 << QStringList{"EB_EmailToEdit",

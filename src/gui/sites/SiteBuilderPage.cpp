@@ -282,7 +282,7 @@ void SiteBuilderPage::ApplyEnablingRules() {
              ui_->EB_UseZipFileChk, ui_->EB_Use8x3FileName, ui_->EB_FtpTlsChk, ui_->EB_FTPServerEdit,
              ui_->EB_LoginNameEdit, ui_->EB_RemotePathEdit, ui_->EB_LoginPasswordEdit,
              ui_->EB_AddFileToUploadChk, ui_->EB_IncludeInZipChk, ui_->EB_AddedTextBoth, ui_->EB_FileName,
-             ui_->EB_FileScriptMemo}) {
+             ui_->EB_FileScriptMemo, ui_->EB_RemoteNameLbl}) {
         control->setEnabled(ftp);
     }
 
