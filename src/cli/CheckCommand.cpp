@@ -6,12 +6,14 @@
 #include "core/app/RunPreparation.h"
 #include "core/app/Session.h"
 #include "core/net/CurlHttpClient.h"
+#include "core/ports/Messages.h"
 #include "core/submit/Preflight.h"
 
 #include <charconv>
 #include <exception>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace postrix {
 namespace {
@@ -36,26 +38,41 @@ PreflightOptions Options(const Invocation& invocation) {
     return options;
 }
 
+std::string_view SeverityName(PreflightSeverity severity) {
+    return severity == PreflightSeverity::Warning ? "warning" : "error";
+}
+
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 void PrintTable(std::ostream& out, const PreflightReport& report) {
     out << "Site\tProblem\tWhere to fix\n";
     for (const PreflightProblem& p : report.problems) {
+        // A warning is marked in its own words; an error is the table's ordinary row.
+        std::string const problem =
+            p.severity == PreflightSeverity::Warning ? std::string(msg::kWarningMark) + p.problem : p.problem;
         out << Printable(p.site.empty() ? kNoSite : p.site, Tabs::Escape) << '\t'
-            << Printable(p.problem, Tabs::Escape) << '\t' << Printable(p.where, Tabs::Escape) << '\n';
+            << Printable(problem, Tabs::Escape) << '\t' << Printable(p.where, Tabs::Escape) << '\n';
     }
     std::size_t const sites = report.checked_sites.size();
+    std::size_t const warnings = report.WarningCount();
     if (report.problems.empty()) {
-        out << "No problems found; " << sites << (sites == 1 ? " site" : " sites") << " checked.\n";
+        out << "No problems found; " << Counted(sites, "site", "sites") << " checked.\n";
     } else {
-        out << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems") << "; "
-            << report.FailingSites().size() << " of " << sites << (sites == 1 ? " site" : " sites")
-            << " failing.\n";
+        out << Counted(report.ErrorCount(), "problem", "problems")
+            << (warnings > 0 ? ", " + Counted(warnings, "warning", "warnings") : std::string()) << "; "
+            << report.FailingSites().size() << " of " << Counted(sites, "site", "sites") << " failing.\n";
     }
 }
 
 Json ReportJson(const std::string& app, const PreflightReport& report) {
     Json problems = Json::array();
     for (const PreflightProblem& p : report.problems) {
-        problems.push_back({{"site", p.site}, {"problem", p.problem}, {"where", p.where}});
+        problems.push_back({{"site", p.site},
+                            {"problem", p.problem},
+                            {"where", p.where},
+                            {"severity", SeverityName(p.severity)}});
     }
     return Json{{"app", app},
                 {"checkedSites", report.checked_sites},
@@ -87,7 +104,8 @@ int CheckCommand(Invocation& invocation) {
     } else {
         PrintTable(invocation.out(), report);
     }
-    return report.Clean() ? kNoProblem : kProblems;
+    // Warnings are shown and fail nothing: the status counts the errors alone.
+    return report.Passed() ? kNoProblem : kProblems;
 }
 
 } // namespace postrix

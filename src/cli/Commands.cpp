@@ -188,12 +188,14 @@ constexpr std::array kCommands = {
             "HEAD, or a GET of its first byte when HEAD is refused, with a 2xx status and, where the server\n"
             "gives one, the local file's size (the URLs of the other bitness: the status only; ftp:// URLs\n"
             "are not probed). --timeout: seconds for each URL (default 5). Nothing is sent to a site.\n"
-            "Plain: a line naming the columns, then one line a problem: Site ((application) for the\n"
-            "application's and the settings' own), Problem and Where to fix separated by tabs; then a\n"
-            "summary line. JSON: {\"app\", \"checkedSites\": [...], \"failingSites\": [...],\n"
-            "\"problems\": [{\"site\", \"problem\", \"where\"}, ...]}, site empty for the application's.\n"
-            "Status 0: no problem; 1: problems found; 2: the check could not run (no workspace, no such\n"
-            "application, a bad option).",
+            "Warnings (an FTP remote path not ending in \"/\", an FTP text file with no name) are shown\n"
+            "but fail no site. Plain: a line naming the columns, then one line a problem: Site\n"
+            "((application) for the application's and the settings' own), Problem (\"Warning: \" before a\n"
+            "warning's) and Where to fix separated by tabs; then a summary line. JSON: {\"app\",\n"
+            "\"checkedSites\": [...], \"failingSites\": [...], \"problems\": [{\"site\", \"problem\",\n"
+            "\"where\", \"severity\": \"error\" or \"warning\"}, ...]}, site empty for the application's.\n"
+            "Status 0: no error (warnings do not count); 1: errors found; 2: the check could not run (no\n"
+            "workspace, no such application, a bad option).",
             kCheckOptions},
     Command{"reports", "", 0, 0, true, "The run reports, as the report browser lists them.", &ReportsCommand,
             "The application folders under the reports folder by name, each one's run folders newest first;\n"

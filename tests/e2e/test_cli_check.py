@@ -144,7 +144,8 @@ class CheckTest(CliTestCase):
         self.assertEqual(report["checkedSites"], ["Bad Script", "Mail Site", "Post Site"])
         self.assertEqual(report["failingSites"], ["Bad Script", "Mail Site"])
         self.assertEqual(report["problems"][0]["site"], "")
-        self.assertEqual(set(report["problems"][1]), {"site", "problem", "where"})
+        self.assertEqual(set(report["problems"][1]), {"site", "problem", "where", "severity"})
+        self.assertEqual({p["severity"] for p in report["problems"]}, {"error"})
 
         # The wrong size of the application's own build is a problem; fixed rows and addresses pass.
         self.write_workspace(DL1_32=self.http.url("/short.exe"), DL3_32="")
@@ -161,6 +162,45 @@ class CheckTest(CliTestCase):
         result = self.cli("check", "--app", "My Tool")
         self.assertEqual((result.returncode, result.stdout),
                          (0, b"Site\tProblem\tWhere to fix\nNo problems found; 1 site checked.\n"), result.stderr)
+
+    def test_warnings_are_shown_with_their_severity_and_fail_no_site(self):
+        self.write_workspace(DL3_32="")
+        sites = self.workspace / "sites"
+        (sites / "Ftp Site.ini").write_bytes(site_settings(
+            USE_FTP_UPLOAD="1", FTP_SERVER="127.0.0.1", LOGIN_NAME="anonymous", LOGIN_PASSWORD="x",
+            REMOTE_PATH="/incoming", FTP_FILENAME=""))
+        (sites / "Ftp Site FTP_NEW.scp").write_bytes(cp1252_lines(["%APPNAME% %APPVERSION%"]))
+        (sites / "Sites.dat").write_bytes(b"Post Site\r\nMail Site\r\nBad Script\r\nFtp Site\r\n")
+        (self.workspace / "data" / "My Tool_SITES.dat").write_bytes(stored_rows([
+            ("Post Site", "New", "N/A", "N/A", "Y"), ("Ftp Site", "New", "N/A", "N/A", "Y"),
+            ("Mail Site", "New", "N/A", "N/A", "N"), ("Bad Script", "New", "N/A", "N/A", "N")]))
+        remote = 'Remote path "/incoming" does not end in "/": the archive goes to "/incomingtool10.exe"'
+        no_name = "The FTP script is set but the text file has no name: no text file is sent"
+
+        result = self.cli("check", "--app", "My Tool", "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = cli_json(result.stdout)
+        self.assertEqual(report["failingSites"], [])
+        self.assertEqual(report["problems"], [
+            {"site": "Ftp Site", "problem": no_name, "where": "Site Builder > FTP Upload: Filename",
+             "severity": "warning"},
+            {"site": "Ftp Site", "problem": remote, "where": "Site Builder > FTP Upload: Remote Path",
+             "severity": "warning"}])
+
+        result = self.cli("check", "--app", "My Tool")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.decode("utf-8").splitlines(), [
+            "Site\tProblem\tWhere to fix",
+            f"Ftp Site\tWarning: {no_name}\tSite Builder > FTP Upload: Filename",
+            f"Ftp Site\tWarning: {remote}\tSite Builder > FTP Upload: Remote Path",
+            "0 problems, 2 warnings; 0 of 2 sites failing.",
+        ])
+
+        # An error beside the warnings still fails its site, and only it counts in the status.
+        (sites / "Post Site HTTP_NEW.scp").write_bytes(cp1252_lines(["name=%APPNAME%&v=%VERSION%"]))
+        result = self.cli("check", "--app", "My Tool", "--json")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(cli_json(result.stdout)["failingSites"], ["Post Site"])
 
     def test_a_check_that_cannot_run_exits_with_2(self):
         for args, message in [(("check", "--app", "No Such Tool"), b"No Such Tool"),

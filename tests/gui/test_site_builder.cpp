@@ -161,7 +161,11 @@ struct Fixture : test::MainWindowFixture<> {
     Session* session = nullptr;
     gui::SiteBuilderPage* page = nullptr;
 
-    explicit Fixture(bool seeded = true, bool open_site_builder = true) {
+    // with_app: the application "Tool" (its archive tool.zip) is the current one, as a run would send it.
+    explicit Fixture(bool seeded = true, bool open_site_builder = true, bool with_app = false) {
+        if (with_app) {
+            test::WriteToolWorkspace(root.path(), "");
+        }
         if (seeded) {
             SiteDefinition zip_depot = NamedSite("ZipDepot");
             zip_depot.USE_FTP_UPLOAD = true;
@@ -547,7 +551,7 @@ private slots:
                                             "EB_RemotePathEdit",     "EB_LoginPasswordEdit",
                                             "EB_AddFileToUploadChk", "EB_IncludeInZipChk",
                                             "EB_AddedTextBoth",      "EB_FileName",
-                                            "EB_FileScriptMemo"}
+                                            "EB_FileScriptMemo",     "EB_RemoteNameLbl"}
                              << QStringList{"Eb_FTPScriptDefaultBtn", "EB_FTPScriptCheck"};
         QTest::newRow("e-mail") << "EB_UseEmail"
                                 << QStringList{"EB_EmailToEdit",
@@ -696,6 +700,38 @@ private slots:
         f.Select("FileHaven");
         QCOMPARE(url.text(), QStringLiteral("https://www.filehaven.example/"));
         QCOMPARE(f.Ini("FileHaven", "SITES_WEB_URL"), std::string("https://www.filehaven.example/"));
+    }
+
+    // The remote path is a prefix of the remote name; the line under it shows the name as the user types,
+    // and the added text file's name shows only an example until one is typed.
+    void theFtpTabShowsTheRemoteNameAsThePathIsTyped() {
+        Fixture f(true, true, true);
+        f.Select("ZipDepot");
+        f.ShowTab("FTPUploadSheet");
+        auto& path = f.C<QLineEdit>("EB_RemotePathEdit");
+        auto& shown = f.C<QLabel>("EB_RemoteNameLbl");
+        QVERIFY(path.toolTip().contains(QStringLiteral("\"/incoming\" uploads \"/incomingtool.zip\"")));
+        QCOMPARE(shown.text(), QStringLiteral("Uploaded as: tool.zip"));
+        struct Step {
+            const char* typed; // after clearing the field
+            const char* remote;
+        };
+        for (auto const& step :
+             {Step{"/incoming", "/incomingtool.zip"}, Step{"/incoming/", "/incoming/tool.zip"},
+              Step{"\\pub/%APPNAME%/", "pub/Tool/tool.zip"}, Step{"", "tool.zip"}}) {
+            path.clear();
+            QTest::keyClicks(&path, QString::fromUtf8(step.typed));
+            QCOMPARE(shown.text(), "Uploaded as: " + QString::fromUtf8(step.remote));
+        }
+        QTest::keyClicks(&path, "/incoming");
+        QVERIFY(shown.isVisible());
+        test::SavePicture(*f.window, QStringLiteral("site-builder-ftp-remote-name"));
+        ExpectNothingClipped(*f.page);
+
+        auto& name = f.C<QLineEdit>("EB_FileName");
+        QCOMPARE(name.text(), QString());
+        QCOMPARE(name.placeholderText(), QStringLiteral("e.g. %APPNAME%.TXT"));
+        QCOMPARE(f.session->siteBuilder.site().FTP_FILENAME, std::string());
     }
 
     void saveSiteWritesTheSettingsAndClearsTheMark() {

@@ -128,6 +128,14 @@ inline std::string CannotOpenFile(std::string_view path) {
     return "Cannot open file \"" + std::string(path) + "\". The system cannot find the file specified.";
 }
 
+// Under the Site Builder's remote path: the name the application's file goes up under.
+inline std::string UploadedAs(std::string_view remote) {
+    return "Uploaded as: " + std::string(remote);
+}
+
+// Before a pre-flight warning's text, where warnings and errors share a list.
+inline constexpr std::string_view kWarningMark = "Warning: ";
+
 // When no web browser could be started: the address (or help file) for the user to open by hand.
 inline std::string CannotOpenBrowser(std::string_view address) {
     return "Postrix could not start a web browser. Please open this address yourself:\n" +

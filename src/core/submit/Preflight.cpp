@@ -5,6 +5,7 @@
 #include "core/partners/SimtelPassword.h"
 #include "core/scripts/ScriptCheck.h"
 #include "core/scripts/ScriptKinds.h"
+#include "core/scripts/ScriptText.h"
 #include "core/sites/SiteLibrary.h"
 #include "core/submit/RunChecks.h"
 #include "core/submit/SendPlan.h"
@@ -178,6 +179,11 @@ private:
 
     void Add(std::string problem, std::string_view where) {
         report_.problems.push_back({site_, std::move(problem), std::string(where)});
+    }
+
+    void Warn(std::string problem, std::string_view where) {
+        report_.problems.push_back(
+            {site_, std::move(problem), std::string(where), PreflightSeverity::Warning});
     }
 
     // --- the application, once ---
@@ -384,11 +390,21 @@ private:
         if (added.state == AddedTextFile::State::Failed && name) {
             Add("The added text file does not expand: " + ScriptErrorText(added.error_text), kFtpText);
         }
+        if (name && name->empty() && !IsNoScript(site.script(ScriptKind::FTP_NEW))) {
+            Warn("The FTP script is set but the text file has no name: no text file is sent", kFtpFilename);
+        }
         if (!path || HasLineBreak(*path)) {
             return;
         }
-        UploadPlan const plan =
-            PlanUpload(gwide_, site, input_.app, BuildFtpLogon(inputs_).remote_path, added);
+        std::string const remote_path = BuildFtpLogon(inputs_).remote_path;
+        UploadPlan const plan = PlanUpload(gwide_, site, input_.app, remote_path, added);
+        // The path is a prefix of every remote name, as the sites' files were written for: without its
+        // final "/" the file lands beside the folder, under a joined name, and the upload still succeeds.
+        if (!remote_path.empty() && remote_path.back() != '/') {
+            Warn("Remote path " + Quoted(remote_path) + " does not end in \"/\": the archive goes to " +
+                     Quoted(plan.uploads.front().remote),
+                 kFtpRemotePath);
+        }
         // The remote path and the added text file's name are judged above; what is left is the
         // application's own file name.
         for (const FtpUpload& upload : plan.uploads) {
@@ -498,11 +514,17 @@ std::optional<std::uint64_t> RangeTotal(std::string_view content_range) {
     return ParseBytes(total);
 }
 
+std::size_t PreflightReport::ErrorCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(problems.begin(), problems.end(),
+                      [](const PreflightProblem& p) { return p.severity == PreflightSeverity::Error; }));
+}
+
 std::vector<std::string> PreflightReport::FailingSites() const {
     std::vector<std::string_view> named;
     named.reserve(problems.size());
     for (const PreflightProblem& problem : problems) {
-        if (!problem.site.empty()) {
+        if (!problem.site.empty() && problem.severity == PreflightSeverity::Error) {
             named.emplace_back(problem.site);
         }
     }

@@ -7,6 +7,7 @@
 #include "core/submit/SubmissionRun.h"
 #include "core/workspace/GlobalWide.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,10 +24,15 @@ struct PreflightOptions {
     std::function<bool()> should_abort;
 };
 
+// An error fails its site; a warning names what the run would do that the user may not mean, and lets the
+// site go.
+enum class PreflightSeverity { Error, Warning };
+
 struct PreflightProblem {
     std::string site; // the row's site; empty for the application's and the settings' own problems
     std::string problem;
     std::string where; // where the user fixes it, as "Page > Tab: Field"
+    PreflightSeverity severity = PreflightSeverity::Error;
 
     bool operator==(const PreflightProblem&) const = default;
 };
@@ -38,8 +44,13 @@ struct PreflightReport {
     std::vector<std::string> checked_sites;
     bool cancelled = false;
 
+    // Nothing found at all, warnings included.
     bool Clean() const { return problems.empty() && !cancelled; }
-    // The sites with a problem of their own, each once, in row order.
+    // No error: a run would fail no site for what was found.
+    bool Passed() const { return ErrorCount() == 0 && !cancelled; }
+    std::size_t ErrorCount() const;
+    std::size_t WarningCount() const { return problems.size() - ErrorCount(); }
+    // The sites with an error of their own, each once, in row order.
     std::vector<std::string> FailingSites() const;
 };
 

@@ -111,4 +111,10 @@ UploadPlan PlanUpload(const TGWide& gwide, const SiteDefinition& site, const App
     return plan;
 }
 
+std::string ArchiveRemoteName(const TGWide& gwide, const ExpansionInputs& inputs) {
+    UploadPlan const plan = PlanUpload(gwide, inputs.site, inputs.app, BuildFtpLogon(inputs).remote_path,
+                                       BuildAddedTextFile(inputs));
+    return plan.uploads.front().remote;
+}
+
 } // namespace postrix

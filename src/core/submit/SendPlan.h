@@ -52,4 +52,8 @@ struct UploadPlan {
 UploadPlan PlanUpload(const TGWide& gwide, const SiteDefinition& site, const AppRecord& app,
                       std::string_view remote_path, const AddedTextFile& added);
 
+// The remote name the application's file goes up under for the site and records of `inputs`, as a run's
+// upload plans it: the expanded remote path followed directly by the file's name.
+std::string ArchiveRemoteName(const TGWide& gwide, const ExpansionInputs& inputs);
+
 } // namespace postrix

@@ -4,6 +4,7 @@
 #include "ui_SiteBuilderPage.h"
 
 #include "core/ports/Messages.h"
+#include "core/submit/SendPlan.h"
 #include "core/workspace/FileErrors.h"
 #include "core/workspace/LineFile.h"
 #include "gui/app/BusyCursor.h"
@@ -248,6 +249,7 @@ void SiteBuilderPage::ShowSite() {
         fill();
     }
     ApplyEnablingRules();
+    ShowRemoteName();
 }
 
 void SiteBuilderPage::ActivatedByTab() {
@@ -280,7 +282,7 @@ void SiteBuilderPage::ApplyEnablingRules() {
              ui_->EB_UseZipFileChk, ui_->EB_Use8x3FileName, ui_->EB_FtpTlsChk, ui_->EB_FTPServerEdit,
              ui_->EB_LoginNameEdit, ui_->EB_RemotePathEdit, ui_->EB_LoginPasswordEdit,
              ui_->EB_AddFileToUploadChk, ui_->EB_IncludeInZipChk, ui_->EB_AddedTextBoth, ui_->EB_FileName,
-             ui_->EB_FileScriptMemo}) {
+             ui_->EB_FileScriptMemo, ui_->EB_RemoteNameLbl}) {
         control->setEnabled(ftp);
     }
 
@@ -325,6 +327,13 @@ bool SiteBuilderPage::eventFilter(QObject* watched, QEvent* event) {
 
 void SiteBuilderPage::EngineInfoChanged() {
     session_.siteBuilder.Edited();
+    ShowRemoteName();
+}
+
+void SiteBuilderPage::ShowRemoteName() {
+    // Worked out as the upload works it out, with the current application's records.
+    ui_->EB_RemoteNameLbl->setText(
+        ToQt(msg::UploadedAs(ArchiveRemoteName(session_.gwide(), session_.Expansion()))));
 }
 
 void SiteBuilderPage::EB_SiteNameComboChange(int index) {

@@ -73,6 +73,8 @@ private:
     bool Run(const std::function<void()>& operation); // false when the operation failed
 
     void EngineInfoChanged();
+    // The label under the remote path: the name the application's file would be uploaded under.
+    void ShowRemoteName();
     void EB_SiteNameComboChange(int index);
     void EB_AddNewSiteBtnClick();
     void EB_UpdateSiteBtnClick();

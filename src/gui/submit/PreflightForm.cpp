@@ -3,10 +3,13 @@
 #include "QtText.h"
 #include "ui_PreflightForm.h"
 
+#include "core/ports/Messages.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace postrix::gui {
@@ -14,8 +17,12 @@ namespace postrix::gui {
 void FillProblemTable(QTreeWidget& table, const PreflightReport& report) {
     for (const PreflightProblem& p : report.problems) {
         auto* item = new QTreeWidgetItem(&table);
+        bool const warning = p.severity == PreflightSeverity::Warning;
         item->setText(0, p.site.empty() ? QObject::tr("(application)") : ToQt(p.site));
-        item->setText(1, ToQt(p.problem));
+        // A warning says so in words, and with the warning sign, as its site still goes.
+        item->setText(1, warning ? ToQt(std::string(msg::kWarningMark) + p.problem) : ToQt(p.problem));
+        item->setIcon(1, table.style()->standardIcon(warning ? QStyle::SP_MessageBoxWarning
+                                                             : QStyle::SP_MessageBoxCritical));
         item->setText(2, ToQt(p.where));
         // A long problem is cut in its column; the whole text is a hover away.
         item->setToolTip(1, item->text(1));
@@ -34,7 +41,10 @@ QString PreflightSummary(const PreflightReport& report) {
     if (report.problems.empty()) {
         return QObject::tr("No problems found; %n site(s) checked.", nullptr, sites);
     }
-    return QObject::tr("%n problem(s) found; ", nullptr, static_cast<int>(report.problems.size())) +
+    auto const warnings = static_cast<int>(report.WarningCount());
+    return QObject::tr("%n problem(s) found", nullptr, static_cast<int>(report.ErrorCount())) +
+           (warnings > 0 ? QObject::tr(", %n warning(s)", nullptr, warnings) : QString()) +
+           QStringLiteral("; ") +
            QObject::tr("%1 of %n site(s) failing.", nullptr, sites)
                .arg(static_cast<int>(report.FailingSites().size()));
 }

@@ -253,6 +253,10 @@ TEST_F(RunPreparationTest, TheCheckShowsItsProblemsAndMayLeaveTheFailingSitesOut
     failing.problems = {
         {"", "http://dl.example/tool.zip answers with status 404", "App Info > Locations"},
         {"Beta", "The recipient \"x\" is not an e-mail address", "Site Builder > E-mail: To"}};
+    PreflightReport warned;
+    warned.checked_sites = {"Alpha", "Beta"};
+    warned.problems = {{"Alpha", "Remote path \"/in\" does not end in \"/\"",
+                        "Site Builder > FTP Upload: Remote Path", PreflightSeverity::Warning}};
     struct Case {
         const char* name;
         bool setting;
@@ -292,6 +296,13 @@ TEST_F(RunPreparationTest, TheCheckShowsItsProblemsAndMayLeaveTheFailingSitesOut
          {"clear", "check:2", "verify-problems:Tool:2"},
          {"Beta"},
          1},
+        {"a warning is shown and leaves its site in",
+         true,
+         warned,
+         VerifyChoice::StartWithoutFailing,
+         {"clear", "check:2", "verify-problems:Tool:1"},
+         {},
+         2},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -292,6 +293,91 @@ TEST_F(PreflightTest, EachProblemOfASiteIsReportedOnItsRowWithWhereToFixIt) {
         EXPECT_EQ(report.problems[0].problem.substr(0, c.problem.size()), c.problem);
         EXPECT_EQ(report.problems[0].where, c.where);
         EXPECT_EQ(report.FailingSites(), std::vector<std::string>{"Site"});
+    }
+}
+
+struct WarningCase {
+    const char* name;
+    std::function<void(SiteDefinition&, RunInput&)> change;
+    std::vector<PreflightProblem> warnings; // all the report holds
+};
+
+TEST_F(PreflightTest, AnUploadThatGoesElsewhereOrWithoutItsTextIsAWarningThatFailsNoSite) {
+    auto const warning = [](std::string problem, std::string where) {
+        return PreflightProblem{"Site", std::move(problem), std::move(where), PreflightSeverity::Warning};
+    };
+    PreflightProblem const no_name =
+        warning("The FTP script is set but the text file has no name: no text file is sent",
+                "Site Builder > FTP Upload: Filename");
+    std::vector<WarningCase> const cases = {
+        {"path ending in a slash", [](SiteDefinition&, RunInput&) {}, {}},
+        {"path without its final slash",
+         [](SiteDefinition& s, RunInput& in) {
+             s.REMOTE_PATH = "/incoming";
+             in.app.localpath =
+                 (std::filesystem::path(in.app.localpath).parent_path() / "ziptool.zip").string();
+         },
+         {warning("Remote path \"/incoming\" does not end in \"/\": the archive goes to "
+                  "\"/incomingziptool.zip\"",
+                  "Site Builder > FTP Upload: Remote Path")}},
+        {"the server's own folder", [](SiteDefinition& s, RunInput&) { s.REMOTE_PATH.clear(); }, {}},
+        {"template whose value ends in a slash",
+         [](SiteDefinition& s, RunInput& in) {
+             s.REMOTE_PATH = "%APPURL%";
+             in.app.appurl = "/pub/tools/";
+         },
+         {}},
+        {"template whose value does not",
+         [](SiteDefinition& s, RunInput& in) {
+             s.REMOTE_PATH = "/pub/%APPURL%";
+             in.app.appurl = "tools";
+         },
+         {warning("Remote path \"/pub/tools\" does not end in \"/\": the archive goes to "
+                  "\"/pub/toolstool20.exe\"",
+                  "Site Builder > FTP Upload: Remote Path")}},
+        {"script set, name empty", [](SiteDefinition& s, RunInput&) { s.FTP_FILENAME.clear(); }, {no_name}},
+        {"script set, name a variable that is empty",
+         [](SiteDefinition& s, RunInput& in) {
+             s.FTP_FILENAME = "%APPURL%";
+             in.app.appurl.clear();
+         },
+         {no_name,
+          {"Site", "%APPURL% (Application Information URL) is empty",
+           "App Info > Locations: Application Information URL"}}},
+        {"no script, name empty",
+         [](SiteDefinition& s, RunInput&) {
+             s.FTP_FILENAME.clear();
+             s.script(ScriptKind::FTP_NEW) = "\r\n  ";
+         },
+         {}},
+        {"no script, name set",
+         [](SiteDefinition& s, RunInput&) { s.script(ScriptKind::FTP_NEW).clear(); },
+         {}},
+    };
+    RunInput const clean = input_;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        input_ = clean;
+        input_.rows.clear();
+        SiteDefinition site = FtpSite("Site");
+        AddRow(site);
+        c.change(site, input_);
+        store_.SaveSite(site);
+        if (!std::filesystem::exists(input_.app.localpath)) {
+            test::WriteBytes(input_.app.localpath, std::string(kFileSize, 'x'));
+        }
+
+        PreflightReport const report = Check();
+        EXPECT_EQ(report.problems, c.warnings);
+        std::size_t const warnings = std::count_if(c.warnings.begin(), c.warnings.end(), [](auto const& p) {
+            return p.severity == PreflightSeverity::Warning;
+        });
+        EXPECT_EQ(report.WarningCount(), warnings);
+        EXPECT_EQ(report.ErrorCount(), c.warnings.size() - warnings);
+        EXPECT_EQ(report.Passed(), report.ErrorCount() == 0);
+        if (report.ErrorCount() == 0) {
+            EXPECT_EQ(report.FailingSites(), std::vector<std::string>{}) << "a warning fails no site";
+        }
     }
 }
 
