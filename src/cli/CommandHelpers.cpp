@@ -5,8 +5,8 @@
 #include "core/workspace/NameCompare.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>

@@ -5,10 +5,10 @@
 
 #include "core/ports/Prompts.h"
 #include "core/ports/SilentPrompts.h"
-#include "core/workspace/Settings.h"
 #include "core/scripts/ScriptKinds.h"
 #include "core/sites/SiteLibrary.h"
 #include "core/submit/SiteSelection.h"
+#include "core/workspace/Settings.h"
 
 #include <nlohmann/json.hpp>
 

@@ -211,7 +211,8 @@ private slots:
         forms.push_back(std::make_unique<gui::Tsimtellpassfrm>(session, f.prompts, nullptr));
         forms.push_back(
             std::make_unique<gui::TReportsListFrm>(session.gwide().ReportsDir(), f.prompts, f.shell));
-        forms.push_back(std::make_unique<gui::TEngineCheckFrm>(session.library, session.Expansion(), f.prompts));
+        forms.push_back(
+            std::make_unique<gui::TEngineCheckFrm>(session.library, session.Expansion(), f.prompts));
         forms.push_back(std::make_unique<gui::TMassChangeFrm>(session.library, f.prompts));
         forms.push_back(std::make_unique<gui::TScriptCheckFrm>("text"));
         forms.push_back(std::make_unique<gui::TContributeFrm>(session, f.prompts));

@@ -39,8 +39,13 @@ Session::Session(Options options, Prompts& prompts, SecretStore& secrets)
 
 ExpansionInputs Session::Expansion(std::optional<RowCategories> row) const {
     // Expansion reads the records the page shows, unsaved edits included.
-    return {catalogue.app(),        catalogue.appName(),  catalogue.company(), catalogue.companyName(),
-            siteBuilder.site(), std::move(row),       nullptr};
+    return {catalogue.app(),
+            catalogue.appName(),
+            catalogue.company(),
+            catalogue.companyName(),
+            siteBuilder.site(),
+            std::move(row),
+            nullptr};
 }
 
 void Session::Run(const std::function<void()>& step) const {

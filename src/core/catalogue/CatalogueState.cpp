@@ -207,7 +207,8 @@ void CatalogueState::NewCompany() {
 }
 
 void CatalogueState::DeleteCompany() {
-    if (company_name_.empty() || prompts_.askDefaultNo(msg::DeleteCompanyQuestion(company_name_)) != Answer::Yes) {
+    if (company_name_.empty() ||
+        prompts_.askDefaultNo(msg::DeleteCompanyQuestion(company_name_)) != Answer::Yes) {
         return;
     }
     company_list_.erase(std::remove(company_list_.begin(), company_list_.end(), company_name_),
