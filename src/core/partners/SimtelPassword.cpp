@@ -33,8 +33,19 @@ std::string LoadSimtelPassword(const TGWide& gwide) {
 }
 
 void StoreSimtelPassword(const TGWide& gwide, std::string_view password) {
-    ProfileFile(SimtelFile(gwide)).WriteText("SETTINGS", "LOGIN_PASSWORD", password);
-    ProfileFile(Simtel16File(gwide)).WriteText("SETTINGS", "LOGIN_PASSWORD", password);
+    for (std::filesystem::path const& file : {SimtelFile(gwide), Simtel16File(gwide)}) {
+        ProfileFile profile(file);
+        std::error_code ec;
+        // Nothing to write makes no file: a library without the Simtel sites gains none for an empty
+        // password, and a file that holds this password already is left as it is. ("\n" cannot be a value
+        // of a line file, so it tells a missing key from an empty one.)
+        bool const unchanged = std::filesystem::exists(file, ec)
+                                   ? profile.ReadText("SETTINGS", "LOGIN_PASSWORD", "\n") == password
+                                   : password.empty();
+        if (!unchanged) {
+            profile.WriteText("SETTINGS", "LOGIN_PASSWORD", password);
+        }
+    }
 }
 
 void KeepSimtelPassword(const TGWide& gwide, const std::function<void()>& replace) {
