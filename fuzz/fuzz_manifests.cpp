@@ -54,7 +54,7 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-// A YAML double-quoted scalar read back, by the escapes the YAML specification gives; nothing when it is
+// A YAML double-quoted scalar read back, by YAML's own escapes for such scalars; nothing when it is
 // not one (an unescaped quote or backslash, a raw control character).
 std::optional<std::string> ReadYamlScalar(std::string_view s) {
     if (s.size() < 2 || s.front() != '"' || s.back() != '"') {

@@ -101,9 +101,22 @@ std::vector<const OptionSpec*> ValueOptions(const Command& command) {
 
 constexpr std::string_view kGlobalOptions = "--workspace --json --help --version";
 
-// ---- bash ----
+// How bash and zsh spell the same case statement: the word lists they offer, and how an arm ends.
+struct CaseShell {
+    std::string_view prev;      // the previous word, as the case tests it
+    std::string_view offer;     // offers the words that follow
+    std::string_view quote;     // around those words
+    std::string_view done;      // ends an arm that offered
+    std::string_view is_option; // the test that the word typed so far is an option
+    std::string_view files;
+    std::string_view dirs;
+};
 
-std::string_view BashValues(Values values) {
+constexpr CaseShell kBash{"\"$prev\"",          "_postrix_cli_words ", "\"", "return 0", "[[ $cur == -* ]]",
+                          "_postrix_cli_files", "_postrix_cli_dirs"};
+constexpr CaseShell kZsh{"$prev", "compadd -- ", "", "return", "[[ $PREFIX == -* ]]", "_files", "_files -/"};
+
+std::string ShellValues(const CaseShell& shell, Values values) {
     switch (values) {
     case Values::Apps:
         return "_postrix_cli_names apps";
@@ -112,15 +125,42 @@ std::string_view BashValues(Values values) {
     case Values::Sites:
         return "_postrix_cli_names sites";
     case Values::Files:
-        return "_postrix_cli_files";
+        return std::string(shell.files);
     case Values::Dirs:
-        return "_postrix_cli_dirs";
+        return std::string(shell.dirs);
     case Values::None:
     case Values::Choices:
         break;
     }
-    return "return 0";
+    return "return 0"; // nothing to offer
 }
+
+// One arm per command: the values of an option that takes one, else the command's options or arguments.
+void PrintCommandArms(std::ostream& out, const CaseShell& shell) {
+    for (const Command& command : AllCommands()) {
+        out << "    " << command.name << ")\n        case " << shell.prev << " in\n";
+        for (const OptionSpec* option : ValueOptions(command)) {
+            Values const values = OptionValues(*option);
+            out << "        " << option->name << ") ";
+            if (values == Values::Choices) {
+                out << shell.offer << shell.quote << Choices(option->value) << shell.quote;
+            } else {
+                out << ShellValues(shell, values);
+            }
+            out << "; " << shell.done << " ;;\n";
+        }
+        out << "        esac\n"
+            << "        if " << shell.is_option << "; then\n"
+            << "            " << shell.offer << shell.quote << OptionNames(command) << shell.quote << '\n';
+        Values const args = ArgumentValues(command);
+        if (args != Values::None) {
+            out << "        else\n            " << ShellValues(shell, args) << '\n';
+        }
+        out << "        fi\n        ;;\n";
+    }
+}
+
+// ---- bash ----
 
 void PrintBash(std::ostream& out) {
     out << R"sh(# bash completion for postrix-cli
@@ -191,27 +231,7 @@ _postrix_cli() {
         ;;
     help) _postrix_cli_words "$_postrix_cli_commands" ;;
 )sh";
-    for (const Command& command : AllCommands()) {
-        out << "    " << command.name << ")\n        case \"$prev\" in\n";
-        for (const OptionSpec* option : ValueOptions(command)) {
-            Values const values = OptionValues(*option);
-            out << "        " << option->name << ") ";
-            if (values == Values::Choices) {
-                out << "_postrix_cli_words \"" << Choices(option->value) << "\"";
-            } else {
-                out << BashValues(values);
-            }
-            out << "; return 0 ;;\n";
-        }
-        out << "        esac\n"
-            << "        if [[ $cur == -* ]]; then\n"
-            << "            _postrix_cli_words \"" << OptionNames(command) << "\"\n";
-        Values const args = ArgumentValues(command);
-        if (args != Values::None) {
-            out << "        else\n            " << BashValues(args) << '\n';
-        }
-        out << "        fi\n        ;;\n";
-    }
+    PrintCommandArms(out, kBash);
     out << R"sh(    esac
     return 0
 }
@@ -220,25 +240,6 @@ complete -F _postrix_cli postrix-cli
 }
 
 // ---- zsh ----
-
-std::string_view ZshValues(Values values) {
-    switch (values) {
-    case Values::Apps:
-        return "_postrix_cli_names apps";
-    case Values::Companies:
-        return "_postrix_cli_names companies";
-    case Values::Sites:
-        return "_postrix_cli_names sites";
-    case Values::Files:
-        return "_files";
-    case Values::Dirs:
-        return "_files -/";
-    case Values::None:
-    case Values::Choices:
-        break;
-    }
-    return "return 0";
-}
 
 void PrintZsh(std::ostream& out) {
     out << R"sh(#compdef postrix-cli
@@ -286,27 +287,7 @@ _postrix_cli() {
         ;;
     help) compadd -- ${=_postrix_cli_commands} ;;
 )sh";
-    for (const Command& command : AllCommands()) {
-        out << "    " << command.name << ")\n        case $prev in\n";
-        for (const OptionSpec* option : ValueOptions(command)) {
-            Values const values = OptionValues(*option);
-            out << "        " << option->name << ") ";
-            if (values == Values::Choices) {
-                out << "compadd -- " << Choices(option->value);
-            } else {
-                out << ZshValues(values);
-            }
-            out << "; return ;;\n";
-        }
-        out << "        esac\n"
-            << "        if [[ $PREFIX == -* ]]; then\n"
-            << "            compadd -- " << OptionNames(command) << '\n';
-        Values const args = ArgumentValues(command);
-        if (args != Values::None) {
-            out << "        else\n            " << ZshValues(args) << '\n';
-        }
-        out << "        fi\n        ;;\n";
-    }
+    PrintCommandArms(out, kZsh);
     out << R"sh(    esac
 }
 

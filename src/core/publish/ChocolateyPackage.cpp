@@ -10,19 +10,6 @@
 namespace postrix {
 namespace {
 
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, std::size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-};
-
-std::string Saved(const pugi::xml_document& xml) {
-    StringWriter out;
-    xml.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.text;
-}
-
 void Element(pugi::xml_node parent, const char* name, std::string_view value) {
     if (!value.empty()) {
         parent.append_child(name).text().set(XmlText(value).c_str());
@@ -74,7 +61,7 @@ std::string Nuspec(const CatalogueValues& v) {
     pugi::xml_node file = package.append_child("files").append_child("file");
     file.append_attribute("src") = "tools\\**";
     file.append_attribute("target") = "tools";
-    return Saved(xml);
+    return XmlDocumentText(xml);
 }
 
 // A hashtable row "  name = 'value'", aligned as Chocolatey's own templates are.

@@ -11,19 +11,6 @@
 namespace postrix {
 namespace {
 
-struct StringWriter : pugi::xml_writer {
-    std::string text;
-    void write(const void* data, std::size_t size) override {
-        text.append(static_cast<const char*>(data), size);
-    }
-};
-
-std::string Saved(const pugi::xml_document& xml) {
-    StringWriter out;
-    xml.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.text;
-}
-
 pugi::xml_node Declared(pugi::xml_document& xml, const char* root, const char* ns) {
     pugi::xml_node declaration = xml.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -46,7 +33,7 @@ std::string ContentTypes() {
     add("psmdcp", "application/vnd.openxmlformats-package.core-properties+xml");
     add("nuspec", "application/octet");
     add("ps1", "application/octet");
-    return Saved(xml);
+    return XmlDocumentText(xml);
 }
 
 std::string Relationships(const std::string& nuspec, const std::string& properties) {
@@ -62,7 +49,7 @@ std::string Relationships(const std::string& nuspec, const std::string& properti
     add("http://schemas.microsoft.com/packaging/2010/07/manifest", nuspec, "R1");
     add("http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties", properties,
         "R2");
-    return Saved(xml);
+    return XmlDocumentText(xml);
 }
 
 std::string CoreProperties(const NupkgContent& c) {
@@ -78,7 +65,7 @@ std::string CoreProperties(const NupkgContent& c) {
     props.append_child("version").text().set(XmlText(c.version).c_str());
     props.append_child("keywords").text().set(XmlText(c.keywords).c_str());
     props.append_child("lastModifiedBy").text().set("Postrix");
-    return Saved(xml);
+    return XmlDocumentText(xml);
 }
 
 struct ArchiveDiscarder {
@@ -96,6 +83,17 @@ struct SourceFree {
 }
 
 } // namespace
+
+std::string XmlDocumentText(const pugi::xml_document& xml) {
+    struct StringWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, std::size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
+    } out;
+    xml.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return out.text;
+}
 
 std::string BuildNupkg(const NupkgContent& content) {
     std::string const nuspecName = content.id + ".nuspec";

@@ -6,7 +6,14 @@
 #include <utility>
 #include <vector>
 
+namespace pugi {
+class xml_document;
+}
+
 namespace postrix {
+
+// An XML document as the package's files hold it: UTF-8, indented by two spaces.
+std::string XmlDocumentText(const pugi::xml_document& xml);
 
 struct NupkgContent {
     std::string id; // a safe file name
